@@ -1,0 +1,1 @@
+// Replaced global allocation operators (being built).
