@@ -2,9 +2,90 @@
 
 #include <cstdlib>
 
+#include "core/Log.h"
+#include "core/MemoryPool.h"
+
 namespace Orvanel {
-// Placeholder until the pooled allocator lands.
+
+namespace {
+
+constexpr uint64_t HEADER_BYTES = 16;
+
+// Both builds refuse a size whose header would overflow and report every
+// failed heap request the same way: a message and null, never an exception.
+void *allocationFailed(uint64_t size) {
+    Log::error("Memory::allocate(): Can't allocate %llu bytes\n", static_cast<unsigned long long>(size));
+    return nullptr;
+}
+
+bool headerFits(uint64_t size) { return size <= UINT64_MAX - HEADER_BYTES; }
+
+}  // namespace
+
+#ifdef ORVANEL_MALLOC_ALLOCATOR
+
+// Plain C heap, so that memory checkers see every block.
 int Memory::init() { return 1; }
-void *Memory::allocate(uint64_t size) { return std::malloc(size ? size : 1); }
+
+void *Memory::allocate(uint64_t size) {
+    void *block = headerFits(size) ? std::malloc(size) : nullptr;
+    return block ? block : allocationFailed(size);
+}
+
 void Memory::deallocate(void *ptr) { std::free(ptr); }
+int Memory::getPoolBlockSize(const void *) { return 0; }
+
+#else
+
+namespace {
+
+// Constant-initialised and never destroyed: the operators use them from static
+// initialisers and after static destructors.
+constinit MemoryPool smallPool(16);
+constinit MemoryPool mediumPool(32);
+constinit MemoryPool largePool(64);
+// Written once in init, before other threads exist.
+constinit bool pooling = false;
+
+}  // namespace
+
+int Memory::init() {
+    smallPool.init();
+    mediumPool.init();
+    largePool.init();
+    pooling = true;
+    return 1;
+}
+
+void *Memory::allocate(uint64_t size) {
+    if (pooling && size <= 64) {
+        if (size <= 16) return smallPool.allocate();
+        if (size <= 32) return mediumPool.allocate();
+        return largePool.allocate();
+    }
+    // Large block: the requested size in the first 8 of 16 header bytes keeps
+    // the C heap's 16-byte alignment.
+    void *block = headerFits(size) ? std::malloc(size + HEADER_BYTES) : nullptr;
+    if (!block) return allocationFailed(size);
+    *static_cast<uint64_t *>(block) = size;
+    return static_cast<char *>(block) + HEADER_BYTES;
+}
+
+// Uninitialised pools answer false at once, so blocks from before init (and
+// all blocks before it) go back to the C heap.
+void Memory::deallocate(void *ptr) {
+    if (!ptr) return;
+    if (smallPool.deallocate(ptr) || mediumPool.deallocate(ptr) || largePool.deallocate(ptr)) return;
+    std::free(static_cast<char *>(ptr) - HEADER_BYTES);
+}
+
+int Memory::getPoolBlockSize(const void *ptr) {
+    MemoryPool *pools[] = {&smallPool, &mediumPool, &largePool};
+    for (MemoryPool *pool : pools)
+        if (pool->contains(ptr)) return pool->getBlockSize();
+    return 0;
+}
+
+#endif
+
 }  // namespace Orvanel

@@ -1,12 +1,23 @@
 #pragma once
-// Process-wide allocator behind the global allocation operators (being built).
+// The process-wide allocator behind the replaced global allocation operators.
+// Requests of at most 16, 32 or 64 bytes come from block pools once init()
+// has run; everything else (and everything before init) comes from the C heap
+// with a 16-byte header holding the requested size.
 #include <cstdint>
 
 namespace Orvanel {
+
 class Memory {
 public:
+    // Starts the pools and switches pooling on; returns 1. Called first thing
+    // in main, before any other thread exists.
     static int init();
+    // Null on failure (with a message), never throws.
     static void *allocate(uint64_t size);
+    // Null does nothing.
     static void deallocate(void *ptr);
+    // Block size of the pool that owns ptr, 0 for a C heap block.
+    static int getPoolBlockSize(const void *ptr);
 };
+
 }  // namespace Orvanel

@@ -1,0 +1,148 @@
+// Loopback TCP in 64 KiB elements through Socket against raw send/recv, and
+// the same through SSLSocket.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "core/Memory.h"
+#include "core/SSLSocket.h"
+#include "tests/core/TlsIdentity.h"
+
+using namespace Orvanel;
+
+namespace {
+
+constexpr size_t BLOCK = 64 * 1024;
+constexpr int TCP = Socket::SOCKET_SOCKET_TYPE_STREAM;
+
+int boundPort(const Socket &socket) {
+    sockaddr_in address;
+    socklen_t length = sizeof(address);
+    getsockname(socket.getFD(), (sockaddr *)&address, &length);
+    return ntohs(address.sin_port);
+}
+
+// Listener, client and accepted server on 127.0.0.1, built from the same
+// constructor arguments.
+template <class S>
+struct Pair {
+    S listener;
+    S client;
+    S server;
+    bool ready = false;
+
+    template <class... A>
+    explicit Pair(const OrvanelTest::TlsIdentity *identity, A... args) : listener(args...), client(args...), server(args...) {
+        if constexpr (std::is_same_v<S, SSLSocket>) {
+            listener.parse(SSLSocket::SSL_SOCKET_LOADER_TYPE_X509_CERT, identity->certificate.c_str());
+            listener.parse(SSLSocket::SSL_SOCKET_LOADER_TYPE_RSA_KEY, identity->key.c_str());
+        }
+        ready = listener.open("127.0.0.1", 0) && listener.bind() && listener.listen(2) &&
+                client.open("127.0.0.1", boundPort(listener)) && client.connect() && listener.accept(&server);
+    }
+};
+
+// The reader drains until the writer's side is closed.
+void drainSocket(Socket *server) {
+    std::vector<char> buffer(BLOCK);
+    while (server->read(buffer.data(), BLOCK, 1) == 1) {
+    }
+}
+
+void drainTls(SSLSocket *server) {
+    std::vector<char> buffer(BLOCK);
+    while (server->isAvailable()) server->read(buffer.data(), 1, BLOCK);
+}
+
+void socketWrite(benchmark::State &state) {
+    Pair<Socket> pair(nullptr, TCP);
+    if (!pair.ready) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    std::thread reader(drainSocket, &pair.server);
+    std::vector<char> block(BLOCK, 'x');
+    for (auto _ : state) {
+        if (pair.client.write(block.data(), BLOCK, 1) != 1) state.SkipWithError("write failed");
+    }
+    pair.client.close();
+    reader.join();
+    state.SetBytesProcessed(state.iterations() * (int64_t)BLOCK);
+}
+
+void rawSendRecv(benchmark::State &state) {
+    Pair<Socket> pair(nullptr, TCP);
+    if (!pair.ready) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    int in = pair.server.getFD();
+    std::thread reader([in] {
+        std::vector<char> buffer(BLOCK);
+        for (;;) {
+            size_t done = 0;
+            while (done < BLOCK) {
+                ssize_t got = recv(in, buffer.data() + done, BLOCK - done, 0);
+                if (got <= 0) return;
+                done += (size_t)got;
+            }
+        }
+    });
+    int out = pair.client.getFD();
+    std::vector<char> block(BLOCK, 'x');
+    for (auto _ : state) {
+        size_t done = 0;
+        while (done < BLOCK) {
+            ssize_t sent = send(out, block.data() + done, BLOCK - done, MSG_NOSIGNAL);
+            if (sent <= 0) break;
+            done += (size_t)sent;
+        }
+    }
+    pair.client.close();
+    reader.join();
+    state.SetBytesProcessed(state.iterations() * (int64_t)BLOCK);
+}
+
+void tlsWrite(benchmark::State &state) {
+    static OrvanelTest::TlsIdentity identity;
+    Pair<SSLSocket> pair(&identity, TCP, (int)SSLSocket::SSL_SOCKET_SSL_CTX_METHOD_TLS);
+    if (!pair.ready) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    std::thread peer([&] { pair.server.handshake(); });
+    int shaken = pair.client.handshake();
+    peer.join();
+    if (shaken != SSLSocket::SSL_SOCKET_SSL_HANDSHAKE_OK) {
+        state.SkipWithError("handshake failed");
+        return;
+    }
+    std::thread reader(drainTls, &pair.server);
+    std::vector<char> block(BLOCK, 'x');
+    for (auto _ : state) {
+        if (pair.client.write(block.data(), BLOCK, 1) != 1) state.SkipWithError("write failed");
+    }
+    pair.client.close();
+    reader.join();
+    state.SetBytesProcessed(state.iterations() * (int64_t)BLOCK);
+}
+
+}  // namespace
+
+BENCHMARK(socketWrite)->UseRealTime();
+BENCHMARK(rawSendRecv)->UseRealTime();
+BENCHMARK(tlsWrite)->UseRealTime();
+
+int main(int argc, char **argv) {
+    Orvanel::Memory::init();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,142 @@
+#pragma once
+// Class-wide pool of fixed-size slots, N per block, used as the allocation
+// operators of heavily created classes: deriving from FixedPool<T> gives T an
+// operator new and delete that pop and push slots of its own pool.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "core/SpinLock.h"
+
+namespace Orvanel {
+
+template <class T, int N = 128>
+class FixedPool {
+    // Slot indices and free counts are bytes.
+    static_assert(N > 0 && N <= 255, "FixedPool blocks hold at most 255 slots");
+
+public:
+    // A free slot, or null when no block could be had.
+    static void *allocate() {
+        SpinLockGuard guard(&pool.lock);
+        Entry *entry = pool.current;
+        if (!entry || !entry->freeCount) {
+            entry = nullptr;
+            for (int i = 0; i < pool.count; i++) {
+                if (pool.table[i].freeCount) {
+                    entry = &pool.table[i];
+                    break;
+                }
+            }
+            if (!entry && !(entry = addBlock())) return nullptr;
+            pool.current = entry;
+        }
+        unsigned char *slot = reinterpret_cast<unsigned char *>(entry->first + entry->firstFree);
+        entry->firstFree = *slot;
+        entry->freeCount--;
+        pool.live++;
+        return slot;
+    }
+
+    static void deallocate(void *ptr) {
+        if (!ptr) return;
+        SpinLockGuard guard(&pool.lock);
+        T *slot = static_cast<T *>(ptr);
+        Entry *entry = pool.cached;
+        if (!entry || !contains(*entry, slot)) {
+            if (!(entry = findEntry(slot))) return;  // not a slot of this pool
+            pool.cached = entry;
+        }
+        *reinterpret_cast<unsigned char *>(slot) = entry->firstFree;
+        entry->firstFree = static_cast<uint8_t>(slot - entry->first);
+        entry->freeCount++;
+        // A class whose last object goes gives all its memory back.
+        if (--pool.live == 0) releaseAll();
+    }
+
+    // A derived class of another size (a subclass without its own pool) goes to the global heap.
+    static void *operator new(size_t size) { return size == sizeof(T) ? allocate() : ::operator new(size); }
+    static void operator delete(void *ptr, size_t size) {
+        if (size == sizeof(T))
+            deallocate(ptr);
+        else
+            ::operator delete(ptr);
+    }
+
+    static int getNumBlocks() { return pool.count; }
+    static int getNumObjects() { return pool.live; }
+    static int getTableCapacity() { return pool.capacity; }
+
+private:
+    struct Entry {
+        T *first;
+        T *end;  // first + N
+        uint8_t firstFree;
+        uint8_t freeCount;
+    };
+
+    // Constant-initialised with no destructor: objects may be created and
+    // deleted during static initialisation and destruction.
+    struct State {
+        SpinLock lock;
+        Entry *table;
+        int count;
+        int capacity;
+        Entry *current;
+        Entry *cached;
+        int live;
+    };
+    static inline constinit State pool{};
+
+    // Appends a fresh block, growing the table to capacity + capacity/2 + 1
+    // entries when it is full; null when memory runs out.
+    static Entry *addBlock() {
+        if (pool.count == pool.capacity) {
+            int capacity = pool.capacity + pool.capacity / 2 + 1;
+            Entry *table = static_cast<Entry *>(::operator new(sizeof(Entry) * capacity));
+            if (!table) return nullptr;
+            for (int i = 0; i < pool.count; i++) table[i] = pool.table[i];
+            ::operator delete(pool.table);
+            pool.table = table;
+            pool.capacity = capacity;
+        }
+        T *block = static_cast<T *>(::operator new(sizeof(T) * N));
+        if (!block) return nullptr;
+        // Each free slot's first byte holds the index of the next free slot.
+        for (int i = 0; i + 1 < N; i++) *reinterpret_cast<unsigned char *>(block + i) = static_cast<unsigned char>(i + 1);
+        Entry *entry = &pool.table[pool.count++];
+        *entry = Entry{block, block + N, 0, N};
+        // The table may have moved: the cached release entry is stale.
+        return entry;
+    }
+
+    // Searches outward from the cached entry (or the middle): one cursor
+    // downward, one upward from the entry above it, taking turns.
+    static Entry *findEntry(T *slot) {
+        int down = pool.cached ? static_cast<int>(pool.cached - pool.table) : pool.count / 2;
+        int up = down + 1;
+        while (down >= 0 || up < pool.count) {
+            if (down >= 0 && contains(pool.table[down], slot)) return &pool.table[down];
+            if (up < pool.count && contains(pool.table[up], slot)) return &pool.table[up];
+            down--;
+            up++;
+        }
+        return nullptr;
+    }
+
+    // Compared as addresses: slot may belong to another block.
+    static bool contains(const Entry &entry, const T *slot) {
+        auto address = reinterpret_cast<uintptr_t>(slot);
+        return reinterpret_cast<uintptr_t>(entry.first) <= address && address < reinterpret_cast<uintptr_t>(entry.end);
+    }
+
+    static void releaseAll() {
+        for (int i = 0; i < pool.count; i++) ::operator delete(pool.table[i].first);
+        ::operator delete(pool.table);
+        pool.table = nullptr;
+        pool.count = pool.capacity = 0;
+        pool.current = pool.cached = nullptr;
+    }
+};
+
+}  // namespace Orvanel

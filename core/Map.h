@@ -1,0 +1,331 @@
+#pragma once
+// Ordered map as an AVL tree with parent links: lookups without recursion,
+// iteration and removal without a stack.
+#include <cstring>
+#include <functional>
+#include <utility>
+
+#include "core/String.h"
+
+namespace Orvanel {
+
+// Key comparison of Map: 0 for equal keys, else below 0 when a orders
+// before b. Equality is tested first, then order; std::less gives pointer
+// keys a total order by address.
+template <class K>
+struct MapCompare {
+    static int compare(const K &a, const K &b) {
+        if (a == b) return 0;
+        return std::less<K>()(a, b) ? -1 : 1;
+    }
+};
+
+// Text keys: one unsigned byte comparison per node instead of an equality
+// test followed by an order test. Texts are equal when their lengths match and
+// their bytes up to the first NUL do. Texts whose bytes match up to a NUL but
+// whose lengths differ order by length, shorter first: sending them to the
+// greater side both ways round would let a rotation hide a key from lookups.
+template <>
+struct MapCompare<String> {
+    static int compare(const String &a, const String &b) {
+        int order = a.get() == b.get() ? 0 : strcmp(a.get(), b.get());
+        return order == 0 && a.size() != b.size() ? 1 : order;
+    }
+};
+
+// Node fields in this order: parent, greater-key subtree, smaller-key subtree,
+// balance (height of greater side minus height of smaller side), key, value.
+template <class K, class V>
+struct MapNode {
+    MapNode *parent;
+    MapNode *greater = nullptr;
+    MapNode *smaller = nullptr;
+    int balance = 0;
+    K key;
+    V value;
+
+    template <class Key>
+    MapNode(MapNode *parent, Key &&key) : parent(parent), key(std::forward<Key>(key)), value() {}
+    MapNode(MapNode *parent, const MapNode &other) : parent(parent), balance(other.balance), key(other.key), value(other.value) {}
+};
+
+// A set's node: no value.
+template <class K>
+struct MapNode<K, void> {
+    MapNode *parent;
+    MapNode *greater = nullptr;
+    MapNode *smaller = nullptr;
+    int balance = 0;
+    K key;
+
+    template <class Key>
+    MapNode(MapNode *parent, Key &&key) : parent(parent), key(std::forward<Key>(key)) {}
+    MapNode(MapNode *parent, const MapNode &other) : parent(parent), balance(other.balance), key(other.key) {}
+};
+
+template <class K, class V, class Compare = MapCompare<K>>
+class Map {
+public:
+    using Node = MapNode<K, V>;
+
+    // In-order walk; dereferencing gives the node.
+    class Iterator {
+    public:
+        explicit Iterator(Node *node) : node(node) {}
+        Node &operator*() const { return *node; }
+        Node *operator->() const { return node; }
+        Iterator &operator++() {
+            node = next(node);
+            return *this;
+        }
+        bool operator==(const Iterator &other) const { return node == other.node; }
+        bool operator!=(const Iterator &other) const { return node != other.node; }
+
+    private:
+        Node *node;
+    };
+
+    Map() = default;
+    Map(const Map &other) { copyFrom(other); }
+    Map(Map &&other) : count(other.count), root(other.root) {
+        other.count = 0;
+        other.root = nullptr;
+    }
+    ~Map() { clear(); }
+
+    Map &operator=(const Map &other) {
+        if (this == &other) return *this;
+        clear();
+        copyFrom(other);
+        return *this;
+    }
+    Map &operator=(Map &&other) {
+        if (this == &other) return *this;
+        clear();
+        std::swap(count, other.count);
+        std::swap(root, other.root);
+        return *this;
+    }
+
+    int size() const { return count; }
+    Node *getRoot() const { return root; }
+
+    Node *find(const K &key) const {
+        Node *parent;
+        return *findLink(key, parent);
+    }
+
+    // The node of key; a new one (value-initialised, int 0) when key is absent.
+    // A present key's node comes back untouched.
+    Node *append(const K &key) { return insert(key); }
+    Node *append(K &&key) { return insert(std::move(key)); }
+
+    // Removes key's node; false when key is absent.
+    bool remove(const K &key) {
+        Node *node = find(key);
+        if (!node) return false;
+        delete removeNode(node);
+        return true;
+    }
+
+    // Unlinks node and gives it back with its links cleared; the caller frees it.
+    Node *removeNode(Node *node) {
+        count--;
+        Node *parent = node->parent;
+        Node *start;
+        bool greaterShorter;
+        if (node->smaller && node->greater) {
+            // The in-order successor takes the node's place, links and balance.
+            Node *successor = node->greater;
+            while (successor->smaller) successor = successor->smaller;
+            if (successor == node->greater) {
+                start = successor;
+                greaterShorter = true;
+            } else {
+                start = successor->parent;
+                greaterShorter = false;
+                start->smaller = successor->greater;
+                if (successor->greater) successor->greater->parent = start;
+                successor->greater = node->greater;
+                node->greater->parent = successor;
+            }
+            successor->smaller = node->smaller;
+            node->smaller->parent = successor;
+            successor->balance = node->balance;
+            successor->parent = parent;
+            relink(parent, node, successor);
+        } else {
+            Node *child = node->smaller ? node->smaller : node->greater;
+            if (child) child->parent = parent;
+            greaterShorter = parent && parent->greater == node;
+            relink(parent, node, child);
+            start = parent;
+        }
+        node->parent = node->smaller = node->greater = nullptr;
+        if (start) removeRebalance(start, greaterShorter);
+        return node;
+    }
+
+    // Destroys every node; size 0.
+    void clear() {
+        destroy(root);
+        root = nullptr;
+        count = 0;
+    }
+
+    static Node *first(Node *node) {
+        if (node)
+            while (node->smaller) node = node->smaller;
+        return node;
+    }
+    Node *first() const { return first(root); }
+    // Successor in key order, null after the last node.
+    static Node *next(Node *node) {
+        if (node->greater) return first(node->greater);
+        while (node->parent && node->parent->greater == node) node = node->parent;
+        return node->parent;
+    }
+
+    Iterator begin() const { return Iterator(first()); }
+    Iterator end() const { return Iterator(nullptr); }
+
+private:
+    static Node *&child(Node *node, bool greater) { return greater ? node->greater : node->smaller; }
+
+    // The slot where key's node is or would be, and the last node visited.
+    Node *const *findLink(const K &key, Node *&parent) const {
+        Node *const *link = &root;
+        parent = nullptr;
+        while (Node *node = *link) {
+            int order = Compare::compare(key, node->key);
+            if (order == 0) break;
+            parent = node;
+            link = order < 0 ? &node->smaller : &node->greater;
+        }
+        return link;
+    }
+
+    template <class Key>
+    Node *insert(Key &&key) {
+        Node *parent;
+        Node **link = const_cast<Node **>(findLink(key, parent));
+        if (*link) return *link;
+        Node *node = new Node(parent, std::forward<Key>(key));
+        if (!node) throw "Map::append(): can't allocate memory\n";
+        *link = node;
+        count++;
+        if (parent) insertRebalance(node);
+        return node;
+    }
+
+    // Puts replacement where node hung under parent (or at the root).
+    void relink(Node *parent, Node *node, Node *replacement) {
+        if (!parent)
+            root = replacement;
+        else
+            child(parent, parent->greater == node) = replacement;
+    }
+
+    // Lifts node above its parent, fixing every parent link and the slot of
+    // the subtree's former parent (or the root). Balances are the caller's.
+    void rotateUp(Node *node) {
+        Node *parent = node->parent;
+        bool greater = parent->greater == node;
+        Node *inner = child(node, !greater);
+        child(parent, greater) = inner;
+        if (inner) inner->parent = parent;
+        child(node, !greater) = parent;
+        node->parent = parent->parent;
+        relink(parent->parent, parent, node);
+        parent->parent = node;
+    }
+
+    // Rotates the ±2 node whose heavy child (on the side of sign) is heavy;
+    // returns the subtree's new top. A child leaning the other way takes a
+    // double rotation through its inner grandchild.
+    Node *rotateHeavy(Node *node, Node *heavy, int sign) {
+        if (heavy->balance == sign) {
+            rotateUp(heavy);
+            heavy->balance = node->balance = 0;
+            return heavy;
+        }
+        Node *inner = child(heavy, sign < 0);
+        int innerBalance = inner->balance;
+        rotateUp(inner);
+        rotateUp(inner);
+        node->balance = innerBalance == sign ? -sign : 0;
+        heavy->balance = innerBalance == -sign ? sign : 0;
+        inner->balance = 0;
+        return inner;
+    }
+
+    // Walks up from a new node until a subtree's height stops changing.
+    void insertRebalance(Node *node) {
+        for (Node *parent = node->parent; parent; node = parent, parent = parent->parent) {
+            int sign = parent->greater == node ? 1 : -1;
+            parent->balance += sign;
+            if (parent->balance == 0) return;
+            if (parent->balance == 2 * sign) {
+                rotateHeavy(parent, node, sign);
+                return;
+            }
+        }
+    }
+
+    // Walks up from node, whose greater (or smaller) side became one shorter,
+    // while subtree heights keep shrinking.
+    void removeRebalance(Node *node, bool greaterShorter) {
+        while (node) {
+            int sign = greaterShorter ? -1 : 1;
+            node->balance += sign;
+            if (node->balance == sign) return;
+            Node *top = node;
+            if (node->balance != 0) {
+                Node *heavy = child(node, sign > 0);
+                if (heavy->balance == 0) {
+                    // Height unchanged: the child now leans back, the node stays heavy.
+                    rotateUp(heavy);
+                    heavy->balance = -sign;
+                    node->balance = sign;
+                    return;
+                }
+                top = rotateHeavy(node, heavy, sign);
+            }
+            node = top->parent;
+            if (node) greaterShorter = node->greater == top;
+        }
+    }
+
+    // Copies other into this empty map; a failure frees the part copied so far.
+    void copyFrom(const Map &other) {
+        try {
+            copyTree(other.root, nullptr, root);
+        } catch (...) {
+            clear();
+            throw;
+        }
+        count = other.count;
+    }
+
+    // Copies the shape and balances as they are. Each node is linked before its
+    // children are copied, so a failure leaves a tree that clear() can free.
+    static void copyTree(const Node *source, Node *parent, Node *&slot) {
+        if (!source) return;
+        slot = new Node(parent, *source);
+        if (!slot) throw "Map::operator=(): can't allocate memory\n";
+        copyTree(source->smaller, slot, slot->smaller);
+        copyTree(source->greater, slot, slot->greater);
+    }
+
+    static void destroy(Node *node) {
+        if (!node) return;
+        destroy(node->smaller);
+        destroy(node->greater);
+        delete node;
+    }
+
+    int count = 0;
+    Node *root = nullptr;
+};
+
+}  // namespace Orvanel

@@ -1,0 +1,200 @@
+// Text utilities: escaping, search and replace, trimming, substrings and UTF-8 encoding.
+#include <cstring>
+
+#include "core/String.h"
+
+namespace Orvanel {
+
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Case-insensitive compare of the first n bytes, ASCII letters only.
+bool equalIgnoringCase(const char *a, const char *b, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+        if (!a[i]) return true;
+    }
+    return true;
+}
+
+bool isOctal(char c) { return c >= '0' && c <= '7'; }
+
+// Bytes of the UTF-8 code point at text: by lead byte, cut short at a NUL.
+int codePointLength(const char *text) {
+    unsigned char lead = static_cast<unsigned char>(*text);
+    int length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    int k = 1;
+    while (k < length && text[k]) k++;
+    return k;
+}
+
+// Code points above 0x1FFFFF have no encoding here and append nothing.
+void appendUtf8(String &out, uint32_t code) {
+    char bytes[4];
+    int count;
+    if (code <= 0x7F) {
+        bytes[0] = static_cast<char>(code);
+        count = 1;
+    } else if (code <= 0x7FF) {
+        bytes[0] = static_cast<char>(0xC0 | (code >> 6));
+        bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
+        count = 2;
+    } else if (code <= 0xFFFF) {
+        bytes[0] = static_cast<char>(0xE0 | (code >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
+        count = 3;
+    } else if (code <= 0x1FFFFF) {
+        bytes[0] = static_cast<char>(0xF0 | (code >> 18));
+        bytes[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[3] = static_cast<char>(0x80 | (code & 0x3F));
+        count = 4;
+    } else {
+        return;
+    }
+    out.append(bytes, count);
+}
+
+}  // namespace
+
+StringStack<256> String::addslashes(const char *text) {
+    StringStack<256> result;
+    if (!text) return result;
+    for (; *text; text++) {
+        switch (*text) {
+            case '\t': result.append("\\t"); break;
+            case '\n': result.append("\\n"); break;
+            case '\r': result.append("\\r"); break;
+            case '"': result.append("\\\""); break;
+            case '\\': result.append("\\\\"); break;
+            default: result.append(*text); break;
+        }
+    }
+    return result;
+}
+
+// Unknown sequences, a "\0" without two octal digits and a final '\' are kept as written.
+StringStack<256> String::stripslashes(const char *text) {
+    StringStack<256> result;
+    if (!text) return result;
+    while (*text) {
+        if (*text != '\\') {
+            result.append(*text++);
+            continue;
+        }
+        char next = text[1];
+        switch (next) {
+            case 0:
+                result.append('\\');
+                return result;
+            case '"': result.append('"'); text += 2; break;
+            case '\\': result.append('\\'); text += 2; break;
+            case 'n': result.append('\n'); text += 2; break;
+            case 'r': result.append('\r'); text += 2; break;
+            case 't': result.append('\t'); text += 2; break;
+            case '0':
+                if (isOctal(text[2]) && isOctal(text[3])) {
+                    result.append(static_cast<char>((text[2] - '0') * 8 + (text[3] - '0')));
+                    text += 4;
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                result.append(text, 2);
+                text += 2;
+                break;
+        }
+    }
+    return result;
+}
+
+StringStack<256> String::replace(const char *text, const char *from, const char *to, bool caseSensitive) {
+    StringStack<256> result;
+    if (!text || !from || !to) return result;
+    size_t fromLength = strlen(from);
+    if (!fromLength) return StringStack<256>(text);
+    int toLength = static_cast<int>(strlen(to));
+    while (*text) {
+        bool match = caseSensitive ? strncmp(text, from, fromLength) == 0
+                                   : equalIgnoringCase(text, from, fromLength);
+        if (match) {
+            result.append(to, toLength);
+            text += fromLength;
+        } else {
+            result.append(*text++);
+        }
+    }
+    return result;
+}
+
+StringStack<256> String::trim(const char *text, const char *characters) {
+    if (!text) return StringStack<256>();
+    if (!characters) characters = " ";
+    auto inSet = [characters](char c) { return c && strchr(characters, c); };
+    while (inSet(*text)) text++;
+    const char *end = text + strlen(text);
+    while (end > text && inSet(end[-1])) end--;
+    return StringStack<256>(text, static_cast<int>(end - text));
+}
+
+// Exactly count bytes; positions outside the text come out as spaces.
+StringStack<256> String::substr(const char *text, int start, int count) {
+    StringStack<256> result;
+    if (!text) text = "";
+    int64_t length = static_cast<int64_t>(strlen(text));
+    int64_t wanted = count == -1 ? length - start : count;
+    for (int64_t i = 0; i < wanted; i++) {
+        int64_t position = start + i;
+        result.append(position >= 0 && position < length ? text[position] : ' ');
+    }
+    return result;
+}
+
+StringStack<256> String::substr(int start, int count) const { return substr(data, start, count); }
+
+// The same rule as substr, counted in code points; each one is copied whole.
+StringStack<256> String::utf8substr(const char *text, int start, int count) {
+    StringStack<256> result;
+    if (!text) text = "";
+    int64_t points = 0;
+    for (const char *p = text; *p; p += codePointLength(p)) points++;
+    int64_t wanted = count == -1 ? points - start : count;
+    const char *p = text;
+    for (int64_t skipped = 0; skipped < start && skipped < points; skipped++) p += codePointLength(p);
+    for (int64_t i = 0; i < wanted; i++) {
+        int64_t index = start + i;
+        if (index < 0 || index >= points) {
+            result.append(' ');
+        } else {
+            int length = codePointLength(p);
+            result.append(p, length);
+            p += length;
+        }
+    }
+    return result;
+}
+
+StringStack<256> String::unicodeToUtf8(unsigned int code) {
+    StringStack<256> result;
+    appendUtf8(result, code);
+    return result;
+}
+
+StringStack<256> String::unicodeToUtf8(const uint32_t *codes) {
+    StringStack<256> result;
+    if (codes)
+        for (; *codes; codes++) appendUtf8(result, *codes);
+    return result;
+}
+
+// Each UTF-16 unit on its own: surrogate pairs become two three-byte sequences.
+StringStack<256> String::unicodeToUtf8(const char16_t *text) {
+    StringStack<256> result;
+    if (text)
+        for (; *text; text++) appendUtf8(result, *text);
+    return result;
+}
+
+}  // namespace Orvanel

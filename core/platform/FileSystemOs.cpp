@@ -1,0 +1,134 @@
+#include "core/platform/FileSystemOs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace Orvanel::Platform {
+
+namespace {
+
+void fillInfo(const struct stat &st, PathInfo &info) {
+    info.isDir = S_ISDIR(st.st_mode);
+    info.ownerWritable = (st.st_mode & S_IWUSR) != 0;
+    info.mtime = static_cast<int64_t>(st.st_mtime);
+    info.size = static_cast<uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+bool pathStat(const char *path, PathInfo &info) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return false;
+    fillInfo(st, info);
+    return true;
+}
+
+bool sameFile(const char *first, const char *second) {
+    struct stat a, b;
+    if (stat(first, &a) != 0 || stat(second, &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int changeDir(const char *path) {
+    return ::chdir(path) == 0;
+}
+
+// The buffer doubles while the directory name does not fit.
+bool currentDir(String &text) {
+    char local[1024];
+    if (getcwd(local, sizeof(local))) {
+        text = local;
+        return true;
+    }
+    for (size_t size = 2 * sizeof(local); errno == ERANGE && size <= (1u << 20); size *= 2) {
+        char *buffer = new char[size];
+        if (!buffer) return false;
+        bool done = getcwd(buffer, size) != nullptr;
+        if (done) text = buffer;
+        delete[] buffer;
+        if (done) return true;
+    }
+    return false;
+}
+
+int makeDir(const char *path) {
+    return ::mkdir(path, 0777) == 0;
+}
+
+int removeDir(const char *path) {
+    return ::rmdir(path) == 0;
+}
+
+int removeFile(const char *path) {
+    return ::unlink(path) == 0;
+}
+
+// Where the file system refuses the no-replace flag: link + unlink for a
+// file (link fails on an existing target), check-then-rename for a directory.
+int renameNoReplace(const char *source, const char *destination) {
+    if (renameat2(AT_FDCWD, source, AT_FDCWD, destination, RENAME_NOREPLACE) == 0) return 1;
+    if (errno != EINVAL && errno != ENOSYS) return 0;
+    struct stat st;
+    if (lstat(source, &st) != 0) return 0;
+    if (S_ISDIR(st.st_mode)) {
+        if (lstat(destination, &st) == 0 || errno != ENOENT) return 0;
+        return ::rename(source, destination) == 0;
+    }
+    if (::link(source, destination) != 0) return 0;
+    return ::unlink(source) == 0;
+}
+
+int setReadOnly(const char *path, bool readOnly) {
+    struct stat st;
+    if (stat(path, &st) != 0) return 0;
+    mode_t mode = st.st_mode & 07777;
+    mode = readOnly ? mode & ~static_cast<mode_t>(0222) : mode | S_IWUSR;
+    return ::chmod(path, mode) == 0;
+}
+
+int setTimes(const char *path, int64_t seconds) {
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    return utimensat(AT_FDCWD, path, times, 0) == 0;
+}
+
+// Entry types the directory does not report, and symbolic links, need a stat
+// (which follows links); a broken link lists as a file with its own data.
+int listDir(const char *path, DirEntryCallback callback, void *context) {
+    DIR *dir = opendir(path[0] ? path : ".");
+    if (!dir) return 0;
+    // Closed also when the callback throws.
+    struct Closer {
+        DIR *dir;
+        ~Closer() { closedir(dir); }
+    } closer{dir};
+    int fd = dirfd(dir);
+    while (struct dirent *entry = readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        DirEntry item = {name, entry->d_type == DT_DIR, 0, 0};
+        if (!item.isDir) {
+            struct stat st;
+            if (fstatat(fd, name, &st, 0) == 0 || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                item.isDir = S_ISDIR(st.st_mode);
+                if (!item.isDir) {
+                    item.mtime = static_cast<int64_t>(st.st_mtime);
+                    item.size = static_cast<uint64_t>(st.st_size);
+                }
+            }
+        }
+        callback(context, item);
+    }
+    return 1;
+}
+
+}  // namespace Orvanel::Platform

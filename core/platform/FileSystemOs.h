@@ -1,0 +1,47 @@
+#pragma once
+// File-system calls by UTF-8 name. Relative names resolve against the current
+// directory at the call. Every function answers 1 (or true) on success.
+#include <cstdint>
+
+#include "core/String.h"
+
+namespace Orvanel::Platform {
+
+struct PathInfo {
+    bool isDir;
+    bool ownerWritable;
+    int64_t mtime;  // Unix seconds
+    uint64_t size;
+};
+
+// Follows symbolic links.
+bool pathStat(const char *path, PathInfo &info);
+// Whether both names are one existing file.
+bool sameFile(const char *first, const char *second);
+
+int changeDir(const char *path);
+// The current directory; false when the system cannot give it.
+bool currentDir(String &text);
+
+int makeDir(const char *path);  // mode 0777 through the umask
+int removeDir(const char *path);
+int removeFile(const char *path);
+// Never replaces an existing destination.
+int renameNoReplace(const char *source, const char *destination);
+// Read-only clears every write bit; writable sets the owner's.
+int setReadOnly(const char *path, bool readOnly);
+// Sets the access and modification times.
+int setTimes(const char *path, int64_t seconds);
+
+struct DirEntry {
+    const char *name;  // the bare entry name
+    bool isDir;
+    int64_t mtime;
+    uint64_t size;
+};
+using DirEntryCallback = void (*)(void *context, const DirEntry &entry);
+// Calls back once per entry except "." and ".."; an empty path lists the
+// current directory. 0 when the directory cannot be read.
+int listDir(const char *path, DirEntryCallback callback, void *context);
+
+}  // namespace Orvanel::Platform

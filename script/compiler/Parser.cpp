@@ -1,0 +1,240 @@
+// The Parser's tables: defines, pragmas, include directories; loading a
+// source file; and the one way every Parser failure is raised.
+#include "script/compiler/Parser.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+
+#include "core/File.h"
+#include "core/FileSystem.h"
+#include "core/Log.h"
+
+namespace Orvanel {
+
+namespace {
+
+const char *const DEFAULT_DEFINES[] = {"_LINUX", "ARCH_X64", "NDEBUG"};
+
+}  // namespace
+
+Parser::Parser() = default;
+
+Parser::~Parser() {
+    files.clear();
+    defines.clear();
+    pragmas.clear();
+    includePaths.clear();
+}
+
+void Parser::error(const char *format, ...) {
+    // Per thread, so that preprocessing on several threads cannot mix messages.
+    thread_local String message;
+    va_list args;
+    va_start(args, format);
+    message.vprintf(format, args);
+    va_end(args);
+    throw static_cast<const char *>(message.get());
+}
+
+const Parser::Define *Parser::findDefine(const char *name, int length) const {
+    const Map<String, Define>::Node *node = defines.find(StringStack<64>(name, length));
+    return node ? &node->value : nullptr;
+}
+
+void Parser::putDefine(const char *name, const char *value) {
+    Map<String, Define>::Node *node = defines.append(StringStack<64>(name));
+    node->value.name = name;
+    node->value.value = value;
+    node->value.args.clear();
+}
+
+void Parser::setDefine(const char *name, const char *value, const char *args) {
+    Define define;
+    define.name = name;
+    define.value = value;
+    if (args) {
+        try {
+            const char *s = args;
+            StringStack<64> arg;
+            for (;;) {
+                s += skipSpaces(s);
+                if (!*s) break;
+                s += readName(s, arg);
+                define.args.append(arg);
+                s += skipSpaces(s);
+                if (!*s) break;
+                s += expectSymbol(s, ',');
+            }
+        } catch (const char *message) {
+            Log::error("%s", message);
+            return;
+        }
+    }
+    Map<String, Define>::Node *node = defines.find(StringStack<64>(name));
+    if (node) {
+        Log::error("Parser::setDefine(): \"%s\" is already defined\n", name);
+    } else {
+        node = defines.append(StringStack<64>(name));
+    }
+    node->value = static_cast<Define &&>(define);
+}
+
+void Parser::setDefines(const char *list) {
+    if (!list) return;
+    const char *s = list;
+    try {
+        StringStack<64> name;
+        StringStack<256> value;
+        for (;;) {
+            while (*s == ',' || isBlank(*s)) s++;
+            if (!*s) break;
+            s += readName(s, name);
+            s += skipSpaces(s);
+            bool hasValue = true;
+            if (*s == '=') {
+                const char *end = strchr(s + 1, ',');
+                if (!end) end = s + strlen(s);
+                value = StringStack<256>(s + 1, static_cast<int>(end - s - 1));
+                s = end;
+            } else if (s[0] == '#' && s[1] == '{') {
+                const char *end = strstr(s + 2, "#}");
+                const char *stop = end ? end : s + strlen(s);
+                value = StringStack<256>(s + 2, static_cast<int>(stop - s - 2));
+                s = end ? end + 2 : stop;
+            } else {
+                hasValue = false;
+            }
+            setDefine(name.get(), hasValue ? value.get() : nullptr, nullptr);
+            // After an entry only blanks may come before the next ','.
+            s += skipSpaces(s);
+            if (!*s) break;
+            s += expectSymbol(s, ',');
+        }
+    } catch (const char *message) {
+        Log::error("%s", message);
+    }
+}
+
+void Parser::removeDefine(const char *name) { defines.remove(StringStack<64>(name)); }
+
+bool Parser::isDefined(const char *name) const { return defines.find(StringStack<64>(name)) != nullptr; }
+
+const String &Parser::getDefine(const char *name) const {
+    static const String empty;
+    const Map<String, Define>::Node *node = defines.find(StringStack<64>(name));
+    return node ? node->value.value : empty;
+}
+
+void Parser::addDefaultDefines() {
+    for (const char *name : DEFAULT_DEFINES) {
+        if (!isDefined(name)) setDefine(name, nullptr, nullptr);
+    }
+}
+
+void Parser::addPragma(const char *text) { pragmas.append(StringStack<256>(text)); }
+
+bool Parser::isPragma(const char *text) const { return pragmas.find(StringStack<256>(text)) != nullptr; }
+
+void Parser::addIncludePath(const char *directory) {
+    StringStack<256> path = String::dirPath(directory);
+    if (path.size() == 0) return;
+    for (const String &existing : includePaths) {
+        if (existing == path) return;
+    }
+    includePaths.append(path);
+}
+
+StringStack<256> Parser::findIncludeFile(const char *name) const {
+    if (FileSystem::isAbsolute(name)) return StringStack<256>(name);
+    for (const String &directory : includePaths) {
+        StringStack<256> path = directory + name;
+        if (FileSystem::isFile(path.get())) return path;
+    }
+    return StringStack<256>(name);
+}
+
+namespace {
+
+// Reads the whole file into a new zero-terminated buffer; null when it is not
+// a readable regular file of a size the line map can address.
+char *readFile(const char *name, int64_t &size) {
+    if (FileSystem::isDir(name)) return nullptr;
+    File file;
+    if (!file.open(name, "rb")) return nullptr;
+    size = file.getSize();
+    if (size < 0 || size > Parser::MAX_TEXT) return nullptr;
+    char *buffer = new char[size + 1];
+    if (!buffer) return nullptr;
+    memset(buffer, 0, size + 1);
+    if (size > 0 && file.read(buffer, 1, static_cast<size_t>(size)) != static_cast<size_t>(size)) {
+        delete[] buffer;
+        return nullptr;
+    }
+    // A file that grew while it was read is not read whole either.
+    if (file.getc() != -1) {
+        delete[] buffer;
+        return nullptr;
+    }
+    return buffer;
+}
+
+// UTF-16 text after a byte-order mark becomes UTF-8, unit by unit (surrogate
+// halves are not combined); an odd trailing byte pairs with the final zero.
+char *utf16ToUtf8(const char *buffer, int64_t size, bool bigEndian) {
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(buffer) + 2;
+    const int64_t units = (size - 1) / 2;
+    auto unit = [&](int64_t i) -> unsigned {
+        const unsigned first = bytes[2 * i], second = bytes[2 * i + 1];
+        return bigEndian ? (first << 8 | second) : (second << 8 | first);
+    };
+    int64_t length = 0;
+    for (int64_t i = 0; i < units; i++) {
+        const unsigned u = unit(i);
+        length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    }
+    if (length > Parser::MAX_TEXT) return nullptr;
+    char *text = new char[length + 1];
+    if (!text) return nullptr;
+    char *out = text;
+    for (int64_t i = 0; i < units; i++) {
+        const unsigned u = unit(i);
+        if (u < 0x80) {
+            *out++ = static_cast<char>(u);
+        } else if (u < 0x800) {
+            *out++ = static_cast<char>(0xC0 | u >> 6);
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            *out++ = static_cast<char>(0xE0 | u >> 12);
+            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    *out = 0;
+    return text;
+}
+
+}  // namespace
+
+char *Parser::load(const char *name) {
+    int64_t size = 0;
+    char *buffer = readFile(name, size);
+    if (buffer && size >= 2) {
+        const unsigned char b0 = buffer[0], b1 = buffer[1];
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+            char *text = utf16ToUtf8(buffer, size, b0 == 0xFE);
+            delete[] buffer;
+            buffer = text;
+        }
+    }
+    if (!buffer) {
+        Log::error("Parser::load(): can't open \"%s\" file\n", name);
+        return nullptr;
+    }
+    addDefaultDefines();
+    char *result = preprocessor(buffer, name);
+    delete[] buffer;
+    return result;
+}
+
+}  // namespace Orvanel

@@ -1,0 +1,277 @@
+#pragma once
+// The one value type of the script machine: a tagged union of 48 bytes.
+// Numbers, short vectors, quaternions and object handles live inside the
+// value; wider values live in a pooled 96-byte cell and text in a pooled
+// string object. Both are taken the first time they are needed and stay
+// attached, whatever the value becomes, until the value is destroyed.
+// An object value holds one counted reference to the object its handle names.
+//
+// Values are never copied or moved by their bytes: copies go through set().
+#include <cstdint>
+
+#include "core/math/Math.h"
+#include "core/OGUID.h"
+#include "core/String.h"
+#include "script/binding/ExternTypeId.h"
+#include "script/runtime/UserClass.h"
+
+namespace Orvanel {
+
+class ExternClassBase;
+class Interpreter;
+
+class alignas(16) Variable {
+public:
+    enum Type : int32_t {
+        ERROR_STRING = -1,
+        INT = 0,
+        LONG,
+        FLOAT,
+        DOUBLE,
+        VEC2,
+        VEC3,
+        VEC4,
+        DVEC2,
+        DVEC3,
+        DVEC4,
+        IVEC2,
+        IVEC3,
+        IVEC4,
+        MAT4,
+        DMAT4,
+        QUAT,
+        STRING,
+        GUID,
+        PALETTE,
+        USER_CLASS,
+        EXTERN_CLASS,
+    };
+    static constexpr int NUM_TYPES = 21;
+
+    // The side cell: large enough for the widest cell payload (dmat4).
+    static constexpr int DATA_SIZE = 96;
+    struct alignas(16) Data {
+        unsigned char bytes[DATA_SIZE];
+    };
+    // One chunk of the data pool: 128 cells; a free cell's first byte links
+    // to the next free cell.
+    static constexpr int CHUNK_CELLS = 128;
+    struct DataChunk {
+        unsigned char *begin;
+        unsigned char *end;
+        uint8_t firstFree;
+        uint8_t numFree;
+    };
+
+    // Object handle: (class id, object index, generation) of a user class,
+    // (class index, object id, instance) of an extern class. Class or object
+    // -1 is a null reference.
+    struct Handle {
+        int32_t classID;
+        int32_t object;
+        int32_t instance;
+        int32_t unused;
+    };
+
+    union Scalar {
+        int32_t i;
+        float f;
+    };
+    union alignas(16) Payload {
+        int64_t l;
+        double d;
+        Math::vec2 v2;
+        Math::vec3 v3;
+        Math::vec4 v4;
+        Math::ivec2 iv2;
+        Math::ivec3 iv3;
+        Math::ivec4 iv4;
+        Math::quat q;
+        Handle handle;
+        int32_t words[4];
+        Payload() {}
+    };
+
+    // A default value reads as int 0.
+    Variable() : type(INT), scalar{0}, data(nullptr), string(nullptr) {}
+    Variable(const Variable &other) : Variable() { set(other); }
+    // Hands over the cell, the string object and the reference together;
+    // the source is left an int 0 without side storage.
+    Variable(Variable &&other) noexcept;
+    // A value referring to a native object (see setExternClassObject).
+    Variable(Interpreter *interpreter, const ExternTypeId &type, void *object, int append, int manage);
+    ~Variable() noexcept;
+
+    Variable &operator=(const Variable &other) {
+        set(other);
+        return *this;
+    }
+    Variable &operator=(Variable &&other);
+
+    Type getType() const { return type; }
+
+    // Script type names, one per tag 0 to 20, "error_string" for -1.
+    static const char *typeNameOf(int type);
+
+    // Typed setters: release an object reference, store the tag, attach
+    // storage when needed (a new cell zero-filled), store the payload.
+    void setInt(int value);
+    void setLong(int64_t value);
+    void setFloat(float value);
+    void setDouble(double value);
+    void setVec2(const Math::vec2 &value);
+    void setVec3(const Math::vec3 &value);
+    void setVec4(const Math::vec4 &value);
+    void setIVec2(const Math::ivec2 &value);
+    void setIVec3(const Math::ivec3 &value);
+    void setIVec4(const Math::ivec4 &value);
+    void setQuat(const Math::quat &value);
+    void setDVec2(const Math::dvec2 &value);
+    void setDVec3(const Math::dvec3 &value);
+    void setDVec4(const Math::dvec4 &value);
+    void setMat4(const Math::mat4 &value);
+    void setDMat4(const Math::dmat4 &value);
+    void setGUID(const OGUID &value);
+    void setPalette(const Palette &value);
+    // Length bytes, embedded NULs included; the source may lie in our own text.
+    void setString(const String &value);
+    // Up to the first NUL; null gives the empty text.
+    void setString(const char *value);
+
+    // Copies any value; object references are counted, side storage is never
+    // shared. Values held inside the value (numbers, float and int vectors,
+    // quaternions) copy inline without a call when no reference is held.
+    void set(const Variable &other) {
+        if (type <= PALETTE && isInlineType(other.type)) {
+            type = other.type;
+            scalar = other.scalar;
+            payload.handle = other.payload.handle;
+            return;
+        }
+        copyFrom(other);
+    }
+    // The default of a type: zero, identity, empty text or a null reference.
+    void setType(int type);
+    // An object value becomes a null reference that still names its class.
+    void setClassID(int classID);
+
+    // Conversion getters: the value as one native type, or the getter's
+    // message. getVec2Safe, getVec3Safe, getVec4Safe and getIVec2Safe write a
+    // converted result into the payload, getDVec2Safe into the cell (so it
+    // needs one, whatever the tag); the old tag stays over the new bits.
+    int getIntSafe() const;
+    int64_t getLongSafe() const;
+    float getFloatSafe() const;
+    double getDoubleSafe() const;
+    const Math::vec2 &getVec2Safe();
+    const Math::vec3 &getVec3Safe();
+    const Math::vec4 &getVec4Safe();
+    const Math::dvec2 &getDVec2Safe();
+    const Math::dvec3 &getDVec3Safe() const;
+    const Math::dvec4 &getDVec4Safe() const;
+    const Math::ivec2 &getIVec2Safe();
+    const Math::ivec3 &getIVec3Safe() const;
+    const Math::ivec4 &getIVec4Safe() const;
+    const Math::quat &getQuatSafe() const;
+    const Math::mat4 &getMat4Safe() const;
+    const Math::dmat4 &getDMat4Safe() const;
+    const OGUID &getGUIDSafe() const;
+    const Palette &getPaletteSafe() const;
+    // Null for the int 0.
+    const char *getStringSafe() const;
+
+    // The type's name for people (the class name for objects) and a one-line
+    // description of type and content.
+    StringStack<256> getTypeName() const;
+    StringStack<256> getTypeInfo() const;
+
+    // Object references: one more or one less through the given Interpreter;
+    // nothing without one.
+    void grabObject(Interpreter *interpreter);
+    void releaseObject(Interpreter *interpreter);
+
+    void setUserClass(int classID, int index, int generation);
+    void setExternClass(int classIndex, int id, int instance);
+    void setExternClassObject(Interpreter *interpreter, const ExternTypeId &type, void *object, int append,
+                              int manage);
+
+    void *getExternClassObject(Interpreter *interpreter) const;
+    void *getExternClassObject(Interpreter *interpreter, const ExternTypeId &type) const;
+    ExternTypeId getExternClassType(Interpreter *interpreter) const;
+    UserClass::Object *getUserClassObject(Interpreter *interpreter) const;
+
+    // Ownership of native objects between the scripts and native code.
+    int appendExternClass(Interpreter *interpreter);
+    void manageExternClass(Interpreter *interpreter);
+    void removeExternClass(Interpreter *interpreter);
+    void releaseExternClass(Interpreter *interpreter);
+
+    // Casts to another extern class (by class type -1 - index, or by name);
+    // the object's class is not checked.
+    void setExternClassType(Interpreter *interpreter, int classType);
+    void setExternClassType(Interpreter *interpreter, const char *name);
+
+    // 1 when the value is an object of the class or of one derived from it.
+    int isBaseClass(int classType) const;
+    int isBaseClass(const char *name) const;
+
+    // Side storage pools, process-wide, each behind its own lock.
+    static Data *allocateData();
+    static void deallocateData(Data *cell);
+    static void *allocateString();
+    static void deallocateString(StringStack<256> *object);
+
+    // Pool state, for tests and diagnostics.
+    struct DataPoolInfo {
+        int chunks;
+        int capacity;
+        int live;
+        int allocationCache;  // chunk index, -1 when none
+        int releaseCache;
+    };
+    static DataPoolInfo getDataPoolInfo();
+    // Index of the chunk holding the cell, -1 when none.
+    static int findDataChunk(const Data *cell);
+    static int64_t getStringPoolSize();
+
+    // Fields, in storage order.
+    Type type;
+    Scalar scalar;
+    Payload payload;
+    Data *data;
+    StringStack<256> *string;
+
+private:
+    // Tags whose whole payload lies in scalar and payload.
+    static constexpr uint32_t INLINE_TYPES = (1u << INT) | (1u << LONG) | (1u << FLOAT) | (1u << DOUBLE) |
+                                             (1u << VEC2) | (1u << VEC3) | (1u << VEC4) | (1u << IVEC2) |
+                                             (1u << IVEC3) | (1u << IVEC4) | (1u << QUAT);
+    static bool isInlineType(int type) {
+        return static_cast<uint32_t>(type) < 32 && ((INLINE_TYPES >> type) & 1) != 0;
+    }
+    // set() for side storage, object handles and a held reference.
+    void copyFrom(const Variable &other);
+    // The cell, attached and zero-filled on first use.
+    unsigned char *takeCell();
+    // Stores bytes into the cell under a new tag.
+    void setCell(Type newType, const void *value, int size);
+    // The string object, built empty on first use.
+    StringStack<256> *takeString();
+    // Releases an object reference held under the current tag.
+    void releaseCurrent() {
+        if (type > PALETTE) releaseCurrentObject();
+    }
+    void releaseCurrentObject();
+    // Registers the object with a record and moves the handle there.
+    void moveExternHandle(Interpreter *interpreter, int classIndex, void *object);
+    // The extern object of this value, or the operation's messages.
+    void *ownedExternObject(Interpreter *interpreter, const char *operation, const char *verb,
+                            ExternClassBase **record) const;
+};
+
+static_assert(sizeof(Variable) == 48, "a value is 48 bytes");
+static_assert(alignof(Variable) == 16);
+static_assert(sizeof(StringStack<256>) == 280, "the pooled string object is 280 bytes");
+static_assert(sizeof(OGUID) <= Variable::DATA_SIZE && sizeof(Math::dmat4) == Variable::DATA_SIZE);
+
+}  // namespace Orvanel

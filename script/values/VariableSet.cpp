@@ -1,0 +1,245 @@
+// Assignment: the typed setters, the copy of another value, the type
+// defaults and the null reference of a class. Each first gives up an object
+// reference held under the old tag, then stores the tag, then the payload.
+#include <cstring>
+#include <new>
+
+#include "script/runtime/Interpreter.h"
+#include "script/values/Variable.h"
+
+namespace Orvanel {
+
+namespace {
+
+// Bytes of the cell that each cell type uses.
+int cellSize(int type) {
+    switch (type) {
+        case Variable::DVEC2: return sizeof(Math::dvec2);
+        case Variable::DVEC3: return sizeof(Math::dvec3);
+        case Variable::DVEC4: return sizeof(Math::dvec4);
+        case Variable::MAT4: return sizeof(Math::mat4);
+        case Variable::DMAT4: return sizeof(Math::dmat4);
+        case Variable::GUID: return sizeof(OGUID);
+        case Variable::PALETTE: return sizeof(Palette);
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+unsigned char *Variable::takeCell() {
+    if (!data) {
+        data = allocateData();
+        memset(data, 0, sizeof(Data));
+    }
+    return data->bytes;
+}
+
+// memmove: the value may be this cell's own contents.
+void Variable::setCell(Type newType, const void *value, int size) {
+    releaseCurrent();
+    type = newType;
+    memmove(takeCell(), value, static_cast<size_t>(size));
+}
+
+// Built in place the first time: every byte zero, then an empty text on
+// the inline 256-byte buffer.
+StringStack<256> *Variable::takeString() {
+    if (!string) {
+        void *memory = allocateString();
+        memset(memory, 0, sizeof(StringStack<256>));
+        string = ::new (memory) StringStack<256>();
+    }
+    return string;
+}
+
+void Variable::setInt(int value) {
+    releaseCurrent();
+    type = INT;
+    scalar.i = value;
+}
+
+void Variable::setLong(int64_t value) {
+    releaseCurrent();
+    type = LONG;
+    payload.l = value;
+}
+
+void Variable::setFloat(float value) {
+    releaseCurrent();
+    type = FLOAT;
+    scalar.f = value;
+}
+
+void Variable::setDouble(double value) {
+    releaseCurrent();
+    type = DOUBLE;
+    payload.d = value;
+}
+
+void Variable::setVec2(const Math::vec2 &value) {
+    releaseCurrent();
+    type = VEC2;
+    payload.v2 = value;
+}
+
+void Variable::setVec3(const Math::vec3 &value) {
+    releaseCurrent();
+    type = VEC3;
+    payload.v3 = value;
+}
+
+void Variable::setVec4(const Math::vec4 &value) {
+    releaseCurrent();
+    type = VEC4;
+    payload.v4 = value;
+}
+
+void Variable::setIVec2(const Math::ivec2 &value) {
+    releaseCurrent();
+    type = IVEC2;
+    payload.iv2 = value;
+}
+
+void Variable::setIVec3(const Math::ivec3 &value) {
+    releaseCurrent();
+    type = IVEC3;
+    payload.iv3 = value;
+}
+
+void Variable::setIVec4(const Math::ivec4 &value) {
+    releaseCurrent();
+    type = IVEC4;
+    payload.iv4 = value;
+}
+
+void Variable::setQuat(const Math::quat &value) {
+    releaseCurrent();
+    type = QUAT;
+    payload.q = value;
+}
+
+void Variable::setDVec2(const Math::dvec2 &value) {
+    setCell(DVEC2, &value, sizeof(value));
+}
+
+void Variable::setDVec3(const Math::dvec3 &value) {
+    setCell(DVEC3, &value, sizeof(value));
+}
+
+void Variable::setDVec4(const Math::dvec4 &value) {
+    setCell(DVEC4, &value, sizeof(value));
+}
+
+void Variable::setMat4(const Math::mat4 &value) {
+    setCell(MAT4, &value, sizeof(value));
+}
+
+void Variable::setDMat4(const Math::dmat4 &value) {
+    setCell(DMAT4, &value, sizeof(value));
+}
+
+void Variable::setGUID(const OGUID &value) {
+    setCell(GUID, &value, sizeof(value));
+}
+
+void Variable::setPalette(const Palette &value) {
+    setCell(PALETTE, &value, sizeof(value));
+}
+
+// The String assignment copies the source before it frees an old buffer,
+// so a source inside our own text is safe.
+void Variable::setString(const String &value) {
+    releaseCurrent();
+    type = STRING;
+    *static_cast<String *>(takeString()) = value;
+}
+
+void Variable::setString(const char *value) {
+    releaseCurrent();
+    type = STRING;
+    *static_cast<String *>(takeString()) = value;
+}
+
+// Numbers, vectors and handles are copied inside the value, touching no pool
+// and no lock; only object tags ask for the current Interpreter.
+void Variable::copyFrom(const Variable &other) {
+    // Copying onto itself changes nothing (a release first could drop the last reference).
+    if (this == &other) return;
+    Interpreter *interpreter = nullptr;
+    if (type > PALETTE || other.type > PALETTE) interpreter = Interpreter::current();
+    if (type > PALETTE) releaseObject(interpreter);
+    type = other.type;
+    switch (other.type) {
+        case INT:
+        case FLOAT: scalar = other.scalar; break;
+        case LONG:
+        case DOUBLE: payload.l = other.payload.l; break;
+        case VEC2:
+        case VEC3:
+        case VEC4:
+        case IVEC2:
+        case IVEC3:
+        case IVEC4:
+        case QUAT: payload.handle = other.payload.handle; break;
+        case DVEC2:
+        case DVEC3:
+        case DVEC4:
+        case MAT4:
+        case DMAT4:
+        case GUID:
+        case PALETTE: memcpy(takeCell(), other.data, static_cast<size_t>(cellSize(other.type))); break;
+        case STRING:
+        case ERROR_STRING:
+            if (other.string)
+                *static_cast<String *>(takeString()) = *other.string;
+            else
+                takeString()->clear();
+            break;
+        case USER_CLASS:
+        case EXTERN_CLASS:
+            payload.handle = other.payload.handle;
+            grabObject(interpreter);
+            break;
+        default: break;  // an unknown tag is copied as a tag only
+    }
+}
+
+void Variable::setType(int newType) {
+    releaseCurrent();
+    type = static_cast<Type>(newType);
+    switch (newType) {
+        case INT:
+        case FLOAT: scalar.i = 0; break;  // the bits of 0.0f
+        case LONG: payload.l = 0; break;
+        case DOUBLE: payload.d = 0.0; break;
+        case VEC2:
+        case VEC3:
+        case VEC4:
+        case IVEC2:
+        case IVEC3:
+        case IVEC4: payload.iv4 = Math::ivec4(); break;
+        case QUAT: payload.q = Math::quat(); break;
+        case DVEC2: setDVec2(Math::dvec2()); break;
+        case DVEC3: setDVec3(Math::dvec3()); break;
+        case DVEC4: setDVec4(Math::dvec4()); break;
+        case MAT4: setMat4(Math::mat4()); break;
+        case DMAT4: setDMat4(Math::dmat4()); break;
+        case STRING: setString(static_cast<const char *>(nullptr)); break;
+        case GUID: setGUID(OGUID::empty); break;
+        case PALETTE: setPalette(Palette()); break;
+        case USER_CLASS:
+        case EXTERN_CLASS: payload.handle = Handle{-1, -1, -1, 0}; break;
+        default: break;  // no caller passes another tag; only the tag is stored
+    }
+}
+
+void Variable::setClassID(int classID) {
+    if (type <= PALETTE) return;
+    releaseCurrentObject();
+    payload.handle.classID = classID;
+    payload.handle.object = -1;
+    payload.handle.instance = -1;
+}
+
+}  // namespace Orvanel

@@ -1,0 +1,314 @@
+// Object values: references, native objects in and out, ownership, casts and
+// base-class tests, all through the runtime double.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "script/values/Variable.h"
+#include "support/RuntimeDouble.h"
+
+using namespace Orvanel;
+using namespace Orvanel::TestDouble;
+
+namespace {
+
+std::string messageOf(const std::function<void()> &operation) {
+    try {
+        operation();
+    } catch (const char *message) {
+        return message;
+    }
+    return "(no error)";
+}
+
+const ExternTypeId SHAPE_PTR{100, "Shape*"};
+const ExternTypeId SHAPE_REF{101, "Shape"};
+const ExternTypeId CIRCLE_PTR{110, "Circle*"};
+const ExternTypeId CIRCLE_CONST_REF{113, "Circle"};
+const ExternTypeId IMAGE_PTR{120, "Image*"};
+const ExternTypeId UNKNOWN_PTR{999, "Unknown*"};
+
+// Extern classes 0 Shape, 1 Circle (derived from Shape), 2 Image; user
+// classes Base, Middle (derived from Base) and Leaf (derived from Middle,
+// listing Extra as a further base).
+class VariableReferenceTest : public testing::Test {
+protected:
+    VariableReferenceTest() : binding(&interpreter) {
+        interpreter.addExternClass(&shape);
+        interpreter.addExternClass(&circle);
+        interpreter.addExternClass(&image);
+        leaf.baseClassIDs.append(extra.classID);
+        interpreter.addUserClass(&base, "", "Base");
+        interpreter.addUserClass(&middle, "Outer::", "Middle");
+        interpreter.addUserClass(&leaf, "Outer::", "Leaf");
+        interpreter.addUserClass(&extra, "", "Extra");
+    }
+
+    TestInterpreter interpreter;
+    Binding binding;
+    TestExternClass shape{"Shape", {SHAPE_PTR, SHAPE_REF}};
+    TestExternClass circle{"Circle", {CIRCLE_PTR, CIRCLE_CONST_REF}, &shape};
+    TestExternClass image{"Image", {IMAGE_PTR}};
+    TestUserClass base{1 << 18};
+    TestUserClass middle{2 << 18, 1 << 18};
+    TestUserClass leaf{3 << 18, 2 << 18};
+    TestUserClass extra{4 << 18};
+    int disk = 0;
+    int photo = 0;
+};
+
+TEST_F(VariableReferenceTest, SameNativeObjectTwiceGivesEqualHandlesAndTwoReferences) {
+    Variable first(&interpreter, CIRCLE_PTR, &disk, 0, 0);
+    Variable second;
+    second.setExternClassObject(&interpreter, CIRCLE_CONST_REF, &disk, 0, 0);
+    EXPECT_EQ(first.type, Variable::EXTERN_CLASS);
+    EXPECT_EQ(first.payload.handle.classID, 1);
+    EXPECT_EQ(first.payload.handle.classID, second.payload.handle.classID);
+    EXPECT_EQ(first.payload.handle.object, second.payload.handle.object);
+    EXPECT_EQ(first.payload.handle.instance, second.payload.handle.instance);
+    EXPECT_EQ(circle.references(first.payload.handle.object), 2);
+    EXPECT_EQ(circle.entries.size(), 1u);
+}
+
+TEST_F(VariableReferenceTest, UnknownTypeIdentityThrowsAndLeavesTheValue) {
+    Variable v;
+    v.setInt(17);
+    EXPECT_EQ(messageOf([&] { v.setExternClassObject(&interpreter, UNKNOWN_PTR, &disk, 0, 0); }),
+              "Variable::setExternClassObject(): can't find Unknown* extern class\n");
+    EXPECT_EQ(v.type, Variable::INT);
+    EXPECT_EQ(v.getIntSafe(), 17);
+}
+
+TEST_F(VariableReferenceTest, ReadingNativeObjectsUntypedAndTyped) {
+    Variable zero;
+    zero.setInt(0);
+    EXPECT_EQ(zero.getExternClassObject(&interpreter), nullptr);
+    EXPECT_EQ(zero.getExternClassObject(&interpreter, SHAPE_PTR), nullptr);
+    Variable one;
+    one.setInt(1);
+    EXPECT_EQ(messageOf([&] { one.getExternClassObject(&interpreter); }),
+              "Variable::getExternClassObject(): can't get extern class from int variable\n");
+    EXPECT_EQ(messageOf([&] { one.getExternClassObject(&interpreter, SHAPE_PTR); }),
+              "Variable::getExternClassObject(): can't convert int to Shape*\n");
+
+    Variable v(&interpreter, CIRCLE_PTR, &disk, 0, 0);
+    EXPECT_EQ(v.getExternClassObject(&interpreter), &disk);
+    EXPECT_EQ(v.getExternClassObject(&interpreter, CIRCLE_PTR), &disk);
+    EXPECT_EQ(v.getExternClassObject(&interpreter, SHAPE_PTR), &disk);  // through the base record
+    EXPECT_EQ(messageOf([&] { v.getExternClassObject(&interpreter, IMAGE_PTR); }),
+              "Variable::getExternClassObject(): can't convert extern class to Image*\n");
+
+    EXPECT_EQ(v.getExternClassType(&interpreter), CIRCLE_PTR);
+    EXPECT_EQ(messageOf([&] { one.getExternClassType(&interpreter); }),
+              "Variable::getExternClassType(): can't get type from int\n");
+}
+
+TEST_F(VariableReferenceTest, UserObjectsReadThroughTheInterpreter) {
+    auto [index, generation] = middle.createObject();
+    Variable v;
+    v.setUserClass(middle.classID, index, generation);
+    EXPECT_EQ(v.getUserClassObject(&interpreter), &middle.objects[index]);
+    EXPECT_EQ(middle.objects[index].references, 1);
+
+    Variable zero;
+    EXPECT_EQ(zero.getUserClassObject(&interpreter), nullptr);
+    Variable text;
+    text.setString("x");
+    EXPECT_EQ(messageOf([&] { text.getUserClassObject(&interpreter); }),
+              "Variable::getUserClassObject(): can't get user class from string variable\n");
+
+    // A stale generation reads as no object.
+    Variable stale;
+    stale.setUserClass(middle.classID, index, generation + 1);
+    EXPECT_EQ(stale.getUserClassObject(&interpreter), nullptr);
+    EXPECT_EQ(middle.objects[index].references, 1);
+}
+
+TEST_F(VariableReferenceTest, UserReferencesAreCountedOnlyWhileTheInterpreterHasScopes) {
+    auto [index, generation] = base.createObject();
+    {
+        Variable v;
+        v.setUserClass(base.classID, index, generation);
+        Variable copy(v);
+        EXPECT_EQ(base.objects[index].references, 2);
+    }
+    EXPECT_EQ(base.objects[index].references, 0);
+
+    interpreter.clearScopes();
+    Variable v;
+    v.setUserClass(base.classID, index, generation);
+    Variable copy(v);
+    EXPECT_EQ(base.objects[index].references, 0);
+    copy.setInt(0);
+    EXPECT_EQ(base.objects[index].references, 0);
+}
+
+TEST_F(VariableReferenceTest, NullHandlesTakeNoReferences) {
+    auto [index, generation] = base.createObject();
+    Variable v;
+    v.setUserClass(-1, index, generation);
+    v.setUserClass(base.classID, -1, generation);
+    v.setExternClass(0, -1, 0);
+    v.setExternClass(-1, 0, 0);
+    EXPECT_EQ(shape.retains + shape.releases, 0);
+    EXPECT_EQ(base.objects[index].references, 0);
+}
+
+TEST_F(VariableReferenceTest, AppendAndManageHandTheObjectToTheScripts) {
+    {
+        Variable v(&interpreter, IMAGE_PTR, &photo, 1, 1);
+        EXPECT_EQ(image.find_constructed_object(&photo), 0);
+        EXPECT_TRUE(image.managed[0]);
+        Variable copy(v);
+        v.setInt(0);
+        EXPECT_TRUE(image.destroyed.empty());
+    }
+    ASSERT_EQ(image.destroyed.size(), 1u);  // the last reference deleted the managed object
+    EXPECT_EQ(image.destroyed[0], &photo);
+}
+
+TEST_F(VariableReferenceTest, OwnershipOperationsCheckTheirObject) {
+    Variable v(&interpreter, IMAGE_PTR, &photo, 0, 0);
+    EXPECT_EQ(messageOf([&] { v.manageExternClass(&interpreter); }),
+              "Variable::manageExternClass(): object is not constructed\n");
+    EXPECT_EQ(messageOf([&] { v.removeExternClass(&interpreter); }),
+              "Variable::removeExternClass(): object is not constructed\n");
+    EXPECT_EQ(v.appendExternClass(&interpreter), 0);
+    EXPECT_EQ(messageOf([&] { v.appendExternClass(&interpreter); }),
+              "Variable::appendExternClass(): object is already constructed\n");
+    v.manageExternClass(&interpreter);
+    EXPECT_TRUE(image.managed[0]);
+
+    // Given up without deleting: the handle stays valid.
+    v.removeExternClass(&interpreter);
+    EXPECT_EQ(image.find_constructed_object(&photo), -1);
+    EXPECT_EQ(v.getExternClassObject(&interpreter), &photo);
+    v.setInt(0);
+    EXPECT_TRUE(image.destroyed.empty());
+
+    struct Case {
+        std::function<void(Variable &)> run;
+        const char *notExtern;
+        const char *nullObject;
+    };
+    const Case cases[] = {
+        {[&](Variable &x) { x.appendExternClass(&interpreter); }, "Variable::appendExternClass(): can't add int\n",
+         "Variable::appendExternClass(): object is NULL\n"},
+        {[&](Variable &x) { x.manageExternClass(&interpreter); }, "Variable::manageExternClass(): can't manage int\n",
+         "Variable::manageExternClass(): object is NULL\n"},
+        {[&](Variable &x) { x.removeExternClass(&interpreter); }, "Variable::removeExternClass(): can't remove int\n",
+         "Variable::removeExternClass(): object is NULL\n"},
+        {[&](Variable &x) { x.releaseExternClass(&interpreter); },
+         "Variable::releaseExternClass(): can't release int\n", "Variable::releaseExternClass(): object is NULL\n"},
+    };
+    for (const Case &c : cases) {
+        Variable number;
+        number.setInt(3);
+        EXPECT_EQ(messageOf([&] { c.run(number); }), c.notExtern);
+        Variable empty;
+        empty.setType(Variable::EXTERN_CLASS);
+        empty.setClassID(-3);
+        EXPECT_EQ(messageOf([&] { c.run(empty); }), c.nullObject);
+    }
+}
+
+TEST_F(VariableReferenceTest, ReleasedObjectReadsAsNullEverywhere) {
+    Variable owner(&interpreter, IMAGE_PTR, &photo, 1, 0);
+    Variable other(owner);
+    other.releaseExternClass(&interpreter);
+    EXPECT_EQ(owner.getExternClassObject(&interpreter), nullptr);
+    EXPECT_EQ(other.getExternClassObject(&interpreter), nullptr);
+    EXPECT_EQ(image.find_constructed_object(&photo), -1);
+    EXPECT_EQ(image.find_object(&photo), -1);
+    EXPECT_TRUE(image.destroyed.empty());  // released, not deleted
+}
+
+TEST_F(VariableReferenceTest, CastsMoveTheHandleWithoutCheckingTheClass) {
+    Variable v(&interpreter, SHAPE_PTR, &disk, 0, 0);
+    int shapeId = v.payload.handle.object;
+    v.setExternClassType(&interpreter, -3);  // to Image, index 2
+    EXPECT_EQ(v.payload.handle.classID, 2);
+    EXPECT_EQ(v.getExternClassObject(&interpreter), &disk);
+    EXPECT_EQ(image.references(v.payload.handle.object), 1);
+    EXPECT_EQ(shape.references(shapeId), 0);
+
+    v.setExternClassType(&interpreter, "::Circle");
+    EXPECT_EQ(v.payload.handle.classID, 1);
+    EXPECT_EQ(v.getExternClassObject(&interpreter, SHAPE_PTR), &disk);
+
+    // A second cast to a record that knows the object reuses its id.
+    Variable again(&interpreter, SHAPE_PTR, &disk, 0, 0);
+    again.setExternClassType(&interpreter, "Circle");
+    EXPECT_EQ(again.payload.handle.object, v.payload.handle.object);
+    EXPECT_EQ(circle.entries.size(), 1u);
+}
+
+TEST_F(VariableReferenceTest, FailedCastsThrowAndLeaveTheValue) {
+    Variable number;
+    number.setInt(4);
+    EXPECT_EQ(messageOf([&] { number.setExternClassType(&interpreter, -1); }),
+              "Variable::setExternClassType(): can't convert int to -1\n");
+    EXPECT_EQ(messageOf([&] { number.setExternClassType(&interpreter, "Shape"); }),
+              "Variable::setExternClassType(): can't convert int to Shape\n");
+
+    Variable v(&interpreter, SHAPE_PTR, &disk, 0, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(messageOf([&] { v.setExternClassType(&interpreter, -9); }),
+              "Variable::setExternClassType(): bad extern class type -9\n");
+    EXPECT_EQ(messageOf([&] { v.setExternClassType(&interpreter, 2); }),
+              "Variable::setExternClassType(): bad extern class type 2\n");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messageOf([&] { v.setExternClassType(&interpreter, "Nothing"); }),
+              "Interpreter::get_extern_class(): can't find \"Nothing\" class\n");
+    EXPECT_EQ(v.payload.handle.classID, 0);
+    EXPECT_EQ(shape.references(v.payload.handle.object), 1);
+    EXPECT_TRUE(image.entries.empty());
+}
+
+TEST_F(VariableReferenceTest, ExternBaseClassTests) {
+    Variable v(&interpreter, CIRCLE_PTR, &disk, 0, 0);
+    EXPECT_EQ(v.isBaseClass(-1), 1);  // Shape, a base of Circle
+    EXPECT_EQ(v.isBaseClass(-2), 1);  // Circle itself
+    EXPECT_EQ(v.isBaseClass(-3), 0);  // Image
+    EXPECT_EQ(v.isBaseClass(base.classID), 0);  // a user class id
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(messageOf([&] { v.isBaseClass(-10); }), "Variable::isBaseClass(): bad extern class type -10\n");
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(v.isBaseClass("Shape"), 1);
+    EXPECT_EQ(v.isBaseClass("Circle"), 1);
+    EXPECT_EQ(v.isBaseClass("Image"), 0);
+    EXPECT_EQ(v.isBaseClass("Nothing"), 0);
+
+    Variable shapeOnly(&interpreter, SHAPE_PTR, &photo, 0, 0);
+    EXPECT_EQ(shapeOnly.isBaseClass(-2), 0);  // the base is not derived from Circle
+    shapeOnly.releaseExternClass(&interpreter);
+    EXPECT_EQ(shapeOnly.isBaseClass(-1), 0);  // the object is gone
+    EXPECT_EQ(shapeOnly.isBaseClass("Shape"), 0);
+}
+
+TEST_F(VariableReferenceTest, UserBaseClassTestsByIdFollowLinksAndListsByNameOnlyLinks) {
+    auto [index, generation] = leaf.createObject();
+    Variable v;
+    v.setUserClass(leaf.classID, index, generation);
+    const std::pair<int, int> byId[] = {
+        {leaf.classID, 1}, {middle.classID, 1}, {base.classID, 1}, {extra.classID, 1}, {5 << 18, 0}, {-1, 0}};
+    for (auto [classID, expected] : byId) EXPECT_EQ(v.isBaseClass(classID), expected) << classID;
+
+    const std::pair<const char *, int> byName[] = {
+        {"Outer::Leaf", 1}, {"Outer::Middle", 1}, {"Base", 1}, {"Extra", 0}, {"Leaf", 0}, {"Outer::Leaf ", 0}};
+    for (auto [name, expected] : byName) EXPECT_EQ(v.isBaseClass(name), expected) << name;
+
+    Variable stale;
+    stale.setUserClass(leaf.classID, index, generation + 1);
+    EXPECT_EQ(stale.isBaseClass(leaf.classID), 0);
+    EXPECT_EQ(stale.isBaseClass("Outer::Leaf"), 0);
+
+    Variable number;
+    number.setInt(1);
+    EXPECT_EQ(number.isBaseClass(leaf.classID), 0);
+    EXPECT_EQ(number.isBaseClass("Outer::Leaf"), 0);
+}
+
+}  // namespace

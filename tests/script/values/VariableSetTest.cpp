@@ -1,0 +1,415 @@
+// Assignment: typed setters, copies, type defaults and null references of a class.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "script/values/Variable.h"
+#include "support/RuntimeDouble.h"
+
+using namespace Orvanel;
+using namespace Orvanel::TestDouble;
+
+namespace {
+
+Palette rainbow() {
+    Palette p;
+    for (int i = 0; i < 12; i++) p[i] = 0.5f + static_cast<float>(i);
+    return p;
+}
+
+OGUID sampleGuid() {
+    OGUID guid;
+    guid.setString("00112233445566778899aabbccddeeff01234567");
+    return guid;
+}
+
+Math::mat4 countingMat4() {
+    Math::mat4 m;
+    for (int i = 0; i < 16; i++) m[i] = static_cast<float>(i) - 3.0f;
+    return m;
+}
+
+Math::dmat4 countingDMat4() {
+    Math::dmat4 m;
+    for (int i = 0; i < 12; i++) m[i] = i * 0.25;
+    return m;
+}
+
+// One value of every type that has a setter, and how to check it.
+struct TypedCase {
+    const char *name;
+    Variable::Type type;
+    bool usesCell;
+    std::function<void(Variable &)> set;
+    std::function<bool(Variable &)> holds;
+};
+
+std::vector<TypedCase> typedCases() {
+    return {
+        {"int", Variable::INT, false, [](Variable &v) { v.setInt(-42); },
+         [](Variable &v) { return v.getIntSafe() == -42; }},
+        {"long", Variable::LONG, false, [](Variable &v) { v.setLong(int64_t(1) << 40); },
+         [](Variable &v) { return v.getLongSafe() == int64_t(1) << 40; }},
+        {"float", Variable::FLOAT, false, [](Variable &v) { v.setFloat(0.5f); },
+         [](Variable &v) { return v.getFloatSafe() == 0.5f; }},
+        {"double", Variable::DOUBLE, false, [](Variable &v) { v.setDouble(-2.25); },
+         [](Variable &v) { return v.getDoubleSafe() == -2.25; }},
+        {"vec2", Variable::VEC2, false, [](Variable &v) { v.setVec2({{{1, 2}}}); },
+         [](Variable &v) { return v.getVec2Safe().x == 1 && v.getVec2Safe().y == 2; }},
+        {"vec3", Variable::VEC3, false, [](Variable &v) { v.setVec3({{{1, 2, 3, 0}}}); },
+         [](Variable &v) { return v.getVec3Safe().z == 3; }},
+        {"vec4", Variable::VEC4, false, [](Variable &v) { v.setVec4({{{1, 2, 3, 4}}}); },
+         [](Variable &v) { return v.getVec4Safe().w == 4; }},
+        {"ivec2", Variable::IVEC2, false, [](Variable &v) { v.setIVec2({{{-1, 9}}}); },
+         [](Variable &v) { return v.getIVec2Safe().x == -1 && v.getIVec2Safe().y == 9; }},
+        {"ivec3", Variable::IVEC3, false, [](Variable &v) { v.setIVec3({{{4, 5, 6, 0}}}); },
+         [](Variable &v) { return v.getIVec3Safe().z == 6; }},
+        {"ivec4", Variable::IVEC4, false, [](Variable &v) { v.setIVec4({{{4, 5, 6, 7}}}); },
+         [](Variable &v) { return v.getIVec4Safe().w == 7; }},
+        {"quat", Variable::QUAT, false, [](Variable &v) { v.setQuat({{{0.5f, 0, 0, 0.5f}}}); },
+         [](Variable &v) { return v.getQuatSafe().x == 0.5f && v.getQuatSafe().w == 0.5f; }},
+        {"dvec2", Variable::DVEC2, true, [](Variable &v) { v.setDVec2({{{1.5, -1.5}}}); },
+         [](Variable &v) { return v.getDVec2Safe().y == -1.5; }},
+        {"dvec3", Variable::DVEC3, true, [](Variable &v) { v.setDVec3({{{1, 2, 3.5, 0}}}); },
+         [](Variable &v) { return v.getDVec3Safe().z == 3.5; }},
+        {"dvec4", Variable::DVEC4, true, [](Variable &v) { v.setDVec4({{{1, 2, 3, 4.5}}}); },
+         [](Variable &v) { return v.getDVec4Safe().w == 4.5; }},
+        {"mat4", Variable::MAT4, true, [](Variable &v) { v.setMat4(countingMat4()); },
+         [](Variable &v) { return memcmp(v.getMat4Safe().m, countingMat4().m, 64) == 0; }},
+        {"dmat4", Variable::DMAT4, true, [](Variable &v) { v.setDMat4(countingDMat4()); },
+         [](Variable &v) { return memcmp(v.getDMat4Safe().m, countingDMat4().m, 96) == 0; }},
+        {"guid", Variable::GUID, true, [](Variable &v) { v.setGUID(sampleGuid()); },
+         [](Variable &v) {
+             return strcmp(v.getGUIDSafe().getFileSystemString(), sampleGuid().getFileSystemString()) == 0 &&
+                    v.getGUIDSafe().getWords()[4] == 0x01234567u;
+         }},
+        {"palette", Variable::PALETTE, true, [](Variable &v) { v.setPalette(rainbow()); },
+         [](Variable &v) {
+             Palette expected = rainbow();
+             return memcmp(&v.getPaletteSafe(), &expected, sizeof(Palette)) == 0;
+         }},
+        {"string", Variable::STRING, false, [](Variable &v) { v.setString("text"); },
+         [](Variable &v) { return strcmp(v.getStringSafe(), "text") == 0; }},
+    };
+}
+
+TEST(VariableSetTest, EverySetterStoresItsTagAndPayload) {
+    for (const TypedCase &c : typedCases()) {
+        SCOPED_TRACE(c.name);
+        Variable v;
+        c.set(v);
+        EXPECT_EQ(v.type, c.type);
+        EXPECT_TRUE(c.holds(v));
+        EXPECT_EQ(v.data != nullptr, c.usesCell);
+        EXPECT_EQ(v.string != nullptr, c.type == Variable::STRING);
+    }
+}
+
+// Every pair of types in turn on one value: each value reads back, and side
+// storage once taken stays attached.
+TEST(VariableSetTest, SettersOverwriteEachOtherAndKeepSideStorage) {
+    std::vector<TypedCase> cases = typedCases();
+    for (const TypedCase &first : cases) {
+        for (const TypedCase &second : cases) {
+            SCOPED_TRACE(std::string(first.name) + " then " + second.name);
+            Variable v;
+            first.set(v);
+            Variable::Data *cell = v.data;
+            StringStack<256> *text = v.string;
+            second.set(v);
+            EXPECT_EQ(v.type, second.type);
+            EXPECT_TRUE(second.holds(v));
+            if (cell) {
+                EXPECT_EQ(v.data, cell);
+            }
+            if (text) {
+                EXPECT_EQ(v.string, text);
+            }
+        }
+    }
+}
+
+TEST(VariableSetTest, CopyOfEveryTypeIsEqualAndSharesNoStorage) {
+    for (const TypedCase &c : typedCases()) {
+        SCOPED_TRACE(c.name);
+        Variable source;
+        c.set(source);
+        Variable copy(source);
+        Variable assigned;
+        assigned.setString("previous");
+        assigned = source;
+        for (Variable *v : {&copy, &assigned}) {
+            EXPECT_EQ(v->type, c.type);
+            EXPECT_TRUE(c.holds(*v));
+            if (source.data) {
+                EXPECT_NE(v->data, source.data);
+            }
+            if (source.string) {
+                EXPECT_NE(v->string, source.string);
+            }
+        }
+        EXPECT_TRUE(c.holds(source));
+    }
+}
+
+TEST(VariableSetTest, ChangingACopiedPaletteLeavesTheSourceAlone) {
+    Variable source;
+    source.setPalette(rainbow());
+    Variable copy(source);
+    Palette changed = copy.getPaletteSafe();
+    changed.rose = -1.0f;
+    copy.setPalette(changed);
+    EXPECT_EQ(copy.getPaletteSafe().rose, -1.0f);
+    EXPECT_EQ(copy.getPaletteSafe().red, 0.5f);
+    EXPECT_EQ(source.getPaletteSafe().rose, 11.5f);
+}
+
+TEST(VariableSetTest, LongCopyIntoAnInlineStringGrowsByTheStringRule) {
+    Variable source;
+    source.setString(std::string(1000, 'q').c_str());
+    Variable target;
+    target.setString("inline");
+    EXPECT_EQ(target.string->getCapacity(), 256);
+    target.set(source);
+    EXPECT_EQ(target.string->getCapacity(), 1502);
+    EXPECT_TRUE(target.string->isAllocated());
+    EXPECT_EQ(target.string->size(), 1000);
+}
+
+TEST(VariableSetTest, TextSettersHandleNullEmbeddedNulsAndTheirOwnText) {
+    Variable v;
+    v.setString(static_cast<const char *>(nullptr));
+    EXPECT_EQ(v.type, Variable::STRING);
+    ASSERT_NE(v.getStringSafe(), nullptr);
+    EXPECT_STREQ(v.getStringSafe(), "");
+
+    v.setString(String("a\0b", 3));
+    EXPECT_EQ(v.string->size(), 3);
+    EXPECT_EQ(memcmp(v.getStringSafe(), "a\0b", 4), 0);
+    v.setString("c\0d");
+    EXPECT_EQ(v.string->size(), 1);
+
+    // A source inside the value's own text, inline and on the heap.
+    v.setString("hello world");
+    v.setString(v.getStringSafe() + 6);
+    EXPECT_STREQ(v.getStringSafe(), "world");
+    std::string longText = std::string(400, 'h') + "tail";
+    v.setString(longText.c_str());
+    v.setString(v.getStringSafe() + 400);
+    EXPECT_STREQ(v.getStringSafe(), "tail");
+    v.setString(*v.string);
+    EXPECT_STREQ(v.getStringSafe(), "tail");
+}
+
+// After the first pass the target's cell, string object and text buffer serve every later copy.
+TEST(VariableSetTest, RepeatedAssignmentReusesTheSideStorage) {
+    Variable matrix;
+    matrix.setDMat4(countingDMat4());
+    Variable text;
+    text.setString(std::string(600, 't').c_str());
+    Variable target;
+    target.set(matrix);
+    target.set(text);
+    Variable::Data *cell = target.data;
+    StringStack<256> *object = target.string;
+    const char *buffer = target.string->get();
+    int liveCells = Variable::getDataPoolInfo().live;
+    for (int i = 0; i < 100; i++) {
+        target.set(matrix);
+        target.setInt(i);
+        target.set(text);
+        ASSERT_EQ(target.data, cell);
+        ASSERT_EQ(target.string, object);
+        ASSERT_EQ(target.string->get(), buffer);
+    }
+    EXPECT_EQ(Variable::getDataPoolInfo().live, liveCells);
+    EXPECT_EQ(target.string->size(), 600);
+}
+
+TEST(VariableSetTest, ErrorStringCopiesAsAnErrorString) {
+    Variable error;
+    error.setString("it failed");
+    error.type = Variable::ERROR_STRING;
+    Variable copy(error);
+    EXPECT_EQ(copy.type, Variable::ERROR_STRING);
+    EXPECT_STREQ(copy.getStringSafe(), "it failed");
+    EXPECT_NE(copy.string, error.string);
+}
+
+TEST(VariableSetTest, SetTypeGivesTheDefaultOfEveryType) {
+    struct Case {
+        Variable::Type type;
+        std::function<bool(Variable &)> isDefault;
+    };
+    const Case cases[] = {
+        {Variable::INT, [](Variable &v) { return v.getIntSafe() == 0; }},
+        {Variable::LONG, [](Variable &v) { return v.getLongSafe() == 0; }},
+        {Variable::FLOAT, [](Variable &v) { return v.getFloatSafe() == 0.0f && !std::signbit(v.scalar.f); }},
+        {Variable::DOUBLE, [](Variable &v) { return v.getDoubleSafe() == 0.0; }},
+        {Variable::VEC2, [](Variable &v) { return v.payload.words[0] == 0 && v.payload.words[1] == 0; }},
+        {Variable::VEC3, [](Variable &v) { return v.getVec3Safe().x == 0 && v.getVec3Safe().z == 0; }},
+        {Variable::VEC4, [](Variable &v) { return v.getVec4Safe().w == 0; }},
+        {Variable::DVEC2, [](Variable &v) { return v.data && v.getDVec2Safe().x == 0 && v.getDVec2Safe().y == 0; }},
+        {Variable::DVEC3, [](Variable &v) { return v.data && v.getDVec3Safe().z == 0; }},
+        {Variable::DVEC4, [](Variable &v) { return v.data && v.getDVec4Safe().w == 0; }},
+        {Variable::IVEC2, [](Variable &v) { return v.getIVec2Safe().y == 0; }},
+        {Variable::IVEC3, [](Variable &v) { return v.getIVec3Safe().z == 0; }},
+        {Variable::IVEC4, [](Variable &v) { return v.getIVec4Safe().w == 0; }},
+        {Variable::MAT4,
+         [](Variable &v) {
+             for (int i = 0; i < 16; i++)
+                 if (v.getMat4Safe()[i] != (i % 5 == 0 ? 1.0f : 0.0f)) return false;
+             return true;
+         }},
+        {Variable::DMAT4,
+         [](Variable &v) {
+             for (int i = 0; i < 12; i++)
+                 if (v.getDMat4Safe()[i] != (i == 0 || i == 4 || i == 8 ? 1.0 : 0.0)) return false;
+             return true;
+         }},
+        {Variable::QUAT,
+         [](Variable &v) {
+             const Math::quat &q = v.getQuatSafe();
+             return q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1;
+         }},
+        {Variable::STRING, [](Variable &v) { return v.getStringSafe() && v.string->size() == 0; }},
+        {Variable::GUID,
+         [](Variable &v) {
+             const OGUID &g = v.getGUIDSafe();
+             return strcmp(g.getFileSystemString(), "guid://") == 0 && g.getWords()[0] == 0 && g.getWords()[4] == 0;
+         }},
+        {Variable::PALETTE,
+         [](Variable &v) {
+             for (int i = 0; i < 12; i++)
+                 if (v.getPaletteSafe()[i] != 0.0f) return false;
+             return true;
+         }},
+        {Variable::USER_CLASS,
+         [](Variable &v) {
+             return v.payload.handle.classID == -1 && v.payload.handle.object == -1 && v.payload.handle.instance == -1;
+         }},
+        {Variable::EXTERN_CLASS,
+         [](Variable &v) {
+             return v.payload.handle.classID == -1 && v.payload.handle.object == -1 && v.payload.handle.instance == -1;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(Variable::typeNameOf(c.type));
+        // Start from a value full of other bits, so every default is written.
+        Variable v;
+        v.setDMat4(countingDMat4());
+        v.setString("junk");
+        v.setIVec4({{{7, 7, 7, 7}}});
+        v.setType(c.type);
+        EXPECT_EQ(v.type, c.type);
+        EXPECT_TRUE(c.isDefault(v));
+    }
+}
+
+TEST(VariableSetTest, SetClassIDChangesOnlyObjectValues) {
+    Variable v;
+    v.setInt(12);
+    v.setClassID(5);
+    EXPECT_EQ(v.type, Variable::INT);
+    EXPECT_EQ(v.getIntSafe(), 12);
+
+    for (Variable::Type type : {Variable::USER_CLASS, Variable::EXTERN_CLASS}) {
+        Variable object;
+        object.setType(type);
+        object.setClassID(type == Variable::USER_CLASS ? 3 << 18 : -2);
+        EXPECT_EQ(object.type, type);
+        EXPECT_EQ(object.payload.handle.classID, type == Variable::USER_CLASS ? 3 << 18 : -2);
+        EXPECT_EQ(object.payload.handle.object, -1);
+        EXPECT_EQ(object.payload.handle.instance, -1);
+    }
+}
+
+class VariableSetReferenceTest : public testing::Test {
+protected:
+    VariableSetReferenceTest() : binding(&interpreter) {
+        interpreter.addExternClass(&record);
+        id = record.add_object(&native);
+        instance = record.get_instance(id);
+    }
+
+    TestInterpreter interpreter;
+    Binding binding;
+    TestExternClass record{"Widget", {{501, "Widget*"}}};
+    int native = 0;
+    int id = 0;
+    int instance = 0;
+};
+
+TEST_F(VariableSetReferenceTest, CopyTakesAReferenceAndOverwritingGivesItBack) {
+    Variable original;
+    original.setExternClass(0, id, instance);
+    EXPECT_EQ(record.references(id), 1);
+    {
+        Variable copy(original);
+        EXPECT_EQ(record.references(id), 2);
+        EXPECT_EQ(copy.payload.handle.object, id);
+        copy.setInt(0);
+        EXPECT_EQ(record.references(id), 1);
+        copy = original;
+        EXPECT_EQ(record.references(id), 2);
+    }
+    EXPECT_EQ(record.references(id), 1);
+}
+
+TEST_F(VariableSetReferenceTest, EverySetterReleasesTheOldReferenceFirst) {
+    for (const TypedCase &c : typedCases()) {
+        SCOPED_TRACE(c.name);
+        Variable v;
+        v.setExternClass(0, id, instance);
+        ASSERT_EQ(record.references(id), 1);
+        c.set(v);
+        EXPECT_EQ(record.references(id), 0);
+        EXPECT_TRUE(c.holds(v));
+    }
+    Variable v;
+    v.setExternClass(0, id, instance);
+    v.setType(Variable::VEC4);
+    EXPECT_EQ(record.references(id), 0);
+    v.setExternClass(0, id, instance);
+    v.setClassID(-1);
+    EXPECT_EQ(record.references(id), 0);
+    EXPECT_EQ(v.type, Variable::EXTERN_CLASS);
+}
+
+TEST_F(VariableSetReferenceTest, CopyingAValueOntoItselfKeepsItsOnlyReference) {
+    Variable v;
+    v.setExternClass(0, id, instance);
+    record.manage_constructed_object(record.add_constructed_object(&native));
+    Variable &alias = v;
+    v.set(alias);
+    v = alias;
+    EXPECT_EQ(record.references(id), 1);
+    EXPECT_TRUE(record.destroyed.empty());
+    EXPECT_EQ(v.getExternClassObject(&interpreter), &native);
+}
+
+// Only tags above 18 look the thread's Interpreter up.
+TEST_F(VariableSetReferenceTest, OnlyObjectValuesAskForTheInterpreter) {
+    for (const TypedCase &c : typedCases()) {
+        SCOPED_TRACE(c.name);
+        Variable source;
+        c.set(source);
+        Variable copy;
+        int before = currentCalls;
+        copy.set(source);
+        c.set(copy);
+        copy.setType(c.type);
+        EXPECT_EQ(currentCalls, before);
+    }
+    Variable object;
+    object.setExternClass(0, id, instance);
+    Variable copy;
+    int before = currentCalls;
+    copy.set(object);
+    EXPECT_EQ(currentCalls, before + 1);
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+// The value's layout, its side storage and the two pools behind it.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "script/values/Variable.h"
+#include "support/RuntimeDouble.h"
+
+using namespace Orvanel;
+using namespace Orvanel::TestDouble;
+
+namespace {
+
+#ifdef ORVANEL_MALLOC_ALLOCATOR
+#define SKIP_WITHOUT_POOLS() GTEST_SKIP() << "the malloc allocator hands out one block per request"
+#else
+#define SKIP_WITHOUT_POOLS() ASSERT_EQ(Variable::getDataPoolInfo().live, 0) << "a test left cells behind"
+#endif
+
+TEST(VariableStorageTest, LayoutIsFortyEightBytesWithTheDocumentedFields) {
+    static_assert(sizeof(Variable) == 48);
+    static_assert(alignof(Variable) == 16);
+    static_assert(!std::is_polymorphic_v<Variable>);
+    EXPECT_EQ(offsetof(Variable, type), 0u);
+    EXPECT_EQ(offsetof(Variable, scalar), 4u);
+    EXPECT_EQ(offsetof(Variable, payload), 16u);
+    EXPECT_EQ(offsetof(Variable, data), 32u);
+    EXPECT_EQ(offsetof(Variable, string), 40u);
+    EXPECT_EQ(sizeof(Variable::Data), 96u);
+    EXPECT_EQ(alignof(Variable::Data), 16u);
+    EXPECT_EQ(sizeof(StringStack<256>), 280u);
+}
+
+TEST(VariableStorageTest, DefaultValueIsIntZeroWithoutSideStorage) {
+    Variable v;
+    EXPECT_EQ(v.type, Variable::INT);
+    EXPECT_EQ(v.getIntSafe(), 0);
+    EXPECT_EQ(v.data, nullptr);
+    EXPECT_EQ(v.string, nullptr);
+    EXPECT_EQ(v.getStringSafe(), nullptr);  // the int 0 reads as no text
+}
+
+TEST(VariableStorageTest, OneCellServesEveryLaterCellType) {
+    SKIP_WITHOUT_POOLS();
+    {
+        Variable v;
+        v.setDMat4(Math::dmat4());
+        Variable::Data *cell = v.data;
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(Variable::getDataPoolInfo().live, 1);
+        v.setInt(7);
+        EXPECT_EQ(v.data, cell);
+        v.setDVec2(Math::dvec2{{{1.5, 2.5}}});
+        EXPECT_EQ(v.data, cell);
+        EXPECT_EQ(Variable::getDataPoolInfo().live, 1);
+        EXPECT_EQ(v.getDVec2Safe().y, 2.5);
+    }
+    EXPECT_EQ(Variable::getDataPoolInfo().live, 0);
+}
+
+TEST(VariableStorageTest, NewCellIsZeroFilledButAReusedCellIsNot) {
+    Variable v;
+    Math::dvec4 wide{{{1, 2, 3, 4}}};
+    v.setDVec2(Math::dvec2{{{5, 6}}});
+    const double *cell = reinterpret_cast<const double *>(v.data);
+    EXPECT_EQ(cell[2], 0.0);  // beyond the dvec2: zero from the fresh fill
+    v.setDVec4(wide);
+    v.setDVec2(Math::dvec2{{{7, 8}}});
+    EXPECT_EQ(cell[0], 7.0);
+    EXPECT_EQ(cell[2], 3.0);  // left from the dvec4
+}
+
+TEST(VariableStorageTest, LastCellReleasedFreesEveryChunkAndTheTable) {
+    SKIP_WITHOUT_POOLS();
+    std::vector<Variable::Data *> cells;
+    for (int i = 0; i < 300; i++) cells.push_back(Variable::allocateData());
+    Variable::DataPoolInfo info = Variable::getDataPoolInfo();
+    EXPECT_EQ(info.chunks, 3);
+    EXPECT_EQ(info.capacity, 4);  // 1, 2, 4
+    for (Variable::Data *cell : cells) Variable::deallocateData(cell);
+    info = Variable::getDataPoolInfo();
+    EXPECT_EQ(info.chunks, 0);
+    EXPECT_EQ(info.capacity, 0);
+    EXPECT_EQ(info.live, 0);
+    EXPECT_EQ(info.allocationCache, -1);
+    EXPECT_EQ(info.releaseCache, -1);
+
+    Variable::Data *fresh = Variable::allocateData();
+    info = Variable::getDataPoolInfo();
+    EXPECT_EQ(info.chunks, 1);
+    EXPECT_EQ(info.capacity, 1);
+    Variable::deallocateData(fresh);
+}
+
+TEST(VariableStorageTest, ChunkTableGrowsByHalfPlusOne) {
+    SKIP_WITHOUT_POOLS();
+    std::vector<Variable::Data *> cells;
+    const std::pair<int, int> chunksToCapacity[] = {{1, 1}, {2, 2}, {3, 4}, {4, 4}, {5, 7}, {8, 11}};
+    for (auto [chunks, capacity] : chunksToCapacity) {
+        while (static_cast<int>(cells.size()) < chunks * Variable::CHUNK_CELLS) cells.push_back(Variable::allocateData());
+        EXPECT_EQ(Variable::getDataPoolInfo().chunks, chunks);
+        EXPECT_EQ(Variable::getDataPoolInfo().capacity, capacity) << chunks << " chunks";
+    }
+    for (Variable::Data *cell : cells) Variable::deallocateData(cell);
+}
+
+// The 129th cell opens chunk 1, which stays the allocation cache while it has
+// room; a cell released in chunk 0 is reused only when the scan from the
+// first record reaches chunk 0.
+TEST(VariableStorageTest, SecondChunkServesUntilFullThenTheScanFindsTheFirst) {
+    SKIP_WITHOUT_POOLS();
+    std::vector<Variable::Data *> cells;
+    for (int i = 0; i < 129; i++) cells.push_back(Variable::allocateData());
+    EXPECT_EQ(Variable::findDataChunk(cells[0]), 0);
+    EXPECT_EQ(Variable::findDataChunk(cells[127]), 0);
+    EXPECT_EQ(Variable::findDataChunk(cells[128]), 1);
+    EXPECT_EQ(Variable::getDataPoolInfo().allocationCache, 1);
+    // Cells of a chunk come out in index order.
+    for (int i = 1; i < 128; i++)
+        EXPECT_EQ(reinterpret_cast<char *>(cells[i]) - reinterpret_cast<char *>(cells[i - 1]), 96);
+
+    Variable::Data *released = cells[5];
+    Variable::deallocateData(released);
+    EXPECT_EQ(Variable::getDataPoolInfo().releaseCache, 0);
+    cells.erase(cells.begin() + 5);
+    for (int i = 0; i < 127; i++) {
+        Variable::Data *cell = Variable::allocateData();
+        ASSERT_NE(cell, released);
+        EXPECT_EQ(Variable::findDataChunk(cell), 1);
+        cells.push_back(cell);
+    }
+    Variable::Data *reused = Variable::allocateData();
+    EXPECT_EQ(reused, released);
+    EXPECT_EQ(Variable::getDataPoolInfo().allocationCache, 0);
+    EXPECT_EQ(Variable::getDataPoolInfo().chunks, 2);
+    cells.push_back(reused);
+
+    // A released cell is the next one its chunk hands out.
+    Variable::Data *again = cells[10];
+    Variable::deallocateData(again);
+    cells.erase(cells.begin() + 10);
+    EXPECT_EQ(Variable::allocateData(), again);
+    cells.push_back(again);
+    for (Variable::Data *cell : cells) Variable::deallocateData(cell);
+    EXPECT_EQ(Variable::getDataPoolInfo().chunks, 0);
+}
+
+TEST(VariableStorageTest, ReleaseCacheFollowsTheChunkOfTheLastRelease) {
+    SKIP_WITHOUT_POOLS();
+    std::vector<Variable::Data *> cells;
+    for (int i = 0; i < 5 * Variable::CHUNK_CELLS; i++) cells.push_back(Variable::allocateData());
+    EXPECT_EQ(Variable::getDataPoolInfo().releaseCache, -1);  // cleared by the last growth
+    const int releaseOrder[] = {0, 4 * 128 + 3, 2 * 128 + 9, 128 + 1, 3 * 128, 1};
+    for (int index : releaseOrder) {
+        Variable::deallocateData(cells[index]);
+        EXPECT_EQ(Variable::getDataPoolInfo().releaseCache, index / 128) << "cell " << index;
+        cells[index] = nullptr;
+    }
+    for (Variable::Data *cell : cells)
+        if (cell) Variable::deallocateData(cell);
+}
+
+TEST(VariableStorageTest, LongTextMovesToTheHeapAndTheObjectReturnsToThePool) {
+    std::string text(300, 'x');
+    StringStack<256> *object;
+    {
+        Variable v;
+        v.setString(text.c_str());
+        object = v.string;
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->isAllocated());
+        EXPECT_EQ(object->getCapacity(), 300 + 150 + 2);
+        EXPECT_EQ(std::string(v.getStringSafe()), text);
+    }
+#ifndef ORVANEL_MALLOC_ALLOCATOR
+    int64_t pooled = Variable::getStringPoolSize();
+    EXPECT_GE(pooled, 1);
+    Variable next;
+    next.setString("short");
+    EXPECT_EQ(next.string, object);  // the last object given back is taken first
+    EXPECT_FALSE(next.string->isAllocated());
+    EXPECT_EQ(next.string->getCapacity(), 256);
+    EXPECT_EQ(Variable::getStringPoolSize(), pooled - 1);
+#endif
+}
+
+TEST(VariableStorageTest, StringObjectIsKeptAcrossTypesWithItsGrownBuffer) {
+    Variable v;
+    v.setString(std::string(1000, 'a').c_str());
+    StringStack<256> *object = v.string;
+    const char *buffer = object->get();
+    v.setInt(3);
+    v.setDMat4(Math::dmat4());
+    v.setString("b");
+    EXPECT_EQ(v.string, object);
+    EXPECT_EQ(v.string->get(), buffer);  // the heap buffer serves the short text too
+    EXPECT_EQ(v.string->getCapacity(), 1502);
+}
+
+TEST(VariableStorageTest, StringPoolKeepsAtMostThirtyTwoMebibytesOfObjects) {
+    SKIP_WITHOUT_POOLS();
+    const int64_t limit = 32 * 1024 * 1024 / 280 + 1;  // 119,838
+    std::vector<void *> objects;
+    for (int64_t i = 0; i < limit + 5; i++) objects.push_back(Variable::allocateString());
+    for (void *object : objects) Variable::deallocateString(::new (object) StringStack<256>());
+    EXPECT_EQ(Variable::getStringPoolSize(), limit);
+    EXPECT_EQ(limit, 119838);
+    Variable::deallocateString(nullptr);  // ignored
+    EXPECT_EQ(Variable::getStringPoolSize(), limit);
+    // Drain the pool again so other tests start near empty.
+    for (int64_t i = 0; i < limit; i++) ::operator delete(Variable::allocateString());
+    EXPECT_EQ(Variable::getStringPoolSize(), 0);
+}
+
+TEST(VariableStorageTest, MoveHandsOverSideStorageAndLeavesIntZero) {
+    Variable source;
+    source.setString("moved text");
+    source.setDVec3(Math::dvec3{{{1, 2, 3, 0}}});
+    Variable::Data *cell = source.data;
+    StringStack<256> *object = source.string;
+
+    Variable target(std::move(source));
+    EXPECT_EQ(target.type, Variable::DVEC3);
+    EXPECT_EQ(target.data, cell);
+    EXPECT_EQ(target.string, object);
+    EXPECT_EQ(target.getDVec3Safe().z, 3.0);
+    EXPECT_EQ(source.type, Variable::INT);
+    EXPECT_EQ(source.getIntSafe(), 0);
+    EXPECT_EQ(source.data, nullptr);
+    EXPECT_EQ(source.string, nullptr);
+
+    Variable other;
+    other.setString("other");
+    other = std::move(target);
+    EXPECT_EQ(other.type, Variable::DVEC3);
+    EXPECT_EQ(other.data, cell);
+    EXPECT_EQ(other.string, object);
+    EXPECT_EQ(target.type, Variable::INT);
+}
+
+TEST(VariableStorageTest, ContainersCopyAndGrowThroughConstructors) {
+    Vector<Variable> values;
+    for (int i = 0; i < 50; i++) {
+        Variable v;
+        v.setString(std::to_string(i).c_str());
+        values.append(v);
+    }
+    for (int i = 0; i < 50; i++) EXPECT_STREQ(values[i].getStringSafe(), std::to_string(i).c_str());
+    Vector<Variable> copy(values);
+    EXPECT_NE(copy[7].string, values[7].string);
+    EXPECT_STREQ(copy[7].getStringSafe(), "7");
+}
+
+TEST(VariableStorageTest, ObjectValueOnAThreadWithoutInterpreterStillFreesItsStorage) {
+    TestInterpreter interpreter;
+    TestExternClass record("Thing", {{901, "Thing*"}});
+    interpreter.addExternClass(&record);
+    int object = 5;
+    int id = record.add_object(&object);
+    int liveBefore = Variable::getDataPoolInfo().live;
+    {
+        Variable v;
+        {
+            Binding binding(&interpreter);
+            v.setDMat4(Math::dmat4());
+            v.setString("text");
+            v.setExternClass(0, id, record.get_instance(id));
+            EXPECT_EQ(record.references(id), 1);
+        }
+    }
+    EXPECT_EQ(record.references(id), 1);  // nothing released without an Interpreter
+    EXPECT_EQ(record.releases, 0);
+    EXPECT_EQ(Variable::getDataPoolInfo().live, liveBefore);
+}
+
+TEST(VariableStorageTest, DestructorPrintsAFailedReleaseInsteadOfThrowing) {
+    TestInterpreter interpreter;
+    Binding binding(&interpreter);
+    TestUserClass userClass(1 << 18);
+    interpreter.addUserClass(&userClass, "", "Node");
+    auto [index, generation] = userClass.createObject();
+    testing::internal::CaptureStderr();
+    {
+        Variable v;
+        v.setUserClass(userClass.classID, index, generation);
+        userClass.objects[index].references = 0;  // an owner lost count
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "UserClass::releaseObject(): reference counter is negative\n");
+}
+
+}  // namespace
