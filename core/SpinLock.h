@@ -18,7 +18,10 @@ public:
     void lock() {
         if (!tryAcquire()) lockContended();
     }
-    void unlock() { __atomic_exchange_n(&state, 0, __ATOMIC_SEQ_CST); }
+    // A release store is all an unlock needs: it publishes the critical
+    // section to the next acquirer; a full-barrier exchange costs ~40% of a
+    // small allocate/free pair for no extra guarantee.
+    void unlock() { __atomic_store_n(&state, 0, __ATOMIC_RELEASE); }
     bool isLocked() const { return __atomic_load_n(&state, __ATOMIC_RELAXED) != 0; }
 
     // Back-off after failed pass number pass: that many pause instructions,

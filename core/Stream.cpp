@@ -7,32 +7,33 @@ namespace Orvanel {
 
 namespace {
 
-// Reverses the bytes of one value, whatever its type, bit for bit.
-template <class T>
-T reversed(T value) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    for (size_t i = 0; i < sizeof(T) / 2; i++) {
+// Values move as bytes: a float is never loaded as a float on its way, so
+// every bit pattern (signalling NaNs too) crosses unchanged.
+void reverseBytes(unsigned char *bytes, size_t width) {
+    for (size_t i = 0; i < width / 2; i++) {
         unsigned char b = bytes[i];
-        bytes[i] = bytes[sizeof(T) - 1 - i];
-        bytes[sizeof(T) - 1 - i] = b;
+        bytes[i] = bytes[width - 1 - i];
+        bytes[width - 1 - i] = b;
     }
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
 }
 
 // A reader starts from zero, so a short read yields 0 or the bytes that arrived.
 template <class T>
 T readScalar(Stream &stream, bool msb) {
-    T value{};
-    stream.read(&value, sizeof(T), 1);
-    return msb ? reversed(value) : value;
+    unsigned char bytes[sizeof(T)] = {};
+    stream.read(bytes, sizeof(T), 1);
+    if (msb) reverseBytes(bytes, sizeof(T));
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
 }
 
 template <class T>
 bool writeScalar(Stream &stream, T value, bool msb) {
-    if (msb) value = reversed(value);
-    return stream.write(&value, sizeof(T), 1) == 1;
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    if (msb) reverseBytes(bytes, sizeof(T));
+    return stream.write(bytes, sizeof(T), 1) == 1;
 }
 
 template <class T>
@@ -46,7 +47,8 @@ template <class T>
 bool readArrayMsb(Stream &stream, T *ptr, int count) {
     if (count <= 0) return true;
     bool whole = stream.read(ptr, sizeof(T), static_cast<size_t>(count)) == static_cast<size_t>(count);
-    for (int i = 0; i < count; i++) ptr[i] = reversed(ptr[i]);
+    unsigned char *bytes = reinterpret_cast<unsigned char *>(ptr);
+    for (int i = 0; i < count; i++) reverseBytes(bytes + static_cast<size_t>(i) * sizeof(T), sizeof(T));
     return whole;
 }
 
@@ -59,9 +61,12 @@ bool writeArrayLsb(Stream &stream, const T *ptr, int count) {
 // Element by element through a reversed temporary; stops at the first failure.
 template <class T>
 bool writeArrayMsb(Stream &stream, const T *ptr, int count) {
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(ptr);
     for (int i = 0; i < count; i++) {
-        T value = reversed(ptr[i]);
-        if (stream.write(&value, sizeof(T), 1) != 1) return false;
+        unsigned char element[sizeof(T)];
+        std::memcpy(element, bytes + static_cast<size_t>(i) * sizeof(T), sizeof(T));
+        reverseBytes(element, sizeof(T));
+        if (stream.write(element, sizeof(T), 1) != 1) return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // and stream-to-stream copies.
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -14,25 +15,31 @@ namespace {
 const char READ_STRING_ERROR[] = "Stream::readString(): can't read string\n";
 const char READ_STRING2_ERROR[] = "Stream::readString2(): can't read string\n";
 
-// Bytes of a string record are read in pieces of this size, the text growing
+// Bytes of a string record are read in chunks of this size, the text growing
 // as they arrive: a corrupt or hostile length cannot force a huge allocation
 // before the bytes exist.
-constexpr int STRING_PIECE = 0x4000;
+constexpr int STRING_CHUNK = 0x4000;
 
 // Reads a length-prefixed record body of length bytes (NUL included) and
 // throws message unless all arrive and the last is 0.
 StringStack<1024> readRecord(Stream &stream, int length, const char *message) {
     if (length < 1) throw message;
     StringStack<1024> text;
-    char piece[STRING_PIECE];
+    char chunk[STRING_CHUNK];
     int left = length;
     while (left > 0) {
-        int count = left < STRING_PIECE ? left : STRING_PIECE;
-        if (stream.read(piece, 1, static_cast<size_t>(count)) != static_cast<size_t>(count)) throw message;
+        int count = left < STRING_CHUNK ? left : STRING_CHUNK;
+        if (stream.read(chunk, 1, static_cast<size_t>(count)) != static_cast<size_t>(count)) throw message;
         left -= count;
-        // The NUL ends the last piece; the text keeps embedded zeros.
-        if (left == 0 && piece[--count] != 0) throw message;
-        text.append(piece, count);
+        // The NUL ends the last chunk; the text keeps embedded zeros.
+        if (left == 0 && chunk[--count] != 0) throw message;
+        // A text the heap cannot hold is a record that cannot be read, and
+        // callers catch this one message.
+        try {
+            text.append(chunk, count);
+        } catch (const char *) {
+            throw message;
+        }
     }
     return text;
 }
@@ -134,19 +141,23 @@ int readTokenInto(Stream &stream, Sink &sink) {
 }
 
 // Stream-to-stream copy through a 4096-byte local buffer, or a heap buffer
-// of exactly size * nmemb bytes above that. Answers the elements read.
-size_t copyStream(Stream &from, Stream &to, size_t size, size_t nmemb) {
+// of exactly size * nmemb bytes above that. Sets count to the elements read;
+// false, moving nothing, when the byte count overflows or its buffer cannot
+// be had.
+bool copyStream(Stream &from, Stream &to, size_t size, size_t nmemb, size_t &count) {
+    count = 0;
+    if (size != 0 && nmemb > SIZE_MAX / size) return false;
     size_t bytes = size * nmemb;
     char local[4096];
     char *buffer = local;
     if (bytes > sizeof(local)) {
         buffer = new char[bytes];
-        if (!buffer) return 0;
+        if (!buffer) return false;
     }
-    size_t count = from.read(buffer, size, nmemb);
+    count = from.read(buffer, size, nmemb);
     if (count > 0) to.write(buffer, size, count);
     if (buffer != local) delete[] buffer;
-    return count;
+    return true;
 }
 
 }  // namespace
@@ -229,27 +240,17 @@ bool Stream::printf(const char *format, ...) {
     return write(buffer, 1, count) == count;
 }
 
-// A byte count that overflows is refused like a failed transfer.
-static bool overflows(size_t size, size_t nmemb) {
-    return size != 0 && nmemb > SIZE_MAX / size;
-}
-
+// A request that cannot be buffered is refused like a failed transfer.
 size_t Stream::readStream(Stream *destination, size_t size, size_t nmemb) {
-    if (!destination) return 0;
-    if (overflows(size, nmemb)) {
-        error = 1;
-        return 0;
-    }
-    return copyStream(*this, *destination, size, nmemb);
+    size_t count = 0;
+    if (!destination || !copyStream(*this, *destination, size, nmemb, count)) error = 1;
+    return count;
 }
 
 size_t Stream::writeStream(Stream *source, size_t size, size_t nmemb) {
-    if (!source) return 0;
-    if (overflows(size, nmemb)) {
-        error = 1;
-        return 0;
-    }
-    return copyStream(*source, *this, size, nmemb);
+    size_t count = 0;
+    if (!source || !copyStream(*source, *this, size, nmemb, count)) error = 1;
+    return count;
 }
 
 }  // namespace Orvanel

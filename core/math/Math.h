@@ -168,7 +168,10 @@ static_assert(sizeof(ivec2) == 8 && sizeof(ivec3) == 16 && sizeof(ivec4) == 16);
 static_assert(sizeof(quat) == 16 && sizeof(mat4) == 64 && sizeof(dmat4) == 96);
 static_assert(sizeof(Palette) == 48 && sizeof(half) == 2);
 // The allocator hands out 16-byte aligned blocks and no more.
-static_assert(alignof(vec3) <= 16 && alignof(dvec4) <= 16 && alignof(mat4) <= 16 && alignof(dmat4) <= 16);
+template <class... T>
+constexpr bool fitsAllocatorAlignment = ((alignof(T) <= 16) && ...);
+static_assert(fitsAllocatorAlignment<vec2, vec3, vec4, dvec2, dvec3, dvec4, ivec2, ivec3, ivec4, quat, mat4, dmat4,
+                                     half, Palette>);
 
 }  // namespace Math
 }  // namespace Orvanel

@@ -16,6 +16,7 @@ namespace {
 
 void fillInfo(const struct stat &st, PathInfo &info) {
     info.isDir = S_ISDIR(st.st_mode);
+    info.isRegular = S_ISREG(st.st_mode);
     info.ownerWritable = (st.st_mode & S_IWUSR) != 0;
     info.mtime = static_cast<int64_t>(st.st_mtime);
     info.size = static_cast<uint64_t>(st.st_size);
@@ -70,19 +71,29 @@ int removeFile(const char *path) {
     return ::unlink(path) == 0;
 }
 
-// Where the file system refuses the no-replace flag: link + unlink for a
-// file (link fails on an existing target), check-then-rename for a directory.
 int renameNoReplace(const char *source, const char *destination) {
     if (renameat2(AT_FDCWD, source, AT_FDCWD, destination, RENAME_NOREPLACE) == 0) return 1;
     if (errno != EINVAL && errno != ENOSYS) return 0;
+    return renameWithoutFlag(source, destination);
+}
+
+// A file moves by link + unlink: link itself fails on an existing target, so
+// nothing is ever replaced. A directory, or a file on a file system without
+// hard links, is checked for a free target and then renamed; a target made
+// between the two steps is the one case left to the system.
+int renameWithoutFlag(const char *source, const char *destination) {
     struct stat st;
     if (lstat(source, &st) != 0) return 0;
-    if (S_ISDIR(st.st_mode)) {
-        if (lstat(destination, &st) == 0 || errno != ENOENT) return 0;
-        return ::rename(source, destination) == 0;
+    if (!S_ISDIR(st.st_mode)) {
+        if (::link(source, destination) == 0) {
+            if (::unlink(source) == 0) return 1;
+            ::unlink(destination);  // the file keeps its one original name
+            return 0;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP) return 0;
     }
-    if (::link(source, destination) != 0) return 0;
-    return ::unlink(source) == 0;
+    if (lstat(destination, &st) == 0 || errno != ENOENT) return 0;
+    return ::rename(source, destination) == 0;
 }
 
 int setReadOnly(const char *path, bool readOnly) {

@@ -9,6 +9,7 @@ namespace Orvanel::Platform {
 
 struct PathInfo {
     bool isDir;
+    bool isRegular;  // not a directory, device, FIFO or socket
     bool ownerWritable;
     int64_t mtime;  // Unix seconds
     uint64_t size;
@@ -28,6 +29,9 @@ int removeDir(const char *path);
 int removeFile(const char *path);
 // Never replaces an existing destination.
 int renameNoReplace(const char *source, const char *destination);
+// The same without the system's no-replace flag, for file systems that refuse
+// it (renameNoReplace falls back to it).
+int renameWithoutFlag(const char *source, const char *destination);
 // Read-only clears every write bit; writable sets the owner's.
 int setReadOnly(const char *path, bool readOnly);
 // Sets the access and modification times.

@@ -8,6 +8,7 @@
 
 #include "core/File.h"
 #include "core/FileSystem.h"
+#include "core/platform/FileSystemOs.h"
 #include "core/Log.h"
 
 namespace Orvanel {
@@ -55,11 +56,11 @@ void Parser::setDefine(const char *name, const char *value, const char *args) {
     define.value = value;
     if (args) {
         try {
+            // While any text remains a name must come, so blanks alone or
+            // after the last ',' are a bad (empty) name.
             const char *s = args;
             StringStack<64> arg;
-            for (;;) {
-                s += skipSpaces(s);
-                if (!*s) break;
+            while (*s) {
                 s += readName(s, arg);
                 define.args.append(arg);
                 s += skipSpaces(s);
@@ -157,9 +158,11 @@ StringStack<256> Parser::findIncludeFile(const char *name) const {
 namespace {
 
 // Reads the whole file into a new zero-terminated buffer; null when it is not
-// a readable regular file of a size the line map can address.
+// a readable regular file of a size the line map can address. Only regular
+// files: opening a FIFO named by an include would block the load forever.
 char *readFile(const char *name, int64_t &size) {
-    if (FileSystem::isDir(name)) return nullptr;
+    Platform::PathInfo info;
+    if (!Platform::pathStat(name, info) || !info.isRegular) return nullptr;
     File file;
     if (!file.open(name, "rb")) return nullptr;
     size = file.getSize();

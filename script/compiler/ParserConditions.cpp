@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "core/Set.h"
+
 namespace Orvanel {
 
 namespace {
@@ -105,11 +107,9 @@ int Parser::parseIf(const char *text, int depth) const {
             } else {
                 // Follow define values while the text names a define; a name
                 // met twice is a cycle and ends as an unknown token.
-                Vector<String> seen;
+                Set<String> seen;
                 while (isDefined(word.get())) {
-                    for (const String &name : seen) {
-                        if (name == word) error("Parser::parse_if(): unknown token \"%s\" in \"%s\" expression\n", word.get(), text);
-                    }
+                    if (seen.find(word)) error("Parser::parse_if(): unknown token \"%s\" in \"%s\" expression\n", word.get(), text);
                     seen.append(word);
                     word = getDefine(word.get());
                 }

@@ -93,11 +93,18 @@ private:
     StringStack<64> pending;
 };
 
+// Length of the literal that passes through untouched at text[0]: a
+// character constant of the exact forms, or a whole string literal; else 0.
+int literalAt(const char *text) {
+    const int length = Parser::charConstantLength(text);
+    if (!length && text[0] == '"') return Parser::literalLength(text);
+    return length;
+}
+
 }  // namespace
 
 int Parser::copyLiteral(const char *text, String &out) {
-    int length = charConstantLength(text);
-    if (!length && text[0] == '"') length = literalLength(text);
+    const int length = literalAt(text);
     if (length) out.append(text, length);
     return length;
 }
@@ -130,10 +137,7 @@ int Parser::expandText(const Define *skip, const char *text, String &out) const 
         const Map<String, Define>::Node *node = defines.find(name);
         if (!node || isActive(node->value)) continue;
         s += length;
-        const int before = out.size();
         s += parse_define(node->value, s, out);
-        if (out.size() - before > MAX_EXPANSION)
-            error("Parser::parse_define(): macro \"%s\" is too large\n", node->value.name.get());
     }
     return static_cast<int>(s - text);
 }
@@ -149,7 +153,7 @@ static int findParameter(const Parser::Define &define, const char *text, String 
 }
 
 // Body substitution: parameters become their pre-expanded arguments, "#name"
-// stringifies one, and "##" pastes the pieces on either side together.
+// stringifies one, and "##" pastes the texts on either side together.
 void Parser::substitute(const Define &define, const Vector<String> &args, String &out) const {
     Body body(out);
     const char *s = define.value.get();
@@ -168,32 +172,34 @@ void Parser::substitute(const Define &define, const Vector<String> &args, String
             body.append(run, static_cast<int>(s - run));
             continue;
         } else {
-            int literal = charConstantLength(s);
-            if (!literal && *s == '"') literal = literalLength(s);
+            const int literal = literalAt(s);
             if (literal) {
                 body.append(s, literal);
                 s += literal;
             } else if (start) {
                 start = false;
-            } else if (*s == '#' && isNameStart(static_cast<unsigned char>(s[1])) &&
-                       findParameter(define, s + 1, name, length) >= 0) {
-                // "#name": the argument in double quotes, its quotes escaped.
-                const String &arg = args[findParameter(define, s + 1, name, length)];
-                s += 1 + length;
-                body.append('"');
-                const char *a = arg.get();
-                for (const char *q = a; *q; q++) {
-                    if (*q == '"') {
-                        body.append(a, static_cast<int>(q - a));
-                        body.append("\\\"", 2);
-                        a = q + 1;
-                    }
-                }
-                body.append(a, static_cast<int>(arg.get() + arg.size() - a));
-                body.append('"');
-                continue;
             } else {
-                body.append(*s++);
+                const int hashed =
+                    *s == '#' && isNameStart(static_cast<unsigned char>(s[1])) ? findParameter(define, s + 1, name, length) : -1;
+                if (hashed < 0) {
+                    body.append(*s++);
+                } else {
+                    // "#name": the argument in double quotes, its quotes escaped.
+                    const String &arg = args[hashed];
+                    s += 1 + length;
+                    body.append('"');
+                    const char *a = arg.get();
+                    for (const char *q = a; *q; q++) {
+                        if (*q == '"') {
+                            body.append(a, static_cast<int>(q - a));
+                            body.append("\\\"", 2);
+                            a = q + 1;
+                        }
+                    }
+                    body.append(a, static_cast<int>(arg.get() + arg.size() - a));
+                    body.append('"');
+                    continue;
+                }
             }
         }
         if (!isNameStart(static_cast<unsigned char>(*s))) continue;

@@ -1,4 +1,4 @@
-// The Parser's part of the compiled-state record: pragmas, defines and
+// The Parser's share of the compiled-state record: pragmas, defines and
 // source-file records in the variable-length stream forms. Include
 // directories belong to the running program and are not stored.
 #include "core/Stream.h"
@@ -31,30 +31,32 @@ namespace {
 // Counts come from the stream: nothing is reserved for them, and the record
 // ends with a throw as soon as a count is negative or the data runs out, so
 // a damaged record can neither allocate without bound nor loop for long.
+// A short read shows in the stream's error flag; when an earlier read had
+// already set it, the flag tells nothing, and running out is seen before
+// the read instead.
 class RecordReader {
 public:
     explicit RecordReader(Stream *stream) : stream(stream), errorBefore(stream->isError() != 0) {}
 
     int count() {
-        const int value = stream->readInt2();
-        check();
+        const int value = number();
         if (value < 0) fail();
         return value;
     }
-    int entry() {
+    int number() {
+        if (errorBefore && !stream->isAvailable()) fail();
         const int value = stream->readInt2();
-        check();
+        if (!errorBefore && stream->isError()) fail();
         return value;
     }
+    // A text needs at least its length byte: none left means a count larger
+    // than the record. A text cut short throws the stream's own message.
     StringStack<1024> text() {
         if (!stream->isAvailable()) fail();
         return stream->readString2();
     }
 
 private:
-    void check() const {
-        if (errorBefore ? !stream->isAvailable() && stream->isError() : stream->isError()) fail();
-    }
     [[noreturn]] static void fail() { throw "Parser::restoreState(): bad record\n"; }
 
     Stream *stream;
@@ -83,7 +85,7 @@ int Parser::restoreState(Stream *stream) {
     for (int i = 0; i < fileCount; i++) {
         SourceFile file;
         file.name = reader.text();
-        for (int k = 0, entries = reader.count(); k < entries; k++) file.lines.append(reader.entry());
+        for (int k = 0, entries = reader.count(); k < entries; k++) file.lines.append(reader.number());
         restored.append(static_cast<SourceFile &&>(file));
     }
     files = static_cast<Vector<SourceFile> &&>(restored);

@@ -10,8 +10,6 @@ public:
     // One object's part in one class.
     struct Object;
 
-    virtual ~UserClass();
-
     // One reference more or less for a live object (and its base parts);
     // a count below 0 throws.
     void retainObject(int index, int generation);

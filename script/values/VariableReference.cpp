@@ -17,9 +17,11 @@ bool isNullHandle(const Variable::Handle &handle) {
     return handle.classID == -1 || handle.object == -1;
 }
 
-// The native object of an extern value, null when its record or object is gone.
+// The native object of an extern value, null when its record or object is
+// gone. A null reference of no class (-1) is not looked up at all.
 void *externObject(Interpreter *interpreter, const Variable::Handle &handle, ExternClassBase **record) {
-    ExternClassBase *owner = interpreter ? interpreter->getExternClass(handle.classID) : nullptr;
+    ExternClassBase *owner =
+        interpreter && handle.classID != -1 ? interpreter->getExternClass(handle.classID) : nullptr;
     if (record) *record = owner;
     return owner ? owner->get_object(handle.object, handle.instance) : nullptr;
 }
@@ -174,9 +176,16 @@ void Variable::releaseExternClass(Interpreter *interpreter) {
 }
 
 // The same pointer is registered with the target record (found or added)
-// and the handle moves there; the object's class is not checked.
+// and the handle moves there; the object's class is not checked. A null or
+// deleted object is never registered: the value becomes a null reference of
+// the target class, as a record entry for a null pointer would stand for no
+// object and could never be removed.
 void Variable::moveExternHandle(Interpreter *interpreter, int classIndex, void *object) {
     ExternClassBase *target = interpreter->getExternClass(classIndex);
+    if (!object) {
+        setExternClass(classIndex, -1, -1);
+        return;
+    }
     int id = target->get_object_id(object);
     if (id == -1) id = target->add_object(object);
     setExternClass(classIndex, id, target->get_instance(id));
@@ -192,8 +201,9 @@ void Variable::setExternClassType(Interpreter *interpreter, int classType) {
     moveExternHandle(interpreter, classIndex, object);
 }
 
+// Without an Interpreter or a name no class can be the target.
 void Variable::setExternClassType(Interpreter *interpreter, const char *name) {
-    if (type != EXTERN_CLASS)
+    if (type != EXTERN_CLASS || !interpreter || !name)
         throwError("Variable::setExternClassType(): can't convert %s to %s\n", typeNameOf(type), name ? name : "");
     void *object = externObject(interpreter, payload.handle, nullptr);
     moveExternHandle(interpreter, interpreter->get_extern_class(name), object);

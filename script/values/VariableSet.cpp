@@ -226,11 +226,17 @@ void Variable::setType(int newType) {
         case MAT4: setMat4(Math::mat4()); break;
         case DMAT4: setDMat4(Math::dmat4()); break;
         case STRING: setString(static_cast<const char *>(nullptr)); break;
+        // Not a declared type, but a text tag must never stand without its
+        // string object: every reader of the tag dereferences it.
+        case ERROR_STRING:
+            setString(static_cast<const char *>(nullptr));
+            type = ERROR_STRING;
+            break;
         case GUID: setGUID(OGUID::empty); break;
         case PALETTE: setPalette(Palette()); break;
         case USER_CLASS:
         case EXTERN_CLASS: payload.handle = Handle{-1, -1, -1, 0}; break;
-        default: break;  // no caller passes another tag; only the tag is stored
+        default: break;  // no caller passes another tag; only the tag is stored (no reader trusts it)
     }
 }
 

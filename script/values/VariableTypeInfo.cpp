@@ -74,6 +74,8 @@ StringStack<256> Variable::getTypeName() const {
             if (payload.handle.classID < 0) return StringStack<256>(typeNameOf(type));
             return interpreter->get_user_class_name(payload.handle.classID);
         }
+        // A null reference of no class (a fresh extern-class variable) names none.
+        if (payload.handle.classID == -1) return StringStack<256>();
         const char *name = interpreter->getExternClassName(payload.handle.classID);
         return StringStack<256>(name ? name : "");
     }
@@ -142,7 +144,8 @@ StringStack<256> Variable::getTypeInfo() const {
         case EXTERN_CLASS: {
             const Handle &h = payload.handle;
             Interpreter *interpreter = Interpreter::current();
-            ExternClassBase *record = interpreter ? interpreter->getExternClass(h.classID) : nullptr;
+            ExternClassBase *record =
+                interpreter && h.classID != -1 ? interpreter->getExternClass(h.classID) : nullptr;
             void *object = record ? record->get_object(h.object, h.instance) : nullptr;
             const char *owner = interpreter ? ownership(interpreter, object) : "external";
             info.printf("%s %p %s (%d:%d:%d)", getTypeName().get(), object, owner, h.classID, h.object, h.instance);

@@ -464,7 +464,7 @@ TEST(Blob, TypedFormsInBothByteOrders) {
          }},
     };
     for (const auto &c : cases) {
-        for (int order : {Stream::STREAM_LSB, Stream::STREAM_MSB, 7}) {
+        for (int order : {int(Stream::STREAM_LSB), int(Stream::STREAM_MSB), 7}) {
             SCOPED_TRACE(std::string(c.name) + " order " + std::to_string(order));
             Blob blob;
             blob.setByteOrder(order);
@@ -530,8 +530,9 @@ TEST(Blob, StreamCopiesBetweenBlobs) {
         Blob destination;
         EXPECT_EQ(source.readStream(&destination, c.size, c.nmemb), c.expected);
         const std::vector<uint8_t> copied = bytesOf(destination);
-        ASSERT_EQ(copied.size(), c.expected * c.size);
-        EXPECT_EQ(0, memcmp(copied.data(), source.getData(), copied.size()));
+        std::vector<uint8_t> expected = bytesOf(source);
+        expected.resize(c.expected * c.size);
+        EXPECT_EQ(copied, expected);
 
         source.seekSet(0);
         Blob mirror;

@@ -470,6 +470,22 @@ TEST(BlobCompression, CompressWithoutDestinationFails) {
     }
 }
 
+// The int32 raw size cannot record 2 GiB: such contents are refused, nothing
+// is written, rather than stored under a cut size that no reader can use.
+// The untouched buffer costs address space only.
+TEST(BlobCompression, ContentsOfTwoGibibytesAreRefused) {
+    Blob blob;
+    ASSERT_TRUE(blob.resize(size_t(1) << 31));
+    for (bool lz4 : {false, true}) {
+        SCOPED_TRACE(lz4);
+        Blob form;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(lz4 ? blob.compressLz4(&form, 0) : blob.compress(&form, 0));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Blob::compress(): can't compress data\n");
+        EXPECT_EQ(form.getSize(), 0u);
+    }
+}
+
 // A packed size above the single-read limit (16 MiB) is read from a general
 // stream in growing steps; the form still reads back whole, and a source that
 // ends early still fails.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -234,4 +235,15 @@ TEST(BlobDigest, TextsOfContents) {
     Blob check;
     check.write("123456789", 1, 9);
     EXPECT_STREQ(check.getCRC32().get(), "cbf43926");
+}
+
+// Contents of 2 GiB and more are hashed whole, not cut to an int length.
+// A fresh buffer of that size is mapped zero pages, which cost address space
+// only; its first page is cleared because a checking allocator may fill it.
+TEST(BlobDigest, ContentsBeyondTwoGibibytes) {
+    const size_t length = (size_t(1) << 31) + 1;
+    Blob blob;
+    ASSERT_TRUE(blob.resize(length));
+    memset(blob.getData(), 0, 4096);
+    EXPECT_STREQ(blob.getSHA1().get(), "5007e5ebf10d0a9f01aef1c26c066169456d95ea");
 }

@@ -99,6 +99,15 @@ TEST_F(FileSystemTest, Copy) {
     EXPECT_EQ(FileSystem::copy(nullptr, path("x").c_str()), 0);
 }
 
+TEST_F(FileSystemTest, CopyEndsWithFailureOnAReadError) {
+    // The first page of the address space is unmapped: reading it is an
+    // error, not the end of the file.
+    const char *source = "/proc/self/mem";
+    if (!fs::exists(source)) GTEST_SKIP() << "no process memory file";
+    EXPECT_EQ(FileSystem::copy(source, path("mem").c_str()), 0);
+    EXPECT_EQ(contents("mem"), "");
+}
+
 TEST_F(FileSystemTest, CopyOntoItselfKeepsTheData) {
     put("same", "precious");
     EXPECT_EQ(FileSystem::copy(path("same").c_str(), path("same").c_str()), 0);

@@ -84,6 +84,24 @@ TEST_F(FileTest, NamesAreKeptAsGivenAlsoWhenRelative) {
     EXPECT_EQ(name, "./rel.txt");
 }
 
+TEST_F(FileTest, LongNamesOpen) {
+    std::string deep = dir;
+    for (int i = 0; i < 6; i++) {
+        deep += "/" + std::string(200, static_cast<char>('a' + i));
+        ASSERT_TRUE(fs::create_directory(deep));
+    }
+    std::string name = deep + "/\xC3\xA9t\xC3\xA9.bin";  // UTF-8 bytes as given
+    ASSERT_GT(name.size(), 1023u);
+    File out;
+    ASSERT_EQ(out.open(name.c_str(), "wb"), 1);
+    EXPECT_EQ(std::string(out.getName()), name);
+    EXPECT_TRUE(out.puts("long"));
+    EXPECT_EQ(out.close(), 0);
+    File in(name.c_str(), "rb");
+    ASSERT_EQ(in.isOpened(), 1);
+    EXPECT_EQ(in.getSize(), 4);
+}
+
 TEST_F(FileTest, DirectoriesAreRefused) {
     File file;
     EXPECT_EQ(file.open(dir.c_str(), "rb"), 0);

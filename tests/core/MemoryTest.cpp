@@ -172,7 +172,7 @@ TEST(Memory, ImpossibleSizesFailWithAMessage) {
         SCOPED_TRACE(size);
         testing::internal::CaptureStderr();
         void *block = Memory::allocate(size);
-        std::string printed = testing::internal::GetCapturedStderr();
+        std::string printed = OrvanelTest::withoutSanitizerLines(testing::internal::GetCapturedStderr());
         EXPECT_EQ(block, nullptr);
         EXPECT_EQ(printed, "Memory::allocate(): Can't allocate " + std::to_string(size) + " bytes\n");
     }
@@ -190,7 +190,7 @@ TEST(Memory, FailedNewExpressionYieldsNullWithoutConstructing) {
     volatile size_t count = size_t(1) << 59;
     testing::internal::CaptureStderr();
     Counted *array = new Counted[count];
-    std::string printed = testing::internal::GetCapturedStderr();
+    std::string printed = OrvanelTest::withoutSanitizerLines(testing::internal::GetCapturedStderr());
     EXPECT_EQ(array, nullptr);
     EXPECT_EQ(constructed, 0);
     EXPECT_NE(printed.find("Can't allocate"), std::string::npos);
@@ -357,8 +357,11 @@ TEST(MemoryPool, FourthEmptyChunkReleasesAllEmptyChunks) {
         EXPECT_EQ(pool.getChunkUsed(0), 1);
         // Blocks of kept chunks are still recognised after the rebuild.
         for (int chunk = c.chunksEmptied; chunk < c.chunksFilled; chunk++)
-            for (void *block : byChunk[chunk])
-                if (block) ASSERT_TRUE(pool.deallocate(block));
+            for (void *block : byChunk[chunk]) {
+                if (block) {
+                    ASSERT_TRUE(pool.deallocate(block));
+                }
+            }
         expectConsistent(pool);
     }
 }

@@ -316,12 +316,18 @@ TEST(SSLSocket, CertificateVerificationFollowsTheResult) {
         // The client sent no certificate.
         EXPECT_FALSE(pair.server.isCertificateVerified());
     }
-    {
+    // Trusted from PEM text or from a file: the store is consulted during the
+    // handshake.
+    TempFiles files;
+    std::string trusted = files.add("trusted.pem", serverIdentity().certificate);
+    for (bool fromFile : {false, true}) {
         TlsPair pair;
-        ASSERT_EQ(pair.client.parse(SSLSocket::SSL_SOCKET_LOADER_TYPE_X509_CACERT, serverIdentity().certificate.c_str()), 1);
-        // Trusted now: the store is consulted during the handshake.
+        const int type = SSLSocket::SSL_SOCKET_LOADER_TYPE_X509_CACERT;
+        ASSERT_EQ(fromFile ? pair.client.load(type, trusted.c_str())
+                           : pair.client.parse(type, serverIdentity().certificate.c_str()),
+                  1);
         pair.handshake();
-        EXPECT_TRUE(pair.client.isCertificateVerified());
+        EXPECT_TRUE(pair.client.isCertificateVerified()) << fromFile;
         pair.client.close();
         EXPECT_TRUE(pair.client.isCertificateVerified()) << "closed";
     }
@@ -412,9 +418,13 @@ TEST(SSLSocket, HandshakeResultCodes) {
         Socket peer(TCP);
         ASSERT_TRUE(listener.accept(&peer));
         boundReads(client);
-        if (!c.reply.empty()) ASSERT_EQ(peer.write(c.reply.data(), 1, c.reply.size()), c.reply.size());
+        if (!c.reply.empty()) {
+            ASSERT_EQ(peer.write(c.reply.data(), 1, c.reply.size()), c.reply.size());
+        }
         if (c.closeAfter) peer.close();
-        if (c.nonblocking) ASSERT_TRUE(client.nonblock());
+        if (c.nonblocking) {
+            ASSERT_TRUE(client.nonblock());
+        }
         EXPECT_EQ(client.handshake(), c.result) << c.what;
         EXPECT_FALSE(client.isCertificateVerified()) << c.what;
     }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/HeapFailures.h"
+
 using namespace Orvanel;
 
 namespace {
@@ -245,6 +247,33 @@ TEST(StreamTest, ArraysInBothOrders) {
     });
 }
 
+TEST(StreamTest, FloatArraysKeepEveryBitPattern) {
+    // Signalling and quiet NaNs with payloads, negative zero, a denormal.
+    const uint32_t patterns[] = {0x7F800001u, 0xFFBFFFFFu, 0x7FC12345u, 0x80000000u, 0x00000001u};
+    const int count = sizeof(patterns) / sizeof(patterns[0]);
+    float values[count];
+    std::memcpy(values, patterns, sizeof(values));
+    for (int order : {0, 1}) {
+        SCOPED_TRACE(order);
+        MemoryStream stream;
+        stream.setByteOrder(order);
+        EXPECT_TRUE(stream.writeFloatArray(values, count));
+        ASSERT_EQ(stream.data.size(), sizeof(values));
+        uint32_t first;
+        std::memcpy(&first, stream.data.data(), 4);
+        EXPECT_EQ(first, order ? 0x0100807Fu : 0x7F800001u);
+        float back[count];
+        EXPECT_TRUE(stream.readFloatArray(back, count));
+        EXPECT_EQ(std::memcmp(back, patterns, sizeof(back)), 0);
+        for (uint32_t bits : patterns) {
+            MemoryStream one;
+            one.setByteOrder(order);
+            EXPECT_TRUE(one.writeFloat(bitsFloat(bits)));
+            EXPECT_EQ(floatBits(one.readFloat()), bits);
+        }
+    }
+}
+
 TEST(StreamTest, ArrayCallPatterns) {
     static const int ints[] = {1, 2, 3};
     // LSB: one write of the block; MSB: one write per element.
@@ -439,7 +468,7 @@ TEST(StreamTest, StringReadersKeepEmbeddedZeros) {
     EXPECT_EQ(std::memcmp(second.get(), "a\0b", 4), 0);
 }
 
-TEST(StreamTest, StringRoundTripsAcrossPieceSizes) {
+TEST(StreamTest, StringRoundTripsAcrossChunkSizes) {
     for (int size : {1, 1023, 1024, 16383, 16384, 65535, 65536, 65537, 200000}) {
         SCOPED_TRACE(size);
         std::string value(size, ' ');
@@ -490,7 +519,7 @@ TEST(StreamTest, BadStringRecordsThrowTheConstantText) {
         ASSERT_NE(thrown, nullptr);
         EXPECT_STREQ(thrown, c.int2 ? "Stream::readString2(): can't read string\n"
                                     : "Stream::readString(): can't read string\n");
-        // A claimed length is never fetched, nor allocated, in one piece.
+        // A claimed length is never fetched, nor allocated, at once.
         EXPECT_LE(stream.largestRead, 65536u);
     }
 }
@@ -650,6 +679,19 @@ TEST(StreamTest, StreamCopyRefusesAnOverflowingByteCount) {
     EXPECT_EQ(destination.writeStream(&source, 3, SIZE_MAX / 2), 0u);
     EXPECT_EQ(destination.isError(), 1);
     EXPECT_EQ(source.readStream(nullptr, 1, 1), 0u);
+}
+
+TEST(StreamTest, StreamCopyWithoutItsHeapBufferMovesNothing) {
+    // No overflow, but far more than any heap gives.
+    const size_t huge = size_t(1) << 60;
+    MemoryStream source(Bytes(40, 1));
+    MemoryStream destination;
+    EXPECT_EQ(source.readStream(&destination, 1, huge), 0u);
+    EXPECT_EQ(source.isError(), 1);
+    EXPECT_EQ(destination.writeStream(&source, 16, huge / 16), 0u);
+    EXPECT_EQ(destination.isError(), 1);
+    EXPECT_EQ(source.reads + destination.writes, 0);
+    EXPECT_EQ(source.position, 0u);
 }
 
 TEST(StreamTest, MathValuesInBothOrders) {

@@ -39,6 +39,8 @@ TEST(ParserDefines, SetDefine) {
         {"G", "g", "x,,y", "A=[2] F(x,y)=[x+y] ", "Parser::readName(): bad name \",y\"\n"},
         {"H", "h", "x y", "A=[2] F(x,y)=[x+y] ", "Parser::expectSymbol(): bad 'y' symbol expecting ','\n"},
         {"E", nullptr, "", "A=[2] E=[] F(x,y)=[x+y] ", ""},
+        {"B", "b", " \t", "A=[2] E=[] F(x,y)=[x+y] ", "Parser::readName(): bad name \"\"\n"},
+        {"U", "u", "a, ", "A=[2] E=[] F(x,y)=[x+y] ", "Parser::readName(): bad name \"\"\n"},
         {"T", "t", "a,", "A=[2] E=[] F(x,y)=[x+y] T(a)=[t] ", ""},
         {"F", "z", nullptr, "A=[2] E=[] F=[z] T(a)=[t] ", "Parser::setDefine(): \"F\" is already defined\n"},
     };

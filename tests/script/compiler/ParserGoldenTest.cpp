@@ -53,7 +53,7 @@ std::string readFile(const std::string &path) {
 }  // namespace
 
 TEST(ParserGolden, Scripts) {
-    for (const char *name : {"conditionals", "macros", "includes", "failure"}) {
+    for (const char *name : {"conditionals", "macros", "includes", "failure", "directives", "braces", "clear"}) {
         SCOPED_TRACE(name);
         const std::string actual = dump((std::string("golden/") + name + ".ovs").c_str());
         const std::string golden = ParserTest::dataPath("golden/") + name + ".golden";

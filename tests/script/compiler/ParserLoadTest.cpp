@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -32,9 +33,9 @@ Result loadData(Parser &parser, const char *name) {
     return result;
 }
 
-int count(const std::string &text, const std::string &piece) {
+int count(const std::string &text, const std::string &fragment) {
     int n = 0;
-    for (size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size()) n++;
+    for (size_t at = 0; (at = text.find(fragment, at)) != std::string::npos; at += fragment.size()) n++;
     return n;
 }
 
@@ -48,6 +49,8 @@ TEST(ParserLoad, Encodings) {
         {"utf16be.ovs", "A\xC3\xA9\xE2\x82\xAC"},
         {"odd.ovs", "A"},
         {"bom8.ovs", "\xEF\xBB\xBFx"},
+        {"bom16.ovs", ""},
+        {"empty.ovs", ""},
     };
     for (const auto &c : cases) {
         Parser parser;
@@ -123,6 +126,24 @@ TEST(ParserLoad, SelfIncludeFailsCleanly) {
     EXPECT_EQ(count(result.log, "can't include \"self.ovs\" file\n"), 65);
     EXPECT_EQ(count(result.log, "can't load \"<data>/self.ovs\" file\n"), 65);
     EXPECT_EQ(parser.getFiles().size(), 0);
+
+    // Two files that include each other: the report starts at the innermost include.
+    Parser loop;
+    result = loadData(loop, "loop_a.ovs");
+    EXPECT_FALSE(result.ok);
+    const std::string innermost =
+        "Parser::preprocessor(): includes are nested too deep at \"loop_b.ovs\" file\n"
+        "#include <loop_b.ovs>\n"
+        "<data>/loop_a.ovs:1: Parser::preprocessor(): can't include \"loop_b.ovs\" file\n"
+        "Parser::preprocessor(): can't load \"<data>/loop_a.ovs\" file\n"
+        "#include <loop_a.ovs>\n"
+        "<data>/loop_b.ovs:2: Parser::preprocessor(): can't include \"loop_a.ovs\" file\n"
+        "Parser::preprocessor(): can't load \"<data>/loop_b.ovs\" file\n";
+    EXPECT_EQ(result.log.substr(0, innermost.size()), innermost);
+    EXPECT_EQ(count(result.log, "can't include \"loop_b.ovs\" file\n"), 33);
+    EXPECT_EQ(count(result.log, "can't include \"loop_a.ovs\" file\n"), 32);
+    EXPECT_EQ(count(result.log, "can't load \"<data>/loop_a.ovs\" file\n"), 33);
+    EXPECT_EQ(loop.getFiles().size(), 0);
 }
 
 TEST(ParserLoad, ClearInsideAnInclude) {
@@ -142,9 +163,20 @@ TEST(ParserLoad, UnreadableFiles) {
     // Too large for the line map: refused before anything is read.
     ASSERT_EQ(ftruncate(fd, 0x20000000), 0);
     close(fd);
+    // Opening a FIFO for reading would wait for a writer that never comes.
+    char fifoDir[] = "/tmp/orvanel_fifo_XXXXXX";
+    ASSERT_NE(mkdtemp(fifoDir), nullptr);
+    const std::string fifo = std::string(fifoDir) + "/pipe.ovs";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::string path;
-    } cases[] = {{dataPath("lib1")}, {dataPath("missing.ovs")}, {sparse}};
+    } cases[] = {
+        {dataPath("lib1")},         // a directory
+        {dataPath("missing.ovs")},  // nothing there
+        {sparse},                   // too large for the line map
+        {"/proc/self/status"},      // its size says 0, yet it has text: not read whole
+        {fifo},                     // not a regular file
+    };
     for (const auto &c : cases) {
         Parser parser;
         Result result = ParserTest::load(parser, c.path);
@@ -153,6 +185,8 @@ TEST(ParserLoad, UnreadableFiles) {
         EXPECT_EQ(parser.getFiles().size(), 0);
     }
     unlink(sparse);
+    unlink(fifo.c_str());
+    rmdir(fifoDir);
 }
 
 TEST(ParserLoad, DefaultDefinesBeforeEveryFile) {

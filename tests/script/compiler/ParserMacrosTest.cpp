@@ -62,6 +62,7 @@ const Case CASES[] = {
     {"STACK(int)", "IntStack", ""},
     {"S(N)", "\"10\"", ""},
     {"S(say \"hi\")", "\"say \\\"hi\\\"\"", ""},
+    {"S('\\n' x\\y)", "\"'\\n' x\\y\"", ""},
     {"SB(N)", "# 10", ""},
     {"G(G(1))", "1", ""},
     {"ONE()", nullptr, "Parser::parse_define(): macro \"ONE\" requires 1 arguments\n"},

@@ -31,6 +31,12 @@ const Case CASES[] = {
     {"comment marks in literals", "s = \"// no\"; c = '/'; t = \"/* no */\";", "s = \"// no\"; c = '/'; t = \"/* no */\";", ""},
     {"carriage returns", "a\r\nb\r\n", "a\nb\n", ""},
     {"shebang line", "#!/usr/bin/env orvanel\nx;", "\nx;", ""},
+    {"open string runs to the end", "x = \"abc\n#if 0\n// no comment", "x = \"abc\n#if 0\n// no comment", ""},
+    // Comment marks stay inside the open literal, yet only '"' opens one for the directives.
+    {"open character literal", "c = 'ab;\n#error still here /* x */", nullptr,
+     "#error still here /* x */\nmemory:2: Parser::preprocessor(): error: \"still here /* x */\"\n" CANT_LOAD},
+    {"open string in inactive text", "#if 0\n\"open\n#endif\n", nullptr,
+     "Parser::preprocessor(): depth of stack is not zero\n" CANT_LOAD},
 
     // Conditionals.
     {"if else", "#if 0\na\n#else\nb\n#endif", "\nb\n", ""},
@@ -266,17 +272,17 @@ TEST(ParserPreprocessor, ManyLinesAndUses) {
     EXPECT_EQ(result.text.size(), 2 + 5000 * std::string("x = (2 + 1) * 2; \n").size());
 }
 
-// Texts pieced together from fragments that stress every rule at once: each
+// Texts put together from fragments that stress every rule at once: each
 // one either fails with a report or yields a line map whose entries never
 // decrease and cover exactly the result, one entry per source line feed.
 TEST(ParserPreprocessor, ScrambledTexts) {
-    static const char *const PIECES[] = {
+    static const char *const FRAGMENTS[] = {
         "#if 1\n", "#if 0\n", "#else\n", "#elif 1\n", "#endif\n", "#ifdef F\n", "#define F(a) a##a #a\n",
         "#define G F(x)\n", "#define H H G\n", "#undef F\n", "F(1)", "G", "H", " ", "\n", "(", ")", "{", "}",
         "\"", "'", "'a'", "/*", "*/", "//", "\\\n", "##", "#", "__LINE__", "__FILE__", "x", ",", "#clear\n",
         "#pragma p\n", "\r\n", "\t", "F(", "F((", "#define D(a,b) b a\n", "D(,)", "D((,),)",
     };
-    const int count = sizeof(PIECES) / sizeof(PIECES[0]);
+    const int count = sizeof(FRAGMENTS) / sizeof(FRAGMENTS[0]);
     unsigned seed = 12345;
     int succeeded = 0;
     for (int round = 0; round < 3000; round++) {
@@ -284,7 +290,7 @@ TEST(ParserPreprocessor, ScrambledTexts) {
         const int length = 1 + round % 40;
         for (int i = 0; i < length; i++) {
             seed = seed * 1103515245u + 12345u;
-            text += PIECES[(seed >> 16) % count];
+            text += FRAGMENTS[(seed >> 16) % count];
         }
         Parser parser;
         Result result = preprocess(parser, text.c_str());
@@ -306,4 +312,52 @@ TEST(ParserPreprocessor, ScrambledTexts) {
     }
     // The fragments must let a fair share of texts through, or the map checks above test nothing.
     EXPECT_GT(succeeded, 300);
+}
+
+// Random texts whose text lines each begin with a marker word naming their
+// line ("L7" on line 7). Whatever comments, conditionals, directives, uses
+// and literals do around them, every marker that reaches the result must be
+// placed on its own line by the line map.
+TEST(ParserPreprocessor, MarkersKeepTheirLines) {
+    static const char *const DIRECTIVES[] = {
+        "#if 0", "#if 1", "#else", "#elif 1", "#endif", "#ifdef V", "#ifndef V", "#define V x + 1",
+        "#define F(a) (a)", "#define W V V", "#undef V", "#pragma p", "#warning w", "  #  if 1", "##x", "#region r",
+    };
+    static const char *const TEXT[] = {
+        " ", "V", "W", "F(1)", "F( V )", "/* c */", "/*", "*/", "//", "\"", "'", "'a'", "x", ";", "__LINE__", "\t",
+    };
+    unsigned seed = 777;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    int markers = 0;
+    for (int round = 0; round < 2000; round++) {
+        std::string text;
+        const int count = 1 + round % 30;
+        for (int line = 1; line <= count; line++) {
+            if (next(10) < 3) {
+                text += DIRECTIVES[next(sizeof(DIRECTIVES) / sizeof(DIRECTIVES[0]))];
+            } else {
+                text += "L" + std::to_string(line) + " ";
+                for (int n = next(5); n > 0; n--) text += TEXT[next(sizeof(TEXT) / sizeof(TEXT[0]))];
+            }
+            text += "\n";
+        }
+        Parser parser;
+        Result result = preprocess(parser, text.c_str());
+        if (!result.ok) continue;
+        const std::string &out = result.text;
+        for (size_t at = 0; (at = out.find('L', at)) != std::string::npos; at++) {
+            if (at > 0 && !Parser::isDelimiter(out[at - 1])) continue;
+            size_t end = at + 1;
+            while (end < out.size() && out[end] >= '0' && out[end] <= '9') end++;
+            if (end == at + 1) continue;
+            markers++;
+            EXPECT_EQ(ParserTest::where(parser, static_cast<int>(at)), "memory:" + out.substr(at + 1, end - at - 1))
+                << text << "\n=> " << out;
+        }
+    }
+    // The texts must let a fair share of markers through, or the checks above test nothing.
+    EXPECT_GT(markers, 3000);
 }

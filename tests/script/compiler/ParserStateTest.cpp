@@ -2,6 +2,7 @@
 // line-map answer, and damaged records.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -110,4 +111,33 @@ TEST(ParserState, DamagedRecords) {
     Parser parser;
     EXPECT_STREQ(restoreFailure(parser, {0, 0, 1, 2, 'a', 0, 2, 0, 4}), "no failure");
     EXPECT_EQ(ParserTest::where(parser, 1), "a:1");
+}
+
+// A stream whose error flag an earlier short read has set still restores a
+// record that ends exactly at its end, and still stops at a damaged one.
+TEST(ParserState, StreamWithItsErrorFlagSet) {
+    const struct {
+        std::vector<int> record;
+        const char *message;
+    } cases[] = {
+        {{0, 0, 1, 2, 'a', 0, 2, 0, 4}, "no failure"},
+        {{0, 0, 1, 2, 'a', 0, 0xBF, 0xFF, 0xFF, 0xFF, 0x0F}, "Parser::restoreState(): bad record\n"},
+        {{0, 0xBF, 0xFF, 0xFF, 0xFF, 0x0F}, "Parser::restoreState(): bad record\n"},
+    };
+    for (const auto &c : cases) {
+        Blob blob;
+        blob.readUChar();
+        ASSERT_TRUE(blob.isError());
+        for (int v : c.record) blob.writeUChar(v);
+        blob.seekSet(0);
+        Parser parser;
+        const char *message = "no failure";
+        try {
+            parser.restoreState(&blob);
+        } catch (const char *thrown) {
+            message = thrown;
+        }
+        EXPECT_STREQ(message, c.message) << c.record.size();
+        if (!strcmp(message, "no failure")) EXPECT_EQ(ParserTest::where(parser, 3), "a:1");
+    }
 }

@@ -42,10 +42,10 @@ inline std::string where(const Orvanel::Parser &parser, int position) {
     return std::string(file) + ":" + std::to_string(parser.getLineNumber(position));
 }
 
-// Where the first occurrence of a piece of the text lies.
-inline std::string whereIs(const Orvanel::Parser &parser, const std::string &text, const char *piece) {
-    const size_t at = text.find(piece);
-    if (at == std::string::npos) return std::string("missing ") + piece;
+// Where the first occurrence of a fragment of the text lies.
+inline std::string whereIs(const Orvanel::Parser &parser, const std::string &text, const char *fragment) {
+    const size_t at = text.find(fragment);
+    if (at == std::string::npos) return std::string("missing ") + fragment;
     return where(parser, static_cast<int>(at));
 }
 

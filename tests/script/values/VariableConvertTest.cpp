@@ -236,6 +236,10 @@ TEST(VariableConvertTest, EveryGetterOnEveryTagGivesItsValueOrItsExactMessage) {
             if (accepted != getter.accepted.end()) {
                 EXPECT_EQ(getter.read(v), accepted->second);
                 EXPECT_EQ(v.type, type);  // a converting read keeps the tag
+                // A value of exactly the requested type is never changed.
+                if (std::string(Variable::typeNameOf(type)) == getter.target) {
+                    EXPECT_TRUE(Snapshot(v) == before) << "an exact read changed the value";
+                }
             } else {
                 std::string expected = std::string("Variable::") + getter.name + "(): can't convert " +
                                        Variable::typeNameOf(type) + " to " + getter.target + "\n";

@@ -208,7 +208,7 @@ TEST_F(VariableReferenceTest, OwnershipOperationsCheckTheirObject) {
         EXPECT_EQ(messageOf([&] { c.run(number); }), c.notExtern);
         Variable empty;
         empty.setType(Variable::EXTERN_CLASS);
-        empty.setClassID(-3);
+        empty.setClassID(2);  // Image, no object
         EXPECT_EQ(messageOf([&] { c.run(empty); }), c.nullObject);
     }
 }
@@ -242,6 +242,39 @@ TEST_F(VariableReferenceTest, CastsMoveTheHandleWithoutCheckingTheClass) {
     again.setExternClassType(&interpreter, "Circle");
     EXPECT_EQ(again.payload.handle.object, v.payload.handle.object);
     EXPECT_EQ(circle.entries.size(), 1u);
+}
+
+// A null or deleted object is never registered with the target record: the
+// value becomes a null reference of the target class.
+TEST_F(VariableReferenceTest, CastOfANullOrDeletedObjectGivesANullReference) {
+    Variable released(&interpreter, SHAPE_PTR, &disk, 0, 0);
+    Variable stale(released);
+    released.releaseExternClass(&interpreter);
+    stale.setExternClassType(&interpreter, -3);
+    EXPECT_EQ(stale.type, Variable::EXTERN_CLASS);
+    EXPECT_EQ(stale.payload.handle.classID, 2);
+    EXPECT_EQ(stale.payload.handle.object, -1);
+    EXPECT_EQ(stale.getExternClassObject(&interpreter), nullptr);
+    EXPECT_TRUE(image.entries.empty());
+
+    Variable empty;
+    empty.setType(Variable::EXTERN_CLASS);
+    empty.setExternClassType(&interpreter, "Circle");
+    EXPECT_EQ(empty.payload.handle.classID, 1);
+    EXPECT_EQ(empty.payload.handle.object, -1);
+    EXPECT_TRUE(circle.entries.empty());
+    EXPECT_EQ(circle.retains, 0);
+
+    // Without an Interpreter, or without a name, there is no target class.
+    Variable v(&interpreter, SHAPE_PTR, &photo, 0, 0);
+    EXPECT_EQ(messageOf([&] { v.setExternClassType(nullptr, "Circle"); }),
+              "Variable::setExternClassType(): can't convert extern class to Circle\n");
+    EXPECT_EQ(messageOf([&] { v.setExternClassType(&interpreter, static_cast<const char *>(nullptr)); }),
+              "Variable::setExternClassType(): can't convert extern class to \n");
+    EXPECT_EQ(messageOf([&] { v.setExternClassType(nullptr, -2); }),
+              "Variable::setExternClassType(): bad extern class type -2\n");
+    EXPECT_EQ(v.payload.handle.classID, 0);
+    EXPECT_EQ(v.getExternClassObject(&interpreter), &photo);
 }
 
 TEST_F(VariableReferenceTest, FailedCastsThrowAndLeaveTheValue) {

@@ -309,6 +309,35 @@ TEST(VariableSetTest, SetTypeGivesTheDefaultOfEveryType) {
     }
 }
 
+// No caller passes these tags, but a text tag never stands without its text
+// and any other tag is stored alone, so every reader still answers soundly.
+TEST(VariableSetTest, SetTypeOutsideTheDeclaredTags) {
+    Variable error;
+    error.setType(Variable::ERROR_STRING);
+    EXPECT_EQ(error.type, Variable::ERROR_STRING);
+    ASSERT_NE(error.string, nullptr);
+    EXPECT_STREQ(error.getStringSafe(), "");
+    EXPECT_STREQ(error.getTypeInfo().get(), "error_string: \"\"");
+    Variable copy(error);
+    EXPECT_EQ(copy.type, Variable::ERROR_STRING);
+    EXPECT_STREQ(copy.getStringSafe(), "");
+
+    Variable odd;
+    odd.setDVec2({{{1, 2}}});
+    odd.setType(25);
+    EXPECT_EQ(odd.type, 25);
+    EXPECT_THROW(odd.getTypeInfo(), const char *);
+    try {
+        odd.getIntSafe();
+        ADD_FAILURE();
+    } catch (const char *message) {
+        EXPECT_STREQ(message, "Variable::getIntSafe(): can't convert unknown to int\n");
+    }
+    Variable oddCopy(odd);
+    EXPECT_EQ(oddCopy.type, 25);
+    EXPECT_EQ(oddCopy.data, nullptr);
+}
+
 TEST(VariableSetTest, SetClassIDChangesOnlyObjectValues) {
     Variable v;
     v.setInt(12);

@@ -1,8 +1,12 @@
 // The value's layout, its side storage and the two pools behind it.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstddef>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -254,6 +258,79 @@ TEST(VariableStorageTest, ContainersCopyAndGrowThroughConstructors) {
     EXPECT_NE(copy[7].string, values[7].string);
     EXPECT_STREQ(copy[7].getStringSafe(), "7");
 }
+
+// Values on several threads take and give back cells and string objects at
+// once, through chunk growth and the free-all at the last cell; each thread
+// finds its own contents intact.
+TEST(VariableStorageTest, ThreadsShareBothPoolsSafely) {
+#ifndef ORVANEL_MALLOC_ALLOCATOR
+    ASSERT_EQ(Variable::getDataPoolInfo().live, 0) << "a test left cells behind";
+#endif
+    const int threads = 4;
+    std::vector<int> corrupted(threads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; t++) {
+        workers.emplace_back([t, &corrupted] {
+            for (int round = 0; round < 200; round++) {
+                std::vector<Variable> values(150);
+                for (int i = 0; i < 150; i++) {
+                    Math::dmat4 m;
+                    m[11] = t * 1000000.0 + round * 1000 + i;
+                    values[i].setDMat4(m);
+                    std::string text(static_cast<size_t>((i * 7) % 400), static_cast<char>('a' + t));
+                    values[i].setString(text.c_str());
+                    values[i].setType(i % 2 ? Variable::DMAT4 : Variable::INT);
+                }
+                for (int i = 0; i < 150; i++) {
+                    const double *cell = reinterpret_cast<const double *>(values[i].data);
+                    double expected = i % 2 ? 0.0 : t * 1000000.0 + round * 1000 + i;
+                    if (cell[11] != expected || values[i].string->size() != (i * 7) % 400) corrupted[t]++;
+                    for (int k = 0; k < values[i].string->size(); k++)
+                        if (values[i].string->get()[k] != 'a' + t) corrupted[t]++;
+                }
+            }
+        });
+    }
+    for (std::thread &worker : workers) worker.join();
+    for (int t = 0; t < threads; t++) EXPECT_EQ(corrupted[t], 0) << "thread " << t;
+#ifndef ORVANEL_MALLOC_ALLOCATOR
+    EXPECT_EQ(Variable::getDataPoolInfo().live, 0);
+    EXPECT_EQ(Variable::getDataPoolInfo().chunks, 0);
+#endif
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Caps the process's address space a few MiB above its current size, so the
+// next large requests fail.
+void limitAddressSpace() {
+    long pages = 0;
+    if (FILE *statm = fopen("/proc/self/statm", "r")) {
+        if (fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        fclose(statm);
+    }
+    rlim_t bytes = static_cast<rlim_t>(pages) * 4096 + (8u << 20);
+    rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// A null block from the allocator is never written through: after the
+// allocator's own message the process ends with the pool's.
+TEST(VariableStorageDeathTest, ExhaustedMemoryEndsTheProcessInsteadOfWritingThroughNull) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            limitAddressSpace();
+            for (;;) Variable::allocateData();
+        },
+        "Variable::allocateData\\(\\): can't allocate");
+    EXPECT_DEATH(
+        {
+            limitAddressSpace();
+            for (;;) Variable::allocateString();
+        },
+        "Variable::allocateString\\(\\): can't allocate 280 bytes");
+}
+#endif
 
 TEST(VariableStorageTest, ObjectValueOnAThreadWithoutInterpreterStillFreesItsStorage) {
     TestInterpreter interpreter;

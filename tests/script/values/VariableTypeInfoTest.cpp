@@ -156,11 +156,27 @@ TEST_F(VariableObjectInfoTest, ObjectsAreNamedByTheirClass) {
     EXPECT_STREQ(external.getTypeName().get(), "Image");
 
     testing::internal::CaptureStderr();
-    Variable broken;
-    broken.setExternClass(7, 0, 0);
-    EXPECT_STREQ(broken.getTypeName().get(), "");
+    {
+        Variable broken;
+        broken.setExternClass(7, 0, 0);
+        EXPECT_STREQ(broken.getTypeName().get(), "");
+    }
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Interpreter::getExternClassName(): bad type 7\n"),
               std::string::npos);
+}
+
+// A fresh extern-class variable names no class and is not looked up.
+TEST_F(VariableObjectInfoTest, NullReferencesOfNoClassPrintQuietly) {
+    Variable external;
+    external.setType(Variable::EXTERN_CLASS);
+    Variable user;
+    user.setType(Variable::USER_CLASS);
+    testing::internal::CaptureStderr();
+    EXPECT_STREQ(external.getTypeName().get(), "");
+    EXPECT_EQ(std::string(external.getTypeInfo().get()), std::string(" ").append(pointerText(nullptr)).append(" external (-1:-1:-1)"));
+    EXPECT_STREQ(user.getTypeName().get(), "user class");
+    EXPECT_EQ(std::string(user.getTypeInfo().get()), "user class " + pointerText(nullptr) + " (-1:-1:-1)");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // "internal" when any record, asked in index order, holds the object among

@@ -268,8 +268,6 @@ int Interpreter::get_extern_class(const char *name) {
     return index;
 }
 
-UserClass::~UserClass() {}
-
 void UserClass::retainObject(int index, int generation) {
     UserClass::Object *object = static_cast<TestDouble::TestUserClass *>(this)->find(index, generation);
     if (object) object->references++;

@@ -1,0 +1,93 @@
+#include "core/platform/FileSystemOs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+using namespace Orvanel;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileSystemOsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orvanel-fsos-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+
+    std::string path(const std::string &name) const { return dir + "/" + name; }
+    void put(const std::string &name, const std::string &content) const {
+        std::ofstream(path(name), std::ios::binary) << content;
+    }
+    std::string contents(const std::string &name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string dir;
+};
+
+}  // namespace
+
+// Both ways of renaming, the system's no-replace flag and the fallback for
+// file systems without it, must behave alike.
+TEST_F(FileSystemOsTest, BothRenamesMoveButNeverReplace) {
+    using Rename = int (*)(const char *, const char *);
+    const std::pair<const char *, Rename> renames[] = {
+        {"no-replace flag", Platform::renameNoReplace},
+        {"fallback", Platform::renameWithoutFlag},
+    };
+    for (const auto &[name, rename] : renames) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        put("one", "first");
+        put("two", "second");
+        fs::create_directory(path("d"));
+        fs::create_directory(path("e"));
+        fs::create_symlink(path("one"), path("link"));
+
+        EXPECT_EQ(rename(path("one").c_str(), path("two").c_str()), 0);
+        EXPECT_EQ(rename(path("one").c_str(), path("d").c_str()), 0);
+        EXPECT_EQ(rename(path("d").c_str(), path("e").c_str()), 0);
+        EXPECT_EQ(rename(path("d").c_str(), path("two").c_str()), 0);
+        EXPECT_EQ(rename(path("missing").c_str(), path("m").c_str()), 0);
+        EXPECT_EQ(contents("one"), "first");
+        EXPECT_EQ(contents("two"), "second");
+        EXPECT_TRUE(fs::is_directory(path("d")));
+
+        EXPECT_EQ(rename(path("one").c_str(), path("moved").c_str()), 1);
+        EXPECT_FALSE(fs::exists(path("one")));
+        EXPECT_EQ(contents("moved"), "first");
+        EXPECT_EQ(rename(path("d").c_str(), path("e/d").c_str()), 1);
+        EXPECT_TRUE(fs::is_directory(path("e/d")));
+        // A link moves as a link, also when it no longer points anywhere.
+        EXPECT_EQ(rename(path("link").c_str(), path("link2").c_str()), 1);
+        EXPECT_TRUE(fs::is_symlink(path("link2")));
+        EXPECT_EQ(fs::read_symlink(path("link2")), fs::path(path("one")));
+    }
+}
+
+TEST_F(FileSystemOsTest, FallbackKeepsTheSourceWhenItCannotBeUnlinked) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    fs::create_directory(path("locked"));
+    fs::create_directory(path("open"));
+    put("locked/f", "data");
+    fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(Platform::renameWithoutFlag(path("locked/f").c_str(), path("open/f").c_str()), 0);
+    fs::permissions(path("locked"), fs::perms::owner_all);
+    EXPECT_EQ(contents("locked/f"), "data");
+    EXPECT_FALSE(fs::exists(path("open/f")));
+}
