@@ -107,6 +107,7 @@ private:
         Entry *entry = &pool.table[pool.count++];
         *entry = Entry{block, block + N, 0, N};
         // The table may have moved: the cached release entry is stale.
+        pool.cached = nullptr;
         return entry;
     }
 

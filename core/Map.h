@@ -10,13 +10,13 @@
 namespace Orvanel {
 
 // Key comparison of Map: 0 for equal keys, else below 0 when a orders
-// before b. Equality is tested first, then order; std::less gives pointer
-// keys a total order by address.
+// before b. std::less gives pointer keys a total order by address. Testing
+// the order first lets integer keys compile to one compare per tree level.
 template <class K>
 struct MapCompare {
     static int compare(const K &a, const K &b) {
-        if (a == b) return 0;
-        return std::less<K>()(a, b) ? -1 : 1;
+        if (std::less<K>()(a, b)) return -1;
+        return a == b ? 0 : 1;
     }
 };
 
@@ -29,7 +29,8 @@ template <>
 struct MapCompare<String> {
     static int compare(const String &a, const String &b) {
         int order = a.get() == b.get() ? 0 : strcmp(a.get(), b.get());
-        return order == 0 && a.size() != b.size() ? 1 : order;
+        if (order != 0 || a.size() == b.size()) return order;
+        return a.size() < b.size() ? -1 : 1;
     }
 };
 
@@ -112,7 +113,8 @@ public:
 
     Node *find(const K &key) const {
         Node *parent;
-        return *findLink(key, parent);
+        int order;
+        return walk(key, parent, order);
     }
 
     // The node of key; a new one (value-initialised, int 0) when key is absent.
@@ -192,27 +194,41 @@ public:
 private:
     static Node *&child(Node *node, bool greater) { return greater ? node->greater : node->smaller; }
 
-    // The slot where key's node is or would be, and the last node visited.
-    Node *const *findLink(const K &key, Node *&parent) const {
-        Node *const *link = &root;
+    // Walks from the root: an equal key stops the walk, a smaller one goes
+    // left, a greater one right. Answers key's node or null; parent is the last
+    // node left behind and order the comparison that left it, which tells the
+    // slot where key's node would hang. The walk keeps node pointers and
+    // branches on the comparison: integer keys then cost one compare per level.
+    Node *walk(const K &key, Node *&parent, int &order) const {
+        Node *node = root;
         parent = nullptr;
-        while (Node *node = *link) {
-            int order = Compare::compare(key, node->key);
-            if (order == 0) break;
-            parent = node;
-            link = order < 0 ? &node->smaller : &node->greater;
+        order = 0;
+        while (node) {
+            order = Compare::compare(key, node->key);
+            if (order < 0) {
+                parent = node;
+                node = node->smaller;
+            } else if (order > 0) {
+                parent = node;
+                node = node->greater;
+            } else {
+                break;
+            }
         }
-        return link;
+        return node;
     }
 
     template <class Key>
     Node *insert(Key &&key) {
         Node *parent;
-        Node **link = const_cast<Node **>(findLink(key, parent));
-        if (*link) return *link;
+        int order;
+        if (Node *node = walk(key, parent, order)) return node;
         Node *node = new Node(parent, std::forward<Key>(key));
         if (!node) throw "Map::append(): can't allocate memory\n";
-        *link = node;
+        if (!parent)
+            root = node;
+        else
+            child(parent, order > 0) = node;
         count++;
         if (parent) insertRebalance(node);
         return node;
