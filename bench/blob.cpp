@@ -116,11 +116,3 @@ BENCHMARK(blobZlib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(directLz4)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(blobLz4)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(byteWrites)->Arg(1 << 10)->Arg(1 << 20);
-
-int main(int argc, char **argv) {
-    Memory::init();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -147,12 +147,3 @@ CONTAINER_BENCH(oursInsertErase, TextKeys);
 CONTAINER_BENCH(stdInsertErase, TextKeys);
 
 }  // namespace
-
-int main(int argc, char **argv) {
-    Memory::init();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -50,5 +50,3 @@ BENCHMARK(digestBench<MD5>)->Name("MD5/64MiB")->Unit(benchmark::kMillisecond);
 BENCHMARK(digestBench<SHA1>)->Name("SHA1/64MiB")->Unit(benchmark::kMillisecond);
 BENCHMARK(digestBench<SHA256>)->Name("SHA256/64MiB")->Unit(benchmark::kMillisecond);
 BENCHMARK(crc32Bench)->Name("CRC32/64MiB")->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

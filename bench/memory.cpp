@@ -38,12 +38,3 @@ void mallocPairs(benchmark::State &state) {
 
 BENCHMARK(pooledPairs)->Arg(16)->Arg(32)->Arg(64)->Threads(1)->Threads(2)->UseRealTime();
 BENCHMARK(mallocPairs)->Arg(16)->Arg(32)->Arg(64)->Threads(1)->Threads(2)->UseRealTime();
-
-int main(int argc, char **argv) {
-    Orvanel::Memory::init();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

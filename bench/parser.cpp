@@ -30,5 +30,3 @@ void BM_Preprocess(benchmark::State &state) {
 BENCHMARK(BM_Preprocess)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

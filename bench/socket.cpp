@@ -137,12 +137,3 @@ void tlsWrite(benchmark::State &state) {
 BENCHMARK(socketWrite)->UseRealTime();
 BENCHMARK(rawSendRecv)->UseRealTime();
 BENCHMARK(tlsWrite)->UseRealTime();
-
-int main(int argc, char **argv) {
-    Orvanel::Memory::init();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -102,5 +102,3 @@ BENCHMARK(writeString2)->Arg(8)->Arg(200)->Arg(100000);
 BENCHMARK(readString2)->Arg(8)->Arg(200)->Arg(100000);
 BENCHMARK(writeFloatArrayMsb);
 BENCHMARK(writeIntArrayMsb);
-
-BENCHMARK_MAIN();

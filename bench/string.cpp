@@ -77,12 +77,3 @@ BENCHMARK(concatString);
 BENCHMARK(concatStdString);
 BENCHMARK(formatString);
 BENCHMARK(formatSnprintf);
-
-int main(int argc, char **argv) {
-    Orvanel::Memory::init();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -55,12 +55,3 @@ void signalWithoutWaiter(benchmark::State &state) {
 
 BENCHMARK(signalWaitRoundTrip)->UseRealTime();
 BENCHMARK(signalWithoutWaiter);
-
-int main(int argc, char **argv) {
-    Orvanel::Memory::init();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
