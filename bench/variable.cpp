@@ -65,8 +65,7 @@ void setString20(benchmark::State &state) {
 
 void setHandle(benchmark::State &state) {
     TestDouble::TestInterpreter interpreter;
-    TestDouble::TestExternClass record("Thing", {{1, "Thing*"}});
-    interpreter.addExternClass(&record);
+    interpreter.adopt(new TestDouble::TestExternClass("Thing", {{1, "Thing*"}}));
     TestDouble::Binding binding(&interpreter);
     int object = 0;
     Variable source(&interpreter, {1, "Thing*"}, &object, 0, 0);

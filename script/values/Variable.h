@@ -215,6 +215,57 @@ public:
     int isBaseClass(int classType) const;
     int isBaseClass(const char *name) const;
 
+    // Arithmetic in place, this = this op right. A failure throws and leaves
+    // this value as it was.
+    void add(const Variable &right);
+    void sub(const Variable &right);
+    void mul(const Variable &right);
+    void div(const Variable &right);
+    void mod(const Variable &right);
+    // Unary: negation, plus and minus one, logical not, bitwise complement.
+    void neg();
+    void inc();
+    void dec();
+    void inv();
+    void one();
+    // Integer bitwise operators and shifts in place.
+    void band(const Variable &right);
+    void bor(const Variable &right);
+    void bxor(const Variable &right);
+    void shl(const Variable &right);
+    void shr(const Variable &right);
+
+    // The same operators returning a new value; this value is left alone.
+    Variable operator+(const Variable &right) const;
+    Variable operator-(const Variable &right) const;
+    Variable operator*(const Variable &right) const;
+    Variable operator/(const Variable &right) const;
+    Variable operator%(const Variable &right) const;
+    Variable operator&(const Variable &right) const;
+    Variable operator|(const Variable &right) const;
+    Variable operator^(const Variable &right) const;
+    Variable operator<<(const Variable &right) const;
+    Variable operator>>(const Variable &right) const;
+
+    // Comparisons: 1 or 0 (a user-class operator's own int result).
+    int operator==(const Variable &other) const;
+    int operator!=(const Variable &other) const;
+    int operator<(const Variable &other) const;
+    int operator<=(const Variable &other) const;
+    int operator>(const Variable &other) const;
+    int operator>=(const Variable &other) const;
+    // Exact identity of tag and payload bits (constant interning).
+    int compare(const Variable &other) const;
+
+    // One component, element or byte by an int index.
+    void getElement(Variable &result, const Variable &index) const;
+    void setElement(const Variable &index, const Variable &value);
+    // Several components by a swizzle code: the count in bits 0-5, then one
+    // 6-bit selector per component. The converting getters that read the
+    // new value may leave their conversion in it.
+    void getSwizzle(Variable &result, int code) const;
+    void setSwizzle(int code, Variable &value);
+
     // Side storage pools, process-wide, each behind its own lock.
     static Data *allocateData();
     static void deallocateData(Data *cell);

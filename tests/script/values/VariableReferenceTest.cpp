@@ -35,9 +35,6 @@ const ExternTypeId UNKNOWN_PTR{999, "Unknown*"};
 class VariableReferenceTest : public testing::Test {
 protected:
     VariableReferenceTest() : binding(&interpreter) {
-        interpreter.addExternClass(&shape);
-        interpreter.addExternClass(&circle);
-        interpreter.addExternClass(&image);
         leaf.baseClassIDs.append(extra.classID);
         interpreter.addUserClass(&base, "", "Base");
         interpreter.addUserClass(&middle, "Outer::", "Middle");
@@ -47,9 +44,9 @@ protected:
 
     TestInterpreter interpreter;
     Binding binding;
-    TestExternClass shape{"Shape", {SHAPE_PTR, SHAPE_REF}};
-    TestExternClass circle{"Circle", {CIRCLE_PTR, CIRCLE_CONST_REF}, &shape};
-    TestExternClass image{"Image", {IMAGE_PTR}};
+    TestExternClass &shape = interpreter.adopt(new TestExternClass("Shape", {SHAPE_PTR, SHAPE_REF}));
+    TestExternClass &circle = interpreter.adopt(new TestExternClass("Circle", {CIRCLE_PTR, CIRCLE_CONST_REF}, &shape));
+    TestExternClass &image = interpreter.adopt(new TestExternClass("Image", {IMAGE_PTR}));
     TestUserClass base{1 << 18};
     TestUserClass middle{2 << 18, 1 << 18};
     TestUserClass leaf{3 << 18, 2 << 18};

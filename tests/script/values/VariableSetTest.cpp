@@ -359,14 +359,13 @@ TEST(VariableSetTest, SetClassIDChangesOnlyObjectValues) {
 class VariableSetReferenceTest : public testing::Test {
 protected:
     VariableSetReferenceTest() : binding(&interpreter) {
-        interpreter.addExternClass(&record);
         id = record.add_object(&native);
         instance = record.get_instance(id);
     }
 
     TestInterpreter interpreter;
     Binding binding;
-    TestExternClass record{"Widget", {{501, "Widget*"}}};
+    TestExternClass &record = interpreter.adopt(new TestExternClass("Widget", {{501, "Widget*"}}));
     int native = 0;
     int id = 0;
     int instance = 0;
@@ -427,18 +426,18 @@ TEST_F(VariableSetReferenceTest, OnlyObjectValuesAskForTheInterpreter) {
         Variable source;
         c.set(source);
         Variable copy;
-        int before = currentCalls;
+        unsigned before = Interpreter::getCurrentLookups();
         copy.set(source);
         c.set(copy);
         copy.setType(c.type);
-        EXPECT_EQ(currentCalls, before);
+        EXPECT_EQ(Interpreter::getCurrentLookups(), before);
     }
     Variable object;
     object.setExternClass(0, id, instance);
     Variable copy;
-    int before = currentCalls;
+    unsigned before = Interpreter::getCurrentLookups();
     copy.set(object);
-    EXPECT_EQ(currentCalls, before + 1);
+    EXPECT_EQ(Interpreter::getCurrentLookups(), before + 1);
 }
 
 }  // namespace

@@ -334,8 +334,7 @@ TEST(VariableStorageDeathTest, ExhaustedMemoryEndsTheProcessInsteadOfWritingThro
 
 TEST(VariableStorageTest, ObjectValueOnAThreadWithoutInterpreterStillFreesItsStorage) {
     TestInterpreter interpreter;
-    TestExternClass record("Thing", {{901, "Thing*"}});
-    interpreter.addExternClass(&record);
+    TestExternClass &record = interpreter.adopt(new TestExternClass("Thing", {{901, "Thing*"}}));
     int object = 5;
     int id = record.add_object(&object);
     int liveBefore = Variable::getDataPoolInfo().live;

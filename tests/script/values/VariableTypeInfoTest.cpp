@@ -129,15 +129,13 @@ TEST(VariableTypeInfoTest, UnknownTagsThrowAndNamesComeFromTheTable) {
 class VariableObjectInfoTest : public testing::Test {
 protected:
     VariableObjectInfoTest() : binding(&interpreter) {
-        interpreter.addExternClass(&other);
-        interpreter.addExternClass(&record);
         interpreter.addUserClass(&node, "Outer::Inner::", "Node");
     }
 
     TestInterpreter interpreter;
     Binding binding;
-    TestExternClass other{"Other", {{302, "Other*"}}};
-    TestExternClass record{"Image", {{301, "Image*"}}};
+    TestExternClass &other = interpreter.adopt(new TestExternClass("Other", {{302, "Other*"}}));
+    TestExternClass &record = interpreter.adopt(new TestExternClass("Image", {{301, "Image*"}}));
     TestUserClass node{(4 << 18) | 2};
 };
 

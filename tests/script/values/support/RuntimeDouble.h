@@ -1,11 +1,13 @@
 #pragma once
-// Test-only stand-ins for the runtime services that values use: an
-// Interpreter with extern class records and user classes, a thread-local
-// current Interpreter, and object tables that count references.
+// Test-only stand-ins for the runtime services that values use and that are
+// not built yet: user classes with their object tables. Extern class records
+// that count references are registered with the real Interpreter, which
+// owns them; the thread binding is the real one.
 //
-// This header DEFINES the declared runtime members: include it in exactly one
-// source of a test program. The real runtime replaces it when it lands.
+// This header DEFINES the declared user-class members: include it in exactly
+// one source of a test program. The user-class runtime replaces them.
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
+#include "script/values/Variable.h"
 
 namespace Orvanel {
 
@@ -38,11 +41,19 @@ public:
         bool live = false;
     };
 
-    // types[0] is the pointer identity; the others are the remaining forms.
+    // types[0] is the pointer identity, then the reference, const pointer and
+    // const reference forms; missing forms get numbers of their own far above
+    // the pointer's.
     TestExternClass(std::string className, std::vector<ExternTypeId> types, TestExternClass *base = nullptr)
-        : name(std::move(className)), identities(std::move(types)), baseClass(base) {}
+        : name(std::move(className)), identities(std::move(types)), baseClass(base) {
+        for (int form = static_cast<int>(identities.size()); form < 4; form++)
+            identities.push_back(ExternTypeId{identities[0].id + form * 100000, identities[0].name});
+    }
 
     ExternTypeId get_pointer_type() const override { return identities[0]; }
+    ExternTypeId get_reference_type() const override { return identities[1]; }
+    ExternTypeId get_const_pointer_type() const override { return identities[2]; }
+    ExternTypeId get_const_reference_type() const override { return identities[3]; }
     bool is_class(const ExternTypeId &type) const override {
         for (const ExternTypeId &own : identities)
             if (own == type) return true;
@@ -61,6 +72,15 @@ public:
         entries[id] = Entry{object, nextInstance++, 0, true};
         return id;
     }
+    // The objects are the test's own: nothing is deleted.
+    void clear() override {
+        clears++;
+        entries.clear();
+        freeIds.clear();
+        constructed.clear();
+        managed.clear();
+    }
+
     int find_object(void *object) override {
         for (size_t i = 0; i < entries.size(); i++)
             if (entries[i].live && entries[i].object == object) return static_cast<int>(i);
@@ -113,6 +133,51 @@ public:
         }
     }
 
+    // Methods by index as (name, argument count). Each run is recorded with
+    // the arguments it popped (first argument first) and the identity it was
+    // given (-1 for the form without one); it then pushes `results` copies of
+    // `result`, so a test can leave none or two.
+    struct MethodCall {
+        int id, instance, function, typeId;
+        std::vector<std::string> arguments;
+    };
+    int get_function(const char *functionName, int numArgs) override {
+        for (size_t i = 0; i < methods.size(); i++)
+            if (methods[i].first == functionName && methods[i].second == numArgs) return static_cast<int>(i);
+        throwError("ExternClass::get_function(): can't find \"%s\" function with %d arguments in \"%s\" class\n",
+                   functionName, numArgs, name.c_str());
+    }
+    void run_function(int id, int instance, int function, Interpreter *, VariableStack &stack) override {
+        runMethod(id, instance, function, -1, stack);
+    }
+    void run_function(int id, int instance, int function, const ExternTypeId &type, Interpreter *,
+                      VariableStack &stack) override {
+        runMethod(id, instance, function, type.id, stack);
+    }
+    void destructor(int id, int instance, Interpreter *) override {
+        destructorCalls.push_back(id);
+        void *object = isLive(id, instance) ? entries[id].object : nullptr;
+        int index = object ? find_constructed_object(object) : -1;
+        if (index == -1)
+            throwError("ExternClass::destructor(): object is not constructed in \"%s\" class\n", name.c_str());
+        destroyed.push_back(object);
+        remove_constructed_object(index);
+        remove_object(id);
+    }
+    void runMethod(int id, int instance, int function, int typeId, VariableStack &stack) {
+        MethodCall call{id, instance, function, typeId, {}};
+        int count = function >= 0 && function < static_cast<int>(methods.size()) ? methods[function].second : 0;
+        for (int i = 0; i < count; i++) call.arguments.push_back(stack.pop().getTypeInfo().get());
+        methodCalls.push_back(call);
+        for (int i = 0; i < results; i++) stack.push(result);
+    }
+
+    std::vector<std::pair<std::string, int>> methods;
+    std::vector<MethodCall> methodCalls;
+    std::vector<int> destructorCalls;
+    Variable result;
+    int results = 1;
+
     int references(int id) const { return entries[id].references; }
     bool isLive(int id, int instance) const {
         return id >= 0 && id < static_cast<int>(entries.size()) && entries[id].live &&
@@ -130,6 +195,7 @@ public:
     std::vector<void *> destroyed;
     int retains = 0;
     int releases = 0;
+    int clears = 0;
 };
 
 // A script class with its object table.
@@ -153,44 +219,57 @@ public:
         return object.live && object.generation == generation ? &object : nullptr;
     }
 
+    // An operator function of the class: the operands (left or object first)
+    // in, the returned value out. Defining one fills the operator table.
+    using OperatorFunction = std::function<void(Variable &result, const std::vector<const Variable *> &operands)>;
+    void defineOperator(int op, OperatorFunction function) {
+        operators[op] = 1000 + op;
+        operatorFunctions[op] = std::move(function);
+    }
+    // Defined functions whose table entry says absent: the runtime must refuse them.
+    void hideOperator(int op) { operators[op] = -1; }
+
     std::vector<UserClass::Object> objects;
     int nextGeneration = 0;
+    std::map<int, OperatorFunction> operatorFunctions;
+    // Operator numbers in call order.
+    std::vector<int> operatorCalls;
 };
 
-// The Interpreter with its registrations. Scopes are present (one slot)
-// until clearScopes().
+// The Interpreter with a loaded program's scope slot (until clearScopes())
+// and the user classes of this double.
 class TestInterpreter : public Interpreter {
 public:
-    TestInterpreter() { nameSpaces.append(nullptr); }
-    void clearScopes() { nameSpaces.clear(); }
+    TestInterpreter() { addNameSpace(nullptr); }
+    void clearScopes() {
+        nameSpaces.clear();
+        nameSpaceVariables.clear();
+        nameSpaceArrays.clear();
+    }
 
-    int addExternClass(TestExternClass *record) {
-        externClasses.push_back(record);
-        return static_cast<int>(externClasses.size()) - 1;
+    // Registers the record with the real tables, which take it over.
+    TestExternClass &adopt(TestExternClass *record) {
+        addExternClass(record->name.c_str(), record);
+        return *record;
     }
     // scopeName is the declaring scope's full name, "" or ending in "::".
     void addUserClass(TestUserClass *userClass, const std::string &scopeName, const std::string &className) {
-        userClasses[userClass->classID] = userClass;
+        userClassRecords[userClass->classID] = userClass;
         userClassNames[userClass->classID] = scopeName + className;
     }
 
-    std::vector<TestExternClass *> externClasses;
-    std::map<int, TestUserClass *> userClasses;
+    std::map<int, TestUserClass *> userClassRecords;
     std::map<int, std::string> userClassNames;
 };
 
-inline thread_local Interpreter *boundInterpreter = nullptr;
-// How often the calling thread asked for its Interpreter.
-inline thread_local int currentCalls = 0;
-
-// Binds the calling thread for the scope's lifetime.
+// Binds the calling thread to the Interpreter for the scope's lifetime.
 class Binding {
 public:
-    explicit Binding(Interpreter *interpreter) : previous(boundInterpreter) { boundInterpreter = interpreter; }
-    ~Binding() { boundInterpreter = previous; }
+    explicit Binding(Interpreter *interpreter) : interpreter(interpreter) { interpreter->enterContext(); }
+    ~Binding() { interpreter->leaveContext(); }
 
 private:
-    Interpreter *previous;
+    Interpreter *interpreter;
 };
 
 inline TestInterpreter *self(Interpreter *interpreter) {
@@ -199,15 +278,10 @@ inline TestInterpreter *self(Interpreter *interpreter) {
 
 }  // namespace TestDouble
 
-// Definitions of the declared runtime members.
-
-Interpreter *Interpreter::current() {
-    TestDouble::currentCalls++;
-    return TestDouble::boundInterpreter;
-}
+// Definitions of the declared user-class members.
 
 UserClass *Interpreter::get_user_class(int classID) {
-    auto &classes = TestDouble::self(this)->userClasses;
+    auto &classes = TestDouble::self(this)->userClassRecords;
     auto found = classes.find(classID);
     return found == classes.end() ? nullptr : found->second;
 }
@@ -224,48 +298,36 @@ StringStack<256> Interpreter::get_user_class_name(int classID) {
     return StringStack<256>(TestDouble::self(this)->userClassNames[classID].c_str());
 }
 
-ExternClassBase *Interpreter::getExternClass(int index) {
-    auto &records = TestDouble::self(this)->externClasses;
-    if (index < 0 || index >= static_cast<int>(records.size())) {
-        Log::error("Interpreter::getExternClass(): bad type %d\n", index);
-        return nullptr;
-    }
-    return records[index];
+namespace TestDouble {
+
+// Runs the class's operator function as the runtime would, after the same
+// table test and with the runtime's message for a missing operator.
+inline void runOperator(Interpreter *interpreter, Variable &result, int classID, int op,
+                        const std::vector<const Variable *> &operands, ExecutionContext *context) {
+    static const char *const names[] = {"operator*",  "operator/",  "operator%", "operator+",  "operator-",
+                                        "operator<<", "operator>>", "operator==", "operator!=", "operator<=",
+                                        "operator>=", "operator<",  "operator>",  "set",        "get"};
+    auto *userClass = static_cast<TestUserClass *>(interpreter->get_user_class(classID));
+    if (!context) throwError("TestDouble: operator %d run without a context\n", op);
+    if (!userClass || userClass->operators[op] == -1 || !userClass->operatorFunctions.count(op))
+        throwError("Interpreter::user_class_operator(): can't find operator \"%s\" in \"%s\" class\n", names[op],
+                   interpreter->get_user_class_name(classID).get());
+    userClass->operatorCalls.push_back(op);
+    Variable returned;
+    userClass->operatorFunctions[op](returned, operands);
+    result.set(returned);
 }
 
-const char *Interpreter::getExternClassName(int index) {
-    auto &records = TestDouble::self(this)->externClasses;
-    if (index < 0 || index >= static_cast<int>(records.size())) {
-        Log::error("Interpreter::getExternClassName(): bad type %d\n", index);
-        return nullptr;
-    }
-    return records[index]->name.c_str();
+}  // namespace TestDouble
+
+void Interpreter::user_class_operator(Variable &result, int classID, int op, const Variable &left,
+                                      const Variable &right, ExecutionContext *context) {
+    TestDouble::runOperator(this, result, classID, op, {&left, &right}, context);
 }
 
-int Interpreter::getNumExternClasses() {
-    return static_cast<int>(TestDouble::self(this)->externClasses.size());
-}
-
-int Interpreter::findExternClass(const ExternTypeId &type) {
-    auto &records = TestDouble::self(this)->externClasses;
-    for (size_t i = 0; i < records.size(); i++)
-        for (const ExternTypeId &own : records[i]->identities)
-            if (own == type) return static_cast<int>(i);
-    return -1;
-}
-
-int Interpreter::findExternClass(const char *name) {
-    auto &records = TestDouble::self(this)->externClasses;
-    for (size_t i = 0; i < records.size(); i++)
-        if (records[i]->name == name) return static_cast<int>(i);
-    return -1;
-}
-
-int Interpreter::get_extern_class(const char *name) {
-    const char *bare = strncmp(name, "::", 2) == 0 ? name + 2 : name;
-    int index = findExternClass(bare);
-    if (index == -1) throwError("Interpreter::get_extern_class(): can't find \"%s\" class\n", name);
-    return index;
+void Interpreter::user_class_operator(Variable &result, int classID, int op, const Variable &object,
+                                      const Variable &index, const Variable &value, ExecutionContext *context) {
+    TestDouble::runOperator(this, result, classID, op, {&object, &index, &value}, context);
 }
 
 void UserClass::retainObject(int index, int generation) {

@@ -1,0 +1,74 @@
+#include "script/binding/ExternArguments.h"
+#include "script/binding/ExternResults.h"
+#include "script/runtime/Interpreter.h"
+
+namespace Orvanel {
+namespace ExternConvert {
+
+namespace {
+
+// Thrown as the text itself, like every message of the getters.
+const char *const OBJECT_IS_NULL = "Variable::getExternClassObjectRef(): object is NULL\n";
+
+// Constant-initialised: valid before any code runs, never written.
+constinit const Palette DEFAULT_PALETTE{};
+
+// True for an extern-class value whose own class, not a base class, has the
+// pointer identity.
+// A handle without a valid class index matches nothing.
+bool isOwnClass(Interpreter *interpreter, const Variable &slot, const ExternTypeId &pointerType) {
+    if (slot.getType() != Variable::EXTERN_CLASS || !interpreter) return false;
+    const int classIndex = slot.payload.handle.classID;
+    if (classIndex < 0 || classIndex >= interpreter->getNumExternClasses()) return false;
+    return slot.getExternClassType(interpreter) == pointerType;
+}
+
+}  // namespace
+
+bool toBool(const Variable &slot) {
+    switch (slot.getType()) {
+        case Variable::INT:
+        case Variable::FLOAT:
+            // The raw field: float -0.0 has a bit set and is true.
+            return slot.scalar.i != 0;
+        case Variable::LONG:
+            return slot.payload.l != 0;
+        case Variable::DOUBLE:
+            return slot.payload.d != 0.0;
+        default:
+            return slot.getIntSafe() != 0;
+    }
+}
+
+void *object(Interpreter *interpreter, const Variable &slot, const ExternTypeId &pointerType) {
+    return slot.getExternClassObject(interpreter, pointerType);
+}
+
+void *objectRef(Interpreter *interpreter, const Variable &slot, const ExternTypeId &pointerType) {
+    void *found = slot.getExternClassObject(interpreter, pointerType);
+    if (!found) throw OBJECT_IS_NULL;
+    return found;
+}
+
+const Palette &defaultPalette() { return DEFAULT_PALETTE; }
+
+const Palette &palette(Interpreter *interpreter, Variable &slot) {
+    if (slot.getType() == Variable::PALETTE) return slot.getPaletteSafe();
+    const ExternTypeId type = pointerType<Palette>();
+    if (isOwnClass(interpreter, slot, type)) return *static_cast<const Palette *>(objectRef(interpreter, slot, type));
+    return DEFAULT_PALETTE;
+}
+
+const OGUID &guid(Interpreter *interpreter, Variable &slot) {
+    if (slot.getType() == Variable::GUID) return slot.getGUIDSafe();
+    const ExternTypeId type = pointerType<OGUID>();
+    if (isOwnClass(interpreter, slot, type)) return *static_cast<const OGUID *>(objectRef(interpreter, slot, type));
+    return OGUID::empty;
+}
+
+void storeObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &pointerType, const void *object) {
+    slot.setExternClassObject(interpreter, pointerType, const_cast<void *>(object), 0, 0);
+}
+
+}  // namespace ExternConvert
+}  // namespace Orvanel

@@ -1,0 +1,119 @@
+#pragma once
+// Conversion of a native result to the one script value that a call leaves
+// on the stack. ExternResult<R> takes R exactly as declared and stores the
+// value into the result slot with the Variable setters.
+#include <cstdint>
+#include <type_traits>
+
+#include "core/String.h"
+#include "script/binding/ExternArguments.h"
+#include "script/binding/ExternTypeId.h"
+#include "script/binding/ExternValues.h"
+#include "script/values/Variable.h"
+
+namespace Orvanel {
+
+class Interpreter;
+
+namespace ExternConvert {
+
+// A native object as the result: a handle to that very object, which the
+// class record neither owns nor manages (append 0, manage 0).
+void storeObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &pointerType, const void *object);
+
+}  // namespace ExternConvert
+
+template <class R>
+struct ExternResult {
+    static_assert(EXTERN_UNSUPPORTED<R>, "no conversion from this result type to a script value");
+};
+
+// char and short sign-extend, their unsigned forms zero-extend; an unsigned
+// int keeps its 32 bits.
+template <ExternSmallInteger R>
+struct ExternResult<R> {
+    static void store(Interpreter *, Variable &slot, R value) {
+        if constexpr (std::is_same_v<R, char>)
+            slot.setInt(static_cast<signed char>(value));
+        else
+            slot.setInt(static_cast<int>(value));
+    }
+};
+
+template <ExternWideInteger R>
+struct ExternResult<R> {
+    static void store(Interpreter *, Variable &slot, R value) { slot.setLong(static_cast<int64_t>(value)); }
+};
+
+template <class R>
+requires std::is_enum_v<R>
+struct ExternResult<R> {
+    static void store(Interpreter *, Variable &slot, R value) { slot.setInt(static_cast<int>(value)); }
+};
+
+template <>
+struct ExternResult<bool> {
+    static void store(Interpreter *, Variable &slot, bool value) { slot.setInt(value ? 1 : 0); }
+};
+
+template <>
+struct ExternResult<float> {
+    static void store(Interpreter *, Variable &slot, float value) { slot.setFloat(value); }
+};
+
+template <>
+struct ExternResult<double> {
+    static void store(Interpreter *, Variable &slot, double value) { slot.setDouble(value); }
+};
+
+template <ExternMathValue V>
+struct ExternResult<V> {
+    static void store(Interpreter *, Variable &slot, const V &value) { ExternValue<V>::set(slot, value); }
+};
+template <ExternMathValue V>
+struct ExternResult<const V &> : ExternResult<V> {};
+
+template <>
+struct ExternResult<Palette> {
+    static void store(Interpreter *, Variable &slot, const Palette &value) { slot.setPalette(value); }
+};
+
+// A null text stores the empty string.
+template <>
+struct ExternResult<const char *> {
+    static void store(Interpreter *, Variable &slot, const char *value) { slot.setString(value); }
+};
+
+template <class S>
+requires std::is_base_of_v<String, S>
+struct ExternResult<S> {
+    static void store(Interpreter *, Variable &slot, const String &value) { slot.setString(value); }
+};
+template <>
+struct ExternResult<const String &> : ExternResult<String> {};
+
+// A counted copy; a result that already is the slot stays as it is.
+template <>
+struct ExternResult<Variable> {
+    static void store(Interpreter *, Variable &slot, const Variable &value) {
+        if (&value != &slot) slot.set(value);
+    }
+};
+template <>
+struct ExternResult<const Variable &> : ExternResult<Variable> {};
+
+template <class X>
+struct ExternResult<X *> {
+    static void store(Interpreter *interpreter, Variable &slot, X *value) {
+        ExternConvert::storeObject(interpreter, slot, ExternConvert::pointerType<X>(), value);
+    }
+};
+
+template <class X>
+struct ExternResult<X &> {
+    static void store(Interpreter *interpreter, Variable &slot, X &value) {
+        ExternConvert::storeObject(interpreter, slot, ExternConvert::pointerType<X>(), &value);
+    }
+};
+
+}  // namespace Orvanel

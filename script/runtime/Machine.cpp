@@ -1,0 +1,9 @@
+#include "script/runtime/Machine.h"
+
+namespace Orvanel {
+
+Machine::Machine(Interpreter *owner) : interpreter(owner) {}
+
+Machine::~Machine() {}
+
+}  // namespace Orvanel

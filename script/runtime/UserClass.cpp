@@ -1,0 +1,9 @@
+#include "script/runtime/UserClass.h"
+
+#include "script/runtime/Interpreter.h"
+
+namespace Orvanel {
+
+UserClass::UserClass() : interpreter(Interpreter::current()) {}
+
+}  // namespace Orvanel

@@ -1,0 +1,218 @@
+// Script arrays: construction, the containers, the method table and the
+// stack discipline of each method row.
+#include "script/values/UserArray.h"
+
+#include <cstring>
+
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/ThrowError.h"
+
+namespace Orvanel {
+
+const UserArray::Function UserArray::functions[NUM_FUNCTIONS] = {
+    {"id", 0, nullptr},         {"size", 0, nullptr},      {"resize", 1, nullptr},     {"allocate", 1, nullptr},
+    {"clear", 0, nullptr},      {"delete", 0, nullptr},    {"delete", 2, nullptr},     {"append", 1, nullptr},
+    {"append", 2, nullptr},     {"append", 3, "[]"},       {"remove", 0, nullptr},     {"remove", 1, nullptr},
+    {"remove", 2, nullptr},     {"removeFast", 1, nullptr}, {"take", 1, nullptr},      {"set", 2, nullptr},
+    {"get", 1, nullptr},        {"key", 1, nullptr},       {"find", 1, nullptr},       {"find", 2, nullptr},
+    {"check", 1, nullptr},      {"check", 2, nullptr},     {"left", 1, nullptr},       {"right", 1, nullptr},
+    {"compare", 1, "[]"},       {"copy", 1, "[]"},         {"swap", 1, "[]"},          {"swap", 2, nullptr},
+    {"merge", 1, "[]"},         {"sort", 0, nullptr},      {"sort", 1, "[]"},          {"lerp", 3, "[],[]"},
+    {"step", 1, nullptr},       {"typeinfo", 0, nullptr},  {"call", -1, nullptr},
+};
+
+UserArray::UserArray() : interpreter(Interpreter::current()) { cursorIndex = vector.size(); }
+
+// The containers free their nodes and elements; elements holding objects
+// only drop their references.
+UserArray::~UserArray() {}
+
+void UserArray::unknownType(const char *method) { throwError("UserArray::%s(): unknown array type\n", method); }
+
+void UserArray::constructor(int size) {
+    if (size >= 0) {
+        type = VECTOR;
+        if (size != vector.size()) vector.resize(size);
+        // Every run of the declaration starts from the element type's default.
+        for (int i = 0; i < size; i++) {
+            vector[i].setType(elementType);
+            vector[i].setClassID(classID);
+        }
+    } else if (size == -1) {
+        type = MAP;
+        // The emptied map frees the node that a foreach may hold.
+        cursorNode = nullptr;
+        map.clear();
+    } else if (size == -2) {
+        type = MAP;
+    } else {
+        throwError("UserArray::constructor(): bad array size %d\n", size);
+    }
+}
+
+Vector<Variable> &UserArray::getVector() {
+    if (type != VECTOR) throwError("UserArray::getVector(): is not a vector array\n");
+    return vector;
+}
+
+VariableMap &UserArray::getMap() {
+    if (type != MAP) throwError("UserArray::getMap(): is not a map array\n");
+    return map;
+}
+
+// An id that names no live array (or any id, without an Interpreter) gives
+// the message of an array of the other kind; it is never dereferenced.
+UserArray *UserArray::otherArray(int id) { return interpreter ? interpreter->getUserArray(id) : nullptr; }
+
+Vector<Variable> &UserArray::otherVector(int id) {
+    UserArray *other = otherArray(id);
+    if (!other) throwError("UserArray::getVector(): is not a vector array\n");
+    return other->getVector();
+}
+
+VariableMap &UserArray::otherMap(int id) {
+    UserArray *other = otherArray(id);
+    if (!other) throwError("UserArray::getMap(): is not a map array\n");
+    return other->getMap();
+}
+
+Interpreter *UserArray::runtime(const char *method) {
+    if (!interpreter) throwError("UserArray::%s(): unknown interpreter\n", method);
+    return interpreter;
+}
+
+VariableMap::Node *UserArray::nodeAt(int position) {
+    VariableMap::Node *node = map.first();
+    for (int i = 0; node && i < position; i++) node = VariableMap::next(node);
+    return node;
+}
+
+VariableMap::Node *UserArray::nodeAfter(const VariableMap &map, const Variable &key) {
+    VariableMap::Node *node = map.getRoot();
+    VariableMap::Node *candidate = nullptr;
+    while (node) {
+        if (node->key == key) return VariableMap::next(node);
+        if (key < node->key) {
+            candidate = node;
+            node = node->smaller;
+        } else {
+            node = node->greater;
+        }
+    }
+    return candidate;
+}
+
+VariableMap::Node *UserArray::previous(VariableMap::Node *node) {
+    if (node->smaller) {
+        node = node->smaller;
+        while (node->greater) node = node->greater;
+        return node;
+    }
+    while (node->parent && node->parent->smaller == node) node = node->parent;
+    return node->parent;
+}
+
+int UserArray::getFunction(const char *name, int numArgs) {
+    for (int row = 0; row < NUM_FUNCTIONS; row++)
+        if (functions[row].numArgs == numArgs && strcmp(functions[row].name, name) == 0) return row;
+    throwError("UserArray::getFunction(): can't find \"%s\" function with %d arguments\n", name, numArgs);
+}
+
+const char *UserArray::getFunctionDefaults(int row) {
+    if (row < 0 || row >= NUM_FUNCTIONS) throwError("UserArray::runFunction(): unknown function\n");
+    return functions[row].defaults;
+}
+
+// A1 is the top entry, A2 the one below, A3 the one below that. A method
+// writes its result over an argument, into a new entry, or leaves its last
+// argument as it was; rows without a result push int 0.
+void UserArray::runFunction(int id, int row, VariableStack &stack) {
+    switch (row) {
+        case 0: stack.push().setInt(id); return;
+        case 1: {
+            int count = size();
+            stack.push().setInt(count);
+            return;
+        }
+        case 2: resize(stack.top().getIntSafe()); return;
+        case 3: allocate(stack.top().getIntSafe()); return;
+        case 4: clear(); break;
+        case 5: delete_0(); break;
+        case 6: delete_2(stack.get(0).getIntSafe(), stack.get(1).getIntSafe()); stack.drop(1); return;
+        case 7: append_1(stack.top()); return;
+        case 8: append_2(stack.get(0), stack.get(1)); stack.drop(1); return;
+        case 9:
+            append_3(stack.get(0).getIntSafe(), stack.get(1).getIntSafe(), stack.get(2).getIntSafe());
+            stack.drop(2);
+            return;
+        case 10: remove_0(); break;
+        case 11: remove_1(stack.top()); return;
+        case 12: remove_2(stack.get(0).getIntSafe(), stack.get(1).getIntSafe()); stack.drop(1); return;
+        case 13: removeFast(stack.top().getIntSafe()); return;
+        case 14: do_take(stack.top(), stack.top()); return;
+        case 15: setAt(stack.get(0).getIntSafe(), stack.get(1)); stack.drop(1); return;
+        case 16: getAt(stack.top().getIntSafe(), stack.top()); return;
+        case 17: key(stack.top().getIntSafe(), stack.top()); return;
+        case 18: find(stack.top(), nullptr, stack.top()); return;
+        case 19: find(stack.get(0), &stack.get(1), stack.get(1)); stack.drop(1); return;
+        case 20: check_1(stack.top(), stack.top()); return;
+        case 21: check_2(stack.get(0), stack.get(1), stack.get(1)); stack.drop(1); return;
+        case 22: {
+            int index = left(stack.top());
+            stack.top().setInt(index);
+            return;
+        }
+        case 23: {
+            int index = right(stack.top());
+            stack.top().setInt(index);
+            return;
+        }
+        case 24: {
+            int equal = compare(stack.top().getIntSafe());
+            stack.top().setInt(equal);
+            return;
+        }
+        case 25: copy(stack.top().getIntSafe()); return;
+        case 26: swap_1(stack.top().getIntSafe()); return;
+        case 27: swap_2(stack.get(0), stack.get(1)); stack.drop(1); return;
+        case 28: merge(stack.top().getIntSafe()); return;
+        case 29: sort_0(); break;
+        case 30: sort_1(stack.top().getIntSafe()); return;
+        case 31: lerp(stack.get(0).getIntSafe(), stack.get(1).getIntSafe(), stack.get(2)); stack.drop(2); return;
+        case 32: step(stack.top().getIntSafe()); return;
+        case 33: {
+            StringStack<256> text = do_typeinfo();
+            stack.push().setString(text);
+            return;
+        }
+        case 34: do_call(stack); return;
+        default: throwError("UserArray::runFunction(): unknown function\n");
+    }
+    // The rows without a result still add their entry: a defined int 0.
+    stack.push().setInt(0);
+}
+
+StringStack<256> UserArray::do_typeinfo() {
+    StringStack<256> text("(");
+    if (type == VECTOR) {
+        for (int i = 0; i < vector.size(); i++) {
+            text += i ? ", " : " ";
+            text += vector[i].getTypeInfo();
+        }
+    } else if (type == MAP) {
+        bool first = true;
+        for (VariableMap::Node *node = map.first(); node; node = VariableMap::next(node)) {
+            text += first ? " " : ", ";
+            first = false;
+            text += node->key.getTypeInfo();
+            text += " : ";
+            text += node->value.getTypeInfo();
+        }
+    } else {
+        unknownType("do_typeinfo");
+    }
+    text += " )";
+    return text;
+}
+
+}  // namespace Orvanel

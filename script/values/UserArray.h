@@ -1,0 +1,170 @@
+#pragma once
+// The script array: a vector of values or an ordered map from values to
+// values. Scripts, the compiler and the machine know an array only by its id
+// in the Interpreter's array table; the machine reaches it through the
+// method table (runFunction) and the element and foreach entries below.
+#include <cstdint>
+
+#include "core/FixedPool.h"
+#include "core/Vector.h"
+#include "script/runtime/Stack.h"
+#include "script/values/Variable.h"
+#include "script/values/VariableMap.h"
+
+namespace Orvanel {
+
+class Interpreter;
+
+class UserArray : public FixedPool<UserArray, 128> {
+public:
+    // Array kinds; any other value of type is refused by every operation.
+    enum Kind : uint8_t { UNDEFINED = 0, VECTOR = 1, MAP = 2 };
+
+    // One row of the method table: a name, an argument count (-1: any) and
+    // the argument text ("[]" marks a parameter that takes an array id).
+    struct Function {
+        const char *name;
+        int numArgs;
+        const char *defaults;
+    };
+    static constexpr int NUM_FUNCTIONS = 35;
+    static const Function functions[NUM_FUNCTIONS];
+
+    // The largest range that the sort finishes by insertion, and the size of
+    // its range stack.
+    static constexpr int SORT_INSERTION_RANGE = 33;
+    static constexpr int SORT_STACK = 32;
+    // Above this cosine, quaternions are blended with linear weights.
+    static const float SLERP_LINEAR_LIMIT;
+
+    UserArray();
+    virtual ~UserArray();
+    UserArray(const UserArray &) = delete;
+    UserArray &operator=(const UserArray &) = delete;
+
+    // Makes the array a vector of size default elements (size >= 0), an
+    // emptied map (-1) or a map that keeps its entries (-2).
+    void constructor(int size);
+
+    // The containers, each only when the array is of that kind.
+    Vector<Variable> &getVector();
+    VariableMap &getMap();
+
+    // Method table: the row of name with exactly numArgs arguments.
+    static int getFunction(const char *name, int numArgs);
+    static const char *getFunctionDefaults(int row);
+    // Runs a row with its arguments on the stack (first argument on top) and
+    // leaves its one result there.
+    void runFunction(int id, int row, VariableStack &stack);
+
+    // Methods. A1, A2 and A3 arrive converted where the table says "int";
+    // results go to out, which may be the argument's own stack entry: every
+    // argument is used up before out is written.
+    int size();
+    void resize(int count);
+    void allocate(int count);
+    void clear();
+    void delete_0();
+    void delete_2(int position, int count);
+    void append_1(const Variable &value);
+    void append_2(const Variable &key, const Variable &value);
+    void append_3(int otherID, int position, int count);
+    void remove_0();
+    void remove_1(const Variable &key);
+    void remove_2(int position, int count);
+    void removeFast(int position);
+    void do_take(const Variable &key, Variable &out);
+    void setAt(int position, const Variable &value);
+    void getAt(int position, Variable &out);
+    void key(int position, Variable &out);
+    void find(const Variable &value, const Variable *fallback, Variable &out);
+    void check_1(const Variable &key, Variable &out);
+    void check_2(const Variable &key, const Variable &fallback, Variable &out);
+    int left(const Variable &value);
+    int right(const Variable &value);
+    int compare(int otherID);
+    void copy(int otherID);
+    void swap_1(int otherID);
+    void swap_2(const Variable &a, const Variable &b);
+    void merge(int otherID);
+    void sort_0();
+    void sort_1(int otherID);
+    void lerp(int idA, int idB, const Variable &factor);
+    void step(int count);
+    StringStack<256> do_typeinfo();
+    // "call": the counts and arguments are taken from the stack.
+    void do_call(VariableStack &stack);
+
+    // Machine entries: element of a key, written and read.
+    void get(const Variable &key, Variable &out);
+    void set(const Variable &key, const Variable &value);
+    // Stack form: the key on top becomes its element. Operand form: the
+    // element of key is pushed.
+    void push(VariableStack &stack);
+    void push(VariableStack &stack, const Variable &key);
+    // Stack form: key on top, value below, both removed. Operand form: the
+    // value on top is stored at key and removed.
+    void pop(VariableStack &stack);
+    void pop(VariableStack &stack, const Variable &key);
+    void pushElement(VariableStack &stack);
+    void popElement(VariableStack &stack);
+    void pushSwizzle(VariableStack &stack, int mask);
+    void popSwizzle(VariableStack &stack, int mask);
+
+    // Foreach over values (written back at each step) and over keys; each
+    // answers 1 when the variable holds a next item for the loop body.
+    int forEachInit(Variable &variable);
+    int forEachStep(Variable &variable);
+    int forEachKeyInit(Variable &variable);
+    int forEachKeyStep(Variable &variable);
+
+    // Values of the user class become int 0; map entries keyed by one go.
+    void removeUserClass(int classID);
+
+    // The first node whose key is greater than key, null when none: where a
+    // walk continues after code that may have changed the map.
+    static VariableMap::Node *nodeAfter(const VariableMap &map, const Variable &key);
+    // The node before node in key order, null for the first.
+    static VariableMap::Node *previous(VariableMap::Node *node);
+
+    // Fields.
+    Interpreter *interpreter;
+    uint8_t type = UNDEFINED;
+    uint8_t elementType = 0;
+    int classID = -1;
+    Vector<Variable> vector;
+    VariableMap map;
+    int cursorIndex = 0;
+    VariableMap::Node *cursorNode = nullptr;
+
+private:
+    [[noreturn]] static void unknownType(const char *method);
+    // The other array's containers by id, with the getVector and getMap messages.
+    Vector<Variable> &otherVector(int id);
+    VariableMap &otherMap(int id);
+    // The map node of key, or the message "UserArray::<method>(): uninitialized key".
+    VariableMap::Node *findKey(const Variable &key, const char *method);
+    // The vector element of key, or the "bad array index" message of method.
+    Variable &elementAt(const Variable &key, const char *method);
+    // The element of key for the element and swizzle entries.
+    Variable &elementOf(const Variable &key, const char *method);
+    // The n-th map node in key order, null past the end.
+    VariableMap::Node *nodeAt(int position);
+    // The array of another id, null when the id names no live array.
+    UserArray *otherArray(int id);
+    // The Interpreter for work that runs script or native code.
+    Interpreter *runtime(const char *method);
+    // Checks a (position, count) range against a size with a method's messages.
+    static void checkRange(int position, int count, int size, const char *method);
+    // Removes count elements from position, later ones moving down.
+    void eraseRange(int position, int count);
+    // Ends the object a value names (script destructor or native delete).
+    void deleteObject(Variable::Type valueType, const Variable::Handle &handle);
+    // Runs the callee of "call" for one element.
+    void callElement(const Variable &element, int callType, int callClassID, int function,
+                     const Vector<Variable> &arguments, VariableStack &stack);
+    // Sort of this vector, exchanges mirrored in parallel when not null.
+    void sortVector(Vector<Variable> *parallel, const char *method);
+};
+
+}  // namespace Orvanel

@@ -1,0 +1,271 @@
+// Script arrays: the machine's element access, component and swizzle access
+// on elements, the foreach loops and the clean-up of removed user classes.
+#include "script/runtime/ThrowError.h"
+#include "script/values/UserArray.h"
+#include "script/values/UserArrayCompare.h"
+
+namespace Orvanel {
+
+namespace {
+
+void checkIndices(const Math::ivec4 &indices, int size, const char *method) {
+    for (int c = 0; c < 4; c++)
+        if (indices[c] < 0 || indices[c] >= size)
+            throwError("UserArray::%s(): bad array index %d\n", method, indices[c]);
+}
+
+}  // namespace
+
+VariableMap::Node *UserArray::findKey(const Variable &key, const char *method) {
+    VariableMap::Node *node = map.find(key);
+    if (!node) throwError("UserArray::%s(): uninitialized key\n", method);
+    return node;
+}
+
+Variable &UserArray::elementAt(const Variable &key, const char *method) {
+    int index = key.getIntSafe();
+    if (index < 0 || index >= vector.size()) throwError("UserArray::%s(): bad array index %d\n", method, index);
+    return vector[index];
+}
+
+Variable &UserArray::elementOf(const Variable &key, const char *method) {
+    if (type == VECTOR) return elementAt(key, method);
+    if (type == MAP) return findKey(key, method)->value;
+    unknownType(method);
+}
+
+// The key is used up before out is written: both may be one stack entry.
+void UserArray::get(const Variable &key, Variable &out) {
+    if (type == MAP) {
+        out.set(findKey(key, "get")->value);
+        return;
+    }
+    if (type != VECTOR) unknownType("get");
+    if (key.getType() != Variable::IVEC4) {
+        out.set(elementAt(key, "get"));
+        return;
+    }
+    // A gather of four elements, typed by the array's first element.
+    Math::ivec4 indices = key.payload.iv4;
+    checkIndices(indices, vector.size(), "get");
+    switch (vector[0].getType()) {
+        case Variable::INT:
+        case Variable::LONG: {
+            Math::ivec4 result;
+            for (int c = 0; c < 4; c++) result[c] = vector[indices[c]].getIntSafe();
+            out.setIVec4(result);
+            return;
+        }
+        case Variable::FLOAT: {
+            Math::vec4 result;
+            for (int c = 0; c < 4; c++) result[c] = vector[indices[c]].getFloatSafe();
+            out.setVec4(result);
+            return;
+        }
+        case Variable::DOUBLE: {
+            Math::dvec4 result;
+            for (int c = 0; c < 4; c++) result[c] = vector[indices[c]].getDoubleSafe();
+            out.setDVec4(result);
+            return;
+        }
+        default: throwError("UserArray::get(): unknown type of variable %d\n", elementType);
+    }
+}
+
+void UserArray::set(const Variable &key, const Variable &value) {
+    if (type == MAP) {
+        map.append(key)->value.set(value);
+        return;
+    }
+    if (type != VECTOR) unknownType("set");
+    if (key.getType() != Variable::IVEC4) {
+        // A vector never grows by assignment.
+        elementAt(key, "set").set(value);
+        return;
+    }
+    // A scatter into four elements, in the order x, y, z, w: the last of
+    // repeated indices wins.
+    Math::ivec4 indices = key.payload.iv4;
+    checkIndices(indices, vector.size(), "set");
+    Variable source(value);
+    switch (vector[0].getType()) {
+        case Variable::INT: {
+            Math::ivec4 v = source.getIVec4Safe();
+            for (int c = 0; c < 4; c++) vector[indices[c]].setInt(v[c]);
+            return;
+        }
+        case Variable::LONG: {
+            Math::ivec4 v = source.getIVec4Safe();
+            for (int c = 0; c < 4; c++) vector[indices[c]].setLong(v[c]);
+            return;
+        }
+        case Variable::FLOAT: {
+            Math::vec4 v = source.getVec4Safe();
+            for (int c = 0; c < 4; c++) vector[indices[c]].setFloat(v[c]);
+            return;
+        }
+        case Variable::DOUBLE: {
+            Math::dvec4 v = source.getDVec4Safe();
+            for (int c = 0; c < 4; c++) vector[indices[c]].setDouble(v[c]);
+            return;
+        }
+        default: throwError("UserArray::set(): unknown type of variable %d\n", elementType);
+    }
+}
+
+void UserArray::push(VariableStack &stack) { get(stack.top(), stack.top()); }
+
+void UserArray::push(VariableStack &stack, const Variable &key) {
+    Variable element;
+    get(key, element);
+    stack.push() = std::move(element);
+}
+
+void UserArray::pop(VariableStack &stack) {
+    set(stack.get(0), stack.get(1));
+    stack.drop(2);
+}
+
+void UserArray::pop(VariableStack &stack, const Variable &key) {
+    set(key, stack.top());
+    stack.drop(1);
+}
+
+// A user-class element runs its class's "get" or "set" operator, script code
+// that may resize this array: the operator works on a copy of the handle.
+void UserArray::pushElement(VariableStack &stack) {
+    Variable &element = elementOf(stack.get(1), "pushElement");
+    if (runsScript(element)) {
+        Variable held(element);
+        held.getElement(stack.get(1), stack.get(0));
+    } else {
+        element.getElement(stack.get(1), stack.get(0));
+    }
+    stack.drop(1);
+}
+
+void UserArray::popElement(VariableStack &stack) {
+    Variable &element = elementOf(stack.get(1), "popElement");
+    if (runsScript(element)) {
+        Variable held(element);
+        held.setElement(stack.get(0), stack.get(2));
+    } else {
+        element.setElement(stack.get(0), stack.get(2));
+    }
+    stack.drop(3);
+}
+
+void UserArray::pushSwizzle(VariableStack &stack, int mask) {
+    Variable &element = elementOf(stack.top(), "pushSwizzle");
+    if (runsScript(element)) {
+        Variable held(element);
+        held.getSwizzle(stack.top(), mask);
+    } else {
+        element.getSwizzle(stack.top(), mask);
+    }
+}
+
+void UserArray::popSwizzle(VariableStack &stack, int mask) {
+    Variable &element = elementOf(stack.top(), "popSwizzle");
+    if (runsScript(element)) {
+        Variable held(element);
+        held.setSwizzle(mask, stack.get(1));
+    } else {
+        element.setSwizzle(mask, stack.get(1));
+    }
+    stack.drop(2);
+}
+
+int UserArray::forEachInit(Variable &variable) {
+    if (type == VECTOR) {
+        cursorIndex = 0;
+        if (vector.size() == 0) return 0;
+        variable.set(vector[0]);
+        return 1;
+    }
+    if (type == MAP) {
+        cursorNode = map.first();
+        if (!cursorNode) return 0;
+        variable.set(cursorNode->value);
+        return 1;
+    }
+    unknownType("forEachInit");
+}
+
+// The loop variable is written back where it came from, then the cursor moves.
+int UserArray::forEachStep(Variable &variable) {
+    if (type == VECTOR) {
+        if (cursorIndex < 0 || cursorIndex >= vector.size()) return 0;
+        vector[cursorIndex].set(variable);
+        if (++cursorIndex >= vector.size()) return 0;
+        variable.set(vector[cursorIndex]);
+        return 1;
+    }
+    if (type == MAP) {
+        if (!cursorNode) return 0;
+        cursorNode->value.set(variable);
+        cursorNode = VariableMap::next(cursorNode);
+        if (!cursorNode) return 0;
+        variable.set(cursorNode->value);
+        return 1;
+    }
+    unknownType("forEachStep");
+}
+
+int UserArray::forEachKeyInit(Variable &variable) {
+    if (type == VECTOR) {
+        cursorIndex = 0;
+        if (vector.size() == 0) return 0;
+        variable.setInt(0);
+        return 1;
+    }
+    if (type == MAP) {
+        cursorNode = map.first();
+        if (!cursorNode) return 0;
+        variable.set(cursorNode->key);
+        return 1;
+    }
+    unknownType("forEachKeyInit");
+}
+
+int UserArray::forEachKeyStep(Variable &variable) {
+    if (type == VECTOR) {
+        int c = cursorIndex;
+        if (c < 0 || c >= vector.size()) return 0;
+        cursorIndex = c + 1;
+        if (c + 1 == vector.size()) return 0;
+        variable.setInt(c + 1);
+        return 1;
+    }
+    if (type == MAP) {
+        if (!cursorNode) return 0;
+        cursorNode = VariableMap::next(cursorNode);
+        if (!cursorNode) return 0;
+        variable.set(cursorNode->key);
+        return 1;
+    }
+    unknownType("forEachKeyStep");
+}
+
+// Entries keyed by an object of the class are unlinked by node, without key
+// comparisons (which could run the class's own operators); unlinking keeps
+// the other nodes where they are. A cursor on an erased node becomes null,
+// so a foreach over the map ends at its next step.
+void UserArray::removeUserClass(int removedClassID) {
+    auto ofClass = [removedClassID](const Variable &value) {
+        return value.getType() == Variable::USER_CLASS && value.payload.handle.classID == removedClassID;
+    };
+    for (int i = 0; i < vector.size(); i++)
+        if (ofClass(vector[i])) vector[i].setInt(0);
+    Vector<VariableMap::Node *> erased;
+    for (VariableMap::Node *node = map.first(); node; node = VariableMap::next(node)) {
+        if (ofClass(node->key)) erased.append(node);
+        if (ofClass(node->value)) node->value.setInt(0);
+    }
+    for (VariableMap::Node *node : erased) {
+        if (node == cursorNode) cursorNode = nullptr;
+        delete map.removeNode(node);
+    }
+}
+
+}  // namespace Orvanel

@@ -1,0 +1,178 @@
+// Script arrays: "sort", an in-place introspective quicksort without
+// recursion that can carry a parallel vector along.
+#include <bit>
+
+#include "script/runtime/ThrowError.h"
+#include "script/values/UserArray.h"
+#include "script/values/UserArrayCompare.h"
+
+namespace Orvanel {
+
+namespace {
+
+// The vector being sorted, its parallel vector (or null) and the size both
+// must keep: a script comparison operator that resizes either ends the sort
+// with a message instead of reading beyond the end.
+class Sorter {
+public:
+    Sorter(Vector<Variable> &values, Vector<Variable> *parallel, const char *method)
+        : a(values), other(parallel), size(values.size()), method(method) {}
+
+    void run() {
+        int n = size;
+        if (n < 2) return;
+        if (n == 2) {
+            // Equal values are exchanged too.
+            if (!less(0, 1)) exchange(0, 1);
+            return;
+        }
+        int depth = 3 * std::bit_width(static_cast<unsigned>(n)) / 2;
+        struct Range {
+            int lo, hi;
+        } stack[UserArray::SORT_STACK];
+        int top = 0;
+        stack[top++] = {0, n - 1};
+        while (top > 0) {
+            Range range = stack[--top];
+            // A range left alone on the stack too often is partitioned badly: heap sort ends it.
+            if (top == 0 && --depth == 0) {
+                heapSort(range.lo, range.hi);
+                return;
+            }
+            if (range.hi - range.lo < UserArray::SORT_INSERTION_RANGE) {
+                insertionSort(range.lo, range.hi);
+                continue;
+            }
+            int i, j;
+            partition(range.lo, range.hi, i, j);
+            // Only an order that contradicts itself leaves a part as large as
+            // the range; heap sort ends such a range in bounded time.
+            if (j >= range.hi || i <= range.lo) {
+                heapSort(range.lo, range.hi);
+                continue;
+            }
+            Range leftPart{range.lo, j}, rightPart{i, range.hi};
+            int leftSize = j - range.lo + 1, rightSize = range.hi - i + 1;
+            // The larger part first, so that the smaller is taken next: the
+            // stack then never holds more than log2(n) ranges.
+            Range first = leftSize >= rightSize ? leftPart : rightPart;
+            Range second = leftSize >= rightSize ? rightPart : leftPart;
+            for (Range part : {first, second}) {
+                if (part.hi - part.lo < 1) continue;
+                if (top == UserArray::SORT_STACK)
+                    heapSort(part.lo, part.hi);
+                else
+                    stack[top++] = part;
+            }
+        }
+    }
+
+private:
+    void checkSize() {
+        if (a.size() != size || (other && other->size() != size))
+            throwError("UserArray::%s(): bad array size %d\n", method, a.size());
+    }
+    bool less(int i, int j) {
+        if (!runsScript(a[i]) && !runsScript(a[j])) return a[i] < a[j];
+        int result = arrayLess(a[i], a[j]);
+        checkSize();
+        return result;
+    }
+    bool lessThanPivot(int i) {
+        if (!runsScript(a[i]) && !runsScript(pivot)) return a[i] < pivot;
+        int result = arrayLess(a[i], pivot);
+        checkSize();
+        return result;
+    }
+    bool pivotLessThan(int j) {
+        if (!runsScript(a[j]) && !runsScript(pivot)) return pivot < a[j];
+        int result = arrayLess(pivot, a[j]);
+        checkSize();
+        return result;
+    }
+    // Values move only by complete assignments, so references and side
+    // storage follow them; the parallel vector gets the same exchange.
+    void exchange(int i, int j) {
+        swapPlaces(a, i, j);
+        if (other) swapPlaces(*other, i, j);
+    }
+    static void swapPlaces(Vector<Variable> &v, int i, int j) {
+        Variable held(v[i]);
+        v[i].set(v[j]);
+        v[j].set(held);
+    }
+
+    // Each element moves down past every element that is not less than it.
+    void insertionSort(int lo, int hi) {
+        for (int i = lo + 1; i <= hi; i++)
+            for (int j = i; j > lo && !less(j - 1, j); j--) exchange(j - 1, j);
+    }
+
+    // Middle pivot; the scans also stop at the range's ends, which only an
+    // order that contradicts itself would reach.
+    void partition(int lo, int hi, int &i, int &j) {
+        pivot.set(a[lo + (hi - lo) / 2]);
+        i = lo;
+        j = hi;
+        while (i <= j) {
+            while (i <= hi && lessThanPivot(i)) i++;
+            while (j >= lo && pivotLessThan(j)) j--;
+            if (i > j) break;
+            exchange(i, j);
+            i++;
+            j--;
+        }
+    }
+
+    void heapSort(int lo, int hi) {
+        int count = hi - lo + 1;
+        if (count < 2) return;
+        if (count == 2) {
+            if (!less(lo, hi)) exchange(lo, hi);
+            return;
+        }
+        for (int parent = (count - 2) / 2; parent >= 0; parent--) siftDown(lo, parent, count - 1);
+        for (int last = count - 1; last >= 1; last--) {
+            exchange(lo, lo + last);
+            siftDown(lo, 0, last - 1);
+        }
+    }
+    void siftDown(int lo, int parent, int last) {
+        int child = 2 * parent + 1;
+        while (child <= last) {
+            if (child + 1 <= last && less(lo + child, lo + child + 1)) child++;
+            if (less(lo + child, lo + parent)) return;
+            exchange(lo + parent, lo + child);
+            parent = child;
+            child = 2 * child + 1;
+        }
+    }
+
+    Vector<Variable> &a;
+    Vector<Variable> *other;
+    int size;
+    const char *method;
+    Variable pivot;
+};
+
+}  // namespace
+
+void UserArray::sortVector(Vector<Variable> *parallel, const char *method) {
+    // A vector sorted alongside itself would undo every exchange.
+    if (parallel == &vector) parallel = nullptr;
+    Sorter(vector, parallel, method).run();
+}
+
+void UserArray::sort_0() {
+    if (type != VECTOR) unknownType("sort_0");
+    sortVector(nullptr, "sort_0");
+}
+
+void UserArray::sort_1(int otherID) {
+    if (type != VECTOR) unknownType("sort_1");
+    Vector<Variable> &other = otherVector(otherID);
+    if (other.size() != vector.size()) throwError("UserArray::sort_1(): bad array size %d\n", other.size());
+    sortVector(&other, "sort_1");
+}
+
+}  // namespace Orvanel

@@ -1,0 +1,191 @@
+// Registration of extern libraries, variables, functions and classes: the
+// duplicate rules with their messages, the name and identity maps, and the
+// lookups by name, index and function id.
+#include <gtest/gtest.h>
+
+#include "support/RuntimeTestSupport.h"
+
+using namespace Orvanel;
+using namespace Orvanel::RuntimeTest;
+
+namespace {
+
+TEST(ExternTablesTest, LibraryNamesAreASetAndASecondNameIsRefused) {
+    Interpreter interpreter;
+    EXPECT_EQ(stderrOf([&] { interpreter.addExternLibrary("log"); }), "");
+    EXPECT_EQ(stderrOf([&] { interpreter.addExternLibrary("log"); }),
+              "Interpreter::addExternLibrary(): \"log\" library is already defined\n");
+    EXPECT_EQ(interpreter.externLibraries.size(), 1);
+    EXPECT_TRUE(interpreter.is_extern_library("log"));
+    EXPECT_FALSE(interpreter.is_extern_library("lo"));
+    EXPECT_FALSE(interpreter.is_extern_library("::log"));
+}
+
+TEST(ExternTablesTest, VariablesByNameAndARefusedAdapterIsDeleted) {
+    events.clear();
+    Interpreter interpreter;
+    interpreter.addExternVariable("AXIS_X", new TestVariable("AXIS_X", 1));
+    interpreter.addExternVariable("AXIS_Y", new TestVariable("AXIS_Y", 2));
+    EXPECT_EQ(stderrOf([&] { interpreter.addExternVariable("AXIS_X", new TestVariable("second AXIS_X", 3)); }),
+              "Interpreter::addExternVariable(): \"AXIS_X\" variable is already defined\n");
+    EXPECT_EQ(events, std::vector<std::string>({"variable second AXIS_X"}));
+    ASSERT_EQ(interpreter.externVariables.size(), 2);
+    EXPECT_EQ(interpreter.externVariableNames.size(), 2);
+    EXPECT_EQ(interpreter.get_extern_variable("AXIS_Y"), 1);
+    EXPECT_EQ(interpreter.get_extern_variable("::AXIS_X"), 0);
+    EXPECT_EQ(static_cast<TestVariable *>(interpreter.externVariables[0].variable)->value, 1);
+    EXPECT_EQ(messageOf([&] { interpreter.get_extern_variable("AXIS_Z"); }),
+              "Interpreter::get_extern_variable(): can't find \"AXIS_Z\" variable\n");
+    EXPECT_TRUE(interpreter.is_extern_variable("::AXIS_Y"));
+    EXPECT_FALSE(interpreter.is_extern_variable("AXIS"));
+    EXPECT_FALSE(interpreter.is_extern_variable(""));
+}
+
+// f with one argument, g, then f with two: overloads need not be adjacent.
+class ExternFunctionTableTest : public testing::Test {
+protected:
+    ExternFunctionTableTest() {
+        events.clear();
+        interpreter.addExternFunction("f", new TestFunction("f/1", 1));
+        interpreter.addExternFunction("g", new TestFunction("g/0", 0, ",1"));
+        interpreter.addExternFunction("f", new TestFunction("f/2", 2));
+        interpreter.addExternFunction("f", new TestFunction("f/3", 3, "1"));
+        interpreter.addExternFunction("h", new TestFunction("h/2", 2));
+    }
+    Interpreter interpreter;
+};
+
+TEST_F(ExternFunctionTableTest, OverloadsDifferInCountAndTheNameMapsToTheFirst) {
+    EXPECT_EQ(stderrOf([&] { interpreter.addExternFunction("f", new TestFunction("another f/2", 2)); }),
+              "Interpreter::addExternFunction(): \"f\" function with 2 arguments is already defined\n");
+    EXPECT_EQ(events, std::vector<std::string>({"function another f/2"}));
+    // The same count under another name is no duplicate.
+    EXPECT_EQ(stderrOf([&] { interpreter.addExternFunction("ff", new TestFunction("ff/2", 2)); }), "");
+    EXPECT_EQ(interpreter.get_num_extern_functions(), 6);
+    EXPECT_EQ(interpreter.externFunctionNames.size(), 4);
+    EXPECT_EQ(interpreter.get_extern_function("f"), 0);
+    EXPECT_EQ(interpreter.get_extern_function("::h"), 4);
+    EXPECT_EQ(interpreter.get_extern_function_name(2).get(), std::string("f"));
+    EXPECT_EQ(interpreter.get_num_extern_function_args(3), 3);
+    EXPECT_TRUE(interpreter.is_extern_function("::ff"));
+    EXPECT_FALSE(interpreter.is_extern_function("fff"));
+}
+
+TEST_F(ExternFunctionTableTest, LookupByCountFallsBackToAnOverloadWithDefaultsOnlyWithTheFlag) {
+    struct Case {
+        const char *name;
+        int numArgs;
+        int flag;
+        int index;  // -1: the message below
+        const char *message;
+    };
+    const Case cases[] = {
+        {"f", 1, 0, 0, nullptr},
+        {"f", 2, 0, 2, nullptr},
+        {"::f", 3, 0, 3, nullptr},
+        {"f", 0, 1, 3, nullptr},  // the first f with a default text, whatever its count
+        {"g", 5, 1, 1, nullptr},
+        {"h", 1, 1, -1, "Interpreter::get_extern_function(): can't find \"h\" function with 1 arguments\n"},
+        {"f", 0, 0, -1, "Interpreter::get_extern_function(): can't find \"f\" function with 0 arguments\n"},
+        {"::k", 0, 1, -1, "Interpreter::get_extern_function(): can't find \"::k\" function\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "/" + std::to_string(c.numArgs) + " flag " + std::to_string(c.flag));
+        if (c.index >= 0) {
+            EXPECT_EQ(interpreter.get_extern_function(c.name, c.numArgs, c.flag), c.index);
+        } else {
+            EXPECT_EQ(messageOf([&] { interpreter.get_extern_function(c.name, c.numArgs, c.flag); }), c.message);
+        }
+    }
+    EXPECT_EQ(messageOf([&] { interpreter.get_extern_function("k"); }),
+              "Interpreter::get_extern_function(): can't find \"k\" function\n");
+}
+
+TEST_F(ExternFunctionTableTest, AdaptersByFunctionIdOrByNameAndCountPrintTheirMisses) {
+    EXPECT_EQ(interpreter.getExternFunction(~2), interpreter.externFunctions[2].function);
+    EXPECT_EQ(interpreter.getExternFunction("f", 3), interpreter.externFunctions[3].function);
+    struct Miss {
+        std::function<ExternFunctionBase *()> lookup;
+        const char *message;
+    };
+    const Miss misses[] = {
+        {[&] { return interpreter.getExternFunction(0); }, "Interpreter::getExternFunction(): bad function id 0\n"},
+        {[&] { return interpreter.getExternFunction(2); }, "Interpreter::getExternFunction(): bad function id 2\n"},
+        {[&] { return interpreter.getExternFunction(~5); }, "Interpreter::getExternFunction(): bad function id -6\n"},
+        {[&] { return interpreter.getExternFunction(-2147483647 - 1); },
+         "Interpreter::getExternFunction(): bad function id -2147483648\n"},
+        {[&] { return interpreter.getExternFunction("f", 4); },
+         "Interpreter::getExternFunction(): can't find \"f\" extern function with 4 arguments\n"},
+        // The name is taken as it is.
+        {[&] { return interpreter.getExternFunction("::f", 1); },
+         "Interpreter::getExternFunction(): can't find \"::f\" extern function\n"},
+    };
+    for (const Miss &miss : misses) {
+        ExternFunctionBase *found = reinterpret_cast<ExternFunctionBase *>(1);
+        EXPECT_EQ(stderrOf([&] { found = miss.lookup(); }), miss.message);
+        EXPECT_EQ(found, nullptr);
+    }
+}
+
+class ExternClassTableTest : public testing::Test {
+protected:
+    ExternClassTableTest() {
+        events.clear();
+        interpreter.addExternClass("A", a);
+        interpreter.addExternClass("B", b);
+    }
+    Interpreter interpreter;
+    LoggedClass *a = new LoggedClass("A", 6000);
+    LoggedClass *b = new LoggedClass("B", 6100);
+};
+
+TEST_F(ExternClassTableTest, EachOfTheFourIdentitiesFindsItsClass) {
+    EXPECT_EQ(interpreter.externClassTypes.size(), 8);
+    for (int form = 0; form < 4; form++) {
+        EXPECT_EQ(interpreter.findExternClass(a->identities[form]), 0) << form;
+        EXPECT_EQ(interpreter.findExternClass(b->identities[form]), 1) << form;
+    }
+    EXPECT_EQ(interpreter.findExternClass(ExternTypeId{6004, "T"}), -1);
+    EXPECT_EQ(interpreter.findExternClass("B"), 1);
+    // By name the match is exact; the script lookups skip a leading "::".
+    EXPECT_EQ(interpreter.findExternClass("::B"), -1);
+    EXPECT_EQ(interpreter.get_extern_class("::B"), 1);
+    EXPECT_TRUE(interpreter.is_extern_class("::A"));
+    EXPECT_FALSE(interpreter.is_extern_class("a"));
+    EXPECT_EQ(messageOf([&] { interpreter.get_extern_class("::C"); }),
+              "Interpreter::get_extern_class(): can't find \"::C\" class\n");
+}
+
+TEST_F(ExternClassTableTest, ASecondNameOrASecondRecordOfAKnownTypeIsRefusedAndNotTaken) {
+    LoggedClass *sameName = new LoggedClass("A", 6200);
+    LoggedClass *sameType = new LoggedClass("Alias", 6000);
+    EXPECT_EQ(stderrOf([&] { interpreter.addExternClass("A", sameName); }),
+              "Interpreter::addExternClass(): \"A\" class is already defined\n");
+    EXPECT_EQ(stderrOf([&] { interpreter.addExternClass("Alias", sameType); }),
+              "Interpreter::addExternClass(): \"Alias\" class is already defined\n");
+    EXPECT_EQ(interpreter.getNumExternClasses(), 2);
+    EXPECT_EQ(interpreter.externClassNames.size(), 2);
+    EXPECT_EQ(interpreter.externClassTypes.size(), 8);
+    EXPECT_EQ(interpreter.findExternClass(sameName->identities[0]), -1);
+    EXPECT_EQ(interpreter.findExternClass("Alias"), -1);
+    interpreter.clear();
+    // The refused records stay with their maker: neither cleared nor deleted.
+    EXPECT_EQ(events, std::vector<std::string>({"clear A after 0 releases", "clear B after 0 releases"}));
+    delete sameName;
+    delete sameType;
+}
+
+TEST_F(ExternClassTableTest, RecordsAndNamesByIndexPrintABadIndex) {
+    EXPECT_EQ(interpreter.getExternClass(1), b);
+    EXPECT_STREQ(interpreter.getExternClassName(0), "A");
+    for (int index : {-1, 2, 1 << 30}) {
+        SCOPED_TRACE(index);
+        const std::string number = std::to_string(index);
+        EXPECT_EQ(stderrOf([&] { EXPECT_EQ(interpreter.getExternClass(index), nullptr); }),
+                  "Interpreter::getExternClass(): bad type " + number + "\n");
+        EXPECT_EQ(stderrOf([&] { EXPECT_EQ(interpreter.getExternClassName(index), nullptr); }),
+                  "Interpreter::getExternClassName(): bad type " + number + "\n");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// The machine's operand stack: push raises then writes, pop reads then
+// lowers, slots keep their values until overwritten, no bound tests unless
+// the policy asks for them.
+#include "script/runtime/Stack.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Defines the user-class members that values reach.
+#include "tests/script/values/support/RuntimeDouble.h"
+
+namespace Orvanel {
+namespace {
+
+TEST(Stack, PushRaisesThenWritesAndPopReadsThenLowers) {
+    Stack<int, 8, short, StackErrorHandlerEmpty> stack;
+    EXPECT_EQ(stack.getTop(), -1);
+    EXPECT_TRUE(stack.empty());
+    stack.push(10);
+    stack.push(20);
+    stack.push(30);
+    EXPECT_EQ(stack.getTop(), 2);
+    EXPECT_EQ(stack.size(), 3);
+    EXPECT_EQ(stack.top(), 30);
+    EXPECT_EQ(stack.get(1), 20);
+    EXPECT_EQ(stack[0], 10);
+
+    int &popped = stack.pop();
+    EXPECT_EQ(popped, 30);
+    EXPECT_EQ(stack.getTop(), 1);
+    // The popped slot is still readable until the next push overwrites it.
+    EXPECT_EQ(&popped, &stack[2]);
+    EXPECT_EQ(stack[2], 30);
+    stack.push(40);
+    EXPECT_EQ(popped, 40);
+
+    // push() claims the next slot as it stands.
+    stack.drop(2);
+    EXPECT_EQ(stack.getTop(), 0);
+    int &claimed = stack.push();
+    EXPECT_EQ(claimed, 20);
+    EXPECT_EQ(stack.getTop(), 1);
+
+    stack.setTop(2);
+    EXPECT_EQ(stack.top(), 40);
+    stack.clear();
+    EXPECT_EQ(stack.getTop(), -1);
+    EXPECT_EQ(stack[0], 10);
+}
+
+TEST(Stack, HasRoomCountsTheFreeSlots) {
+    Stack<int, 4, short, StackErrorHandlerEmpty> stack;
+    EXPECT_TRUE(stack.hasRoom(4));
+    EXPECT_FALSE(stack.hasRoom(5));
+    EXPECT_FALSE(stack.hasRoom(-1));
+    stack.push(1);
+    stack.push(2);
+    stack.push(3);
+    EXPECT_TRUE(stack.hasRoom(1));
+    EXPECT_FALSE(stack.hasRoom(2));
+    stack.push(4);
+    EXPECT_FALSE(stack.hasRoom(1));
+    EXPECT_TRUE(stack.hasRoom(0));
+}
+
+// A policy that tests the bounds is told of each way out before the slot is touched.
+struct ThrowingPolicy {
+    static constexpr bool CHECKS = true;
+    static void overflow() { throw "overflow"; }
+    static void underflow() { throw "underflow"; }
+};
+
+TEST(Stack, ACheckingPolicyHearsOfOverflowAndUnderflow) {
+    Stack<int, 1, short, ThrowingPolicy> stack;
+    stack.push(1);
+    EXPECT_THROW(stack.push(2), const char *);
+    EXPECT_EQ(stack.getTop(), 0);
+    EXPECT_EQ(stack.pop(), 1);
+    EXPECT_THROW(stack.pop(), const char *);
+    EXPECT_EQ(stack.getTop(), -1);
+}
+
+TEST(Stack, TheMachineStackHoldsValuesAsCopies) {
+    auto stack = std::make_unique<VariableStack>();
+    EXPECT_EQ(VariableStack::CAPACITY, 4096);
+    Variable text;
+    text.setString("value");
+    stack->push(text);
+    text.setString("changed");
+    EXPECT_STREQ(stack->top().getStringSafe(), "value");
+
+    // Every slot can be filled: the 16-bit top reaches 4095.
+    for (int i = 1; i < VariableStack::CAPACITY; i++) stack->push().setInt(i);
+    EXPECT_EQ(stack->getTop(), 4095);
+    EXPECT_FALSE(stack->hasRoom(1));
+    EXPECT_EQ(stack->pop().getIntSafe(), 4095);
+    EXPECT_EQ(stack->get(4093).getIntSafe(), 1);
+    EXPECT_STREQ((*stack)[0].getStringSafe(), "value");
+}
+
+}  // namespace
+}  // namespace Orvanel

@@ -1,0 +1,327 @@
+// Script arrays: "call" (a function or method for every element) and
+// "delete" (the objects that elements name), including callees and
+// destructors that change the array while it is walked.
+#include "support/ArrayFixture.h"
+
+namespace Orvanel {
+namespace {
+
+class Call : public ArrayTest {
+protected:
+    // Pushes a call as the compiler lays it out: the arguments (first on
+    // top), the element type, the class id and the argument count.
+    void pushCall(UserArray &a, std::initializer_list<Variable> args) {
+        pushArgs(args);
+        stack.push(I(a.elementType));
+        stack.push(I(a.classID));
+        stack.push(I(static_cast<int>(args.size())));
+    }
+    // Runs "call" on an empty stack; answers the message, "no error" on success.
+    std::string callError(int id, std::initializer_list<Variable> args) {
+        stack.clear();
+        pushCall(array(id), args);
+        return error([&] { array(id).runFunction(id, 34, stack); });
+    }
+    // A script function of symbol id symbol at address: pops numArgs, logs
+    // them and leaves `results` values.
+    void scriptFunction(int symbol, int address, int numArgs, int results = 1) {
+        world.defineFunction(symbol, address, [this, numArgs, results, address](VariableStack &s) {
+            std::string entry = "script " + std::to_string(address);
+            for (int i = 0; i < numArgs; i++) {
+                entry += ' ';
+                entry += describe(s.pop());
+            }
+            world.log.push_back(entry);
+            for (int i = 0; i < results; i++) s.push(I(1));
+        });
+    }
+};
+
+TEST_F(Call, IntElementsNameExternAndScriptFunctions) {
+    int externID;
+    world.addFunction(2, 9, externID);
+    scriptFunction(4, 100, 2);
+    int v = vectorOf({I(externID), I(5), I(externID)});
+    int base = stack.getTop();
+    EXPECT_EQ(callError(v, {I(7), S("x")}), "no error");
+    EXPECT_EQ(stack.getTop(), base + 1);
+    EXPECT_EQ(top(), "0");
+    const std::vector<std::string> expected = {
+        std::string("extern ") + I(7).getTypeInfo().get() + " " + S("x").getTypeInfo().get(),
+        "run 100",
+        "script 100 7 'x'",
+        std::string("extern ") + I(7).getTypeInfo().get() + " " + S("x").getTypeInfo().get(),
+    };
+    EXPECT_EQ(world.log, expected);
+
+    // A map calls by value in key order.
+    world.log.clear();
+    int m = mapOf({{I(2), I(5)}, {I(1), I(externID)}});
+    EXPECT_EQ(callError(m, {I(1), I(2)}), "no error");
+    ASSERT_EQ(world.log.size(), 3u);
+    EXPECT_EQ(world.log[0].substr(0, 6), "extern");
+    EXPECT_EQ(world.log[2], "script 100 1 2");
+}
+
+TEST_F(Call, AnEmptyArrayPopsItsArgumentsAndCallsNothing) {
+    int v = vectorOf({});
+    EXPECT_EQ(callError(v, {I(1), I(2), I(3)}), "no error");
+    EXPECT_EQ(stack.getTop(), 0);
+    EXPECT_EQ(top(), "0");
+    EXPECT_TRUE(world.log.empty());
+}
+
+TEST_F(Call, BadElementsAndCalleesAreReported) {
+    int externID;
+    TestDouble::RecordingFunction &none = world.addFunction(0, 0, externID);
+    none.results = 0;
+    int twoID;
+    world.addFunction(0, 0, twoID).results = 2;
+    scriptFunction(1, 200, 0, 0);
+    struct Case {
+        Variable element;
+        const char *message;
+    };
+    const Case cases[] = {
+        {I(0), "UserArray::do_call(): bad function id 0\n"},
+        {I(externID), "UserArray::do_call(): depth of stack is not zero\n"},
+        {I(twoID), "UserArray::do_call(): depth of stack is not zero\n"},
+        {I(2), "UserArray::do_call(): depth of stack is not zero\n"},
+    };
+    for (const Case &c : cases) {
+        int v = vectorOf({c.element});
+        EXPECT_EQ(callError(v, {}), c.message) << describe(c.element);
+    }
+    Variable text = S("f");
+    int strings = vectorOf({text});
+    EXPECT_EQ(callError(strings, {}), std::string("UserArray::do_call(): \"") + text.getTypeInfo().get() +
+                                          "\" is not an integer variable\n");
+    int floats = vectorOf({F(1)}, Variable::FLOAT);
+    EXPECT_EQ(callError(floats, {}), "UserArray::do_call(): unknown class type\n");
+
+    // The array's kind is tested after the arguments are taken.
+    int fresh = world.addArray();
+    stack.clear();
+    pushCall(array(fresh), {I(1), I(2)});
+    EXPECT_EQ(error([&] { array(fresh).runFunction(fresh, 34, stack); }), "UserArray::do_call(): unknown array type\n");
+    EXPECT_EQ(stack.getTop(), -1);
+
+    // An argument count the stack cannot hold is refused, not read.
+    int v = vectorOf({});
+    stack.clear();
+    stack.push(I(0));
+    stack.push(I(-1));
+    stack.push(I(50));
+    EXPECT_EQ(error([&] { array(v).runFunction(v, 34, stack); }), "UserArray::do_call(): bad number of arguments 50\n");
+}
+
+TEST_F(Call, ExternObjectsRunTheNamedMethodOfTheArraysClass) {
+    auto *shape = new TestDouble::TestExternClass("Shape", {ExternTypeId{501, "Shape*"}});
+    shape->methods = {{"area", 0}, {"scale", 1}};
+    auto *circle = new TestDouble::TestExternClass("Circle", {ExternTypeId{601, "Circle*"}}, shape);
+    circle->methods = {{"radius", 0}, {"scale", 1}};
+    world.adopt(shape);
+    world.adopt(circle);
+    int shapeIndex = world.findExternClass("Shape"), circleIndex = world.findExternClass("Circle");
+    int objects[2];
+    int s = shape->add_object(&objects[0]);
+    int c = circle->add_object(&objects[1]);
+    Variable first, second;
+    first.setExternClass(shapeIndex, s, shape->get_instance(s));
+    second.setExternClass(circleIndex, c, circle->get_instance(c));
+    int v = vectorOf({first, second}, Variable::EXTERN_CLASS, shapeIndex);
+
+    EXPECT_EQ(callError(v, {S("scale"), I(3)}), "no error");
+    ASSERT_EQ(shape->methodCalls.size(), 1u);
+    EXPECT_EQ(shape->methodCalls[0].function, 1);
+    EXPECT_EQ(shape->methodCalls[0].typeId, -1);
+    EXPECT_EQ(shape->methodCalls[0].arguments, std::vector<std::string>{I(3).getTypeInfo().get()});
+    // The derived object runs the method of the array's class, through its pointer identity.
+    ASSERT_EQ(circle->methodCalls.size(), 1u);
+    EXPECT_EQ(circle->methodCalls[0].typeId, 501);
+    EXPECT_EQ(circle->methodCalls[0].function, 1);
+    EXPECT_EQ(stack.getTop(), 0);
+
+    // An int names the method index itself.
+    EXPECT_EQ(callError(v, {I(0)}), "no error");
+    EXPECT_EQ(shape->methodCalls.back().function, 0);
+
+    // A missing method fails before any element is visited.
+    size_t calls = shape->methodCalls.size();
+    EXPECT_EQ(callError(v, {S("nope")}),
+              "ExternClass::get_function(): can't find \"nope\" function with 0 arguments in \"Shape\" class\n");
+    EXPECT_EQ(shape->methodCalls.size(), calls);
+
+    shape->results = 2;
+    EXPECT_EQ(callError(v, {I(0)}), "UserArray::do_call(): depth of stack is not zero\n");
+    shape->results = 1;
+
+    Variable nullReference;
+    nullReference.setExternClass(-1, -1, -1);
+    int nulls = vectorOf({nullReference}, Variable::EXTERN_CLASS, shapeIndex);
+    EXPECT_EQ(callError(nulls, {I(0)}), std::string("UserArray::do_call(): \"") +
+                                             nullReference.getTypeInfo().get() + "\" is not an extern class\n");
+    int wrong = vectorOf({I(4)}, Variable::EXTERN_CLASS, shapeIndex);
+    EXPECT_EQ(callError(wrong, {I(0)}),
+              std::string("UserArray::do_call(): \"") + I(4).getTypeInfo().get() + "\" is not an extern class\n");
+}
+
+TEST_F(Call, UserObjectsRunTheirOverrideWithTheObjectCurrent) {
+    TestDouble::TestUserClass node(7);
+    world.addUserClass(&node, "", "Node");
+    auto [index, generation] = node.createObject();
+    Variable object;
+    object.setUserClass(7, index, generation);
+    world.classFunctions[{7, "visit", 1}] = 12;
+    node.overrides.append(12)->value = 13;
+    scriptFunction(12, 300, 1);
+    scriptFunction(13, 310, 1);
+    int v = vectorOf({object}, Variable::USER_CLASS, 7);
+
+    EXPECT_EQ(callError(v, {S("visit"), I(5)}), "no error");
+    std::string binding = "7:" + std::to_string(index) + ":" + std::to_string(generation);
+    std::vector<std::string> expected = {"set_object " + binding, "run 310", "script 310 5", "get_object " + binding};
+    EXPECT_EQ(world.log, expected);
+
+    // An int v names function id v - 1, again through the override.
+    world.log.clear();
+    EXPECT_EQ(callError(v, {I(13), I(6)}), "no error");
+    expected = {"set_object " + binding, "run 310", "script 310 6", "get_object " + binding};
+    EXPECT_EQ(world.log, expected);
+    world.log.clear();
+    EXPECT_EQ(callError(v, {I(20), I(6)}), "no error");
+    EXPECT_EQ(world.log[1], "run -1");
+
+    EXPECT_EQ(callError(v, {S("other"), I(5)}),
+              "NameSpace::getFunctionID(): can't find \"other\" function with 1 arguments\n");
+    int wrong = vectorOf({S("x")}, Variable::USER_CLASS, 7);
+    EXPECT_EQ(callError(wrong, {I(13)}),
+              std::string("UserArray::do_call(): \"") + S("x").getTypeInfo().get() + "\" is not a user class\n");
+}
+
+// Callees that shrink the vector or erase map entries mid-walk: the walk
+// goes on from what is left and never touches a freed node.
+TEST_F(Call, CalleesMayChangeTheArrayBeingWalked) {
+    int v = vectorOf({I(2), I(2), I(2), I(2)});
+    world.defineFunction(1, 400, [&](VariableStack &s) {
+        world.log.push_back("shrink");
+        array(v).vector.resize(array(v).vector.size() - 1);
+        s.push(I(0));
+    });
+    EXPECT_EQ(callError(v, {}), "no error");
+    EXPECT_EQ(std::count(world.log.begin(), world.log.end(), "shrink"), 2);
+    EXPECT_EQ(content(v), "2 2");
+
+    world.log.clear();
+    int m = mapOf({{I(1), I(3)}, {I(2), I(3)}, {I(3), I(3)}, {I(4), I(3)}, {I(5), I(3)}});
+    world.defineFunction(2, 500, [&](VariableStack &s) {
+        VariableMap &map = array(m).map;
+        world.log.push_back("visit " + describe(map.first()->key));
+        map.remove(Variable(map.first()->key));
+        if (map.first()) map.remove(Variable(map.first()->key));
+        s.push(I(0));
+    });
+    EXPECT_EQ(callError(m, {}), "no error");
+    const std::vector<std::string> visits = {"run 500", "visit 1", "run 500", "visit 3", "run 500", "visit 5"};
+    EXPECT_EQ(world.log, visits);
+    EXPECT_EQ(content(m), "");
+}
+
+class Delete : public Call {
+protected:
+    TestDouble::TestUserClass node{7};
+    void SetUp() override { world.addUserClass(&node, "", "Node"); }
+    Variable newObject() {
+        auto [index, generation] = node.createObject();
+        Variable v;
+        v.setUserClass(7, index, generation);
+        return v;
+    }
+    std::vector<std::string> destructors() {
+        std::vector<std::string> list;
+        for (const std::string &entry : world.log)
+            if (entry.rfind("destructor", 0) == 0) list.push_back(entry.substr(11));
+        return list;
+    }
+};
+
+TEST_F(Delete, EndsTheObjectsOfEveryElementThenClears) {
+    auto *shape = new TestDouble::TestExternClass("Shape", {ExternTypeId{501, "Shape*"}});
+    world.adopt(shape);
+    int shapeIndex = world.findExternClass("Shape");
+    int native = 0;
+    int id = shape->add_object(&native);
+    shape->add_constructed_object(&native);
+    Variable owned, none;
+    owned.setExternClass(shapeIndex, id, shape->get_instance(id));
+    none.setExternClass(-1, -1, -1);
+
+    int v = vectorOf({newObject(), I(3), owned, none, newObject()});
+    array(v).cursorIndex = 4;
+    run(v, 5);
+    EXPECT_EQ(destructors(), (std::vector<std::string>{"7:0", "7:1"}));
+    EXPECT_EQ(shape->destroyed, std::vector<void *>{&native});
+    EXPECT_EQ(content(v), "");
+    EXPECT_EQ(array(v).cursorIndex, 0);
+
+    // Map values in key order; keys are not examined.
+    world.log.clear();
+    Variable keyObject = newObject();
+    Variable b = newObject(), a = newObject();
+    int m = mapOf({{I(2), b}, {I(1), a}});
+    int keyed = mapOf({{keyObject, I(0)}});
+    run(m, 5);
+    run(keyed, 5);
+    EXPECT_EQ(destructors(), (std::vector<std::string>{"7:4", "7:3"}));
+    EXPECT_EQ(content(m), "");
+    EXPECT_EQ(content(keyed), "");
+
+    // A native object that scripts did not create cannot be deleted: the
+    // ones before it are gone, the array is left as it stands.
+    int other = 0;
+    int foreign = shape->add_object(&other);
+    Variable notOwned;
+    notOwned.setExternClass(shapeIndex, foreign, shape->get_instance(foreign));
+    world.log.clear();
+    int w = vectorOf({newObject(), notOwned});
+    EXPECT_EQ(runError(w, 5), "ExternClass::destructor(): object is not constructed in \"Shape\" class\n");
+    EXPECT_EQ(destructors().size(), 1u);
+    EXPECT_EQ(array(w).vector.size(), 2);
+}
+
+TEST_F(Delete, WithARangeEndsAndRemovesOnlyThatRange) {
+    int v = vectorOf({newObject(), newObject(), newObject(), newObject()});
+    run(v, 6, {I(1), I(2)});
+    EXPECT_EQ(destructors(), (std::vector<std::string>{"7:1", "7:2"}));
+    EXPECT_EQ(content(v), "obj7:0 obj7:3");
+}
+
+// Destructors that shrink the vector: the walk stops at the new end and
+// only what is left of the range is removed.
+TEST_F(Delete, DestructorsMayShrinkTheArray) {
+    int v = vectorOf({newObject(), newObject(), newObject(), newObject(), newObject()});
+    world.onDestructor = [&](int, int) { array(v).vector.resize(array(v).vector.size() - 1); };
+    run(v, 6, {I(1), I(3)});
+    EXPECT_EQ(destructors(), (std::vector<std::string>{"7:1", "7:2"}));
+    EXPECT_EQ(content(v), "obj7:0");
+
+    world.log.clear();
+    int w = vectorOf({newObject(), newObject(), newObject()});
+    world.onDestructor = [&](int, int) { array(w).vector.clear(); };
+    run(w, 5);
+    EXPECT_EQ(destructors().size(), 1u);
+    EXPECT_EQ(content(w), "");
+
+    world.log.clear();
+    int m = mapOf({{I(1), newObject()}, {I(2), newObject()}, {I(3), newObject()}});
+    world.onDestructor = [&](int, int) {
+        VariableMap &map = array(m).map;
+        if (map.size() > 1) map.remove(Variable(VariableMap::next(map.first())->key));
+    };
+    run(m, 5);
+    EXPECT_EQ(destructors().size(), 2u);
+    EXPECT_EQ(content(m), "");
+}
+
+}  // namespace
+}  // namespace Orvanel
