@@ -54,6 +54,13 @@ public:
                               VariableStack &stack) = 0;
     virtual void run_function(int id, int instance, int function, const ExternTypeId &type,
                               Interpreter *interpreter, VariableStack &stack) = 0;
+    // Runs constructor adapter `constructor` on the stack (it pops its
+    // arguments), keeps the new object among the constructed ones and
+    // answers its object id.
+    virtual int construct(int constructor, Interpreter *interpreter, VariableStack &stack) = 0;
+    // Runs method `function` on a native object pointer (an inherited entry
+    // through its base record); a null object throws.
+    virtual void run_function(void *object, int function, Interpreter *interpreter, VariableStack &stack) = 0;
     // Deletes an object that a script created; throws for any other.
     virtual void destructor(int id, int instance, Interpreter *interpreter) = 0;
 };

@@ -118,6 +118,9 @@ public:
     // name already taken here or a full table.
     int checkName(const char *name);
     int addConstant(const char *name, const Variable &value);
+    // The language's predefined constants, added in their fixed order to a
+    // freshly created global scope.
+    void addBuiltinConstants();
     int addVariable(int type, int classID, const char *name);
     int addArray(int type, int classID, const char *name);
     int addFunction(const char *name, int arguments);

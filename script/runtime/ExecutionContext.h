@@ -36,6 +36,10 @@ struct ExecutionContext {
     int address = -1;  // code address being run
     int thread = -1;   // script thread being run
     int wait = 0;      // 1 after the running code executed wait
+    // Values that a run-time call pushed for the running native function,
+    // its fixed arguments included; -1 when the compiler matched them. The
+    // formatter takes no more than these and drops what it leaves over.
+    int numArgs = -1;
 };
 
 // The bindings one thread saved while entering one Interpreter, innermost

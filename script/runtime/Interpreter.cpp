@@ -3,9 +3,11 @@
 #include "core/Log.h"
 #include "script/binding/ExternAdapters.h"
 #include "script/binding/ExternClass.h"
+#include "script/compiler/NameSpace.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/Optimizer.h"
 #include "script/runtime/ThrowError.h"
+#include "script/values/UserArray.h"
 
 namespace Orvanel {
 
@@ -62,10 +64,11 @@ Interpreter::~Interpreter() {
     for (auto &saved : contexts) delete saved.value;
 }
 
-// In this order, with the thread bound: the VM stack gives its object
-// references back before the native classes drop their objects, and the
-// compiled program goes last. Script objects and scopes are dropped by
-// their own steps between these, each at its place in this sequence.
+// In this order, with the thread bound: the VM stack and the scopes give
+// their object references back before the native classes drop their
+// objects, script objects go before the classes that own them, and the
+// compiled program goes last. (Script destructors of live objects run
+// before the values are zeroed once the machine can run them.)
 void Interpreter::clear() {
     try {
         enterContext();
@@ -74,6 +77,9 @@ void Interpreter::clear() {
         return;
     }
     resetStack();
+    if (globalNameSpace) globalNameSpace->clearVariables();
+    for (UserClass *userClass : userClasses)
+        if (userClass) userClass->clearObjects();
     for (ExternClassEntry &entry : externClasses) {
         try {
             entry.record->clear();
@@ -81,6 +87,7 @@ void Interpreter::clear() {
             Log::error("%s", message);
         }
     }
+    deleteUserObjects();
     parser.clearFiles();
     braceDepth = 0;
     compilePosition = -1;
@@ -93,8 +100,14 @@ void Interpreter::clear() {
     gotoFixups.clear();
     freeArrayIds.clear();
     freeThreadIds.clear();
+    // The scope tree gives its ids back as it goes: the free list is emptied
+    // after it, or the next scope would take an id past the emptied table.
+    if (globalNameSpace) {
+        NameSpace *global = globalNameSpace;
+        globalNameSpace = nullptr;
+        delete global;
+    }
     freeNameSpaceIds.clear();
-    globalNameSpace = nullptr;
     nameSpaces.clear();
     nameSpaceVariables.clear();
     nameSpaceArrays.clear();
@@ -108,6 +121,22 @@ void Interpreter::clear() {
     waits.clear();
     expressions.clear();
     leaveContext();
+}
+
+// Each entry is emptied before its object goes, so values released while it
+// is deleted find no half-deleted array or class. (Script threads are
+// deleted between the two once they exist.)
+void Interpreter::deleteUserObjects() {
+    for (UserArray *&array : userArrays) {
+        UserArray *deleted = array;
+        array = nullptr;
+        delete deleted;
+    }
+    for (UserClass *&userClass : userClasses) {
+        UserClass *deleted = userClass;
+        userClass = nullptr;
+        delete deleted;
+    }
 }
 
 void Interpreter::resetStack() {

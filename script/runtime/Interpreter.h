@@ -71,6 +71,8 @@ public:
     // Frees the scope's id and clears its entries; 0 when the slot holds no scope.
     int removeNameSpace(int id);
     int addUserArray(UserArray *array);
+    // Frees the id and deletes the array; 0 when the id holds no array.
+    int removeUserArray(int id);
     int addUserThread(UserThread *thread);
 
     // The containers of the array with that id. An id that names no live
@@ -79,6 +81,9 @@ public:
     Map<Variable, Variable, VariableKeyOrder> &getArrayMap(int id);
     // The array with that id, null when the id names no live array.
     UserArray *getUserArray(int id);
+    // Tests of an array's kind; an id that names no array is neither.
+    int isArrayMap(int id);
+    int isArrayVector(int id);
 
     // The libraries, registered by the constructor in this order.
     void addBuiltinLibrary();
@@ -140,6 +145,15 @@ public:
     static int get_swizzle(const char *text);
     int getStack();
     int isThread(int id);
+    // A null scope means the global scope. Script names first, then extern
+    // ones; getFunctionID also reads "Class::method" of an extern class.
+    int getClassID(const char *name, NameSpace *scope = nullptr);
+    int getFunctionID(const char *name, int numArgs, NameSpace *scope = nullptr);
+
+    // Entries that bind the calling thread, catch and print: 0 on failure.
+    // Only successful lookups are cached.
+    int getFunction(const char *name, int numArgs);
+    int isFunction(const char *name, int numArgs);
 
     // Lookups that print and answer null.
     ExternClassBase *getExternClass(int index);
@@ -150,6 +164,14 @@ public:
     // The calling thread's context; prints a message and gives null when the
     // thread has none.
     static ExecutionContext *get_context();
+    // Argument count of a function id; 0 after a message for id 0.
+    int getNumFunctionArgs(int id);
+    // Global variables, or elements "name[index]" of global vector arrays.
+    // A miss prints and reads int 0 or stores nothing; isVariable prints only
+    // when nothing is loaded.
+    Variable getVariable(const char *name);
+    void setVariable(const char *name, const Variable &value);
+    int isVariable(const char *name);
 
     // Tests.
     int is_extern_class(const char *name);
@@ -174,7 +196,8 @@ public:
     StringStack<256> getStackDump();
     StringStack<256> getExternInfo();
 
-    // Served by the user-class and scope runtime.
+    // Served by the user-class and scope runtime. Ids that name no script
+    // class give null (and an empty name).
     UserClass *get_user_class(int classID);
     // Null for object index -1 or an empty or stale slot.
     UserClass::Object *get_user_class_object(int classID, int index, int generation);
@@ -187,11 +210,44 @@ public:
                              ExecutionContext *context);
     void user_class_operator(Variable &result, int classID, int op, const Variable &object, const Variable &index,
                              const Variable &value, ExecutionContext *context);
+    // Builds an object of user class classID with the numArgs arguments on
+    // the VM stack (first on top, popped here) into result: member
+    // initialisers, parameterless base constructors, then the constructor.
+    void user_class_constructor(Variable &result, int classID, int numArgs, ExecutionContext *context);
+    // The pending script destructors of every user class, the last class first.
+    void runDestructors(ExecutionContext *context);
     // The entry code address of the script function with that symbol id.
     int getFunctionAddress(int symbolID);
     // The symbol id of the method of that name and argument count in the
     // scope of a user class (the scope's lookup and its message).
     int getUserClassFunctionID(int classID, const char *name, int numArgs);
+
+    // Expression compiler. Each appends code that leaves one value (an array
+    // id for parse_expression_array) on the stack, or throws.
+    void parse_expression(const char *text, NameSpace *scope);
+    // The value of a compile-time constant text; emits nothing.
+    Variable &parse_expression_constant(Variable &result, const char *text, NameSpace *scope);
+    // Declares the enumerators of one enum body as constants of scope.
+    void parse_enum(const char *body, NameSpace *scope);
+    void parse_expression_array(const char *text, NameSpace *scope);
+    // Native call arguments checked against the callee's parameter count and
+    // default-argument text (null for none), compiled last to first.
+    void parse_args(int numArgs, const char *arguments, const char *defaults, NameSpace *scope);
+    // call / thread (operation 53 or 54), new(...) and the halves of obj.call(...).
+    void parse_dynamic_function(int op, const char *arguments, NameSpace *scope);
+    void parse_class_constructor(const char *arguments, NameSpace *scope);
+    void parse_class_dynamic_function_begin(const char *arguments, NameSpace *scope);
+    void parse_class_dynamic_function_end(const char *arguments, NameSpace *scope);
+    // A call of a free extern function (operation 55 keeps, 56 drops its result).
+    void parse_extern_function(const char *name, int op, const char *arguments, NameSpace *scope);
+    // Text readers of the compiler: bytes consumed, leading blanks included.
+    static int read_case_label(const char *text, String &label);
+    static int read_class_name(const char *text, String &name);
+    static int read_string_literal(const char *text, String &literal);
+    static int read_member_name(const char *text, String &name);
+    // Nesting of sub-texts being compiled; bounded so that deep texts fail
+    // with a message instead of exhausting the native stack.
+    int compileDepth = 0;
 
     // Members, in this order; other parts of the runtime use them by name.
     Set<String> externLibraries;
@@ -241,6 +297,11 @@ private:
     int indexedConstants = 0;
 
     void emitWords(const int *words, int count);
+    // Deletes every user array, then every user class.
+    void deleteUserObjects();
+    // The global variable or array element a name stands for; null after a
+    // message with the operation's prefix (none when operation is null).
+    Variable *findGlobalValue(const char *name, const char *operation);
     // Every value of the VM stack back to int 0, the top at -1.
     void resetStack();
     // The calling thread's save stack here, made on first use; null when

@@ -23,4 +23,29 @@ VariableMap &Interpreter::getArrayMap(int id) {
     return array->getMap();
 }
 
+int Interpreter::isArrayMap(int id) {
+    UserArray *array = getUserArray(id);
+    return array && array->type == UserArray::MAP;
+}
+
+int Interpreter::isArrayVector(int id) {
+    UserArray *array = getUserArray(id);
+    return array && array->type == UserArray::VECTOR;
+}
+
+// The array leaves the table under the lock and is deleted outside it: its
+// elements may give back references whose owners reach the table again.
+int Interpreter::removeUserArray(int id) {
+    UserArray *array;
+    {
+        SpinLockGuard guard(&registryLock);
+        if (id < 0 || id >= userArrays.size() || !userArrays[id]) return 0;
+        array = userArrays[id];
+        userArrays[id] = nullptr;
+        freeArrayIds.append(id);
+    }
+    delete array;
+    return 1;
+}
+
 }  // namespace Orvanel

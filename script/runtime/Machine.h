@@ -1,7 +1,12 @@
 #pragma once
 // The bytecode machine of one Interpreter. It owns no program data: the
 // tables it reads belong to the Interpreter and the stacks it uses to the
-// execution context that each run is given.
+// execution context that each run is given. Every run keeps its own call
+// frames and scratch values, so runs nest freely on one context
+// (constructors, destructors, operator functions, callbacks).
+#include "script/compiler/NameSpace.h"
+#include "script/runtime/Stack.h"
+
 namespace Orvanel {
 
 class Interpreter;
@@ -9,6 +14,27 @@ struct ExecutionContext;
 
 class Machine {
 public:
+    // Nested calls one run can hold; a call past the last frame is an error.
+    static constexpr int MAX_FRAMES = 1024;
+    // Runs nested on one thread (operator functions, constructors, callbacks
+    // that run script code from inside an operation). Each keeps its frames
+    // on the native stack, so endless nesting must end in an error before
+    // the native stack does.
+    static constexpr int MAX_NESTED_RUNS = 256;
+
+    // One call level: the function whose locals it owns (null for the level
+    // a run starts with and for plain code calls) and the code address where
+    // the level continues. The current level's address is written only when
+    // the level is left (a call, a wait) and read when it resumes.
+    struct Frame {
+        NameSpace::FunctionEntry *function;
+        int address;
+    };
+    struct CallStack {
+        int depth = 0;  // index of the current frame
+        Frame frames[MAX_FRAMES];
+    };
+
     explicit Machine(Interpreter *owner);
     virtual ~Machine();
 
@@ -20,7 +46,59 @@ public:
     // top of the VM stack; errors leave as thrown message texts.
     void run(int address, ExecutionContext *context);
 
+    // Handlers of the operations whose callee is chosen at run time, and of
+    // the user-class method calls. Each is entered with position at its first
+    // operand word and with the current frame's address already set to the
+    // instruction after it. A frame call pushes a new frame, a jump rewrites
+    // the current frame's address; the run then continues at the current
+    // frame's address with the Interpreter's tables read again.
+    void do_callfd(int position, CallStack &calls, ExecutionContext *context);
+    void do_callft(int position, CallStack &calls, ExecutionContext *context);
+    void do_callucf(int position, CallStack &calls, ExecutionContext *context);
+    void do_callucfv(int position, CallStack &calls, ExecutionContext *context);
+    void do_callthisv(int position, CallStack &calls, ExecutionContext *context);
+    void do_callccd(int position, CallStack &calls, ExecutionContext *context);
+    void do_callcfd(int position, CallStack &calls, ExecutionContext *context);
+    void do_callcd(int position, CallStack &calls, ExecutionContext *context);
+    void do_gotod(int position, CallStack &calls, ExecutionContext *context);
+
+    // Script function calls, shared by the loop and the handlers.
+    //
+    // The record of function symbol id, and its current entry address (from
+    // its scope's current function-address table, so a function that yielded
+    // resumes after its yield).
+    NameSpace::FunctionEntry &getFunction(int functionID);
+    int getEntryAddress(int functionID);
+    // A frame call of function symbol id: counter, spill of a running
+    // activation with its parameter count of arguments parked meanwhile,
+    // and a new frame at the entry address. The caller has stored its
+    // continuation in the current frame.
+    void callFunction(CallStack &calls, int functionID, VariableStack &stack);
+    // One more active call; when the function was already running, its locals
+    // go to the stack below the numArguments values on top.
+    void enterFunction(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack);
+    // One active call less; when the function is still running, its spilled
+    // locals come back. keepResult keeps the top value above them;
+    // by-reference parameters keep the values this activation gave them.
+    void leaveFunction(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack);
+    // A new current frame; throws when every frame is in use.
+    void pushFrame(CallStack &calls, NameSpace::FunctionEntry *function, int address);
+
 private:
+    // Operations 65 and 66: pops the object and runs method `function` of
+    // extern class classIndex on it, leaving the method's result.
+    void callExternMethod(int classIndex, int function, VariableStack &stack);
+    // Operation 64: constructs an object of an extern class and pushes its handle.
+    void constructExtern(int classIndex, int constructor, VariableStack &stack);
+    // Operation 34: the most-derived current object of class classID.
+    void pushThis(int classID, VariableStack &stack);
+    // Operation 181: saves the chain of every frame in the waits list,
+    // innermost first, undoing the counters and spills of their functions.
+    void suspend(CallStack &calls, ExecutionContext *context);
+    // The user-class object value of operations 29 to 33 and 48 to 50, of
+    // class classID or derived from it; its class record.
+    UserClass *objectClass(const Variable &value, int classID, bool checkClass);
+
     Interpreter *interpreter;
 };
 

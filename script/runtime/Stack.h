@@ -5,13 +5,15 @@
 // leaving the value in its slot until something overwrites it (so a popped
 // reference stays readable until the next push).
 //
-// The stack itself tests no bounds: pushes and pops are the innermost work of
-// the machine. The bound policy decides whether a test is compiled in at all;
-// code whose depth is not known in advance (calls, spills, array pushes) asks
-// hasRoom() before it grows the stack.
+// The bound policy decides whether a test is compiled into push and pop at
+// all; the machine's stack has one (a compare per push or pop), because
+// scripts choose their own depth. Code that pushes many values at once may
+// still ask hasRoom() first, so that nothing is pushed when they do not fit.
 #include <cstdint>
 #include <limits>
 
+#include "script/runtime/StackFwd.h"
+#include "script/runtime/ThrowError.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel {
@@ -21,6 +23,16 @@ struct StackErrorHandlerEmpty {
     static constexpr bool CHECKS = false;
     static void overflow() {}
     static void underflow() {}
+};
+
+// The policy of the machine's stack: a push past the last slot or a pop of an
+// empty stack is a script error, raised before any slot is touched. Deep
+// recursion, a spill or an adapter that pushes too much therefore ends the
+// script call instead of writing past the array.
+struct StackErrorHandlerThrow {
+    static constexpr bool CHECKS = true;
+    [[noreturn]] static void overflow() { throwError("Stack::push(): stack overflow\n"); }
+    [[noreturn]] static void underflow() { throwError("Stack::pop(): stack underflow\n"); }
 };
 
 template <class T, int N, class Index, class ErrorHandler>
@@ -50,7 +62,7 @@ public:
     // Reads the top slot, then lowers the top.
     T &pop() {
         if constexpr (ErrorHandler::CHECKS) {
-            if (topIndex < 0) ErrorHandler::underflow();
+            if (__builtin_expect(topIndex < 0, 0)) ErrorHandler::underflow();
         }
         return slots[topIndex--];
     }
@@ -80,7 +92,7 @@ public:
 private:
     void check(int count) {
         if constexpr (ErrorHandler::CHECKS) {
-            if (!hasRoom(count)) ErrorHandler::overflow();
+            if (__builtin_expect(!hasRoom(count), 0)) ErrorHandler::overflow();
         }
     }
 
@@ -88,7 +100,6 @@ private:
     T slots[N];
 };
 
-// The machine's operand stack of values.
-using VariableStack = Stack<Variable, 4096, short, StackErrorHandlerEmpty>;
+static_assert(VariableStack::CAPACITY == 4096);
 
 }  // namespace Orvanel

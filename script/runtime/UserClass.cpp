@@ -1,9 +1,121 @@
 #include "script/runtime/UserClass.h"
 
+// The object table: references, generations and the walk over base parts.
+// Creating and freeing objects (which makes and removes their member
+// arrays) and the class set-up live in their own sources, so that code
+// which only counts references links without the array runtime.
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/ThrowError.h"
+#include "script/values/Variable.h"
 
 namespace Orvanel {
 
+namespace {
+
+struct OperatorName {
+    const char *name;
+    int numArgs;
+};
+
+const OperatorName OPERATOR_NAMES[UserClass::NUM_OPERATORS] = {
+    {"operator*", 2},  {"operator/", 2},  {"operator%", 2},  {"operator+", 2},  {"operator-", 2},
+    {"operator<<", 2}, {"operator>>", 2}, {"operator==", 2}, {"operator!=", 2}, {"operator<=", 2},
+    {"operator>=", 2}, {"operator<", 2},  {"operator>", 2},  {"set", 3},        {"get", 2},
+    {"save", 0},       {"restore", 0},    {"save", 1},       {"restore", 1},    {"__~destructor__", 0},
+};
+
+}  // namespace
+
 UserClass::UserClass() : interpreter(Interpreter::current()) {}
+
+UserClass::~UserClass() {
+    for (Object *&object : objects) {
+        if (!object) continue;
+        Object *freed = object;
+        object = nullptr;
+        freeStorage(freed);
+        delete freed;
+    }
+}
+
+const char *UserClass::getOperatorName(int number) {
+    return number >= 0 && number < NUM_OPERATORS ? OPERATOR_NAMES[number].name : "";
+}
+
+int UserClass::getOperatorNumArgs(int number) {
+    return number >= 0 && number < NUM_OPERATORS ? OPERATOR_NAMES[number].numArgs : -1;
+}
+
+UserClass *UserClass::getBase() {
+    if (baseClassID == -1) return nullptr;
+    if (!baseClass || baseClass->classID != baseClassID) baseClass = interpreter ? interpreter->get_user_class(baseClassID) : nullptr;
+    return baseClass == this ? nullptr : baseClass;
+}
+
+UserClass::Object *UserClass::findObject(int index, int generation, const char *operation) {
+    if (index < 0 || index >= objects.size()) {
+        if (!operation) return nullptr;
+        throwError("UserClass::%s(): bad object %d\n", operation, index);
+    }
+    Object *object = objects[index];
+    return object && object->generation == generation ? object : nullptr;
+}
+
+// Every part of an object carries the same count: the walk covers the chain.
+void UserClass::retainObject(int index, int generation) {
+    Object *object = findObject(index, generation, nullptr);
+    if (!object) return;
+    if (UserClass *base = getBase()) base->retainObject(object->baseIndex, object->baseGeneration);
+    object->references++;
+}
+
+// Nothing is destroyed here: a count of 0 only queues the object, and the
+// runtime runs the pending destructors after the script call. A release
+// with no reference left fails before any part is touched, so the parts
+// keep equal counts.
+void UserClass::releaseObject(int index, int generation) {
+    Object *object = findObject(index, generation, nullptr);
+    if (!object) return;
+    if (object->references <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
+    if (UserClass *base = getBase()) base->releaseObject(object->baseIndex, object->baseGeneration);
+    if (--object->references == 0) pendingReleases.append(index);
+}
+
+void UserClass::freeStorage(Object *object) {
+    delete[] object->members;
+    delete[] object->arrayIDs;
+    delete[] object->ownedArrayIDs;
+    delete[] object->functions;
+    object->members = nullptr;
+    object->arrayIDs = object->ownedArrayIDs = object->functions = nullptr;
+}
+
+UserClass::Object *UserClass::getObjectPointer(int id, int index, int generation) {
+    if (index == -1) return nullptr;
+    UserClass *part = this;
+    for (;;) {
+        Object *object = part->findObject(index, generation, "getObjectPointer");
+        if (!object) return nullptr;
+        if (part->classID == id) return object;
+        part = part->getBase();
+        if (!part || object->baseIndex == -1)
+            throwError("UserClass::getObjectPointer(): is not a suitable user class\n");
+        index = object->baseIndex;
+        generation = object->baseGeneration;
+    }
+}
+
+void UserClass::clearObjects() {
+    for (Object *object : objects) {
+        if (!object || !object->members) continue;
+        for (int i = 0; i < memberVariables.size(); i++) object->members[i].setInt(0);
+    }
+}
+
+int UserClass::getNumObjects() const {
+    int count = 0;
+    for (const Object *object : objects) count += object != nullptr;
+    return count;
+}
 
 }  // namespace Orvanel

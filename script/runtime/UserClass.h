@@ -1,49 +1,166 @@
 #pragma once
-// The run-time record of one script class: its base-class links and the
-// reference counts of its objects.
+// The run-time record of one script class: its base-class links, overrides
+// and operator functions, and the table of its objects with their reference
+// counts and generations. Objects are named by handles (class id, index,
+// generation); a freed index is reused with a new generation, so an old
+// handle reads as stale instead of reaching the new object.
+#include <cstdint>
+#include <utility>
+
 #include "core/FixedPool.h"
 #include "core/Map.h"
+#include "core/Set.h"
 #include "core/Vector.h"
+#include "script/runtime/StackFwd.h"
 
 namespace Orvanel {
 
 class Interpreter;
+class Variable;
 struct ExecutionContext;
 
 class UserClass : public FixedPool<UserClass, 128> {
 public:
+    // Operator numbers; the destructor is the last entry.
+    static constexpr int NUM_OPERATORS = 20;
+    static constexpr int DESTRUCTOR = 19;
+
+    // One object's part in one class. A derived object has one part per class
+    // of its primary base chain; each part names the next one up.
+    struct Object;
+
+    // Member types as the class scope declares them.
+    struct MemberDescriptor {
+        int type;     // Variable type tag
+        int classID;  // class of an object-typed member, -1 for none
+    };
+    struct ArrayDescriptor {
+        uint8_t type;  // element type tag
+        int classID;
+    };
+
     // An empty record bound to the calling thread's Interpreter, without a
     // base class; a class declaration appends it to the user class table.
     UserClass();
+    // Frees every object part without running script code and without
+    // touching the Interpreter's array table.
+    virtual ~UserClass();
 
-    // One object's part in one class.
-    struct Object;
+    UserClass(const UserClass &) = delete;
+    UserClass &operator=(const UserClass &) = delete;
 
-    // One reference more or less for a live object (and its base parts);
+    // Class set-up by the compiler and the load.
+    void setBaseClassID(int baseID);
+    void addBaseClassID(int id);
+    void addVirtualFunction(int functionID);
+    // The record of the primary base, null when none.
+    UserClass *getBase();
+    int isVirtualFunction(int functionID) const;
+    // Rebuilds the descriptors and the function address table from the class
+    // scope, inherits the base's operators (not its destructor) and finds the
+    // class's own operator functions and destructor.
+    void finish();
+
+    // A new object with its base parts, members and member arrays: (index, generation).
+    std::pair<int, int> createObject();
+    // One reference more or less on every part of a live object; anything
+    // else is ignored. A release to 0 queues the object for its destructor;
     // a count below 0 throws.
     void retainObject(int index, int generation);
     void releaseObject(int index, int generation);
+    // Frees an object without running script code: base parts first.
+    void destructor(int index, int generation);
+    // The part of class classID of the object, walking up the primary base
+    // chain; null for index -1 or a missing or stale part.
+    Object *getObjectPointer(int classID, int index, int generation);
+    // Every member value of every live object back to int 0.
+    void clearObjects();
+    // Indices whose count fell to 0, in release order.
+    const Vector<int> &getPendingReleases() const { return pendingReleases; }
+    void clearPendingReleases() { pendingReleases.clear(); }
+    int getNumObjects() const;
+
+    static const char *getOperatorName(int number);
+    static int getOperatorNumArgs(int number);
 
     // Runs the script destructors of the object's class and base classes and
     // frees it; nothing for index -1 or a stale generation.
     void runDestructor(int index, int generation, ExecutionContext *context);
+    // Runs the destructors of the objects released to 0 that nothing took
+    // again since, then empties the pending list.
+    void runPendingDestructors(ExecutionContext *context);
+    // Runs the destructors of every live object, whatever its count.
+    void runAllDestructors(ExecutionContext *context);
     // Makes the object the current instance for the code that runs next,
     // and undoes that from the context's instance stack.
     void set_object(int index, int generation, ExecutionContext *context);
     void get_object(int index, int generation, ExecutionContext *context);
+    // set_object, then marks this class as the most-derived current class of
+    // every class of its primary base chain.
+    void enterObject(int index, int generation, ExecutionContext *context);
+
+    // Member access through an object of this class without making it
+    // current: walks up the primary base chain to the part of class classID
+    // and pushes a copy of member variable `member`, its element [element],
+    // its swizzle, or element [key] of member array `member`.
+    void pushVariable(int classID, int member, int index, int generation, VariableStack &stack);
+    void pushVariableElement(int classID, int member, int index, int generation, const Variable &element,
+                             VariableStack &stack);
+    void pushVariableSwizzle(int classID, int member, int index, int generation, int swizzle,
+                             VariableStack &stack);
+    void pushArrayVariable(int classID, int member, int index, int generation, const Variable &key,
+                           VariableStack &stack);
 
     Interpreter *interpreter = nullptr;
+    int nextGeneration = 0;
     int classID = -1;      // symbol id of the class
     int baseClassID = -1;  // primary base class, -1 when none
-    Vector<int> baseClassIDs;  // every class this one counts as derived from
+    UserClass *baseClass = nullptr;
+    Vector<int> baseClassIDs;  // the primary chain nearest first, then extra bases
     // Function id of a base-class method -> id of the method overriding it here.
     Map<int, int> overrides;
-    // Code address of each operator function by operator number ("operator*"
-    // 0 .. "get" 14, then "save", "restore" and the destructor 19), -1 when
-    // the class has none.
-    static constexpr int NUM_OPERATORS = 20;
+    Set<int> virtualFunctions;
+    Vector<MemberDescriptor, int16_t> memberVariables;
+    Vector<ArrayDescriptor, int16_t> memberArrays;
+    Vector<int, int16_t> functionAddresses;
+    // Code address of each operator function by operator number, -1 when the
+    // class has none.
     int operators[NUM_OPERATORS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    Vector<Object *> objects;  // null entries are free indices
+    Vector<int> freeIndices;   // the last freed is reused first
+    Vector<int> pendingReleases;
+    int currentObject = -1;
+    int currentGeneration = -1;
+    int mostDerivedClass = -1;
+
+private:
+    // The live part at index, null for a free or stale one; throws the
+    // operation's message for an index outside the table.
+    Object *findObject(int index, int generation, const char *operation);
+    // The live part at index; throws the operation's bad-object or
+    // object-is-NULL message otherwise.
+    Object *livePart(int index, int generation, const char *operation);
+    // Walks from this class's part up the primary chain to the part of class
+    // classID; index, generation and record end as that part's.
+    Object *findPart(int classID, int &index, int &generation, const char *operation, UserClass *&record);
+    Variable &memberOf(int classID, int member, int index, int generation, const char *operation);
+    // Member values and int arrays of one part.
+    void freeStorage(Object *object);
+    // The override entries for every method of scope base that this class's
+    // scope has with the same name and count under another id.
+    void addOverrides(int baseID);
+};
+
+struct UserClass::Object : public FixedPool<UserClass::Object, 128> {
+    int references = 0;
+    int generation = 0;
+    int baseIndex = -1;
+    int baseGeneration = -1;
+    Variable *members = nullptr;
+    int *arrayIDs = nullptr;
+    int *ownedArrayIDs = nullptr;
+    int *functions = nullptr;
 };
 
 }  // namespace Orvanel

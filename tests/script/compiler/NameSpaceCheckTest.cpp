@@ -245,20 +245,20 @@ TEST_F(NameSpaceCheckTest, RemoveUserClassResetsItsObjectsOnly) {
     NameSpace::Argument argument;
     global->functions[0].arguments.append(std::move(argument));
     global->functions[0].arguments[0].value.setUserClass(shape.classID, object.first, object.second);
-    ASSERT_EQ(shape.objects[object.first].references, 3);
+    ASSERT_EQ(shape.objects[object.first]->references, 3);
 
     global->removeUserClass(shape.classID);
 
-    EXPECT_EQ(shape.objects[object.first].references, 0);
+    EXPECT_EQ(shape.objects[object.first]->references, 0);
     EXPECT_EQ(global->values[0].type, Variable::INT);
     EXPECT_EQ(global->values[0].scalar.i, 0);
     EXPECT_EQ(block->values[0].type, Variable::INT);
     EXPECT_EQ(global->functions[0].arguments[0].value.type, Variable::INT);
     EXPECT_EQ(global->values[1].type, Variable::USER_CLASS);
-    EXPECT_EQ(other.objects[kept.first].references, 1);
+    EXPECT_EQ(other.objects[kept.first]->references, 1);
     EXPECT_EQ(global->values[2].type, Variable::EXTERN_CLASS);
     global->clearVariables();
-    EXPECT_EQ(other.objects[kept.first].references, 0);
+    EXPECT_EQ(other.objects[kept.first]->references, 0);
 }
 
 TEST_F(NameSpaceCheckTest, ClearVariablesResetsTheWholeSubtree) {

@@ -1,11 +1,13 @@
-// The machine's operand stack: push raises then writes, pop reads then
-// lowers, slots keep their values until overwritten, no bound tests unless
-// the policy asks for them.
+// The operand stack: push raises then writes, pop reads then lowers, slots
+// keep their values until overwritten, bound tests only where the policy asks
+// for them (the machine's stack does).
 #include "script/runtime/Stack.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 // Defines the user-class members that values reach.
 #include "tests/script/values/support/RuntimeDouble.h"
@@ -97,6 +99,30 @@ TEST(Stack, TheMachineStackHoldsValuesAsCopies) {
     EXPECT_EQ(stack->pop().getIntSafe(), 4095);
     EXPECT_EQ(stack->get(4093).getIntSafe(), 1);
     EXPECT_STREQ((*stack)[0].getStringSafe(), "value");
+}
+
+// Scripts choose their own depth: the machine's stack refuses a push past its
+// last slot and a pop of nothing with a script error, before any slot or the
+// top changes.
+TEST(Stack, TheMachineStackRefusesToGrowPastItsSlotsOrPopNothing) {
+    auto stack = std::make_unique<VariableStack>();
+    auto message = [](const std::function<void()> &operation) -> std::string {
+        try {
+            operation();
+        } catch (const char *text) {
+            return text;
+        }
+        return "";
+    };
+    EXPECT_EQ(message([&] { stack->pop(); }), "Stack::pop(): stack underflow\n");
+    EXPECT_EQ(stack->getTop(), -1);
+    for (int i = 0; i < VariableStack::CAPACITY; i++) stack->push().setInt(i);
+    Variable value;
+    value.setInt(-5);
+    EXPECT_EQ(message([&] { stack->push(value); }), "Stack::push(): stack overflow\n");
+    EXPECT_EQ(message([&] { stack->push(); }), "Stack::push(): stack overflow\n");
+    EXPECT_EQ(stack->getTop(), VariableStack::CAPACITY - 1);
+    EXPECT_EQ(stack->top().getIntSafe(), VariableStack::CAPACITY - 1);
 }
 
 }  // namespace

@@ -289,18 +289,19 @@ TEST_F(Access, RemovingAUserClassResetsItsValuesAndErasesItsKeys) {
     };
     Variable a = object(gone), b = object(kept);
     int v = vectorOf({a, I(1), b, a});
-    array(v).removeUserClass(7);
-    EXPECT_EQ(content(v), "0 1 obj8:0 0");
-    EXPECT_EQ(gone.objects[0].references, 1);
+    const std::string keptText = "obj" + std::to_string(kept.classID) + ":0";
+    array(v).removeUserClass(gone.classID);
+    EXPECT_EQ(content(v), "0 1 " + keptText + " 0");
+    EXPECT_EQ(gone.objects[0]->references, 1);
 
     int m = mapOf({{I(1), a}, {I(2), b}, {I(3), I(3)}});
-    array(m).removeUserClass(7);
-    EXPECT_EQ(content(m), "1:0 2:obj8:0 3:3");
+    array(m).removeUserClass(gone.classID);
+    EXPECT_EQ(content(m), "1:0 2:" + keptText + " 3:3");
 
     // One object key: linked without a comparison.
     int keyed = mapOf({{a, I(1)}});
     array(keyed).cursorNode = array(keyed).map.first();
-    array(keyed).removeUserClass(7);
+    array(keyed).removeUserClass(gone.classID);
     EXPECT_EQ(content(keyed), "");
     EXPECT_EQ(array(keyed).cursorNode, nullptr);
     Variable loop;
@@ -309,7 +310,7 @@ TEST_F(Access, RemovingAUserClassResetsItsValuesAndErasesItsKeys) {
     // Whatever the array's kind, both containers are cleaned.
     int fresh = world.addArray();
     array(fresh).vector.append(a);
-    array(fresh).removeUserClass(7);
+    array(fresh).removeUserClass(gone.classID);
     EXPECT_EQ(describe(array(fresh).vector[0]), "0");
 }
 

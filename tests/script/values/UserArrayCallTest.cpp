@@ -22,10 +22,12 @@ protected:
         pushCall(array(id), args);
         return error([&] { array(id).runFunction(id, 34, stack); });
     }
-    // A script function of symbol id symbol at address: pops numArgs, logs
-    // them and leaves `results` values.
-    void scriptFunction(int symbol, int address, int numArgs, int results = 1) {
-        world.defineFunction(symbol, address, [this, numArgs, results, address](VariableStack &s) {
+    // A script function at address: pops numArgs, logs them and leaves
+    // `results` values. Answers its function id (symbol id + 1).
+    int scriptFunction(int address, int numArgs, int results = 1, const char *name = nullptr,
+                       NameSpace *owner = nullptr) {
+        std::string declared = name ? name : "f" + std::to_string(address);
+        return 1 + world.defineFunction(declared, address, numArgs, [this, numArgs, results, address](VariableStack &s) {
             std::string entry = "script " + std::to_string(address);
             for (int i = 0; i < numArgs; i++) {
                 entry += ' ';
@@ -33,15 +35,15 @@ protected:
             }
             world.log.push_back(entry);
             for (int i = 0; i < results; i++) s.push(I(1));
-        });
+        }, owner);
     }
 };
 
 TEST_F(Call, IntElementsNameExternAndScriptFunctions) {
     int externID;
     world.addFunction(2, 9, externID);
-    scriptFunction(4, 100, 2);
-    int v = vectorOf({I(externID), I(5), I(externID)});
+    int script = scriptFunction(100, 2);
+    int v = vectorOf({I(externID), I(script), I(externID)});
     int base = stack.getTop();
     EXPECT_EQ(callError(v, {I(7), S("x")}), "no error");
     EXPECT_EQ(stack.getTop(), base + 1);
@@ -56,7 +58,7 @@ TEST_F(Call, IntElementsNameExternAndScriptFunctions) {
 
     // A map calls by value in key order.
     world.log.clear();
-    int m = mapOf({{I(2), I(5)}, {I(1), I(externID)}});
+    int m = mapOf({{I(2), I(script)}, {I(1), I(externID)}});
     EXPECT_EQ(callError(m, {I(1), I(2)}), "no error");
     ASSERT_EQ(world.log.size(), 3u);
     EXPECT_EQ(world.log[0].substr(0, 6), "extern");
@@ -77,7 +79,7 @@ TEST_F(Call, BadElementsAndCalleesAreReported) {
     none.results = 0;
     int twoID;
     world.addFunction(0, 0, twoID).results = 2;
-    scriptFunction(1, 200, 0, 0);
+    int silent = scriptFunction(200, 0, 0);
     struct Case {
         Variable element;
         const char *message;
@@ -86,7 +88,8 @@ TEST_F(Call, BadElementsAndCalleesAreReported) {
         {I(0), "UserArray::do_call(): bad function id 0\n"},
         {I(externID), "UserArray::do_call(): depth of stack is not zero\n"},
         {I(twoID), "UserArray::do_call(): depth of stack is not zero\n"},
-        {I(2), "UserArray::do_call(): depth of stack is not zero\n"},
+        {I(silent), "UserArray::do_call(): depth of stack is not zero\n"},
+        {I(1 << 20), "Interpreter::getFunctionAddress(): bad function id 1048576\n"},
     };
     for (const Case &c : cases) {
         int v = vectorOf({c.element});
@@ -169,32 +172,42 @@ TEST_F(Call, ExternObjectsRunTheNamedMethodOfTheArraysClass) {
 TEST_F(Call, UserObjectsRunTheirOverrideWithTheObjectCurrent) {
     TestDouble::TestUserClass node(7);
     world.addUserClass(&node, "", "Node");
+    NameSpace *body = world.classBody(node);
+    const int visit = scriptFunction(300, 1, 1, "visit", body) - 1;
+    const int visitOverride = scriptFunction(310, 1, 1, "visitOverride", body) - 1;
+    node.overrides.append(visit)->value = visitOverride;
+    // Objects get the class's function table as the class is finished.
+    node.finish();
     auto [index, generation] = node.createObject();
     Variable object;
-    object.setUserClass(7, index, generation);
-    world.classFunctions[{7, "visit", 1}] = 12;
-    node.overrides.append(12)->value = 13;
-    scriptFunction(12, 300, 1);
-    scriptFunction(13, 310, 1);
-    int v = vectorOf({object}, Variable::USER_CLASS, 7);
+    object.setUserClass(node.classID, index, generation);
+    // The callee sees the element as the current object of its class.
+    world.code[310] = [this, &node](VariableStack &s) {
+        world.log.push_back("script 310 " + describe(s.pop()) + " on " + std::to_string(node.currentObject) + ":" +
+                            std::to_string(node.currentGeneration));
+        s.push(I(1));
+    };
+    int v = vectorOf({object}, Variable::USER_CLASS, node.classID);
 
     EXPECT_EQ(callError(v, {S("visit"), I(5)}), "no error");
-    std::string binding = "7:" + std::to_string(index) + ":" + std::to_string(generation);
-    std::vector<std::string> expected = {"set_object " + binding, "run 310", "script 310 5", "get_object " + binding};
+    std::string binding = std::to_string(index) + ":" + std::to_string(generation);
+    std::vector<std::string> expected = {"run 310", "script 310 5 on " + binding};
     EXPECT_EQ(world.log, expected);
+    // Left again after the call.
+    EXPECT_EQ(node.currentObject, -1);
+    EXPECT_EQ(world.getOwnContext().instanceStack->top, -1);
 
     // An int v names function id v - 1, again through the override.
     world.log.clear();
-    EXPECT_EQ(callError(v, {I(13), I(6)}), "no error");
-    expected = {"set_object " + binding, "run 310", "script 310 6", "get_object " + binding};
+    EXPECT_EQ(callError(v, {I(visit + 1), I(6)}), "no error");
+    expected = {"run 310", "script 310 6 on " + binding};
     EXPECT_EQ(world.log, expected);
     world.log.clear();
-    EXPECT_EQ(callError(v, {I(20), I(6)}), "no error");
-    EXPECT_EQ(world.log[1], "run -1");
+    EXPECT_EQ(callError(v, {I(1 << 20), I(6)}), "Interpreter::getFunctionAddress(): bad function id 1048576\n");
 
     EXPECT_EQ(callError(v, {S("other"), I(5)}),
               "NameSpace::getFunctionID(): can't find \"other\" function with 1 arguments\n");
-    int wrong = vectorOf({S("x")}, Variable::USER_CLASS, 7);
+    int wrong = vectorOf({S("x")}, Variable::USER_CLASS, node.classID);
     EXPECT_EQ(callError(wrong, {I(13)}),
               std::string("UserArray::do_call(): \"") + S("x").getTypeInfo().get() + "\" is not a user class\n");
 }
@@ -202,25 +215,27 @@ TEST_F(Call, UserObjectsRunTheirOverrideWithTheObjectCurrent) {
 // Callees that shrink the vector or erase map entries mid-walk: the walk
 // goes on from what is left and never touches a freed node.
 TEST_F(Call, CalleesMayChangeTheArrayBeingWalked) {
-    int v = vectorOf({I(2), I(2), I(2), I(2)});
-    world.defineFunction(1, 400, [&](VariableStack &s) {
+    int v = -1;
+    const int shrink = 1 + world.defineFunction("shrink", 400, 0, [&](VariableStack &s) {
         world.log.push_back("shrink");
         array(v).vector.resize(array(v).vector.size() - 1);
         s.push(I(0));
     });
+    v = vectorOf({I(shrink), I(shrink), I(shrink), I(shrink)});
     EXPECT_EQ(callError(v, {}), "no error");
     EXPECT_EQ(std::count(world.log.begin(), world.log.end(), "shrink"), 2);
-    EXPECT_EQ(content(v), "2 2");
+    EXPECT_EQ(content(v), std::to_string(shrink) + " " + std::to_string(shrink));
 
     world.log.clear();
-    int m = mapOf({{I(1), I(3)}, {I(2), I(3)}, {I(3), I(3)}, {I(4), I(3)}, {I(5), I(3)}});
-    world.defineFunction(2, 500, [&](VariableStack &s) {
+    int m = -1;
+    const int erase = 1 + world.defineFunction("erase", 500, 0, [&](VariableStack &s) {
         VariableMap &map = array(m).map;
         world.log.push_back("visit " + describe(map.first()->key));
         map.remove(Variable(map.first()->key));
         if (map.first()) map.remove(Variable(map.first()->key));
         s.push(I(0));
     });
+    m = mapOf({{I(1), I(erase)}, {I(2), I(erase)}, {I(3), I(erase)}, {I(4), I(erase)}, {I(5), I(erase)}});
     EXPECT_EQ(callError(m, {}), "no error");
     const std::vector<std::string> visits = {"run 500", "visit 1", "run 500", "visit 3", "run 500", "visit 5"};
     EXPECT_EQ(world.log, visits);
@@ -230,17 +245,34 @@ TEST_F(Call, CalleesMayChangeTheArrayBeingWalked) {
 class Delete : public Call {
 protected:
     TestDouble::TestUserClass node{7};
-    void SetUp() override { world.addUserClass(&node, "", "Node"); }
+    // Runs inside each destructor, with the object current.
+    std::function<void()> onDestructor;
+    // The class's destructor logs "destructor <class id>:<current object>".
+    void SetUp() override {
+        world.addUserClass(&node, "", "Node");
+        node.operators[UserClass::DESTRUCTOR] = 900;
+        world.code[900] = [this](VariableStack &s) {
+            world.log.push_back("destructor " + std::to_string(node.classID) + ":" + std::to_string(node.currentObject));
+            if (onDestructor) onDestructor();
+            s.push(I(0));
+        };
+    }
     Variable newObject() {
         auto [index, generation] = node.createObject();
         Variable v;
-        v.setUserClass(7, index, generation);
+        v.setUserClass(node.classID, index, generation);
         return v;
+    }
+    // Texts that name the class by its id name it "Node" here.
+    std::string named(const std::string &text) {
+        std::string id = std::to_string(node.classID) + ":", out = text;
+        for (size_t at = 0; (at = out.find(id, at)) != std::string::npos; at += 5) out.replace(at, id.size(), "Node:");
+        return out;
     }
     std::vector<std::string> destructors() {
         std::vector<std::string> list;
         for (const std::string &entry : world.log)
-            if (entry.rfind("destructor", 0) == 0) list.push_back(entry.substr(11));
+            if (entry.rfind("destructor", 0) == 0) list.push_back(named(entry.substr(11)));
         return list;
     }
 };
@@ -259,7 +291,7 @@ TEST_F(Delete, EndsTheObjectsOfEveryElementThenClears) {
     int v = vectorOf({newObject(), I(3), owned, none, newObject()});
     array(v).cursorIndex = 4;
     run(v, 5);
-    EXPECT_EQ(destructors(), (std::vector<std::string>{"7:0", "7:1"}));
+    EXPECT_EQ(destructors(), (std::vector<std::string>{"Node:0", "Node:1"}));
     EXPECT_EQ(shape->destroyed, std::vector<void *>{&native});
     EXPECT_EQ(content(v), "");
     EXPECT_EQ(array(v).cursorIndex, 0);
@@ -272,7 +304,10 @@ TEST_F(Delete, EndsTheObjectsOfEveryElementThenClears) {
     int keyed = mapOf({{keyObject, I(0)}});
     run(m, 5);
     run(keyed, 5);
-    EXPECT_EQ(destructors(), (std::vector<std::string>{"7:4", "7:3"}));
+    // Deleted objects freed their indices: the next ones reuse them, the
+    // last freed first.
+    EXPECT_EQ(keyObject.payload.handle.object, 1);
+    EXPECT_EQ(destructors(), (std::vector<std::string>{"Node:2", "Node:0"}));
     EXPECT_EQ(content(m), "");
     EXPECT_EQ(content(keyed), "");
 
@@ -292,29 +327,29 @@ TEST_F(Delete, EndsTheObjectsOfEveryElementThenClears) {
 TEST_F(Delete, WithARangeEndsAndRemovesOnlyThatRange) {
     int v = vectorOf({newObject(), newObject(), newObject(), newObject()});
     run(v, 6, {I(1), I(2)});
-    EXPECT_EQ(destructors(), (std::vector<std::string>{"7:1", "7:2"}));
-    EXPECT_EQ(content(v), "obj7:0 obj7:3");
+    EXPECT_EQ(destructors(), (std::vector<std::string>{"Node:1", "Node:2"}));
+    EXPECT_EQ(named(content(v)), "objNode:0 objNode:3");
 }
 
 // Destructors that shrink the vector: the walk stops at the new end and
 // only what is left of the range is removed.
 TEST_F(Delete, DestructorsMayShrinkTheArray) {
     int v = vectorOf({newObject(), newObject(), newObject(), newObject(), newObject()});
-    world.onDestructor = [&](int, int) { array(v).vector.resize(array(v).vector.size() - 1); };
+    onDestructor = [&] { array(v).vector.resize(array(v).vector.size() - 1); };
     run(v, 6, {I(1), I(3)});
-    EXPECT_EQ(destructors(), (std::vector<std::string>{"7:1", "7:2"}));
-    EXPECT_EQ(content(v), "obj7:0");
+    EXPECT_EQ(destructors(), (std::vector<std::string>{"Node:1", "Node:2"}));
+    EXPECT_EQ(named(content(v)), "objNode:0");
 
     world.log.clear();
     int w = vectorOf({newObject(), newObject(), newObject()});
-    world.onDestructor = [&](int, int) { array(w).vector.clear(); };
+    onDestructor = [&] { array(w).vector.clear(); };
     run(w, 5);
     EXPECT_EQ(destructors().size(), 1u);
     EXPECT_EQ(content(w), "");
 
     world.log.clear();
     int m = mapOf({{I(1), newObject()}, {I(2), newObject()}, {I(3), newObject()}});
-    world.onDestructor = [&](int, int) {
+    onDestructor = [&] {
         VariableMap &map = array(m).map;
         if (map.size() > 1) map.remove(Variable(VariableMap::next(map.first())->key));
     };

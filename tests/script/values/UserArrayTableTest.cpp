@@ -244,11 +244,11 @@ TEST_F(Table, ConstructorResetsVectorsToTheElementDefaultAndEmptiesOrKeepsMaps) 
 
     TestDouble::TestUserClass shape(7);
     world.addUserClass(&shape, "", "Shape");
-    int objects = world.addArray(Variable::USER_CLASS, 7);
+    int objects = world.addArray(Variable::USER_CLASS, shape.classID);
     array(objects).constructor(2);
     for (const Variable &v : array(objects).vector) {
         EXPECT_EQ(v.getType(), Variable::USER_CLASS);
-        EXPECT_EQ(v.payload.handle.classID, 7);
+        EXPECT_EQ(v.payload.handle.classID, shape.classID);
         EXPECT_EQ(v.payload.handle.object, -1);
     }
 

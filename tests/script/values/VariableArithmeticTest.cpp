@@ -443,7 +443,7 @@ TEST_F(VariableArithmeticTest, ScriptOperatorsReplaceTheLeftValueOrFailThroughTh
     right.setInt(1);
     left.mul(right);
     EXPECT_EQ(describe(left), "int 100");
-    EXPECT_EQ(counter.objects[0].references, 1) << "the replaced object reference is released";
+    EXPECT_EQ(counter.objects[0]->references, 1) << "the replaced object reference is released";
 
     Variable plainValue(plainFirst);
     EXPECT_EQ(messageOf([&] { plainValue.sub(right); }),
@@ -459,7 +459,7 @@ TEST_F(VariableArithmeticTest, ScriptOperatorsReplaceTheLeftValueOrFailThroughTh
     Variable sum(counterObject);
     sum.add(right);
     EXPECT_EQ(sum.payload.handle.object, plainSecond.payload.handle.object);
-    EXPECT_EQ(plain.objects[1].references, 2);
+    EXPECT_EQ(plain.objects[1]->references, 2);
 }
 
 TEST_F(VariableArithmeticTest, UnaryOperators) {

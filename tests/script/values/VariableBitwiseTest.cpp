@@ -149,13 +149,13 @@ TEST_F(VariableBitwiseTest, ValueFormLeavesItsOperandsAndReleasesOnFailure) {
     EXPECT_EQ(describe(two), "int 2");
 
     // A failing form destroys its copy: the object's count is back where it was.
-    int before = counter.objects[0].references;
+    int before = counter.objects[0]->references;
     Variable err = sample(-1);
     EXPECT_EQ(messageOf([&] { Variable r = counterObject + err; }),
               "Variable::add(): bad operands user class and error_string\n");
-    EXPECT_EQ(counter.objects[0].references, before);
+    EXPECT_EQ(counter.objects[0]->references, before);
     EXPECT_EQ(messageOf([&] { Variable r = throwerObject * two; }), "Thrower::operator(): refused\n");
-    EXPECT_EQ(thrower.objects[0].references, 1);
+    EXPECT_EQ(thrower.objects[0]->references, 1);
 
     Variable zero = integer(I, 0);
     EXPECT_EQ(messageOf([&] { Variable r = two % zero; }), "Variable::mod(): division by zero\n");

@@ -270,7 +270,7 @@ TEST_F(VariableCompareTest, ObjectsCompareByTheObjectNamed) {
     EXPECT_EQ(nodeFirst == nodeSecond, 0);
     // Two references to objects that are gone name the same nothing.
     Variable stale(plainSecond);
-    plain.objects[1].live = false;
+    plain.destructor(1, plainSecond.payload.handle.instance);
     EXPECT_EQ(stale == nullUser, 1);
     EXPECT_EQ(messageOf([&] { (void)(plainFirst == nodeFirst); }), "(no error)");
     EXPECT_EQ(plainFirst == nodeFirst, 0);
@@ -310,10 +310,10 @@ TEST_F(VariableCompareTest, ScriptOperatorsAnswerFirst) {
     // A result that is no number fails in its conversion; the count of a
     // returned object is given back.
     counter.defineOperator(8, [this](Variable &r, const std::vector<const Variable *> &) { r.set(plainSecond); });
-    int references = plain.objects[1].references;
+    int references = plain.objects[1]->references;
     EXPECT_EQ(messageOf([&] { (void)(counterObject != intValue(0)); }),
               "Variable::getIntSafe(): can't convert user class to int\n");
-    EXPECT_EQ(plain.objects[1].references, references);
+    EXPECT_EQ(plain.objects[1]->references, references);
     EXPECT_EQ(messageOf([&] { (void)(throwerObject == intValue(0)); }), "Thrower::operator(): refused\n");
     EXPECT_EQ(counterObject.type, Variable::USER_CLASS);
 }

@@ -35,11 +35,11 @@ const ExternTypeId UNKNOWN_PTR{999, "Unknown*"};
 class VariableReferenceTest : public testing::Test {
 protected:
     VariableReferenceTest() : binding(&interpreter) {
-        leaf.baseClassIDs.append(extra.classID);
         interpreter.addUserClass(&base, "", "Base");
         interpreter.addUserClass(&middle, "Outer::", "Middle");
         interpreter.addUserClass(&leaf, "Outer::", "Leaf");
         interpreter.addUserClass(&extra, "", "Extra");
+        leaf.addBaseClassID(extra.classID);
     }
 
     TestInterpreter interpreter;
@@ -105,8 +105,8 @@ TEST_F(VariableReferenceTest, UserObjectsReadThroughTheInterpreter) {
     auto [index, generation] = middle.createObject();
     Variable v;
     v.setUserClass(middle.classID, index, generation);
-    EXPECT_EQ(v.getUserClassObject(&interpreter), &middle.objects[index]);
-    EXPECT_EQ(middle.objects[index].references, 1);
+    EXPECT_EQ(v.getUserClassObject(&interpreter), middle.objects[index]);
+    EXPECT_EQ(middle.objects[index]->references, 1);
 
     Variable zero;
     EXPECT_EQ(zero.getUserClassObject(&interpreter), nullptr);
@@ -119,7 +119,7 @@ TEST_F(VariableReferenceTest, UserObjectsReadThroughTheInterpreter) {
     Variable stale;
     stale.setUserClass(middle.classID, index, generation + 1);
     EXPECT_EQ(stale.getUserClassObject(&interpreter), nullptr);
-    EXPECT_EQ(middle.objects[index].references, 1);
+    EXPECT_EQ(middle.objects[index]->references, 1);
 }
 
 TEST_F(VariableReferenceTest, UserReferencesAreCountedOnlyWhileTheInterpreterHasScopes) {
@@ -128,17 +128,17 @@ TEST_F(VariableReferenceTest, UserReferencesAreCountedOnlyWhileTheInterpreterHas
         Variable v;
         v.setUserClass(base.classID, index, generation);
         Variable copy(v);
-        EXPECT_EQ(base.objects[index].references, 2);
+        EXPECT_EQ(base.objects[index]->references, 2);
     }
-    EXPECT_EQ(base.objects[index].references, 0);
+    EXPECT_EQ(base.objects[index]->references, 0);
 
     interpreter.clearScopes();
     Variable v;
     v.setUserClass(base.classID, index, generation);
     Variable copy(v);
-    EXPECT_EQ(base.objects[index].references, 0);
+    EXPECT_EQ(base.objects[index]->references, 0);
     copy.setInt(0);
-    EXPECT_EQ(base.objects[index].references, 0);
+    EXPECT_EQ(base.objects[index]->references, 0);
 }
 
 TEST_F(VariableReferenceTest, NullHandlesTakeNoReferences) {
@@ -149,7 +149,7 @@ TEST_F(VariableReferenceTest, NullHandlesTakeNoReferences) {
     v.setExternClass(0, -1, 0);
     v.setExternClass(-1, 0, 0);
     EXPECT_EQ(shape.retains + shape.releases, 0);
-    EXPECT_EQ(base.objects[index].references, 0);
+    EXPECT_EQ(base.objects[index]->references, 0);
 }
 
 TEST_F(VariableReferenceTest, AppendAndManageHandTheObjectToTheScripts) {

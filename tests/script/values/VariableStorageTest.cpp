@@ -363,7 +363,7 @@ TEST(VariableStorageTest, DestructorPrintsAFailedReleaseInsteadOfThrowing) {
     {
         Variable v;
         v.setUserClass(userClass.classID, index, generation);
-        userClass.objects[index].references = 0;  // an owner lost count
+        userClass.objects[index]->references = 0;  // an owner lost count
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "UserClass::releaseObject(): reference counter is negative\n");
 }

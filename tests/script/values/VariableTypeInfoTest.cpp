@@ -145,7 +145,7 @@ TEST_F(VariableObjectInfoTest, ObjectsAreNamedByTheirClass) {
     user.setUserClass(node.classID, index, generation);
     EXPECT_STREQ(user.getTypeName().get(), "Outer::Inner::Node");
     EXPECT_EQ(std::string(user.getTypeInfo().get()),
-              "Outer::Inner::Node " + pointerText(&node.objects[index]) + " (" + std::to_string(node.classID) +
+              "Outer::Inner::Node " + pointerText(node.objects[index]) + " (" + std::to_string(node.classID) +
                   ":0:0)");
 
     int native = 1;

@@ -80,6 +80,10 @@ public:
     }
     void run_function(int, int, int, Interpreter *, VariableStack &) override {}
     void run_function(int, int, int, const ExternTypeId &, Interpreter *, VariableStack &) override {}
+    int construct(int, Interpreter *, VariableStack &) override {
+        throwError("ExternClass::construct(): no constructors in \"%s\" class\n", get_pointer_type().name);
+    }
+    void run_function(void *, int, Interpreter *, VariableStack &) override {}
     void destructor(int, int, Interpreter *) override {}
 
     ExternClassBase *base;

@@ -1,11 +1,9 @@
 #pragma once
-// Test-only stand-ins for the runtime services that script arrays use and
-// that are not built yet: the machine, function addresses, method lookup in
-// user classes, and the destructor and current-object calls of user classes;
-// plus a recording native function. The array table, the extern tables and
-// the thread binding are the real Interpreter's. Each service records its
-// calls in one log; "script code" at a code address is a test lambda that
-// works on the VM stack (and may change arrays, as callees can).
+// Test helpers for script arrays: an Interpreter that makes arrays, native
+// functions and script functions for tests, and a recording native function.
+// Script functions are real declarations whose code is run by the machine
+// double of RuntimeDouble.h: at a code address, a test lambda works on the
+// VM stack (and may change arrays, as callees can).
 //
 // Include in exactly one source of a test program, instead of
 // RuntimeDouble.h (which it includes).
@@ -58,30 +56,17 @@ public:
 // code that tests define, and the services of "call" and "delete".
 class ArrayInterpreter : public TestInterpreter {
 public:
-    // The tests' user classes may be gone by now: values that still name
-    // their objects drop their references without reaching them.
-    ~ArrayInterpreter() {
-        userClassRecords.clear();
-        for (UserArray *array : owned) delete array;
-    }
-
-    // A new array of this Interpreter (bind the thread first): its id.
+    // A new array of this Interpreter (bind the thread first): its id. The
+    // Interpreter's table owns it.
     int addArray(int elementType = 0, int classID = -1) {
         UserArray *array = new UserArray();
         array->elementType = static_cast<uint8_t>(elementType);
         array->classID = classID;
-        owned.push_back(array);
         return addUserArray(array);
     }
     UserArray &array(int id) { return *getUserArray(id); }
     // Deletes an array, leaving its id free.
-    void removeArray(int id) {
-        UserArray *array = userArrays[id];
-        userArrays[id] = nullptr;
-        freeArrayIds.append(id);
-        std::erase(owned, array);
-        delete array;
-    }
+    void removeArray(int id) { removeUserArray(id); }
 
     // A native function with numArgs arguments that returns result: its
     // function id (the complement of its index).
@@ -91,67 +76,25 @@ public:
         id = ~(externFunctions.size() - 1);
         return *function;
     }
-    // Script code: the function of symbol id `symbol` starts at `address`
-    // and does what `body` does to the stack.
-    void defineFunction(int symbol, int address, std::function<void(VariableStack &)> body) {
-        addresses[symbol] = address;
+    // Script code: a function named name with numArgs parameters, declared
+    // in owner (the root scope when null), that starts at address and does
+    // what body does to the stack. Answers its symbol id.
+    int defineFunction(const std::string &name, int address, int numArgs, std::function<void(VariableStack &)> body,
+                       NameSpace *owner = nullptr) {
+        Binding bound(this);
+        NameSpace *scope = owner ? owner : rootScope();
+        const int id = scope->addFunction(name.c_str(), numArgs);
+        NameSpace::FunctionEntry &entry = scope->functions[NameSpace::indexOf(id)];
+        for (int i = 0; i < numArgs; i++) entry.arguments.append(NameSpace::Argument());
+        entry.start = address;
+        scope->functionAddresses[NameSpace::indexOf(id)] = address;
         code[address] = std::move(body);
+        return id;
     }
-
-    std::vector<UserArray *> owned;
-    std::map<int, int> addresses;
-    std::map<int, std::function<void(VariableStack &)>> code;
-    std::map<std::tuple<int, std::string, int>, int> classFunctions;
-    // Runs when a user-class object's destructor is called.
-    std::function<void(int classID, int index)> onDestructor;
-    std::vector<std::string> log;
 };
 
 inline ArrayInterpreter *arrays(Interpreter *interpreter) { return static_cast<ArrayInterpreter *>(interpreter); }
 
 }  // namespace TestDouble
-
-int Interpreter::getFunctionAddress(int symbolID) {
-    auto &addresses = TestDouble::arrays(this)->addresses;
-    auto found = addresses.find(symbolID);
-    return found == addresses.end() ? -1 : found->second;
-}
-
-int Interpreter::getUserClassFunctionID(int classID, const char *name, int numArgs) {
-    auto &functions = TestDouble::arrays(this)->classFunctions;
-    auto found = functions.find({classID, name, numArgs});
-    if (found == functions.end())
-        throwError("NameSpace::getFunctionID(): can't find \"%s\" function with %d arguments\n", name, numArgs);
-    return found->second;
-}
-
-void Machine::run(int address, ExecutionContext *context) {
-    TestDouble::ArrayInterpreter *self = TestDouble::arrays(interpreter);
-    self->log.push_back("run " + std::to_string(address));
-    auto found = self->code.find(address);
-    if (found != self->code.end()) found->second(*context->stack);
-}
-
-void UserClass::runDestructor(int index, int generation, ExecutionContext *) {
-    auto *self = static_cast<TestDouble::TestUserClass *>(this);
-    UserClass::Object *object = self->find(index, generation);
-    TestDouble::ArrayInterpreter *world = TestDouble::arrays(Interpreter::current());
-    world->log.push_back("destructor " + std::to_string(classID) + ":" + std::to_string(index));
-    if (!object) return;
-    object->live = false;
-    if (world->onDestructor) world->onDestructor(classID, index);
-}
-
-void UserClass::set_object(int index, int generation, ExecutionContext *) {
-    TestDouble::arrays(Interpreter::current())
-        ->log.push_back("set_object " + std::to_string(classID) + ":" + std::to_string(index) + ":" +
-                        std::to_string(generation));
-}
-
-void UserClass::get_object(int index, int generation, ExecutionContext *) {
-    TestDouble::arrays(Interpreter::current())
-        ->log.push_back("get_object " + std::to_string(classID) + ":" + std::to_string(index) + ":" +
-                        std::to_string(generation));
-}
 
 }  // namespace Orvanel

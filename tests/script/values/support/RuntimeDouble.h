@@ -1,32 +1,34 @@
 #pragma once
-// Test-only stand-ins for the runtime services that values use and that are
-// not built yet: user classes with their object tables. Extern class records
-// that count references are registered with the real Interpreter, which
-// owns them; the thread binding is the real one.
+// Test-only stand-ins around the real runtime: native class records that
+// count references, script classes whose operator functions are test
+// lambdas, and (unless a program runs the real machine) a machine whose
+// "code" at an address is a test lambda. User classes are real records
+// declared in real scopes; the thread binding, the object runtime and the
+// user-class operator calls are the real ones.
 //
-// This header DEFINES the declared user-class members: include it in exactly
-// one source of a test program. The user-class runtime replaces them.
+// This header DEFINES Machine::run unless ORVANEL_TEST_REAL_MACHINE is
+// defined first: include it in exactly one source of a test program.
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/Log.h"
+#include "script/binding/ExternAdapters.h"
 #include "script/binding/ExternClass.h"
+#include "script/compiler/NameSpace.h"
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/Machine.h"
+#include "script/runtime/Opcodes.h"
+#include "script/runtime/Stack.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel {
-
-// One object's part in one user class: its references and generation.
-struct UserClass::Object {
-    int references = 0;
-    int generation = 0;
-    bool live = false;
-};
 
 namespace TestDouble {
 
@@ -154,6 +156,28 @@ public:
                       VariableStack &stack) override {
         runMethod(id, instance, function, type.id, stack);
     }
+    // A method run on a native pointer is recorded with id -1; `onPointer`
+    // may look at the object while the call runs.
+    void run_function(void *object, int function, Interpreter *, VariableStack &stack) override {
+        if (onPointer) onPointer(object);
+        runMethod(-1, 0, function, -1, stack);
+    }
+    // Constructor c pops constructorArgs[c] arguments (recorded like method
+    // arguments) and makes a new object that the record owns.
+    int construct(int constructor, Interpreter *, VariableStack &stack) override {
+        MethodCall call{-1, 0, constructor, -1, {}};
+        for (int i = 0; i < constructorArgs.at(constructor); i++)
+            call.arguments.push_back(stack.pop().getTypeInfo().get());
+        constructorCalls.push_back(call);
+        ownedObjects.push_back(std::make_unique<int>(constructor));
+        add_constructed_object(ownedObjects.back().get());
+        return add_object(ownedObjects.back().get());
+    }
+    std::function<void(void *)> onPointer;
+    std::vector<int> constructorArgs;
+    std::vector<MethodCall> constructorCalls;
+    std::vector<std::unique_ptr<int>> ownedObjects;
+
     void destructor(int id, int instance, Interpreter *) override {
         destructorCalls.push_back(id);
         void *object = isLive(id, instance) ? entries[id].object : nullptr;
@@ -198,46 +222,42 @@ public:
     int clears = 0;
 };
 
-// A script class with its object table.
+// A real script class record whose operator functions are test lambdas.
+// TestInterpreter::addUserClass declares it in a real scope, which gives it
+// its class id, and puts it in the user class table in place of the record
+// that the declaration made. The test owns it; it leaves the table when it
+// goes, so values that outlive it find no class.
 class TestUserClass : public UserClass {
 public:
-    TestUserClass(int id, int baseID = -1) {
-        classID = id;
-        baseClassID = baseID;
-    }
-    // A new live object: (index, generation).
-    std::pair<int, int> createObject() {
-        UserClass::Object object;
-        object.generation = nextGeneration++;
-        object.live = true;
-        objects.push_back(object);
-        return {static_cast<int>(objects.size()) - 1, object.generation};
-    }
-    UserClass::Object *find(int index, int generation) {
-        if (index < 0 || index >= static_cast<int>(objects.size())) return nullptr;
-        UserClass::Object &object = objects[index];
-        return object.live && object.generation == generation ? &object : nullptr;
+    // tag names the class before it has an id; baseTag names the primary
+    // base, a class added earlier, by its tag.
+    explicit TestUserClass(int tag = -1, int baseTag = -1) : tag(tag), baseTag(baseTag) {}
+    ~TestUserClass() override;
+    void leaveTable() {
+        if (owner && slot < owner->userClasses.size() && owner->userClasses[slot] == this)
+            owner->userClasses[slot] = nullptr;
     }
 
     // An operator function of the class: the operands (left or object first)
-    // in, the returned value out. Defining one fills the operator table.
+    // in, the returned value out. Defining one gives the operator table a
+    // code address of its own: real code that calls the lambda, or (with the
+    // machine double) an address where the double runs it.
     using OperatorFunction = std::function<void(Variable &result, const std::vector<const Variable *> &operands)>;
-    void defineOperator(int op, OperatorFunction function) {
-        operators[op] = 1000 + op;
-        operatorFunctions[op] = std::move(function);
-    }
+    void defineOperator(int op, OperatorFunction function);
     // Defined functions whose table entry says absent: the runtime must refuse them.
     void hideOperator(int op) { operators[op] = -1; }
 
-    std::vector<UserClass::Object> objects;
-    int nextGeneration = 0;
+    int tag;
+    int baseTag;
+    Interpreter *owner = nullptr;
+    int slot = -1;  // index in the user class table
     std::map<int, OperatorFunction> operatorFunctions;
     // Operator numbers in call order.
     std::vector<int> operatorCalls;
 };
 
 // The Interpreter with a loaded program's scope slot (until clearScopes())
-// and the user classes of this double.
+// and real scopes for the user classes that tests add.
 class TestInterpreter : public Interpreter {
 public:
     TestInterpreter() { addNameSpace(nullptr); }
@@ -253,13 +273,61 @@ public:
         return *record;
     }
     // scopeName is the declaring scope's full name, "" or ending in "::".
+    // The class is declared in that scope under the root scope: the scope at
+    // id 0 when a test made one, else a global scope made here.
     void addUserClass(TestUserClass *userClass, const std::string &scopeName, const std::string &className) {
-        userClassRecords[userClass->classID] = userClass;
-        userClassNames[userClass->classID] = scopeName + className;
+        enterContext();
+        NameSpace *scope = rootScope();
+        for (size_t begin = 0, end; (end = scopeName.find("::", begin)) != std::string::npos; begin = end + 2)
+            scope = childScope(scope, scopeName.substr(begin, end - begin));
+        int id = scope->addClass(className.c_str());
+        int slot = scope->classes[NameSpace::indexOf(id)].userClass;
+        delete userClasses[slot];
+        userClasses[slot] = userClass;
+        userClass->owner = this;
+        userClass->slot = slot;
+        userClass->interpreter = this;
+        userClass->classID = id;
+        for (UserClass *other : userClasses) {
+            auto *tagged = dynamic_cast<TestUserClass *>(other);
+            if (userClass->baseTag != -1 && tagged && tagged != userClass && tagged->tag == userClass->baseTag)
+                userClass->setBaseClassID(tagged->classID);
+        }
+        leaveContext();
     }
 
-    std::map<int, TestUserClass *> userClassRecords;
-    std::map<int, std::string> userClassNames;
+    // Script code as the machine double runs it: at an address, a test
+    // lambda works on the VM stack. The double logs each run here.
+    std::map<int, std::function<void(VariableStack &)>> code;
+    std::vector<std::string> log;
+
+    // The scope that test classes and functions are declared in: the scope
+    // at id 0 when a test made one, else a global scope made here.
+    NameSpace *rootScope() {
+        if (nameSpaces.size() && nameSpaces[0]) return nameSpaces[0];
+        if (!globalNameSpace) globalNameSpace = new NameSpace(nullptr, nullptr);
+        return globalNameSpace;
+    }
+    // The body scope of a test class, made on first use as the compiler
+    // makes it; the class's methods are declared there.
+    NameSpace *classBody(TestUserClass &userClass) {
+        const int id = userClass.classID;
+        NameSpace::ClassEntry &entry = nameSpaces[NameSpace::scopeOf(id)]->classes[NameSpace::indexOf(id)];
+        if (!entry.space) {
+            enterContext();
+            entry.space = new NameSpace(nameSpaces[NameSpace::scopeOf(id)], entry.name.get());
+            entry.space->classID = id;
+            leaveContext();
+        }
+        return entry.space;
+    }
+
+private:
+    static NameSpace *childScope(NameSpace *parent, const std::string &name) {
+        for (NameSpace *child : parent->children)
+            if (name == child->getName()) return child;
+        return new NameSpace(parent, name.c_str());
+    }
 };
 
 // Binds the calling thread to the Interpreter for the scope's lifetime.
@@ -278,67 +346,94 @@ inline TestInterpreter *self(Interpreter *interpreter) {
 
 }  // namespace TestDouble
 
-// Definitions of the declared user-class members.
-
-UserClass *Interpreter::get_user_class(int classID) {
-    auto &classes = TestDouble::self(this)->userClassRecords;
-    auto found = classes.find(classID);
-    return found == classes.end() ? nullptr : found->second;
-}
-
-UserClass::Object *Interpreter::get_user_class_object(int classID, int index, int generation) {
-    auto *userClass = static_cast<TestDouble::TestUserClass *>(get_user_class(classID));
-    if (!userClass || index == -1) return nullptr;
-    if (index < 0 || index >= static_cast<int>(userClass->objects.size()))
-        throwError("UserClass::getObjectPointer(): bad object %d\n", index);
-    return userClass->find(index, generation);
-}
-
-StringStack<256> Interpreter::get_user_class_name(int classID) {
-    return StringStack<256>(TestDouble::self(this)->userClassNames[classID].c_str());
-}
-
 namespace TestDouble {
 
-// Runs the class's operator function as the runtime would, after the same
-// table test and with the runtime's message for a missing operator.
-inline void runOperator(Interpreter *interpreter, Variable &result, int classID, int op,
-                        const std::vector<const Variable *> &operands, ExecutionContext *context) {
-    static const char *const names[] = {"operator*",  "operator/",  "operator%", "operator+",  "operator-",
-                                        "operator<<", "operator>>", "operator==", "operator!=", "operator<=",
-                                        "operator>=", "operator<",  "operator>",  "set",        "get"};
-    auto *userClass = static_cast<TestUserClass *>(interpreter->get_user_class(classID));
-    if (!context) throwError("TestDouble: operator %d run without a context\n", op);
-    if (!userClass || userClass->operators[op] == -1 || !userClass->operatorFunctions.count(op))
-        throwError("Interpreter::user_class_operator(): can't find operator \"%s\" in \"%s\" class\n", names[op],
-                   interpreter->get_user_class_name(classID).get());
+// Runs a test class's operator function as its code would: the parameters
+// are popped, first (left or object) from the top, and one result is pushed.
+inline void runOperatorFunction(TestUserClass *userClass, int op, VariableStack &stack) {
+    std::vector<Variable> values(UserClass::getOperatorNumArgs(op));
+    std::vector<const Variable *> operands;
+    for (Variable &value : values) {
+        value.set(stack.pop());
+        operands.push_back(&value);
+    }
     userClass->operatorCalls.push_back(op);
     Variable returned;
     userClass->operatorFunctions[op](returned, operands);
-    result.set(returned);
+    stack.push(returned);
+}
+
+// Operator code of the test classes by code address.
+struct OperatorCode {
+    TestUserClass *owner;
+    int op;
+};
+inline std::map<int, OperatorCode> operatorCode;
+inline int nextOperatorAddress = 1 << 28;
+
+#ifdef ORVANEL_TEST_REAL_MACHINE
+// The native function that real operator code calls.
+class OperatorFunctionCall : public ExternFunctionBase {
+public:
+    OperatorFunctionCall(TestUserClass *userClass, int op) : userClass(userClass), op(op) {}
+    ExternFunctionBase *clone() const override { return new OperatorFunctionCall(userClass, op); }
+    ExternTypeId get_result_type() const override { return ExternTypeId{0, "int"}; }
+    int get_num_args() const override { return UserClass::getOperatorNumArgs(op); }
+    const String &get_defaults() const override {
+        static const String empty;
+        return empty;
+    }
+    void run(Interpreter *, VariableStack &stack) override { runOperatorFunction(userClass, op, stack); }
+
+private:
+    TestUserClass *userClass;
+    int op;
+};
+#endif
+
+// With the real machine the operator is real code, appended to the code
+// vector: a call of a native function that runs the lambda, and a return.
+// The machine double runs the lambda at an address of its own instead.
+inline void TestUserClass::defineOperator(int op, OperatorFunction function) {
+    operatorFunctions[op] = std::move(function);
+#ifdef ORVANEL_TEST_REAL_MACHINE
+    if (!owner) throwError("TestUserClass::defineOperator(): the class is not added\n");
+    owner->addExternFunction(("testOperator" + std::to_string(nextOperatorAddress++)).c_str(),
+                             new OperatorFunctionCall(this, op));
+    operators[op] = owner->code.size();
+    owner->emit(OP_CALLEF, owner->externFunctions.size() - 1, OP_RET);
+#else
+    const int address = nextOperatorAddress++;
+    operators[op] = address;
+    operatorCode[address] = OperatorCode{this, op};
+#endif
+}
+
+inline TestUserClass::~TestUserClass() {
+    for (auto it = operatorCode.begin(); it != operatorCode.end();)
+        it = it->second.owner == this ? operatorCode.erase(it) : std::next(it);
+    leaveTable();
+}
+
+inline bool runOperatorCode(int address, VariableStack &stack) {
+    auto found = operatorCode.find(address);
+    if (found == operatorCode.end()) return false;
+    runOperatorFunction(found->second.owner, found->second.op, stack);
+    return true;
 }
 
 }  // namespace TestDouble
 
-void Interpreter::user_class_operator(Variable &result, int classID, int op, const Variable &left,
-                                      const Variable &right, ExecutionContext *context) {
-    TestDouble::runOperator(this, result, classID, op, {&left, &right}, context);
+// Programs that test the real machine define ORVANEL_TEST_REAL_MACHINE
+// before including this header and get everything else of it.
+#ifndef ORVANEL_TEST_REAL_MACHINE
+void Machine::run(int address, ExecutionContext *context) {
+    if (TestDouble::runOperatorCode(address, *context->stack)) return;
+    TestDouble::TestInterpreter *self = TestDouble::self(interpreter);
+    self->log.push_back("run " + std::to_string(address));
+    auto found = self->code.find(address);
+    if (found != self->code.end()) found->second(*context->stack);
 }
-
-void Interpreter::user_class_operator(Variable &result, int classID, int op, const Variable &object,
-                                      const Variable &index, const Variable &value, ExecutionContext *context) {
-    TestDouble::runOperator(this, result, classID, op, {&object, &index, &value}, context);
-}
-
-void UserClass::retainObject(int index, int generation) {
-    UserClass::Object *object = static_cast<TestDouble::TestUserClass *>(this)->find(index, generation);
-    if (object) object->references++;
-}
-
-void UserClass::releaseObject(int index, int generation) {
-    UserClass::Object *object = static_cast<TestDouble::TestUserClass *>(this)->find(index, generation);
-    if (!object) return;
-    if (--object->references < 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
-}
+#endif
 
 }  // namespace Orvanel

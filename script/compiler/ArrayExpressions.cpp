@@ -1,0 +1,133 @@
+// Array expressions: where the language expects an array, code that pushes
+// one array id: an array name, an array member of a user-class object, or an
+// array literal (a vector or a map kept in a hidden array slot).
+#include "script/compiler/CompilerText.h"
+#include "script/compiler/ExpressionCompiler.h"
+#include "script/compiler/NameSpace.h"
+#include "script/compiler/Parser.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/Opcodes.h"
+#include "script/runtime/ThrowError.h"
+#include "script/values/UserArray.h"
+
+namespace Orvanel {
+
+namespace {
+
+int intConstant(Interpreter *interpreter, int value) {
+    Variable constant;
+    constant.setInt(value);
+    return interpreter->internConstant(constant);
+}
+
+// The first item decides: a ':' at depth 0 (not one of a "::" pair) within
+// it, or as the last non-blank character of the body, makes a map.
+bool isMapLiteral(const char *body) {
+    const int colon = CompilerText::findTopLevel(body, ':', true);
+    if (body[colon] != ':') return false;
+    const int comma = CompilerText::findTopLevel(body, ',', false);
+    return colon < comma || CompilerText::isBlank(body + colon + 1);
+}
+
+// The body scope of a user class id.
+NameSpace *classBody(Interpreter *interpreter, int classID) {
+    return interpreter->nameSpaces[NameSpace::scopeOf(classID)]->classes[NameSpace::indexOf(classID)].space;
+}
+
+}  // namespace
+
+void Interpreter::parse_expression_array(const char *text, NameSpace *scope) {
+    CompileDepth depth(this, "parse_expression_array", text);
+    const char *s = text + Parser::skipSpaces(text);
+    const int c = static_cast<unsigned char>(*s);
+    if (!Parser::isNameStart(c)) {
+        if (c != '(')
+            throwError("Interpreter::parse_expression_array(): unknown token '%c' in \"%s\" expression\n", c, text);
+        StringStack<256> body;
+        s += CompilerText::readGroup(s, body, '(', ')');
+        Parser::expectSymbol(s, 0);
+        const int hidden = scope->addArray(Variable::INT, -1, nullptr);
+        const char *p = body.get();
+        StringStack<256> key, value;
+        if (isMapLiteral(p)) {
+            emit(OP_PUSHCONST, intConstant(this, -1));
+            emit(OP_NEWARRAY, hidden);
+            for (;;) {
+                p += Parser::readBlock(p, key, 0, ':');
+                if (key.size() == 0) break;
+                p += Parser::readBlock(p, value, 0, ',');
+                if (value.size() == 0)
+                    throwError("Interpreter::parse_expression_array(): bad value for \"%s\" key\n", key.get());
+                // The value first: the store takes the key from the top.
+                parse_expression(value.get(), scope);
+                parse_expression(key.get(), scope);
+                emit(OP_ARRAYSET, hidden);
+            }
+        } else {
+            Vector<String> items;
+            for (;;) {
+                p += Parser::readBlock(p, value, 0, ',');
+                if (value.size() == 0) break;
+                items.append(String(value));
+            }
+            emit(OP_PUSHCONST, intConstant(this, items.size()));
+            emit(OP_NEWARRAY, hidden);
+            for (int i = 0; i < items.size(); i++) {
+                parse_expression(items[i].get(), scope);
+                emit(OP_PUSHCONST, intConstant(this, i));
+                emit(OP_ARRAYSET, hidden);
+            }
+        }
+        emit(OP_PUSHARRAYID, hidden);
+        return;
+    }
+
+    StringStack<256> name, member;
+    s += Parser::readName(s, name);
+    if (scope->isVariable(name.get())) {
+        const int id = scope->getVariableID(name.get());
+        const Variable &value = nameSpaces[NameSpace::scopeOf(id)]->values[NameSpace::indexOf(id)];
+        if (value.getType() != Variable::USER_CLASS)
+            throwError("Interpreter::parse_expression_array(): \"%s\" is not a user array\n", name.get());
+        s += Parser::expectSymbol(s, '.');
+        s += Parser::readName(s, member);
+        Parser::expectSymbol(s, 0);
+        const int classID = value.payload.handle.classID;
+        NameSpace *body = classBody(this, classID);
+        if (!body || !body->isArray(member.get()))
+            throwError("Interpreter::parse_expression_array(): \"%s.%s\" is not a user array\n", name.get(),
+                       member.get());
+        emit(OP_PUSHVAR, id);
+        emit(OP_ENTEROBJECT, classID);
+        emit(OP_PUSHARRAYID, body->getArrayID(member.get()));
+        emit(OP_LEAVEOBJECTKEEP, classID);
+        return;
+    }
+    if (!scope->isArray(name.get()))
+        throwError("Interpreter::parse_expression_array(): \"%s\" is not a user array\n", name.get());
+    const int id = scope->getArrayID(name.get());
+    if (Parser::getSymbol(s) != '[') {
+        Parser::expectSymbol(s, 0);
+        emit(OP_PUSHARRAYID, id);
+        return;
+    }
+    UserArray *array = userArrays[nameSpaces[NameSpace::scopeOf(id)]->arrayIDs[NameSpace::indexOf(id)]];
+    if (array->elementType != Variable::USER_CLASS)
+        throwError("Interpreter::parse_expression_array(): \"%s\" is not a user array\n", name.get());
+    StringStack<256> index;
+    s += CompilerText::readGroup(s, index, '[', ']');
+    s += Parser::expectSymbol(s, '.');
+    s += Parser::readName(s, member);
+    Parser::expectSymbol(s, 0);
+    NameSpace *body = classBody(this, array->classID);
+    if (!body || !body->isArray(member.get()))
+        throwError("Interpreter::parse_expression_array(): \"%s.%s\" is not a user array\n", name.get(),
+                   member.get());
+    parse_expression(index.get(), scope);
+    emit(OP_ARRAYGET, id);
+    emit(OP_ENTEROBJECT, array->classID);
+    emit(OP_PUSHARRAYID, body->getArrayID(member.get()));
+    emit(OP_LEAVEOBJECTKEEP, array->classID);
+}
+
+}  // namespace Orvanel

@@ -1,0 +1,13 @@
+#pragma once
+// The table of the built-in functions that every Interpreter registers.
+namespace Orvanel {
+
+class Interpreter;
+
+namespace Builtin {
+
+// Registers the 228 built-in functions (196 names) in their fixed order.
+void addFunctions(Interpreter *interpreter);
+
+}  // namespace Builtin
+}  // namespace Orvanel

@@ -1,0 +1,172 @@
+// The formatter behind format, printf, throw, the log functions and the
+// Stream method printf. It walks the format itself and renders each field
+// through the system's printf engine; the values come from the calling
+// thread's VM stack.
+#include <cstdint>
+#include <cstring>
+
+#include "script/library/FormatFunction.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/ThrowError.h"
+#include "script/values/Variable.h"
+
+namespace Orvanel {
+
+namespace {
+
+// Widths and precisions above this are refused, so one field never asks
+// for an unbounded buffer.
+constexpr int MAX_FIELD_NUMBER = 65535;
+
+bool isFlagByte(char c) { return c && strchr("0123456789.-+#lL ", c); }
+
+// True when a run of digits in the specification (its width or precision)
+// is above the limit.
+bool isTooWide(const String &spec) {
+    int number = 0;
+    for (int i = 0; i < spec.size(); i++) {
+        const char c = spec[i];
+        if (c < '0' || c > '9') {
+            number = 0;
+            continue;
+        }
+        number = number * 10 + (c - '0');
+        if (number > MAX_FIELD_NUMBER) return true;
+    }
+    return false;
+}
+
+// The values of one formatting call. A call that the compiler matched may
+// take every value of the stack; a call made at run time takes no more than
+// it pushed after its format, and what it leaves over is dropped at the end,
+// so a format that does not fit its values never unbalances the stack.
+class FormatValues {
+public:
+    FormatValues(Interpreter *interpreter, const char *format) : interpreter(interpreter), format(format) {}
+
+    Variable &next() {
+        if (!started) start();
+        if (taken >= available) throwError("InterpreterFormatFunction(): bad arguments for \"%s\" string\n", format);
+        taken++;
+        return *interpreter->popStack();
+    }
+
+    // Drops the values of a run-time call that no conversion took. A thread
+    // without a binding has no values to drop.
+    void finish() {
+        if (!started) {
+            if (!Interpreter::current()) return;
+            start();
+        }
+        if (!context || context->numArgs < 0) return;
+        if (context->stack) context->stack->drop(available - taken);
+        taken = available;
+        context->numArgs = -1;
+    }
+
+private:
+    void start() {
+        if (!interpreter) interpreter = Interpreter::current();
+        if (!interpreter) throwError("Interpreter::getStack(): unknown thread\n");
+        available = interpreter->getStack();
+        context = Interpreter::get_context();
+        started = true;
+        if (context && context->numArgs >= 0) {
+            // The format itself was one of the values pushed.
+            const int pushed = context->numArgs > 0 ? context->numArgs - 1 : 0;
+            if (pushed < available) available = pushed;
+        }
+    }
+
+    Interpreter *interpreter;
+    const char *format;
+    ExecutionContext *context = nullptr;
+    bool started = false;
+    int available = 0;
+    int taken = 0;
+};
+
+// Renders one specification with its value into out; the specification
+// ends with its conversion character.
+void appendField(String &out, const String &spec, bool wide, char conversion, FormatValues &values,
+                 const char *format) {
+    switch (conversion) {
+        case 'c':
+        case 'd':
+        case 'i':
+        case 'o':
+        case 'u':
+        case 'x':
+        case 'X': {
+            const Variable &value = values.next();
+            // The engine takes a 64-bit integer exactly when the run has 'l' or 'L'.
+            if (wide) out.append(String::format(spec.get(), static_cast<int64_t>(value.getLongSafe())));
+            else out.append(String::format(spec.get(), value.getIntSafe()));
+            return;
+        }
+        case 'f':
+        case 'g':
+        case 'G':
+        case 'e':
+        case 'E':
+            out.append(String::format(spec.get(), values.next().getDoubleSafe()));
+            return;
+        case 's': {
+            const char *text = values.next().getStringSafe();
+            // A bare "%s" is copied whole, never through the engine's fields.
+            if (spec.size() == 2) out.append(text);
+            else out.append(String::format(spec.get(), text ? text : ""));
+            return;
+        }
+        case '%':
+            out.append('%');
+            return;
+        default:
+            throwError("InterpreterFormatFunction(): unknown format \"%s\" in \"%s\" string\n", spec.get(), format);
+    }
+}
+
+}  // namespace
+
+StringStack<256> InterpreterFormatFunction(Interpreter *interpreter, const char *format) {
+    StringStack<256> out;
+    if (!format) return out;
+    FormatValues values(interpreter, format);
+    StringStack<256> spec;
+    try {
+        const char *p = format;
+        while (*p) {
+            if (*p != '%') {
+                const char *run = p;
+                while (*p && *p != '%') p++;
+                out.append(run, static_cast<int>(p - run));
+                continue;
+            }
+            spec = "%";
+            bool wide = false;
+            for (p++; isFlagByte(*p); p++) {
+                if (*p == 'l' || *p == 'L') wide = true;
+                spec.append(*p);
+            }
+            const char conversion = *p;
+            if (!conversion)
+                throwError("InterpreterFormatFunction(): bad format \"%s\" in \"%s\" string\n", spec.get(), format);
+            spec.append(conversion);
+            p++;
+            if (strchr("cdiouxXfgGeEs", conversion) && isTooWide(spec))
+                throwError("InterpreterFormatFunction(): bad format \"%s\" in \"%s\" string\n", spec.get(), format);
+            appendField(out, spec, wide, conversion, values, format);
+        }
+    } catch (const char *) {
+        // The first error is the one reported.
+        try {
+            values.finish();
+        } catch (const char *) {
+        }
+        throw;
+    }
+    values.finish();
+    return out;
+}
+
+}  // namespace Orvanel

@@ -1,0 +1,39 @@
+// Script classes by id: the record, an object's part and the printable name.
+#include "script/compiler/NameSpace.h"
+#include "script/runtime/ClassEntry.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/UserClass.h"
+
+namespace Orvanel {
+
+// Handles keep their class id after the program is cleared or replaced, so
+// an id is checked against the scopes that exist now.
+NameSpace::ClassEntry *findClassEntry(Interpreter *interpreter, int classID) {
+    if (!interpreter || classID < 0) return nullptr;
+    int scope = NameSpace::scopeOf(classID), index = NameSpace::indexOf(classID);
+    if (scope >= interpreter->nameSpaces.size() || !interpreter->nameSpaces[scope]) return nullptr;
+    NameSpace *declaring = interpreter->nameSpaces[scope];
+    return index < declaring->classes.size() ? &declaring->classes[index] : nullptr;
+}
+
+UserClass *Interpreter::get_user_class(int classID) {
+    NameSpace::ClassEntry *entry = findClassEntry(this, classID);
+    if (!entry || entry->userClass < 0 || entry->userClass >= userClasses.size()) return nullptr;
+    return userClasses[entry->userClass];
+}
+
+UserClass::Object *Interpreter::get_user_class_object(int classID, int index, int generation) {
+    UserClass *userClass = get_user_class(classID);
+    return userClass ? userClass->getObjectPointer(classID, index, generation) : nullptr;
+}
+
+StringStack<256> Interpreter::get_user_class_name(int classID) {
+    StringStack<256> name;
+    NameSpace::ClassEntry *entry = findClassEntry(this, classID);
+    if (!entry) return name;
+    name = nameSpaces[NameSpace::scopeOf(classID)]->getFullName();
+    name += entry->name.get();
+    return name;
+}
+
+}  // namespace Orvanel

@@ -1,0 +1,153 @@
+// Calls and returns of the machine: frames, the active-call counters of
+// script functions with the spill of a running activation's locals, extern
+// constructors and methods, the current object, and the wait that saves a
+// whole call chain.
+#include "core/OGUID.h"
+#include "script/binding/ExternClass.h"
+#include "script/runtime/ExecutionContext.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/Machine.h"
+#include "script/runtime/ThrowError.h"
+#include "script/runtime/UserClass.h"
+
+namespace Orvanel {
+
+namespace {
+
+// The value of variable symbol id, through its scope's current value table.
+Variable &variableOf(Interpreter *interpreter, int id) {
+    return interpreter->nameSpaceVariables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
+}
+
+}  // namespace
+
+NameSpace::FunctionEntry &Machine::getFunction(int functionID) {
+    return interpreter->nameSpaces[NameSpace::scopeOf(functionID)]->functions[NameSpace::indexOf(functionID)];
+}
+
+int Machine::getEntryAddress(int functionID) {
+    return interpreter->nameSpaces[NameSpace::scopeOf(functionID)]->functionAddressData[NameSpace::indexOf(functionID)];
+}
+
+// The frame is checked first, so that a call that cannot be made changes
+// neither the counter nor the stack.
+void Machine::callFunction(CallStack &calls, int functionID, VariableStack &stack) {
+    if (calls.depth + 1 >= MAX_FRAMES) throwError("Machine::run(): too many nested calls\n");
+    NameSpace::FunctionEntry &function = getFunction(functionID);
+    enterFunction(function, function.arguments.size(), stack);
+    pushFrame(calls, &function, getEntryAddress(functionID));
+}
+
+// Every local lives in the function scope's one set of values, so a second
+// activation parks the first one's values on the stack. The arguments of the
+// new call stay on top: they are moved into the parameter records' value
+// slots meanwhile, first argument first, and pushed back last first.
+void Machine::enterFunction(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack) {
+    if (function.depth++ == 0) return;
+    NameSpace::Argument *arguments = function.arguments.get();
+    for (int i = 0; i < numArguments; i++) arguments[i].value.set(stack.pop());
+    function.space->pushVariables(stack);
+    function.space->pushArrays(stack);
+    for (int i = numArguments - 1; i >= 0; i--) stack.push(arguments[i].value);
+}
+
+// The restore puts back the outer activation's values, which would undo what
+// this activation wrote through a by-reference parameter: those values are
+// kept in the parameter records across the restore. The result is moved
+// aside rather than copied, so a return allocates nothing.
+void Machine::leaveFunction(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack) {
+    if (--function.depth <= 0) return;
+    NameSpace::Argument *arguments = function.arguments.get();
+    const int count = function.arguments.size();
+    for (int i = 0; i < count; i++)
+        if (arguments[i].reference && !arguments[i].array) arguments[i].value.set(variableOf(interpreter, arguments[i].id));
+    Variable result;
+    if (keepResult) result = std::move(stack.pop());
+    function.space->popArrays(stack);
+    function.space->popVariables(stack);
+    if (keepResult) stack.push() = std::move(result);
+    for (int i = 0; i < count; i++)
+        if (arguments[i].reference && !arguments[i].array) variableOf(interpreter, arguments[i].id).set(arguments[i].value);
+}
+
+void Machine::pushFrame(CallStack &calls, NameSpace::FunctionEntry *function, int address) {
+    if (calls.depth + 1 >= MAX_FRAMES) throwError("Machine::run(): too many nested calls\n");
+    Frame &frame = calls.frames[++calls.depth];
+    frame.function = function;
+    frame.address = address;
+}
+
+// A handle of the compiled class runs the method directly; a handle of a
+// derived class runs the compiled (base) class's method through the base's
+// identity. A guid value is an object of the guid class held in the value.
+void Machine::callExternMethod(int classIndex, int function, VariableStack &stack) {
+    Variable &object = stack.pop();
+    if (object.type == Variable::EXTERN_CLASS) {
+        // Copied before the call: the method's result may land in this slot.
+        const Variable::Handle handle = object.payload.handle;
+        const int numClasses = interpreter->externClasses.size();
+        if (handle.classID >= 0 && handle.classID < numClasses && classIndex >= 0 && classIndex < numClasses) {
+            ExternClassBase *record = interpreter->externClasses[handle.classID].record;
+            if (handle.classID == classIndex) {
+                record->run_function(handle.object, handle.instance, function, interpreter, stack);
+            } else {
+                ExternTypeId type = interpreter->externClasses[classIndex].record->get_pointer_type();
+                record->run_function(handle.object, handle.instance, function, type, interpreter, stack);
+            }
+            return;
+        }
+    } else if (object.type == Variable::GUID) {
+        const int guidClass = interpreter->findExternClass(ExternTypeId::get<OGUID *>());
+        if (guidClass != -1) {
+            // The method works on a copy, whose cell no push of the call can reuse.
+            Variable guid(object);
+            OGUID *pointer = const_cast<OGUID *>(&guid.getGUIDSafe());
+            interpreter->externClasses[guidClass].record->run_function(pointer, function, interpreter, stack);
+            return;
+        }
+    }
+    throwError("Machine::run(): \"%s\" is not an extern class\n", object.getTypeInfo().get());
+}
+
+void Machine::constructExtern(int classIndex, int constructor, VariableStack &stack) {
+    ExternClassBase *record = interpreter->externClasses[classIndex].record;
+    const int id = record->construct(constructor, interpreter, stack);
+    const int instance = record->get_instance(id);
+    stack.push().setExternClass(classIndex, id, instance);
+}
+
+// Code of a base class names only its own class; the most-derived links lead
+// to the class whose object is current as a whole.
+void Machine::pushThis(int classID, VariableStack &stack) {
+    UserClass *record = interpreter->get_user_class(classID);
+    if (!record) throwError("Machine::run(): can't find user class %d\n", classID);
+    Variable &value = stack.push();
+    for (;;) {
+        value.setUserClass(record->classID, record->currentObject, record->currentGeneration);
+        UserClass *derived = record->mostDerivedClass == -1 ? nullptr : interpreter->get_user_class(record->mostDerivedClass);
+        if (!derived) break;
+        record = derived;
+    }
+}
+
+void Machine::suspend(CallStack &calls, ExecutionContext *context) {
+    VariableStack &stack = *context->stack;
+    for (int depth = calls.depth; depth >= 0; depth--) {
+        const Frame &frame = calls.frames[depth];
+        context->waits->append(frame.address);
+        context->waits->append(context->thread);
+        if (frame.function) leaveFunction(*frame.function, 1, stack);
+    }
+    context->wait = 1;
+}
+
+UserClass *Machine::objectClass(const Variable &value, int classID, bool checkClass) {
+    UserClass *record = value.type == Variable::USER_CLASS ? interpreter->get_user_class(value.payload.handle.classID)
+                                                           : nullptr;
+    if (!record) throwError("Machine::run(): \"%s\" is not a user class\n", value.getTypeInfo().get());
+    if (checkClass && !value.isBaseClass(classID))
+        throwError("Machine::run(): \"%s\" is not a suitable user class\n", value.getTypeInfo().get());
+    return record;
+}
+
+}  // namespace Orvanel

@@ -1,0 +1,733 @@
+// The execution loop of the machine: one handler per operation, dispatched
+// through a table indexed by the low byte of the operation word. The table is
+// generated from the operation list, so every operation has a handler label
+// and every other byte leads to the unknown-operation error.
+//
+// Code is decoded by index into the Interpreter's code vector. The base
+// pointers of the code, the constants and the per-scope tables are cached
+// and read again after every operation that can run other code (calls,
+// adapters, array methods, operator functions of user-class values), since
+// run-time compilation and object creation can grow and move them.
+#include <utility>
+
+#include "script/binding/ExternAdapters.h"
+#include "script/runtime/ExecutionContext.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/Machine.h"
+#include "script/runtime/Opcodes.h"
+#include "script/runtime/ThrowError.h"
+#include "script/runtime/UserClass.h"
+#include "script/values/UserArray.h"
+
+namespace Orvanel {
+
+namespace {
+
+// The array that array reference slot `id` holds; a slot that a script set
+// to an id of no live array is refused instead of followed.
+UserArray *arrayOf(Interpreter *interpreter, int id) {
+    UserArray *array = interpreter->getUserArray(id);
+    if (!array) throwError("Machine::run(): bad array id %d\n", id);
+    return array;
+}
+
+// Counts the runs nested on the calling thread for the life of one run.
+class NestedRun {
+public:
+    NestedRun() {
+        if (depth >= Machine::MAX_NESTED_RUNS) throwError("Machine::run(): too many nested runs\n");
+        depth++;
+    }
+    ~NestedRun() { depth--; }
+    NestedRun(const NestedRun &) = delete;
+    NestedRun &operator=(const NestedRun &) = delete;
+
+private:
+    static thread_local int depth;
+};
+thread_local int NestedRun::depth = 0;
+
+}  // namespace
+
+// The operation families whose members differ only in the Variable operation
+// they call, in operation-number order.
+#define ORVANEL_ARITHMETIC(X) X(MUL, mul) X(DIV, div) X(MOD, mod) X(ADD, add) X(SUB, sub)
+#define ORVANEL_SHIFTS(X) X(SHL, shl) X(SHR, shr)
+#define ORVANEL_BITWISE(X) X(BAND, band) X(BXOR, bxor) X(BOR, bor)
+#define ORVANEL_RELATIONS(X) X(EQ, ==) X(NE, !=) X(LE, <=) X(GE, >=) X(LT, <) X(GT, >)
+
+void Machine::run(int address, ExecutionContext *context) {
+    static_assert(NUM_OPCODES == 194, "the handler table fills the other byte values with the unknown handler");
+#define ORVANEL_HANDLER(id, name, operands, delta, flow) &&op_##id,
+#define ORVANEL_UNKNOWN2 &&op_unknown, &&op_unknown,
+#define ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2
+#define ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8
+    static void *const handlers[] = {
+        ORVANEL_OPCODES(ORVANEL_HANDLER)
+        // The 62 byte values that name no operation.
+        ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2
+        ORVANEL_UNKNOWN2};
+    static_assert(sizeof(handlers) / sizeof(handlers[0]) == 256, "one handler per value of the low byte");
+#undef ORVANEL_HANDLER
+#undef ORVANEL_UNKNOWN2
+#undef ORVANEL_UNKNOWN8
+#undef ORVANEL_UNKNOWN32
+
+    const NestedRun nested;
+    Interpreter *const self = interpreter;
+    VariableStack &stack = *context->stack;
+    CallStack calls;
+    calls.frames[0] = Frame{nullptr, address};
+    // Destroyed with the run, also when an error leaves it.
+    Variable scratch[3];
+
+    const int *code;
+    Variable *constants;
+    Variable **variables;
+    int **arrays;
+    int position = address;
+    int word = 0;
+
+#define ORVANEL_REFRESH()                                \
+    (code = self->code.get(), constants = self->constants.get(), \
+     variables = self->nameSpaceVariables.get(), arrays = self->nameSpaceArrays.get())
+#define DISPATCH()                           \
+    do {                                     \
+        word = code[position++];             \
+        goto *handlers[word & 0xff];         \
+    } while (0)
+#define NEXT(count)              \
+    do {                         \
+        position += (count);     \
+        DISPATCH();              \
+    } while (0)
+#define JUMP(target)             \
+    do {                         \
+        position = (target);     \
+        DISPATCH();              \
+    } while (0)
+#define OPERAND(i) code[position + (i)]
+#define VAR(id) variables[(id) & NameSpace::SCOPE_MASK][static_cast<uint32_t>(id) >> NameSpace::SCOPE_BITS]
+#define CONST(k) constants[k]
+#define ARRAY_ID(id) arrays[(id) & NameSpace::SCOPE_MASK][static_cast<uint32_t>(id) >> NameSpace::SCOPE_BITS]
+#define ARRAY(id) arrayOf(self, ARRAY_ID(id))
+// Leaving the level: where it continues after `count` operand words.
+#define LEAVE_LEVEL(count) (calls.frames[calls.depth].address = position + (count))
+// Continues in the current frame after an operation that may have run other code.
+#define RESUME()                                          \
+    do {                                                  \
+        ORVANEL_REFRESH();                                \
+        position = calls.frames[calls.depth].address;     \
+        DISPATCH();                                       \
+    } while (0)
+// A Variable operation whose left value may be a user-class object runs that
+// class's operator function, which is script code.
+#define APPLY(value, call)                                     \
+    do {                                                       \
+        if ((value).type == Variable::USER_CLASS) {            \
+            call;                                              \
+            ORVANEL_REFRESH();                                 \
+        } else {                                               \
+            call;                                              \
+        }                                                      \
+    } while (0)
+
+    ORVANEL_REFRESH();
+    DISPATCH();
+
+op_unknown : {
+    const int at = position - 1;
+    throwError("Machine::run(): unknown opcode 0x%02x at 0x%08x address %d\n", word, at, at);
+}
+
+op_NOP:
+    NEXT(0);
+
+    // Scratch values and fused stores and loads.
+op_SETSCRATCH0:
+    scratch[0].set(stack.top());
+    NEXT(0);
+op_SETVAR:
+    VAR(OPERAND(0)).set(stack.top());
+    NEXT(1);
+op_SETVARVAR:
+    VAR(OPERAND(0)).set(VAR(OPERAND(1)));
+    NEXT(2);
+op_SETVARCONST:
+    VAR(OPERAND(0)).set(CONST(OPERAND(1)));
+    NEXT(2);
+op_SETVAREXTERN:
+    VAR(OPERAND(0)).set(self->externVariables[OPERAND(1)].variable->get_value(self));
+    ORVANEL_REFRESH();
+    NEXT(2);
+op_GETARRAY : {
+    Variable &key = stack.pop();
+    ARRAY(OPERAND(1))->get(key, VAR(OPERAND(0)));
+    ORVANEL_REFRESH();
+    NEXT(2);
+}
+op_GETARRAYVAR:
+    ARRAY(OPERAND(1))->get(VAR(OPERAND(2)), VAR(OPERAND(0)));
+    ORVANEL_REFRESH();
+    NEXT(3);
+op_GETARRAYCONST:
+    ARRAY(OPERAND(1))->get(CONST(OPERAND(2)), VAR(OPERAND(0)));
+    ORVANEL_REFRESH();
+    NEXT(3);
+op_SETARRAYCONSTVAR:
+    ARRAY(OPERAND(0))->set(CONST(OPERAND(1)), VAR(OPERAND(2)));
+    ORVANEL_REFRESH();
+    NEXT(3);
+op_SETARRAYCONSTCONST:
+    ARRAY(OPERAND(0))->set(CONST(OPERAND(1)), CONST(OPERAND(2)));
+    ORVANEL_REFRESH();
+    NEXT(3);
+op_PUSHSCRATCH0:
+    stack.push(scratch[0]);
+    NEXT(0);
+op_PUSHSCRATCH1:
+    stack.push(scratch[1]);
+    NEXT(0);
+op_PUSHSCRATCH2:
+    stack.push(scratch[2]);
+    NEXT(0);
+
+    // Pushes.
+op_PUSHVAR:
+    stack.push(VAR(OPERAND(0)));
+    NEXT(1);
+op_PUSHCONST:
+    stack.push(CONST(OPERAND(0)));
+    NEXT(1);
+op_PUSHVARVAR:
+    stack.push(VAR(OPERAND(0)));
+    stack.push(VAR(OPERAND(1)));
+    NEXT(2);
+op_PUSHCONSTCONST:
+    stack.push(CONST(OPERAND(0)));
+    stack.push(CONST(OPERAND(1)));
+    NEXT(2);
+op_VARELEMENT : {
+    Variable &value = VAR(OPERAND(0));
+    APPLY(value, value.getElement(stack.top(), stack.top()));
+    NEXT(1);
+}
+op_PUSHVARSWIZZLE : {
+    const Variable &value = VAR(OPERAND(0));
+    value.getSwizzle(stack.push(), OPERAND(1));
+    NEXT(2);
+}
+op_PUSHEXTERN:
+    self->externVariables[OPERAND(0)].variable->push_value(self, stack);
+    ORVANEL_REFRESH();
+    NEXT(1);
+op_PUSHEXTERNELEMENT:
+    self->externVariables[OPERAND(0)].variable->push_element(self, stack);
+    ORVANEL_REFRESH();
+    NEXT(1);
+op_PUSHEXTERNSWIZZLE:
+    self->externVariables[OPERAND(0)].variable->push_swizzle(self, stack, OPERAND(1));
+    ORVANEL_REFRESH();
+    NEXT(2);
+op_PUSHARRAYID:
+    stack.push().setInt(ARRAY_ID(OPERAND(0)));
+    NEXT(1);
+op_ARRAYGET:
+    ARRAY(OPERAND(0))->push(stack);
+    ORVANEL_REFRESH();
+    NEXT(1);
+op_PUSHARRAYVAR:
+    ARRAY(OPERAND(0))->push(stack, VAR(OPERAND(1)));
+    ORVANEL_REFRESH();
+    NEXT(2);
+op_PUSHARRAYCONST:
+    ARRAY(OPERAND(0))->push(stack, CONST(OPERAND(1)));
+    ORVANEL_REFRESH();
+    NEXT(2);
+op_PUSHARRAYELEMENT:
+    ARRAY(OPERAND(0))->pushElement(stack);
+    ORVANEL_REFRESH();
+    NEXT(1);
+op_PUSHARRAYSWIZZLE:
+    ARRAY(OPERAND(0))->pushSwizzle(stack, OPERAND(1));
+    ORVANEL_REFRESH();
+    NEXT(2);
+
+    // Current objects and member access.
+op_ENTEROBJECT : {
+    const Variable &object = stack.top();
+    UserClass *record = objectClass(object, OPERAND(0), true);
+    record->enterObject(object.payload.handle.object, object.payload.handle.instance, context);
+    NEXT(1);
+}
+op_PUSHMEMBER : {
+    const Variable &object = stack.pop();
+    const Variable::Handle handle = object.payload.handle;
+    objectClass(object, OPERAND(0), false)
+        ->pushVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, stack);
+    ORVANEL_REFRESH();
+    NEXT(2);
+}
+op_PUSHMEMBERELEMENT : {
+    const Variable &index = stack.pop();
+    const Variable &object = stack.pop();
+    const Variable::Handle handle = object.payload.handle;
+    objectClass(object, OPERAND(0), false)
+        ->pushVariableElement(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, index,
+                              stack);
+    ORVANEL_REFRESH();
+    NEXT(2);
+}
+op_PUSHMEMBERSWIZZLE : {
+    const Variable &object = stack.pop();
+    const Variable::Handle handle = object.payload.handle;
+    objectClass(object, OPERAND(0), false)
+        ->pushVariableSwizzle(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance,
+                              OPERAND(2), stack);
+    NEXT(3);
+}
+op_PUSHMEMBERARRAY : {
+    const Variable &key = stack.pop();
+    const Variable &object = stack.pop();
+    const Variable::Handle handle = object.payload.handle;
+    objectClass(object, OPERAND(0), false)
+        ->pushArrayVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, key, stack);
+    ORVANEL_REFRESH();
+    NEXT(2);
+}
+op_PUSHTHIS:
+    pushThis(OPERAND(0), stack);
+    NEXT(1);
+
+    // Pops.
+op_POP:
+    stack.pop();
+    NEXT(0);
+op_POPSCRATCH1:
+    scratch[1].set(stack.pop());
+    NEXT(0);
+op_POPSCRATCH2:
+    scratch[2].set(stack.pop());
+    NEXT(0);
+op_POPVAR:
+    VAR(OPERAND(0)).set(stack.pop());
+    NEXT(1);
+op_POPVARVAR:
+    VAR(OPERAND(0)).set(stack.pop());
+    VAR(OPERAND(1)).set(stack.pop());
+    NEXT(2);
+op_POPVARELEMENT : {
+    const Variable &index = stack.pop();
+    const Variable &value = stack.pop();
+    Variable &target = VAR(OPERAND(0));
+    APPLY(target, target.setElement(index, value));
+    NEXT(1);
+}
+op_POPVARSWIZZLE:
+    VAR(OPERAND(0)).setSwizzle(OPERAND(1), stack.pop());
+    NEXT(2);
+op_POPARRAYID:
+    ARRAY_ID(OPERAND(0)) = stack.pop().getIntSafe();
+    NEXT(1);
+op_ARRAYSET:
+    ARRAY(OPERAND(0))->pop(stack);
+    ORVANEL_REFRESH();
+    NEXT(1);
+op_POPARRAYVAR:
+    ARRAY(OPERAND(0))->pop(stack, VAR(OPERAND(1)));
+    ORVANEL_REFRESH();
+    NEXT(2);
+op_POPARRAYCONST:
+    ARRAY(OPERAND(0))->pop(stack, CONST(OPERAND(1)));
+    ORVANEL_REFRESH();
+    NEXT(2);
+op_POPARRAYELEMENT:
+    ARRAY(OPERAND(0))->popElement(stack);
+    ORVANEL_REFRESH();
+    NEXT(1);
+op_POPARRAYSWIZZLE:
+    ARRAY(OPERAND(0))->popSwizzle(stack, OPERAND(1));
+    ORVANEL_REFRESH();
+    NEXT(2);
+op_LEAVEOBJECT : {
+    const Variable &object = stack.pop();
+    objectClass(object, OPERAND(0), true)->get_object(object.payload.handle.object, object.payload.handle.instance,
+                                                       context);
+    NEXT(1);
+}
+op_LEAVEOBJECTKEEP : {
+    Variable &result = stack.pop();
+    const Variable &object = stack.pop();
+    objectClass(object, OPERAND(0), true)->get_object(object.payload.handle.object, object.payload.handle.instance,
+                                                       context);
+    stack.push(result);
+    NEXT(1);
+}
+op_LEAVEOBJECTDROP : {
+    stack.pop();
+    const Variable &object = stack.pop();
+    objectClass(object, OPERAND(0), true)->get_object(object.payload.handle.object, object.payload.handle.instance,
+                                                       context);
+    NEXT(1);
+}
+
+    // Calls. Each stores where the current level continues, then resumes
+    // there once the callee or the new frame is set up.
+op_CALLADDR : {
+    const int target = OPERAND(0);
+    LEAVE_LEVEL(1);
+    pushFrame(calls, nullptr, target);
+    RESUME();
+}
+op_CALLF : {
+    const int function = OPERAND(0);
+    LEAVE_LEVEL(1);
+    callFunction(calls, function, stack);
+    RESUME();
+}
+op_CALLFD:
+    LEAVE_LEVEL(2);
+    do_callfd(position, calls, context);
+    RESUME();
+op_CALLFT:
+    LEAVE_LEVEL(2);
+    do_callft(position, calls, context);
+    RESUME();
+op_CALLEF:
+    LEAVE_LEVEL(1);
+    self->externFunctions[OPERAND(0)].function->run(self, stack);
+    RESUME();
+op_CALLEFP:
+    LEAVE_LEVEL(1);
+    self->externFunctions[OPERAND(0)].function->run(self, stack);
+    stack.pop();
+    RESUME();
+op_NEWARRAY:
+    ARRAY(OPERAND(0))->constructor(stack.pop().getIntSafe());
+    NEXT(1);
+op_CALLAF : {
+    const int id = ARRAY_ID(OPERAND(0));
+    arrayOf(self, id)->runFunction(id, OPERAND(1), stack);
+    ORVANEL_REFRESH();
+    NEXT(2);
+}
+op_CALLAFP : {
+    const int id = ARRAY_ID(OPERAND(0));
+    arrayOf(self, id)->runFunction(id, OPERAND(1), stack);
+    stack.pop();
+    ORVANEL_REFRESH();
+    NEXT(2);
+}
+op_CALLUCC : {
+    const int classID = OPERAND(0);
+    const int numArgs = OPERAND(1);
+    LEAVE_LEVEL(2);
+    {
+        Variable object;
+        self->user_class_constructor(object, classID, numArgs, context);
+        stack.push(object);
+    }
+    RESUME();
+}
+op_CALLUCF:
+    LEAVE_LEVEL(3);
+    do_callucf(position, calls, context);
+    RESUME();
+op_CALLUCFV:
+    LEAVE_LEVEL(3);
+    do_callucfv(position, calls, context);
+    RESUME();
+op_CALLTHISV:
+    LEAVE_LEVEL(2);
+    do_callthisv(position, calls, context);
+    RESUME();
+op_CALLECC:
+    LEAVE_LEVEL(2);
+    constructExtern(OPERAND(0), OPERAND(1), stack);
+    RESUME();
+op_CALLECF:
+    LEAVE_LEVEL(2);
+    callExternMethod(OPERAND(0), OPERAND(1), stack);
+    RESUME();
+op_CALLECFP:
+    LEAVE_LEVEL(2);
+    callExternMethod(OPERAND(0), OPERAND(1), stack);
+    stack.pop();
+    RESUME();
+op_CALLCCD:
+    LEAVE_LEVEL(2);
+    do_callccd(position, calls, context);
+    RESUME();
+op_CALLCFD:
+    LEAVE_LEVEL(1);
+    do_callcfd(position, calls, context);
+    RESUME();
+op_CALLCD:
+    LEAVE_LEVEL(0);
+    do_callcd(position, calls, context);
+    RESUME();
+
+    // Unary operations on the top value and on variables.
+op_NOT:
+    stack.top().inv();
+    NEXT(0);
+op_BNOT:
+    stack.top().one();
+    NEXT(0);
+op_NEG:
+    stack.top().neg();
+    NEXT(0);
+op_INC:
+    stack.top().inc();
+    NEXT(0);
+op_DEC:
+    stack.top().dec();
+    NEXT(0);
+op_INCVAR:
+    VAR(OPERAND(0)).inc();
+    NEXT(1);
+op_DECVAR:
+    VAR(OPERAND(0)).dec();
+    NEXT(1);
+
+    // Binary operations: the stack form combines the two top values into the
+    // lower one; the v and c forms combine the top with a variable or a
+    // constant in place; the vv, vc and cv forms push their first operand.
+#define STACK_FORM(OP, method)             \
+    op_##OP : {                            \
+        const Variable &x = stack.pop();   \
+        Variable &y = stack.top();         \
+        APPLY(y, y.method(x));             \
+        NEXT(0);                           \
+    }
+#define VARIABLE_FORM(OP, method)                    \
+    op_##OP##V : {                                   \
+        Variable &x = stack.top();                   \
+        APPLY(x, x.method(VAR(OPERAND(0))));         \
+        NEXT(1);                                     \
+    }
+#define CONSTANT_FORM(OP, method)                    \
+    op_##OP##C : {                                   \
+        Variable &x = stack.top();                   \
+        APPLY(x, x.method(CONST(OPERAND(0))));       \
+        NEXT(1);                                     \
+    }
+#define PUSH_FORMS(OP, method)                       \
+    op_##OP##VV : {                                  \
+        Variable &x = stack.push();                  \
+        x.set(VAR(OPERAND(0)));                      \
+        APPLY(x, x.method(VAR(OPERAND(1))));         \
+        NEXT(2);                                     \
+    }                                                \
+    op_##OP##VC : {                                  \
+        Variable &x = stack.push();                  \
+        x.set(VAR(OPERAND(0)));                      \
+        APPLY(x, x.method(CONST(OPERAND(1))));       \
+        NEXT(2);                                     \
+    }
+#define CONSTANT_PUSH_FORM(OP, method)               \
+    op_##OP##CV : {                                  \
+        Variable &x = stack.push();                  \
+        x.set(CONST(OPERAND(0)));                    \
+        APPLY(x, x.method(VAR(OPERAND(1))));         \
+        NEXT(2);                                     \
+    }
+    ORVANEL_ARITHMETIC(STACK_FORM)
+    ORVANEL_ARITHMETIC(VARIABLE_FORM)
+    ORVANEL_ARITHMETIC(CONSTANT_FORM)
+    ORVANEL_ARITHMETIC(PUSH_FORMS)
+    ORVANEL_ARITHMETIC(CONSTANT_PUSH_FORM)
+    ORVANEL_SHIFTS(STACK_FORM)
+    ORVANEL_SHIFTS(VARIABLE_FORM)
+    ORVANEL_SHIFTS(CONSTANT_FORM)
+    ORVANEL_BITWISE(STACK_FORM)
+    ORVANEL_BITWISE(VARIABLE_FORM)
+    ORVANEL_BITWISE(CONSTANT_FORM)
+    ORVANEL_BITWISE(PUSH_FORMS)
+#undef STACK_FORM
+#undef VARIABLE_FORM
+#undef CONSTANT_FORM
+#undef PUSH_FORMS
+#undef CONSTANT_PUSH_FORM
+
+    // Comparisons leave the int the Variable relation answers; the fused
+    // branches test it without leaving anything.
+#define COMPARE_FORMS(OP, relation)                                  \
+    op_##OP : {                                                      \
+        const Variable &x = stack.pop();                             \
+        Variable &y = stack.top();                                   \
+        int result;                                                  \
+        APPLY(y, result = (y relation x));                           \
+        y.setInt(result);                                            \
+        NEXT(0);                                                     \
+    }                                                                \
+    op_##OP##V : {                                                   \
+        Variable &x = stack.top();                                   \
+        int result;                                                  \
+        APPLY(x, result = (x relation VAR(OPERAND(0))));             \
+        x.setInt(result);                                            \
+        NEXT(1);                                                     \
+    }                                                                \
+    op_##OP##C : {                                                   \
+        Variable &x = stack.top();                                   \
+        int result;                                                  \
+        APPLY(x, result = (x relation CONST(OPERAND(0))));           \
+        x.setInt(result);                                            \
+        NEXT(1);                                                     \
+    }
+#define BRANCH_FORMS(OP, relation)                                   \
+    op_J##OP : {                                                     \
+        const Variable &x = stack.pop();                             \
+        const Variable &y = stack.pop();                             \
+        int taken;                                                   \
+        APPLY(y, taken = (y relation x));                            \
+        if (taken) JUMP(OPERAND(0));                                 \
+        NEXT(1);                                                     \
+    }                                                                \
+    op_J##OP##V : {                                                  \
+        const Variable &x = stack.pop();                             \
+        int taken;                                                   \
+        APPLY(x, taken = (x relation VAR(OPERAND(0))));              \
+        if (taken) JUMP(OPERAND(1));                                 \
+        NEXT(2);                                                     \
+    }                                                                \
+    op_J##OP##C : {                                                  \
+        const Variable &x = stack.pop();                             \
+        int taken;                                                   \
+        APPLY(x, taken = (x relation CONST(OPERAND(0))));            \
+        if (taken) JUMP(OPERAND(1));                                 \
+        NEXT(2);                                                     \
+    }                                                                \
+    op_J##OP##VV : {                                                 \
+        const Variable &x = VAR(OPERAND(0));                         \
+        int taken;                                                   \
+        APPLY(x, taken = (x relation VAR(OPERAND(1))));              \
+        if (taken) JUMP(OPERAND(2));                                 \
+        NEXT(3);                                                     \
+    }                                                                \
+    op_J##OP##VC : {                                                 \
+        const Variable &x = VAR(OPERAND(0));                         \
+        int taken;                                                   \
+        APPLY(x, taken = (x relation CONST(OPERAND(1))));            \
+        if (taken) JUMP(OPERAND(2));                                 \
+        NEXT(3);                                                     \
+    }
+    ORVANEL_RELATIONS(COMPARE_FORMS)
+    ORVANEL_RELATIONS(BRANCH_FORMS)
+#undef COMPARE_FORMS
+#undef BRANCH_FORMS
+
+    // Jumps.
+op_JMP:
+    JUMP(OPERAND(0));
+op_JZ:
+    if (stack.pop().getIntSafe() == 0) JUMP(OPERAND(0));
+    NEXT(1);
+op_JNZ:
+    if (stack.pop().getIntSafe() != 0) JUMP(OPERAND(0));
+    NEXT(1);
+op_GOTOD:
+    LEAVE_LEVEL(0);
+    do_gotod(position, calls, context);
+    RESUME();
+
+    // Leaving levels. A return at depth 0 ends the run with the result on
+    // top of the stack; otherwise the caller's level resumes.
+op_YIELD : {
+    const int function = OPERAND(0);
+    self->nameSpaces[NameSpace::scopeOf(function)]->functionAddressData[NameSpace::indexOf(function)] = position + 1;
+    goto op_RET;
+}
+op_WAIT:
+    LEAVE_LEVEL(0);
+    suspend(calls, context);
+    return;
+op_RET : {
+    const Frame &frame = calls.frames[calls.depth];
+    if (frame.function) leaveFunction(*frame.function, 1, stack);
+    if (calls.depth == 0) return;
+    calls.depth--;
+    RESUME();
+}
+op_RET0 : {
+    const Frame &frame = calls.frames[calls.depth];
+    if (frame.function) leaveFunction(*frame.function, 0, stack);
+    stack.push().setInt(0);
+    if (calls.depth == 0) return;
+    calls.depth--;
+    RESUME();
+}
+op_RETC : {
+    const Frame &frame = calls.frames[calls.depth];
+    if (frame.function) leaveFunction(*frame.function, 0, stack);
+    stack.push(CONST(OPERAND(0)));
+    if (calls.depth == 0) return;
+    calls.depth--;
+    RESUME();
+}
+
+    // Structured control flow.
+op_SWITCH : {
+    const NameSpace *scope = self->nameSpaces[OPERAND(0)];
+    const auto *entry = scope->cases.find(VAR(OPERAND(1)).getIntSafe());
+    JUMP(entry ? entry->value : OPERAND(2));
+}
+op_IS : {
+    const int tag = OPERAND(0);
+    Variable &value = stack.top();
+    const int result = tag == Variable::USER_CLASS || tag == Variable::EXTERN_CLASS ? value.isBaseClass(OPERAND(1))
+                                                                                    : value.getType() == tag;
+    value.setInt(result);
+    NEXT(2);
+}
+op_FORLOOPV:
+op_FORLOOPC : {
+    Variable &counter = VAR(OPERAND(0));
+    // A step operand of -1 means "no step variable": the step is one.
+    const int step = OPERAND(2);
+    if (step == -1) {
+        APPLY(counter, counter.inc());
+    } else {
+        APPLY(counter, counter.add(VAR(step)));
+    }
+    const Variable &limit = opcodeOf(word) == OP_FORLOOPV ? VAR(OPERAND(1)) : CONST(OPERAND(1));
+    int less;
+    APPLY(counter, less = (counter < limit));
+    if (less) JUMP(OPERAND(3));
+    NEXT(4);
+}
+op_FOREACH:
+    if (!ARRAY(OPERAND(0))->forEachInit(VAR(OPERAND(1)))) JUMP(OPERAND(2));
+    NEXT(3);
+op_FOREACHNEXT:
+    if (ARRAY(OPERAND(0))->forEachStep(VAR(OPERAND(1)))) JUMP(OPERAND(2));
+    NEXT(3);
+op_FOREACHKEY:
+    if (!ARRAY(OPERAND(0))->forEachKeyInit(VAR(OPERAND(1)))) JUMP(OPERAND(2));
+    NEXT(3);
+op_FOREACHKEYNEXT:
+    if (ARRAY(OPERAND(0))->forEachKeyStep(VAR(OPERAND(1)))) JUMP(OPERAND(2));
+    NEXT(3);
+op_BREAKPOINT:
+    NEXT(1);
+
+#undef ORVANEL_REFRESH
+#undef DISPATCH
+#undef NEXT
+#undef JUMP
+#undef OPERAND
+#undef VAR
+#undef CONST
+#undef ARRAY_ID
+#undef ARRAY
+#undef LEAVE_LEVEL
+#undef RESUME
+#undef APPLY
+}
+
+#undef ORVANEL_ARITHMETIC
+#undef ORVANEL_SHIFTS
+#undef ORVANEL_BITWISE
+#undef ORVANEL_RELATIONS
+
+}  // namespace Orvanel

@@ -1,0 +1,126 @@
+// Current objects: installing an object's storage as its class scopes'
+// storage while its code runs, the instance stack that remembers what was
+// installed before, and the most-derived links that lead base-class code to
+// the whole object.
+#include "script/compiler/NameSpace.h"
+#include "script/runtime/ClassEntry.h"
+#include "script/runtime/ExecutionContext.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/ThrowError.h"
+#include "script/runtime/UserClass.h"
+
+namespace Orvanel {
+
+namespace {
+
+// The parts of one object, most derived first. The chain is bounded by the
+// instance stack: an object with more parts could never be entered anyway.
+struct PartChain {
+    UserClass *records[InstanceStack::CAPACITY + 1];
+    UserClass::Object *objects[InstanceStack::CAPACITY + 1];
+    int indices[InstanceStack::CAPACITY + 1];
+    int generations[InstanceStack::CAPACITY + 1];
+    int count = 0;
+};
+
+NameSpace *scopeOf(UserClass *record) {
+    NameSpace::ClassEntry *entry = findClassEntry(record->interpreter, record->classID);
+    return entry ? entry->space : nullptr;
+}
+
+// The class scope's own storage when object is null, else the part's.
+void install(UserClass *record, UserClass::Object *object) {
+    NameSpace *scope = scopeOf(record);
+    if (!scope) return;
+    Interpreter *interpreter = record->interpreter;
+    if (scope->id < interpreter->nameSpaceVariables.size()) {
+        interpreter->nameSpaceVariables[scope->id] = object ? object->members : scope->values.get();
+        interpreter->nameSpaceArrays[scope->id] = object ? object->arrayIDs : scope->arrayIDs.get();
+    }
+    scope->functionAddressData = object ? object->functions : scope->functionAddresses.get();
+}
+
+[[noreturn]] void objectIsNull(UserClass *record, const char *operation) {
+    throwError("UserClass::%s(): object is NULL in \"%s\" class\n", operation,
+               record->interpreter ? record->interpreter->get_user_class_name(record->classID).get() : "");
+}
+
+}  // namespace
+
+UserClass::Object *UserClass::livePart(int index, int generation, const char *operation) {
+    Object *object = findObject(index, generation, operation);
+    if (!object) objectIsNull(this, operation);
+    return object;
+}
+
+// Every part is checked, and the instance stack is checked for room for all
+// of them, before anything is written: a failing entry leaves the current
+// objects and the instance stack as they were.
+void UserClass::set_object(int index, int generation, ExecutionContext *context) {
+    InstanceStack *instances = context ? context->instanceStack : nullptr;
+    if (!instances) throwError("UserClass::set_object(): unknown thread\n");
+    PartChain chain;
+    UserClass *record = this;
+    for (;;) {
+        if (chain.count > InstanceStack::CAPACITY) throwError("UserClass::set_object(): instance stack overflow\n");
+        Object *object = record->livePart(index, generation, "set_object");
+        chain.records[chain.count] = record;
+        chain.objects[chain.count] = object;
+        chain.indices[chain.count] = index;
+        chain.generations[chain.count] = generation;
+        chain.count++;
+        UserClass *base = record->getBase();
+        if (!base || object->baseIndex == -1) break;
+        record = base;
+        index = object->baseIndex;
+        generation = object->baseGeneration;
+    }
+    if (instances->top + 1 + chain.count > InstanceStack::CAPACITY)
+        throwError("UserClass::set_object(): instance stack overflow\n");
+    for (int i = 0; i < chain.count; i++) {
+        UserClass *part = chain.records[i];
+        InstanceStack::Entry &entry = instances->entries[++instances->top];
+        if (part->currentObject == chain.indices[i] && part->currentGeneration == chain.generations[i]) {
+            entry = InstanceStack::Entry{0, part->currentObject, part->currentGeneration, part->mostDerivedClass};
+            continue;
+        }
+        entry = InstanceStack::Entry{1, part->currentObject, part->currentGeneration, part->mostDerivedClass};
+        install(part, chain.objects[i]);
+        part->currentObject = chain.indices[i];
+        part->currentGeneration = chain.generations[i];
+    }
+}
+
+void UserClass::enterObject(int index, int generation, ExecutionContext *context) {
+    set_object(index, generation, context);
+    mostDerivedClass = -1;
+    int seen = 0;
+    for (UserClass *base = getBase(); base && seen < InstanceStack::CAPACITY; base = base->getBase(), seen++)
+        base->mostDerivedClass = classID;
+}
+
+// The mirror of set_object: the base parts were pushed last, so they leave
+// first. A restored index that was freed and reused since (another
+// generation) or lies beyond the table gives the scope its own storage.
+void UserClass::get_object(int index, int generation, ExecutionContext *context) {
+    InstanceStack *instances = context ? context->instanceStack : nullptr;
+    if (!instances) throwError("UserClass::get_object(): unknown thread\n");
+    Object *object = livePart(index, generation, "get_object");
+    UserClass *base = getBase();
+    if (base && object->baseIndex != -1) base->get_object(object->baseIndex, object->baseGeneration, context);
+    if (instances->top < 0) throwError("UserClass::get_object(): instance stack underflow\n");
+    const InstanceStack::Entry entry = instances->entries[instances->top--];
+    if (!entry.switched) return;
+    currentObject = entry.object;
+    currentGeneration = entry.generation;
+    mostDerivedClass = entry.classID;
+    Object *restored = nullptr;
+    if (entry.object >= 0 && entry.object < objects.size()) {
+        restored = objects[entry.object];
+        if (!restored) objectIsNull(this, "get_object");
+        if (restored->generation != entry.generation) restored = nullptr;
+    }
+    install(this, restored);
+}
+
+}  // namespace Orvanel

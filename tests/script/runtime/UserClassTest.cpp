@@ -1,0 +1,296 @@
+// Script class records: the object table with generations and free-index
+// reuse, references over the base chain, pending releases, freeing, bases
+// with their overrides, and what finish reads from the class scope.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "tests/script/runtime/support/ScriptScopes.h"
+
+namespace Orvanel::RuntimeTest {
+namespace {
+
+using Handle = std::pair<int, int>;
+
+std::vector<int> listOf(const Vector<int> &ids) { return std::vector<int>(ids.begin(), ids.end()); }
+
+class UserClassTest : public ScriptScopes {};
+
+TEST_F(UserClassTest, FreedIndicesAreReusedLastFreedFirstWithALargerGeneration) {
+    int a = declareClass("A");
+    UserClass *cls = record(a);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(cls->createObject(), Handle(i, i));
+    cls->destructor(1, 1);
+    cls->destructor(3, 3);
+    const Handle next[] = {{3, 4}, {1, 5}, {4, 6}};
+    for (const Handle &expected : next) EXPECT_EQ(cls->createObject(), expected);
+
+    // The old handles no longer reach the new objects, and counting through
+    // them changes nothing.
+    EXPECT_EQ(cls->getObjectPointer(a, 1, 1), nullptr);
+    EXPECT_NE(cls->getObjectPointer(a, 1, 5), nullptr);
+    {
+        Variable old;
+        old.setUserClass(a, 3, 3);
+        EXPECT_EQ(cls->getObjectPointer(a, 3, 4)->references, 0);
+    }
+    EXPECT_EQ(cls->getObjectPointer(a, 3, 4)->references, 0);
+    EXPECT_TRUE(cls->getPendingReleases().size() == 0);
+    EXPECT_EQ(cls->getNumObjects(), 5);
+}
+
+TEST_F(UserClassTest, ReferencesCountOnEveryPartOfTheChainAndZeroQueuesEachPart) {
+    int a = declareClass("A"), b = declareClass("B", a), c = declareClass("C", b);
+    auto [index, generation] = record(c)->createObject();
+    {
+        Variable first, second;
+        first.setUserClass(c, index, generation);
+        second.set(first);
+        for (int part : {c, b, a}) EXPECT_EQ(record(c)->getObjectPointer(part, index, generation)->references, 2);
+        EXPECT_TRUE(record(c)->getPendingReleases().size() == 0);
+    }
+    for (int part : {c, b, a}) {
+        EXPECT_EQ(record(c)->getObjectPointer(part, index, generation)->references, 0);
+        EXPECT_EQ(listOf(record(part)->getPendingReleases()), std::vector<int>{0});
+    }
+    // Nothing was destroyed: the release only queued the parts.
+    EXPECT_EQ(record(a)->getNumObjects(), 1);
+
+    EXPECT_EQ(thrown([&] { record(c)->releaseObject(index, generation); }),
+              "UserClass::releaseObject(): reference counter is negative\n");
+    // Indices outside the table and stale generations are not counted.
+    EXPECT_EQ(thrown([&] {
+                  record(c)->retainObject(7, 0);
+                  record(c)->releaseObject(-5, 0);
+                  record(c)->releaseObject(index, generation + 1);
+              }),
+              "(no error)");
+}
+
+TEST_F(UserClassTest, FreeingRemovesTheDeepestBasePartFirstWithItsOwnedArrays) {
+    int a = declareClass("A"), b = declareClass("B", a), c = declareClass("C", b);
+    for (int id : {a, b, c}) {
+        body(id)->addArray(Variable::INT, -1, "items");
+        record(id)->finish();
+    }
+    ASSERT_EQ(interpreter.userArrays.size(), 3);  // the scopes' own arrays
+    auto [index, generation] = record(c)->createObject();
+    UserClass::Object *object = record(c)->getObjectPointer(c, index, generation);
+    EXPECT_EQ(object->arrayIDs[0], 5);
+    EXPECT_EQ(object->ownedArrayIDs[0], 5);
+    UserArray *member = interpreter.getUserArray(3);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->type, UserArray::UNDEFINED);
+    EXPECT_EQ(member->elementType, Variable::INT);
+
+    EXPECT_EQ(thrown([&] { record(c)->destructor(7, 0); }), "UserClass::destructor(): bad object 7\n");
+    record(c)->destructor(-1, 0);
+    record(c)->destructor(index, generation + 1);
+    EXPECT_EQ(record(a)->getNumObjects(), 1);
+
+    record(c)->destructor(index, generation);
+    EXPECT_EQ(listOf(interpreter.freeArrayIds), (std::vector<int>{3, 4, 5}));
+    for (int id = 0; id < 6; id++) EXPECT_EQ(interpreter.getUserArray(id) != nullptr, id < 3) << id;
+    for (int id : {a, b, c}) {
+        EXPECT_EQ(record(id)->getNumObjects(), 0);
+        EXPECT_EQ(listOf(record(id)->freeIndices), std::vector<int>{0});
+    }
+}
+
+TEST_F(UserClassTest, MembersStartAsTheirDeclaredTypeAndClearingDropsTheirReferences) {
+    int a = declareClass("A");
+    body(a)->addVariable(Variable::FLOAT, -1, "x");
+    body(a)->addVariable(Variable::USER_CLASS, a, "next");
+    declareFunction(body(a), "f", 0, 40);
+    record(a)->finish();
+    auto [first, g0] = record(a)->createObject();
+    auto [second, g1] = record(a)->createObject();
+    UserClass::Object *object = record(a)->getObjectPointer(a, first, g0);
+    EXPECT_EQ(object->members[0].type, Variable::FLOAT);
+    EXPECT_EQ(object->members[1].type, Variable::USER_CLASS);
+    EXPECT_EQ(object->members[1].payload.handle.classID, a);
+    EXPECT_EQ(object->members[1].payload.handle.object, -1);
+    // Each object has its own copy of the function table.
+    EXPECT_EQ(object->functions[0], 40);
+    object->functions[0] = 41;
+    EXPECT_EQ(record(a)->getObjectPointer(a, second, g1)->functions[0], 40);
+
+    object->members[1].setUserClass(a, second, g1);
+    EXPECT_EQ(record(a)->getObjectPointer(a, second, g1)->references, 1);
+    record(a)->clearObjects();
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(object->members[i].type, Variable::INT);
+        EXPECT_EQ(object->members[i].scalar.i, 0);
+    }
+    EXPECT_EQ(record(a)->getObjectPointer(a, second, g1)->references, 0);
+    EXPECT_EQ(listOf(record(a)->getPendingReleases()), std::vector<int>{second});
+}
+
+TEST_F(UserClassTest, ObjectPartsAreFoundUpThePrimaryChainOnly) {
+    int a = declareClass("A"), b = declareClass("B", a), c = declareClass("C", b), other = declareClass("Other");
+    record(c)->addBaseClassID(other);
+    record(a)->createObject();  // the A part of the C object is the second A object
+    auto [index, generation] = record(c)->createObject();
+    EXPECT_EQ(record(c)->getObjectPointer(a, index, generation), record(a)->objects[1]);
+    EXPECT_EQ(record(c)->getObjectPointer(b, index, generation), record(b)->objects[0]);
+    EXPECT_EQ(interpreter.get_user_class_object(c, index, generation), record(c)->objects[0]);
+
+    struct Case {
+        int classID, index, generation;
+        const char *message;
+    };
+    const Case cases[] = {
+        {other, index, generation, "UserClass::getObjectPointer(): is not a suitable user class\n"},
+        {c, 9, 0, "UserClass::getObjectPointer(): bad object 9\n"},
+        {c, -2, 0, "UserClass::getObjectPointer(): bad object -2\n"},
+        {c, -1, 0, "(no error)"},
+        {c, index, generation + 1, "(no error)"},
+    };
+    for (const Case &test : cases) {
+        UserClass::Object *found = nullptr;
+        EXPECT_EQ(thrown([&] { found = record(c)->getObjectPointer(test.classID, test.index, test.generation); }),
+                  test.message)
+            << test.index;
+        EXPECT_EQ(found, nullptr);
+    }
+}
+
+TEST_F(UserClassTest, BaseListsHoldTheChainNearestFirstThenExtraBasesOnce) {
+    NameSpace *outer = new NameSpace(global, "Outer");
+    int a = declareClass("A"), b = declareClass("B", a), extra = declareClass("Extra", -1, outer);
+    record(b)->addBaseClassID(extra);
+    int c = declareClass("C", b), d = declareClass("D", c);
+    EXPECT_EQ(listOf(record(c)->baseClassIDs), (std::vector<int>{b, a, extra}));
+    EXPECT_EQ(listOf(record(d)->baseClassIDs), (std::vector<int>{c, b, a, extra}));
+
+    struct Case {
+        int owner, base;
+        const char *message;
+    };
+    const Case cases[] = {
+        {d, d, "UserClass::addBaseClassID(): \"D\" base class is already defined\n"},
+        {d, extra, "UserClass::addBaseClassID(): \"Outer::Extra\" base class is already defined\n"},
+        {d, a, "UserClass::addBaseClassID(): \"A\" base class is already defined\n"},
+    };
+    for (const Case &test : cases) EXPECT_EQ(thrown([&] { record(test.owner)->addBaseClassID(test.base); }), test.message);
+    EXPECT_EQ(record(d)->baseClassIDs.size(), 4);
+
+    // A new primary base replaces the list.
+    record(d)->setBaseClassID(a);
+    EXPECT_EQ(listOf(record(d)->baseClassIDs), std::vector<int>{a});
+    record(d)->setBaseClassID(-1);
+    EXPECT_EQ(record(d)->baseClassIDs.size(), 0);
+    EXPECT_EQ(record(d)->getBase(), nullptr);
+}
+
+TEST_F(UserClassTest, OverridesMapEachAncestorMethodToTheNearestRedefinition) {
+    int a = declareClass("A"), b = declareClass("B"), c = declareClass("C");
+    int af = declareFunction(body(a), "f", 1), ag = declareFunction(body(a), "g", 0), ah = declareFunction(body(a), "h", 0);
+    int bf = declareFunction(body(b), "f", 1);
+    declareFunction(body(b), "g", 1);  // another count: no override
+    int cg = declareFunction(body(c), "g", 0);
+    record(b)->setBaseClassID(a);
+    record(c)->setBaseClassID(b);
+
+    auto mapOf = [](UserClass *cls) {
+        std::vector<std::pair<int, int>> entries;
+        for (auto &entry : cls->overrides) entries.emplace_back(entry.key, entry.value);
+        return entries;
+    };
+    EXPECT_EQ(mapOf(record(b)), (std::vector<std::pair<int, int>>{{af, bf}}));
+    std::vector<std::pair<int, int>> expected{{af, bf}, {ag, cg}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(mapOf(record(c)), expected);
+
+    const std::pair<int, int> virtuals[] = {{af, 1}, {ag, 1}, {ah, 0}};
+    for (auto [function, expectedFlag] : virtuals) EXPECT_EQ(record(a)->isVirtualFunction(function), expectedFlag);
+    EXPECT_EQ(record(b)->isVirtualFunction(bf), 0);
+    record(b)->addVirtualFunction(bf);
+    EXPECT_EQ(record(b)->isVirtualFunction(bf), 1);
+}
+
+TEST_F(UserClassTest, FinishFindsOperatorsByNameAndCountAndInheritsAllButTheDestructor) {
+    int a = declareClass("A");
+    const struct {
+        const char *name;
+        int numArgs, address;
+    } methods[] = {
+        {"__operator+__", 2, 100}, {"__~A__", 0, 110},  {"__set__", 3, 120},     {"__get__", 1, 130},
+        {"__save__", 0, 140},      {"__save__", 1, 150}, {"__restore__", 1, 160}, {"__operator*__", 1, 170},
+    };
+    for (const auto &method : methods) declareFunction(body(a), method.name, method.numArgs, method.address);
+    int b = declareClass("B", a);
+    declareFunction(body(b), "__operator-__", 2, 200);
+    declareFunction(body(b), "__~B__", 0, 210);
+    int c = declareClass("C", b);
+    for (int id : {a, b, c}) record(id)->finish();
+
+    auto table = [&](int id) { return std::vector<int>(record(id)->operators, record(id)->operators + 20); };
+    std::vector<int> expectA(20, -1), expectB(20, -1), expectC(20, -1);
+    expectA[3] = 100, expectA[19] = 110, expectA[13] = 120, expectA[15] = 140, expectA[17] = 150, expectA[18] = 160;
+    expectB = expectA;
+    expectB[4] = 200, expectB[19] = 210;
+    expectC = expectB;
+    expectC[19] = -1;
+    EXPECT_EQ(table(a), expectA);
+    EXPECT_EQ(table(b), expectB);
+    EXPECT_EQ(table(c), expectC);
+    EXPECT_EQ(record(a)->functionAddresses.size(), 8);
+    EXPECT_EQ(record(a)->functionAddresses[7], 170);
+
+    const std::pair<int, const char *> names[] = {{0, "operator*"}, {12, "operator>"}, {13, "set"},
+                                                  {14, "get"},      {18, "restore"},   {19, "__~destructor__"}};
+    for (auto [number, name] : names) EXPECT_STREQ(UserClass::getOperatorName(number), name);
+}
+
+TEST_F(UserClassTest, DeletingARecordFreesItsObjectsButLeavesTheArrayTable) {
+    int a = declareClass("A");
+    body(a)->addArray(Variable::INT, -1, "items");
+    record(a)->finish();
+    record(a)->createObject();
+    record(a)->createObject();
+    int slot = global->classes[NameSpace::indexOf(a)].userClass;
+    UserClass *cls = interpreter.userClasses[slot];
+    interpreter.userClasses[slot] = nullptr;
+    delete cls;
+    for (int id : {1, 2}) EXPECT_NE(interpreter.getUserArray(id), nullptr);
+    EXPECT_EQ(interpreter.get_user_class(a), nullptr);
+    EXPECT_EQ(interpreter.get_user_class_object(a, 0, 0), nullptr);
+}
+
+// The values give their references back before the native classes drop
+// their objects; the scope ids the deleted tree gives back do not outlive
+// the emptied table.
+TEST_F(UserClassTest, ClearZeroesValuesBeforeNativeClassesAndLeavesNoStaleScopeIds) {
+    auto *things = new LoggedClass("Thing", 700);
+    interpreter.addExternClass("Thing", things);
+    int native = 0;
+    int id = things->add_object(&native);
+    global->addVariable(Variable::EXTERN_CLASS, -1, "thing");
+    global->values[0].setExternClass(interpreter.findExternClass("Thing"), id, things->get_instance(id));
+    int a = declareClass("A");
+    body(a)->addArray(Variable::INT, -1, "items");
+    record(a)->finish();
+    auto [index, generation] = record(a)->createObject();
+    global->addVariable(Variable::USER_CLASS, a, "object");
+    global->values[1].setUserClass(a, index, generation);
+    new NameSpace(global, "Inner");
+
+    events.clear();
+    interpreter.clear();
+    EXPECT_EQ(events, std::vector<std::string>{"clear Thing after 1 releases"});
+    EXPECT_EQ(interpreter.globalNameSpace, nullptr);
+    EXPECT_EQ(interpreter.nameSpaces.size(), 0);
+    EXPECT_EQ(interpreter.freeNameSpaceIds.size(), 0);
+    EXPECT_EQ(interpreter.userArrays.size(), 0);
+    EXPECT_EQ(interpreter.userClasses.size(), 0);
+    EXPECT_EQ(interpreter.getNumExternClasses(), 1);
+
+    global = new NameSpace(nullptr, nullptr);
+    interpreter.globalNameSpace = global;
+    EXPECT_EQ(global->id, 0);
+    EXPECT_EQ(interpreter.nameSpaces.size(), 1);
+}
+
+}  // namespace
+}  // namespace Orvanel::RuntimeTest
