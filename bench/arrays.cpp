@@ -120,11 +120,3 @@ BENCHMARK(mapInsert)->Unit(benchmark::kMillisecond);
 BENCHMARK(mapLookup)->Unit(benchmark::kMillisecond);
 BENCHMARK(foreachValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(elementPushAndPop);
-
-int main(int argc, char **argv) {
-    Orvanel::Memory::init();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

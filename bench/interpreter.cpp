@@ -70,11 +70,3 @@ void enterAndLeave(benchmark::State &state) {
 BENCHMARK(currentWithWorkers)->Arg(0)->Arg(3);
 BENCHMARK(currentOnAnUnboundThread);
 BENCHMARK(enterAndLeave)->Arg(0)->Arg(3);
-
-int main(int argc, char **argv) {
-    Orvanel::Memory::init();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

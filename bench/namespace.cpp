@@ -37,5 +37,3 @@ void BM_DeclareAndResolve(benchmark::State &state) {
 BENCHMARK(BM_DeclareAndResolve)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

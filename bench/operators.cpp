@@ -120,5 +120,3 @@ BENCHMARK(vec3Equal);
 BENCHMARK(stringLess);
 
 }  // namespace
-
-BENCHMARK_MAIN();

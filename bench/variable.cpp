@@ -80,11 +80,3 @@ BENCHMARK(setVec4);
 BENCHMARK(setDMat4);
 BENCHMARK(setString20);
 BENCHMARK(setHandle);
-
-int main(int argc, char **argv) {
-    Orvanel::Memory::init();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,6 +6,9 @@ class Interpreter;
 
 namespace Builtin {
 
+// How many functions the built-in table registers; their indices come first.
+constexpr int NUM_FUNCTIONS = 228;
+
 // Registers the 228 built-in functions (196 names) in their fixed order.
 void addFunctions(Interpreter *interpreter);
 

@@ -1,5 +1,5 @@
 #pragma once
-// Running a piece of a script class's code (an operator function, a
+// Running some of a script class's code (an operator function, a
 // destructor, a constructor) from native code, as a call.
 #include "script/compiler/NameSpace.h"
 

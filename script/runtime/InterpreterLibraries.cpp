@@ -1,10 +1,12 @@
 #include "script/runtime/Interpreter.h"
 
+#include "script/library/BuiltinLibrary.h"
+
 namespace Orvanel {
 
 // The built-in functions, variables and classes (class indices 0 to 2) go
 // here, registered through the extern tables in their library's order.
-void Interpreter::addBuiltinLibrary() {}
+void Interpreter::addBuiltinLibrary() { Builtin::addFunctions(this); }
 
 // The core classes (class indices from 3 on) and their global functions,
 // registered after the built-in library.

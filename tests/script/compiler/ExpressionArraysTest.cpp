@@ -104,7 +104,7 @@ TEST_F(Arrays, Errors) {
 class CallArguments : public Arrays {
 protected:
     CallArguments() {
-        externFunction("lerp", 3, ",,1e-6");
+        externFunction("blend", 3, ",,1e-6");
         externFunction("take", 2, ",[]");
         externFunction("fmt", 1, ",...");
         externFunction("opt", 2, ",1");
@@ -118,8 +118,8 @@ protected:
 TEST_F(CallArguments, DefaultsArraysAndFormats) {
     const Golden goldens[] = {
         // Missing arguments come from the default text, compiled at the call.
-        {"lerp(a, b)", "\tpushconst double: 1e-06\n\tpushvar b\n\tpushvar a\n\tcallef lerp\n"},
-        {"lerp(a, b, x)", "\tpushvar x\n\tpushvar b\n\tpushvar a\n\tcallef lerp\n"},
+        {"blend(a, b)", "\tpushconst double: 1e-06\n\tpushvar b\n\tpushvar a\n\tcallef blend\n"},
+        {"blend(a, b, x)", "\tpushvar x\n\tpushvar b\n\tpushvar a\n\tcallef blend\n"},
         {"opt(a)", "\tpushconst int: 1\n\tpushvar a\n\tcallef opt\n"},
         {"take(1, arr)", "\tpusharrayid arr\n\tpushconst int: 1\n\tcallef take\n"},
         {"fmt(\"%d %s\", a, b)", "\tpushvar b\n\tpushvar a\n\tpushconst string: \"%d %s\"\n\tcallef fmt\n"},
@@ -155,7 +155,7 @@ TEST_F(CallArguments, Errors) {
         {"fmt(\"%d %s\", a)", "Interpreter::parse_args(): too few arguments for format \"%d %s\"\n"},
         {"fmt(\"100%%\", a)", "Interpreter::parse_args(): too many arguments for format \"100%%\"\n"},
         {"take(1, x)", "Interpreter::parse_expression_array(): \"x\" is not a user array\n"},
-        {"lerp()", "Interpreter::parse_args(): too few arguments\n"},
+        {"blend()", "Interpreter::parse_args(): too few arguments\n"},
         {"f0(1)", "Interpreter::get_extern_function(): can't find \"f0\" function with 1 arguments\n"},
     };
     for (const Case &c : cases) EXPECT_EQ(error(c.text), c.message) << c.text;

@@ -42,9 +42,10 @@ TEST(ExternTablesTest, VariablesByNameAndARefusedAdapterIsDeleted) {
 }
 
 // f with one argument, g, then f with two: overloads need not be adjacent.
+// They follow the built-in functions every Interpreter registers first.
 class ExternFunctionTableTest : public testing::Test {
 protected:
-    ExternFunctionTableTest() {
+    ExternFunctionTableTest() : base(interpreter.get_num_extern_functions()) {
         events.clear();
         interpreter.addExternFunction("f", new TestFunction("f/1", 1));
         interpreter.addExternFunction("g", new TestFunction("g/0", 0, ",1"));
@@ -52,7 +53,11 @@ protected:
         interpreter.addExternFunction("f", new TestFunction("f/3", 3, "1"));
         interpreter.addExternFunction("h", new TestFunction("h/2", 2));
     }
+    // The text the lookups print for the function id of table index i.
+    std::string idText(int index) const { return std::to_string(~(base + index)); }
     Interpreter interpreter;
+    const int base;
+    const int names = static_cast<int>(interpreter.externFunctionNames.size());
 };
 
 TEST_F(ExternFunctionTableTest, OverloadsDifferInCountAndTheNameMapsToTheFirst) {
@@ -61,12 +66,12 @@ TEST_F(ExternFunctionTableTest, OverloadsDifferInCountAndTheNameMapsToTheFirst) 
     EXPECT_EQ(events, std::vector<std::string>({"function another f/2"}));
     // The same count under another name is no duplicate.
     EXPECT_EQ(stderrOf([&] { interpreter.addExternFunction("ff", new TestFunction("ff/2", 2)); }), "");
-    EXPECT_EQ(interpreter.get_num_extern_functions(), 6);
-    EXPECT_EQ(interpreter.externFunctionNames.size(), 4);
-    EXPECT_EQ(interpreter.get_extern_function("f"), 0);
-    EXPECT_EQ(interpreter.get_extern_function("::h"), 4);
-    EXPECT_EQ(interpreter.get_extern_function_name(2).get(), std::string("f"));
-    EXPECT_EQ(interpreter.get_num_extern_function_args(3), 3);
+    EXPECT_EQ(interpreter.get_num_extern_functions(), base + 6);
+    EXPECT_EQ(static_cast<int>(interpreter.externFunctionNames.size()), names + 4);
+    EXPECT_EQ(interpreter.get_extern_function("f"), base + 0);
+    EXPECT_EQ(interpreter.get_extern_function("::h"), base + 4);
+    EXPECT_EQ(interpreter.get_extern_function_name(base + 2).get(), std::string("f"));
+    EXPECT_EQ(interpreter.get_num_extern_function_args(base + 3), 3);
     EXPECT_TRUE(interpreter.is_extern_function("::ff"));
     EXPECT_FALSE(interpreter.is_extern_function("fff"));
 }
@@ -92,7 +97,7 @@ TEST_F(ExternFunctionTableTest, LookupByCountFallsBackToAnOverloadWithDefaultsOn
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + "/" + std::to_string(c.numArgs) + " flag " + std::to_string(c.flag));
         if (c.index >= 0) {
-            EXPECT_EQ(interpreter.get_extern_function(c.name, c.numArgs, c.flag), c.index);
+            EXPECT_EQ(interpreter.get_extern_function(c.name, c.numArgs, c.flag), base + c.index);
         } else {
             EXPECT_EQ(messageOf([&] { interpreter.get_extern_function(c.name, c.numArgs, c.flag); }), c.message);
         }
@@ -102,16 +107,17 @@ TEST_F(ExternFunctionTableTest, LookupByCountFallsBackToAnOverloadWithDefaultsOn
 }
 
 TEST_F(ExternFunctionTableTest, AdaptersByFunctionIdOrByNameAndCountPrintTheirMisses) {
-    EXPECT_EQ(interpreter.getExternFunction(~2), interpreter.externFunctions[2].function);
-    EXPECT_EQ(interpreter.getExternFunction("f", 3), interpreter.externFunctions[3].function);
+    EXPECT_EQ(interpreter.getExternFunction(~(base + 2)), interpreter.externFunctions[base + 2].function);
+    EXPECT_EQ(interpreter.getExternFunction("f", 3), interpreter.externFunctions[base + 3].function);
     struct Miss {
         std::function<ExternFunctionBase *()> lookup;
-        const char *message;
+        std::string message;
     };
     const Miss misses[] = {
         {[&] { return interpreter.getExternFunction(0); }, "Interpreter::getExternFunction(): bad function id 0\n"},
         {[&] { return interpreter.getExternFunction(2); }, "Interpreter::getExternFunction(): bad function id 2\n"},
-        {[&] { return interpreter.getExternFunction(~5); }, "Interpreter::getExternFunction(): bad function id -6\n"},
+        {[&] { return interpreter.getExternFunction(~(base + 5)); },
+         "Interpreter::getExternFunction(): bad function id " + idText(5) + "\n"},
         {[&] { return interpreter.getExternFunction(-2147483647 - 1); },
          "Interpreter::getExternFunction(): bad function id -2147483648\n"},
         {[&] { return interpreter.getExternFunction("f", 4); },

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "script/library/BuiltinLibrary.h"
 #include "script/runtime/ThrowError.h"
 #include "support/RuntimeTestSupport.h"
 
@@ -40,7 +41,8 @@ TEST(InterpreterTest, ConstructionLeavesEmptyTablesAndIntZeroStack) {
     EXPECT_NE(interpreter->machine, nullptr);
     // The libraries register nothing yet.
     EXPECT_EQ(interpreter->getNumExternClasses(), 0);
-    EXPECT_EQ(interpreter->get_num_extern_functions(), 0);
+    // Only the built-in library is registered.
+    EXPECT_EQ(interpreter->get_num_extern_functions(), Builtin::NUM_FUNCTIONS);
     EXPECT_EQ(interpreter->externVariables.size(), 0);
 }
 
@@ -113,7 +115,7 @@ TEST(InterpreterTest, ClearOnAFreshInterpreterChangesNothingAndKeepsRegistration
     interpreter.clear();
     EXPECT_EQ(stateOf(interpreter), before);
     EXPECT_EQ(interpreter.get_extern_class("A"), 0);
-    EXPECT_EQ(interpreter.get_extern_function("f"), 0);
+    EXPECT_EQ(interpreter.get_extern_function("f"), Builtin::NUM_FUNCTIONS);
     EXPECT_EQ(interpreter.get_extern_variable("X"), 0);
     EXPECT_TRUE(interpreter.is_extern_library("log"));
     EXPECT_EQ(record->clears, 1);
