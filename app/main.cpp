@@ -1,12 +1,10 @@
-// Program entry of the standalone interpreter.
-#include <cstdio>
-
+// Process entry of the standalone interpreter: the allocator first, before
+// anything allocates, then the program's run. Its result is the exit code,
+// of which the shell sees the low 8 bits.
 #include "core/Memory.h"
+#include "script/runtime/Program.h"
 
 int main(int argc, char **argv) {
     Orvanel::Memory::init();
-    (void)argc;
-    (void)argv;
-    std::fputs("orvanel: running scripts is not available in this build yet\n", stderr);
-    return 1;
+    return Orvanel::runProgram(argc, argv);
 }

@@ -1,10 +1,15 @@
 // Script class objects: creating and releasing them (with their pending
 // destructors), entering and leaving an object of a three-class chain,
 // operator+ on an object through its script function, and member reads
-// through an object value.
+// through an object value, on hand-built classes; then the same work done
+// by a loaded script: objects made and dropped, plain, virtual and this
+// method calls, operator+ on objects and member reads, per operation.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+
+#include "bench/support/ScriptFile.h"
 
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/Interpreter.h"
@@ -116,9 +121,102 @@ void memberRead(benchmark::State &state) {
     }
 }
 
+// Each function of the script does one kind of work n times; the pending
+// destructors of what it dropped run when its call returns.
+const char *const SCRIPT = R"(
+class Base {
+    int x;
+    virtual int get() { return x; }
+    int twice() { return get() * 2; }
+};
+class Item : Base {
+    int y;
+    Item(int v) { x = v; y = v + 1; }
+    ~Item() { x = 0; }
+    int get() { return y; }
+    int plain(int k) { return y + k; }
+    Item operator+(Item a, Item b) { return new Item(a.y + b.y); }
+};
+int makeAndDrop(int n) {
+    Item item;
+    for (int i = 0; i < n; i++) item = new Item(i);
+    item = 0;
+    return n;
+}
+int plainCalls(int n) {
+    Item item = new Item(1);
+    int sum = 0;
+    for (int i = 0; i < n; i++) sum += item.plain(i);
+    return sum;
+}
+int virtualCalls(int n) {
+    Base base = new Item(1);
+    int sum = 0;
+    for (int i = 0; i < n; i++) sum += base.get();
+    return sum;
+}
+int thisCalls(int n) {
+    Item item = new Item(1);
+    int sum = 0;
+    for (int i = 0; i < n; i++) sum += item.twice();
+    return sum;
+}
+int operatorPlus(int n) {
+    Item a = new Item(1);
+    Item b = new Item(2);
+    Item sum;
+    for (int i = 0; i < n; i++) sum = a + b;
+    return sum.y;
+}
+int memberReads(int n) {
+    Item item = new Item(3);
+    int sum = 0;
+    for (int i = 0; i < n; i++) sum += item.y + item.x;
+    return sum;
+}
+)";
+
+constexpr int OPERATIONS = 1000;
+
+// Runs one script function per pass with n = OPERATIONS; the rate is per
+// operation.
+void scriptWork(benchmark::State &state, const char *function) {
+    const OrvanelBench::ScriptFile file(SCRIPT);
+    Interpreter interpreter;
+    if (file.path.empty() || !interpreter.load(file.path.c_str())) {
+        state.SkipWithError("the script does not load");
+        return;
+    }
+    Variable count, result;
+    count.setInt(OPERATIONS);
+    interpreter.runFunctionByName(result, function, 1, &count);
+    if (result.type != Variable::INT || result.getIntSafe() < 0) {
+        state.SkipWithError("the script function fails");
+        return;
+    }
+    for (auto _ : state) {
+        interpreter.runFunctionByName(result, function, 1, &count);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * OPERATIONS);
+}
+
+void scriptMakeAndDrop(benchmark::State &state) { scriptWork(state, "makeAndDrop"); }
+void scriptPlainCalls(benchmark::State &state) { scriptWork(state, "plainCalls"); }
+void scriptVirtualCalls(benchmark::State &state) { scriptWork(state, "virtualCalls"); }
+void scriptThisCalls(benchmark::State &state) { scriptWork(state, "thisCalls"); }
+void scriptOperatorPlus(benchmark::State &state) { scriptWork(state, "operatorPlus"); }
+void scriptMemberReads(benchmark::State &state) { scriptWork(state, "memberReads"); }
+
 }  // namespace
 
 BENCHMARK(createAndRelease);
 BENCHMARK(enterAndLeave);
 BENCHMARK(operatorPlus);
 BENCHMARK(memberRead);
+BENCHMARK(scriptMakeAndDrop);
+BENCHMARK(scriptPlainCalls);
+BENCHMARK(scriptVirtualCalls);
+BENCHMARK(scriptThisCalls);
+BENCHMARK(scriptOperatorPlus);
+BENCHMARK(scriptMemberReads);

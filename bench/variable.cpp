@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Memory.h"
+#include "script/binding/ExternClassRecord.h"
 #include "script/values/Variable.h"
 #include "tests/script/values/support/RuntimeDouble.h"
 
@@ -63,12 +64,17 @@ void setString20(benchmark::State &state) {
     setFrom(state, source);
 }
 
+// A native class whose handles the copies count on its real record.
+struct Thing {
+    int value = 0;
+};
+
 void setHandle(benchmark::State &state) {
     TestDouble::TestInterpreter interpreter;
-    interpreter.adopt(new TestDouble::TestExternClass("Thing", {{1, "Thing*"}}));
+    interpreter.addExternClass("Thing", new ExternClass<Thing>());
     TestDouble::Binding binding(&interpreter);
-    int object = 0;
-    Variable source(&interpreter, {1, "Thing*"}, &object, 0, 0);
+    Thing object;
+    Variable source(&interpreter, ExternTypeId::get<Thing *>(), &object, 0, 0);
     setFrom(state, source);
 }
 

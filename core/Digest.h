@@ -8,6 +8,23 @@
 
 namespace Orvanel {
 
+// The word helpers of the three transforms: rotations, and 32-bit loads from
+// any alignment (the target is little-endian; SHA reads big-endian words).
+namespace DigestWords {
+
+inline uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+inline uint32_t loadLE(const uint8_t *p) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+inline uint32_t loadBE(const uint8_t *p) { return __builtin_bswap32(loadLE(p)); }
+
+}  // namespace DigestWords
+
 // Derived supplies `static void transform(uint32_t *state, const uint8_t *data,
 // size_t blocks)`. BigEndian selects the byte order of the bit count and of the
 // digest's byte image of the chaining words (false for MD5, true for SHA).

@@ -19,13 +19,8 @@ constexpr uint32_t md5K[64] = {
 
 constexpr int md5Shift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-inline uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t loadLE(const uint8_t *p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;  // the target is little-endian
-}
+using DigestWords::loadLE;
+using DigestWords::rotl;
 
 // One MD5 step; the roles of a, b, c and d rotate by one afterwards.
 inline void step(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint32_t f, uint32_t m, int i) {

@@ -6,13 +6,8 @@ namespace {
 
 constexpr uint32_t sha1Initial[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
 
-inline uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline uint32_t loadBE(const uint8_t *p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return __builtin_bswap32(v);
-}
+using DigestWords::loadBE;
+using DigestWords::rotl;
 
 // Message word i, from a rolling window of 16 words.
 inline uint32_t schedule(uint32_t *w, int i) {

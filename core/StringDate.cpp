@@ -2,6 +2,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/FormatField.h"
 #include "core/Log.h"
 #include "core/StringFormat.h"
 
@@ -28,13 +29,7 @@ void date(const char *format, int64_t time, String &out) {
     if (!localtime_r(&seconds, &local)) return;
     StringStack<256> spec;
     const char *p = format;
-    while (*p) {
-        if (*p != '%') {
-            const char *run = p;
-            while (*p && *p != '%') p++;
-            out.append(run, static_cast<int>(p - run));
-            continue;
-        }
+    while (*(p = appendPlainText(out, p))) {
         spec = "%";
         for (p++; isSpecByte(*p); p++) spec.append(*p);
         spec.append('d');

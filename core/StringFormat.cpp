@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/FormatField.h"
 #include "core/String.h"
 
 namespace Orvanel {
@@ -31,8 +32,6 @@ void appendField(String &out, const char *spec, T value) {
     out.append(heap.get());
 }
 
-bool isFieldByte(char c) { return c && strchr("0123456789.-+#lL ", c); }
-
 }  // namespace
 
 // One argument per field except "%%"; 'l' or 'L' makes an integer argument
@@ -43,13 +42,7 @@ String &String::vprintf(const char *format, va_list args) {
     if (!format) return *this;
     StringStack<256> spec;
     const char *p = format;
-    while (*p) {
-        if (*p != '%') {
-            const char *run = p;
-            while (*p && *p != '%') p++;
-            append(run, static_cast<int>(p - run));
-            continue;
-        }
+    while (*(p = appendPlainText(*this, p))) {
         const char *fieldStart = p++;
         spec = "%";
         bool wide = false;
@@ -61,14 +54,8 @@ String &String::vprintf(const char *format, va_list args) {
         if (!conversion) break;  // an unfinished field renders nothing
         bool plain = p - fieldStart == 1;
         p++;
-        switch (conversion) {
-            case 'c':
-            case 'd':
-            case 'i':
-            case 'o':
-            case 'u':
-            case 'x':
-            case 'X': {
+        switch (fieldKind(conversion)) {
+            case FieldKind::INTEGER: {
                 if (wide && conversion != 'c') {
                     spec.append("ll");
                     spec.append(conversion);
@@ -80,15 +67,11 @@ String &String::vprintf(const char *format, va_list args) {
                 }
                 break;
             }
-            case 'f':
-            case 'g':
-            case 'G':
-            case 'e':
-            case 'E':
+            case FieldKind::REAL:
                 spec.append(conversion);
                 appendField(*this, spec.get(), va_arg(args, double));
                 break;
-            case 's': {
+            case FieldKind::TEXT: {
                 const char *text = va_arg(args, const char *);
                 if (plain) {
                     append(text);
@@ -98,14 +81,14 @@ String &String::vprintf(const char *format, va_list args) {
                 }
                 break;
             }
-            case 'p':
+            case FieldKind::POINTER:
                 spec.append('p');
                 appendField(*this, spec.get(), va_arg(args, void *));
                 break;
-            case '%':
+            case FieldKind::PERCENT:
                 append('%');
                 break;
-            default:
+            case FieldKind::UNKNOWN:
                 return *this;  // unknown conversion: the rest of the format is dropped
         }
     }

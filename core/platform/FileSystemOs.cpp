@@ -37,6 +37,16 @@ bool sameFile(const char *first, const char *second) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A trailing '/' would make lstat follow the link, so it is cut first.
+bool isSymbolicLink(const char *path) {
+    if (!path || !path[0]) return false;
+    size_t length = std::strlen(path);
+    while (length > 1 && path[length - 1] == '/') length--;
+    const String name(path, static_cast<int>(length));
+    struct stat st;
+    return lstat(name.get(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 int changeDir(const char *path) {
     return ::chdir(path) == 0;
 }

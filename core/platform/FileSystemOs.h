@@ -19,6 +19,8 @@ struct PathInfo {
 bool pathStat(const char *path, PathInfo &info);
 // Whether both names are one existing file.
 bool sameFile(const char *first, const char *second);
+// Whether the path itself (trailing '/' aside) is a symbolic link.
+bool isSymbolicLink(const char *path);
 
 int changeDir(const char *path);
 // The current directory; false when the system cannot give it.

@@ -90,7 +90,7 @@ ExternCallArguments::ExternCallArguments(int numArgs, const char *arguments, con
         if (numGiven == 0) throwError("Interpreter::parse_args(): bad variable-length argument\n");
         if (formatIndex < 0) formatIndex = numGiven - 1;
     }
-    if (formatIndex >= 0) checkFormat();
+    if (formatIndex >= 0) formatLiteral = checkFormat();
 
     if (numGiven > numArgs && !restIsVariadic(rest))
         throwError("Interpreter::parse_args(): too many arguments for function with %d arguments\n", numArgs);
@@ -114,14 +114,15 @@ ExternCallArguments::ExternCallArguments(int numArgs, const char *arguments, con
         throwError("Interpreter::parse_args(): too many default arguments\n");
 }
 
-void ExternCallArguments::checkFormat() const {
+bool ExternCallArguments::checkFormat() const {
     StringStack<256> contents;
     const char *format = list[formatIndex].text.get();
-    if (!readFormatLiterals(format, contents)) return;
+    if (!readFormatLiterals(format, contents)) return false;
     const int conversions = countConversions(contents.get());
     const int following = list.size() - formatIndex - 1;
     if (conversions < following) throwError("Interpreter::parse_args(): too many arguments for format %s\n", format);
     if (conversions > following) throwError("Interpreter::parse_args(): too few arguments for format %s\n", format);
+    return true;
 }
 
 }  // namespace Orvanel

@@ -35,18 +35,24 @@ public:
     int getNumGiven() const { return numGiven; }
     // The last fixed argument of a variadic call (its format), -1 when none.
     int getFormatIndex() const { return formatIndex; }
+    // A variadic call whose format is not a literal: nothing matched its
+    // conversions with its values, so the callee must learn at run time
+    // how many values were pushed.
+    bool isFormatUnchecked() const { return formatIndex >= 0 && !formatLiteral; }
 
     // Conversions of a printf-style format text, counted as written: "%%"
     // counts none and a '%' at the very end stops the count.
     static int countConversions(const char *format);
 
 private:
-    // Checks the arguments after a format literal against its conversions.
-    void checkFormat() const;
+    // Checks the arguments after a format literal against its conversions;
+    // false when the format is no literal and so was not checked.
+    bool checkFormat() const;
 
     Vector<Argument> list;
     int numGiven = 0;
     int formatIndex = -1;
+    bool formatLiteral = false;
 };
 
 }  // namespace Orvanel

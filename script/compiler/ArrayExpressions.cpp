@@ -5,6 +5,7 @@
 #include "script/compiler/ExpressionCompiler.h"
 #include "script/compiler/NameSpace.h"
 #include "script/compiler/Parser.h"
+#include "script/compiler/StatementSupport.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
@@ -13,12 +14,6 @@
 namespace Orvanel {
 
 namespace {
-
-int intConstant(Interpreter *interpreter, int value) {
-    Variable constant;
-    constant.setInt(value);
-    return interpreter->internConstant(constant);
-}
 
 // The first item decides: a ':' at depth 0 (not one of a "::" pair) within
 // it, or as the last non-blank character of the body, makes a map.
@@ -50,7 +45,7 @@ void Interpreter::parse_expression_array(const char *text, NameSpace *scope) {
         const char *p = body.get();
         StringStack<256> key, value;
         if (isMapLiteral(p)) {
-            emit(OP_PUSHCONST, intConstant(this, -1));
+            StatementSupport::emitInt(this, -1);
             emit(OP_NEWARRAY, hidden);
             for (;;) {
                 p += Parser::readBlock(p, key, 0, ':');
@@ -70,11 +65,11 @@ void Interpreter::parse_expression_array(const char *text, NameSpace *scope) {
                 if (value.size() == 0) break;
                 items.append(String(value));
             }
-            emit(OP_PUSHCONST, intConstant(this, items.size()));
+            StatementSupport::emitInt(this, items.size());
             emit(OP_NEWARRAY, hidden);
             for (int i = 0; i < items.size(); i++) {
                 parse_expression(items[i].get(), scope);
-                emit(OP_PUSHCONST, intConstant(this, i));
+                StatementSupport::emitInt(this, i);
                 emit(OP_ARRAYSET, hidden);
             }
         }

@@ -6,28 +6,49 @@
 #include "script/compiler/CompilerText.h"
 #include "script/compiler/NameSpace.h"
 #include "script/compiler/Parser.h"
+#include "script/compiler/StatementSupport.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
+#include "script/values/Variable.h"
 
 namespace Orvanel {
 
-void Interpreter::parse_args(int numArgs, const char *arguments, const char *defaults, NameSpace *scope) {
-    ExternCallArguments list(numArgs, arguments, defaults);
-    // Last to first: the first argument ends on top of the stack.
+namespace {
+
+// Compiles the arguments of a checked list, last to first, so that the
+// first argument ends on top of the stack.
+void compileArguments(Interpreter *interpreter, const ExternCallArguments &list, NameSpace *scope) {
     for (int i = list.size() - 1; i >= 0; i--) {
         if (list[i].array)
-            parse_expression_array(list[i].text.get(), scope);
+            interpreter->parse_expression_array(list[i].text.get(), scope);
         else
-            parse_expression(list[i].text.get(), scope);
+            interpreter->parse_expression(list[i].text.get(), scope);
     }
+}
+
+}  // namespace
+
+void Interpreter::parse_args(int numArgs, const char *arguments, const char *defaults, NameSpace *scope) {
+    compileArguments(this, ExternCallArguments(numArgs, arguments, defaults), scope);
 }
 
 void Interpreter::parse_extern_function(const char *name, int op, const char *arguments, NameSpace *scope) {
     const int index = get_extern_function(name, get_num_args(arguments), 1);
     ExternFunctionBase *function = externFunctions[index].function;
-    parse_args(function->get_num_args(), arguments, function->get_defaults().get(), scope);
-    emit(op, index);
+    const ExternCallArguments list(function->get_num_args(), arguments, function->get_defaults().get());
+    compileArguments(this, list, scope);
+    if (!list.isFormatUnchecked()) {
+        emit(op, index);
+        return;
+    }
+    // A format known only at run time: the call goes through the run-time
+    // call by function id, which tells the formatter how many values this
+    // call pushed. It then never takes the caller's pending values for
+    // missing ones, and drops the surplus.
+    StatementSupport::emitInt(this, ~index);
+    emit(OP_CALLFD, scope->id, list.size());
+    if (op == OP_CALLEFP) emit(OP_POP);
 }
 
 namespace {

@@ -30,11 +30,26 @@ enum Kind {
     ARRAY_SWIZZLE = 10,
     IS = 11,
     ANONYMOUS_FUNCTION = 12,
+    SCRIPT_CALL = 13,
+    SCRIPT_CALL_ELEMENT = 14,
+    SCRIPT_CALL_SWIZZLE = 15,
+    SCRIPT_CALL_OBJECT = 16,
+    SCRIPT_CALL_EXTERN = 17,
     EXTERN_CALL = 18,
     EXTERN_CALL_ELEMENT = 19,
     EXTERN_CALL_SWIZZLE = 20,
+    EXTERN_CALL_OBJECT = 21,
     DYNAMIC_CALL = 22,
+    ARRAY_METHOD = 23,
+    CAST_OBJECT = 24,
+    NEW_OBJECT = 25,
+    VARIABLE_MEMBER = 26,
+    ARRAY_MEMBER = 27,
     THIS = 30,
+    CAST_EXTERN = 31,
+    NEW_EXTERN = 32,
+    VARIABLE_EXTERN = 33,
+    ARRAY_EXTERN = 34,
     DYNAMIC_METHOD = 37,
     DYNAMIC_NEW = 38,
     PRE_INC = 39,
@@ -141,6 +156,13 @@ private:
     bool arrayOperand(ExpressionToken::Token &token, const char *&s);
     bool thisOperand(ExpressionToken::Token &token, const char *&s);
     bool externFunctionOperand(ExpressionToken::Token &token, const char *&s);
+    bool scriptFunctionOperand(ExpressionToken::Token &token, const char *&s);
+    // Objects followed by a member chain (s at the '.'), casts and new.
+    void memberOperand(ExpressionToken::Token &token, const char *&s, int tag, int classID, int userKind,
+                       int externKind, int further);
+    bool castOperand(ExpressionToken::Token &token, const char *&s);
+    void variableMember(ExpressionToken::Token &token, const char *&s);
+    bool newOperand(ExpressionToken::Token &token, const char *&s);
     // Moves every operator of at least that priority down to the nearest '('.
     void flush(int priority);
     void pushBinary(int kind);
@@ -155,6 +177,8 @@ private:
     void write();
     void writeOperand(ExpressionToken::Token &token);
     void writeBinary(int kind);
+    // The object operands; false for any other kind.
+    bool writeObjectOperand(ExpressionToken::Token &token);
     void writeIncrement(int position);
     int hiddenVariable();
 

@@ -7,6 +7,7 @@
 #include "script/compiler/CompilerText.h"
 #include "script/compiler/ExpressionCompiler.h"
 #include "script/compiler/NameSpace.h"
+#include "script/compiler/ObjectMembers.h"
 #include "script/compiler/Parser.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/ThrowError.h"
@@ -80,7 +81,7 @@ void ExpressionCompiler::nameOperand(Token &token, const char *&s) {
         return;
     }
     if (scope->isVariable(name)) {
-        if (!variableOperand(token, scope->getVariableID(name), s)) unknownName(name);
+        if (!variableOperand(token, scope->getVariableID(name), s)) variableMember(token, s);
         return;
     }
     if (interpreter->is_extern_variable(name)) {
@@ -106,14 +107,22 @@ void ExpressionCompiler::nameOperand(Token &token, const char *&s) {
         return;
     }
     if (scope->isArray(name)) {
-        if (!arrayOperand(token, s)) unknownName(name);
+        if (!arrayOperand(token, s)) {
+            int tag, classID;
+            ObjectMembers::classOfArray(interpreter, token.value, tag, classID);
+            memberOperand(token, s, tag, classID, ARRAY_MEMBER, ARRAY_EXTERN, 2);
+        }
         return;
     }
     if (strcmp(name, "this") == 0 || strcmp(name, "super") == 0) {
-        if (!thisOperand(token, s)) unknownName(name);
+        if (thisOperand(token, s)) return;
+        if (token.value == -1 || Parser::getSymbol(s) != '.') unknownName(name);
+        variableMember(token, s);
         return;
     }
+    if (scriptFunctionOperand(token, s)) return;
     if (externFunctionOperand(token, s)) return;
+    if (castOperand(token, s) || newOperand(token, s)) return;
     if (strcmp(name, "new") == 0 && Parser::getSymbol(s) == '(') {
         readArguments(s, token.arguments);
         token.kind = DYNAMIC_NEW;
@@ -132,6 +141,13 @@ void ExpressionCompiler::nameOperand(Token &token, const char *&s) {
 // chains of objects are compiled with the function and class declarations.
 void ExpressionCompiler::unknownName(const char *name) {
     throwError("Interpreter::parse_expression(): unknown token \"%s\" in \"%s\" expression\n", name, text);
+}
+
+// A variable holding an object, followed by a member chain.
+void ExpressionCompiler::variableMember(Token &token, const char *&s) {
+    int tag, classID;
+    ObjectMembers::classOfVariable(interpreter, token.value, tag, classID);
+    memberOperand(token, s, tag, classID, VARIABLE_MEMBER, VARIABLE_EXTERN, 2);
 }
 
 // v, v[i], v.sw and v.call(args); false when the rest belongs to a member chain.
@@ -164,7 +180,12 @@ bool ExpressionCompiler::arrayOperand(Token &token, const char *&s) {
     const int id = scope->getArrayID(token.name.get());
     token.value = id;
     const int next = Parser::getSymbol(s);
-    if (next == '.') return false;  // array methods
+    if (next == '.') {
+        readMember(s, token.member);
+        readArguments(s, token.arguments);
+        token.kind = ARRAY_METHOD;
+        return true;
+    }
     if (next != '[') throwError("Interpreter::parse_expression(): arrays can't be used in expressions\n");
     s += CompilerText::readGroup(s, token.index, '[', ']');
     const int after = Parser::getSymbol(s);
@@ -212,12 +233,50 @@ bool ExpressionCompiler::thisOperand(Token &token, const char *&s) {
         token.kind = DYNAMIC_METHOD;
         return true;
     }
+    if (body && Parser::getSymbol(after) == '(' && !body->isVariable(member.get()) && body->isFunction(member.get())) {
+        s = after;
+        token.name = member.get();
+        readArguments(s, token.arguments);
+        token.kind = SCRIPT_CALL;
+        token.value = body->getFunctionID(member.get(), Interpreter::get_num_args(token.arguments.get()));
+        token.op = 52;
+        return true;
+    }
     if (!body || !body->isVariable(member.get())) return false;
     // Only members: a global of the same name is no this.m.
     const int id = body->getVariableID(member.get());
     if (interpreter->nameSpaces[NameSpace::scopeOf(id)]->classID == -1) return false;
     s = after;
     return variableOperand(token, id, s);
+}
+
+// Calls of script functions, alone or followed by an index or a swizzle of
+// the result; the function is resolved by argument count when written.
+bool ExpressionCompiler::scriptFunctionOperand(Token &token, const char *&s) {
+    const char *name = token.name.get();
+    if (Parser::getSymbol(s) != '(' || !scope->isFunction(name)) return false;
+    readArguments(s, token.arguments);
+    token.op = 63;
+    const int next = Parser::getSymbol(s);
+    if (next == '[') {
+        s += CompilerText::readGroup(s, token.index, '[', ']');
+        token.kind = SCRIPT_CALL_ELEMENT;
+    } else if (next == '.') {
+        const int id = scope->getFunctionID(name, Interpreter::get_num_args(token.arguments.get()));
+        const char *type = interpreter->nameSpaces[NameSpace::scopeOf(id)]->functions[NameSpace::indexOf(id)].type.get();
+        // A returned object takes a member chain.
+        int tag, classID;
+        if (ObjectMembers::classOfType(interpreter, scope, type, tag, classID)) {
+            memberOperand(token, s, tag, classID, SCRIPT_CALL_OBJECT, SCRIPT_CALL_EXTERN, -1);
+            return true;
+        }
+        readMember(s, token.member);
+        token.kind = SCRIPT_CALL_SWIZZLE;
+        token.swizzle = Interpreter::get_swizzle(token.member.get());
+    } else {
+        token.kind = SCRIPT_CALL;
+    }
+    return true;
 }
 
 // Calls of extern functions, and the folding forms typeid(T), classid(C) and
@@ -258,9 +317,13 @@ bool ExpressionCompiler::externFunctionOperand(Token &token, const char *&s) {
         token.kind = EXTERN_CALL_ELEMENT;
     } else if (next == '.') {
         const int index = interpreter->get_extern_function(name, Interpreter::get_num_args(token.arguments.get()), 1);
-        // A native object as result takes a method chain.
-        if (interpreter->findExternClass(interpreter->externFunctions[index].function->get_result_type()) >= 0)
-            unknownName(name);
+        // A native object as result takes one method call.
+        const int resultClass =
+            interpreter->findExternClass(interpreter->externFunctions[index].function->get_result_type());
+        if (resultClass >= 0) {
+            memberOperand(token, s, Variable::EXTERN_CLASS, resultClass, EXTERN_CALL_OBJECT, EXTERN_CALL_OBJECT, 0);
+            return true;
+        }
         readMember(s, token.member);
         token.kind = EXTERN_CALL_SWIZZLE;
         token.swizzle = Interpreter::get_swizzle(token.member.get());

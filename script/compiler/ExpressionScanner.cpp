@@ -78,6 +78,17 @@ void ExpressionCompiler::scan() {
     const char *s = text;
     bool afterIncrement = false;  // a prefix ++ or -- came last
     lastBinary = false;
+    // A piece that may not follow an operand, named in the message.
+    auto errorBeforeText = [this](const char *piece) {
+        throwError("Interpreter::parse_expression(): error before \"%s\" in \"%s\" expression\n", piece, text);
+    };
+    auto pushConstant = [this](const Variable &value) {
+        Token &token = newOperand();
+        token.kind = CONSTANT;
+        token.value = interpreter->internConstant(value);
+        afterOperand = true;
+        lastBinary = false;
+    };
     for (;;) {
         s += Parser::skipSpaces(s);
         const int c = static_cast<unsigned char>(*s);
@@ -113,41 +124,31 @@ void ExpressionCompiler::scan() {
         } else if ((c >= '0' && c <= '9') || c == '.' || c == '\'') {
             StringStack<256> constant;
             s += Parser::readConstant(s, constant);
-            if (afterOperand)
-                throwError("Interpreter::parse_expression(): error before \"%s\" in \"%s\" expression\n",
-                           constant.get(), text);
+            if (afterOperand) errorBeforeText(constant.get());
             Variable value;
             interpreter->parse_expression_constant(value, constant.get(), scope);
-            Token &token = newOperand();
-            token.kind = CONSTANT;
-            token.value = interpreter->internConstant(value);
-            afterOperand = true;
-            lastBinary = false;
+            pushConstant(value);
         } else if (c == '"') {
             StringStack<256> literal;
             s += Interpreter::read_string_literal(s, literal);
-            if (afterOperand)
-                throwError("Interpreter::parse_expression(): error before \"%s\" in \"%s\" expression\n",
-                           literal.get(), text);
+            if (afterOperand) errorBeforeText(literal.get());
             Variable value;
             value.setString(String::stripslashes(literal.get()).get());
-            Token &token = newOperand();
-            token.kind = CONSTANT;
-            token.value = interpreter->internConstant(value);
-            afterOperand = true;
-            lastBinary = false;
+            pushConstant(value);
         } else if (c == '[' && s[1] == ']') {
-            if (afterOperand)
-                throwError("Interpreter::parse_expression(): error before \"[]\" in \"%s\" expression\n", text);
-            // Anonymous functions are compiled with the function declarations.
-            unknownToken('[');
+            if (afterOperand) errorBeforeText("[]");
+            // An anonymous function: its parameters and body, compiled when written.
+            s += 2;
+            Token token;
+            token.kind = ANONYMOUS_FUNCTION;
+            s += CompilerText::readGroup(s, token.arguments, '(', ')');
+            s += CompilerText::readGroup(s, token.index, '{', '}');
+            pushOperand(std::move(token));
         } else if (Parser::isNameStart(c)) {
             if (afterOperand && c == 'i' && s[1] == 's') {
                 StringStack<256> word, type;
                 s += Parser::readName(s, word);
-                if (strcmp(word.get(), "is") != 0)
-                    throwError("Interpreter::parse_expression(): error before \"%s\" in \"%s\" expression\n",
-                               word.get(), text);
+                if (strcmp(word.get(), "is") != 0) errorBeforeText(word.get());
                 s += Parser::readName(s, type);
                 flush(Interpreter::get_priority(IS));
                 Token &token = operators.push();

@@ -1,6 +1,7 @@
 // The writer half of the expression compiler: postfix tokens to code words.
 #include "script/compiler/ExpressionCompiler.h"
 #include "script/compiler/NameSpace.h"
+#include "script/compiler/StatementSupport.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
@@ -34,12 +35,6 @@ int plainOperation(int kind) {
     if (kind <= SHR) return OP_SHL + kind - SHL;
     if (kind <= BOR) return OP_BAND + kind - BAND;
     return OP_EQ + kind - EQ;
-}
-
-int constantOf(Interpreter *interpreter, int value) {
-    Variable constant;
-    constant.setInt(value);
-    return interpreter->internConstant(constant);
 }
 
 }  // namespace
@@ -123,7 +118,7 @@ void ExpressionCompiler::write() {
         } else if (kind == AND || kind == OR) {
             interpreter->emit(OP_JMP, interpreter->code.size() + 4);
             interpreter->code[jumps[jumpOfOperator[i]].patch] = interpreter->code.size();
-            interpreter->emit(OP_PUSHCONST, constantOf(interpreter, kind == AND ? 0 : 1));
+            StatementSupport::emitInt(interpreter, kind == AND ? 0 : 1);
         } else {
             const int at = interpreter->code.size();
             writeOperand(token);
@@ -202,7 +197,33 @@ void ExpressionCompiler::writeOperand(Token &token) {
             in->parse_class_dynamic_function_end(token.arguments.get(), scope);
             break;
         case THIS: in->emit(OP_PUSHTHIS, token.classID); break;
-        default: cantParse();
+        case ANONYMOUS_FUNCTION: {
+            // Known only by its id: the value is the function id + 1.
+            const int id = in->parse_user_function_prototype(nullptr, "void", token.arguments.get(), token.index.get(),
+                                                             nullptr, scope);
+            StatementSupport::emitInt(in, id + 1);
+            break;
+        }
+        case SCRIPT_CALL:
+        case SCRIPT_CALL_ELEMENT:
+        case SCRIPT_CALL_SWIZZLE: {
+            in->parse_user_function_call(token.value, token.name.get(), token.op, token.arguments.get(), scope);
+            if (token.kind == SCRIPT_CALL) break;
+            const int hidden = hiddenVariable();
+            in->emit(OP_POPVAR, hidden);
+            if (token.kind == SCRIPT_CALL_SWIZZLE) {
+                in->emit(OP_PUSHVARSWIZZLE, hidden, token.swizzle);
+            } else {
+                in->parse_expression(token.index.get(), scope);
+                in->emit(OP_VARELEMENT, hidden);
+            }
+            break;
+        }
+        case ARRAY_METHOD:
+            in->parse_user_array_function(token.value, token.member.get(), token.arguments.get(), scope);
+            break;
+        default:
+            if (!writeObjectOperand(token)) cantParse();
     }
 }
 

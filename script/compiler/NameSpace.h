@@ -22,6 +22,7 @@
 namespace Orvanel {
 
 class Interpreter;
+class Stream;
 
 class NameSpace : public FixedPool<NameSpace, 128> {
 public:
@@ -96,6 +97,20 @@ public:
         String body;  // empty while only declared
         uint8_t privateFlag = 0;
         Vector<String, int8_t> arguments;
+    };
+
+    // Lookups in one scope alone: the parent link is cut for the guard's life
+    // and put back on every path, a lookup that throws included.
+    class ParentCut {
+    public:
+        explicit ParentCut(NameSpace *scope) : scope(scope), saved(scope->parent) { scope->parent = nullptr; }
+        ~ParentCut() { scope->parent = saved; }
+        ParentCut(const ParentCut &) = delete;
+        ParentCut &operator=(const ParentCut &) = delete;
+
+    private:
+        NameSpace *scope;
+        NameSpace *saved;
     };
 
     // Creates and registers a scope; throws for a name with ':' or a full scope table.
@@ -183,6 +198,12 @@ public:
     // the class, or all of them, become int 0.
     void removeUserClass(int classID);
     void clearVariables();
+
+    // The compiled-state cache record. The reader fills a scope made with
+    // the restore constructor and already placed in the scope table; it
+    // throws its message for a damaged record.
+    void saveState(Stream *stream) const;
+    void restoreState(Stream *stream);
 
     // The name of entry index of a table, for the name index.
     const String &getEntryName(NameIndex::Table table, int index) const;

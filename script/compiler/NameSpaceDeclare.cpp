@@ -24,6 +24,17 @@ void testLimit(int count, int limit, const char *operation, const char *kind) {
     if (count >= limit) throwError("NameSpace::%s(): maximum %s count per namespace is %d\n", operation, kind, limit);
 }
 
+// Appends the entry of a declared name to table, marked private while the
+// scope's private section lasts; answers the entry's index.
+template <class Entry, class Count>
+int appendEntry(Vector<Entry, Count> &table, const char *name, uint8_t privateFlag) {
+    Entry entry;
+    entry.name = storedName(name);
+    entry.privateFlag = privateFlag;
+    table.append(std::move(entry));
+    return table.size() - 1;
+}
+
 }  // namespace
 
 // The reserved words are a set ordered as the set orders texts; walking its
@@ -87,13 +98,10 @@ int NameSpace::addVariable(int type, int classID, const char *name) {
     Variable value;
     value.setType(type);
     value.setClassID(classID);
-    VariableEntry entry;
-    entry.name = storedName(name);
-    entry.privateFlag = privateFlag;
-    variables.append(std::move(entry));
+    const int index = appendEntry(variables, name, privateFlag);
     values.append(std::move(value));
     publishTables();
-    return makeID(variables.size() - 1, id);
+    return makeID(index, id);
 }
 
 // The array stays unconstructed until its declaration runs. Its id is the
@@ -106,27 +114,21 @@ int NameSpace::addArray(int type, int classID, const char *name) {
     if (!array) throwError("NameSpace::addArray(): can't allocate memory\n");
     array->elementType = static_cast<uint8_t>(type);
     array->classID = classID;
-    ArrayEntry entry;
-    entry.name = storedName(name);
-    entry.privateFlag = privateFlag;
-    arrays.append(std::move(entry));
+    const int index = appendEntry(arrays, name, privateFlag);
     SpinLockGuard guard(&interpreter->registryLock);
     arrayIDs.append(interpreter->userArrays.size());
     publishTables();
     interpreter->userArrays.append(array);
-    return makeID(arrays.size() - 1, id);
+    return makeID(index, id);
 }
 
 int NameSpace::addFunction(const char *name, int arguments) {
     testOverload(NameIndex::FUNCTIONS, name, arguments, "addFunction", "function");
     testLimit(functions.size(), MAX_FUNCTIONS, "addFunction", "function");
-    FunctionEntry entry;
-    entry.name = storedName(name);
-    entry.privateFlag = privateFlag;
-    functions.append(std::move(entry));
+    const int index = appendEntry(functions, name, privateFlag);
     functionAddresses.append(-1);
     functionAddressData = functionAddresses.get();
-    return makeID(functions.size() - 1, id);
+    return makeID(index, id);
 }
 
 // The record goes to the end of the user class table; the entry keeps its index.
@@ -148,11 +150,7 @@ int NameSpace::addClass(const char *name) {
 int NameSpace::addTemplate(const char *name, int arguments) {
     testOverload(NameIndex::TEMPLATES, name, arguments, "addTemplate", "template");
     testLimit(templates.size(), MAX_ENTRIES, "addTemplate", "template");
-    TemplateEntry entry;
-    entry.name = storedName(name);
-    entry.privateFlag = privateFlag;
-    templates.append(std::move(entry));
-    return makeID(templates.size() - 1, id);
+    return makeID(appendEntry(templates, name, privateFlag), id);
 }
 
 // Each text is kept once per scope.

@@ -43,19 +43,6 @@ enum LookupNumber {
 // Nesting depth of each operation on this thread; 0 at the outermost call.
 thread_local int lookupDepth[NUM_LOOKUPS];
 
-// Cuts a scope's parent link for the duration of a search.
-class ParentCut {
-public:
-    explicit ParentCut(NameSpace *scope) : scope(scope), saved(scope->parent) { scope->parent = nullptr; }
-    ~ParentCut() { scope->parent = saved; }
-    ParentCut(const ParentCut &) = delete;
-    ParentCut &operator=(const ParentCut &) = delete;
-
-private:
-    NameSpace *scope;
-    NameSpace *saved;
-};
-
 // One level deeper for the duration of a nested search.
 class DepthRaise {
 public:
@@ -139,7 +126,7 @@ int NameSpace::find(const Lookup &lookup, const char *name, int arguments) {
     NameSpace *base = findBaseSpace();
     if (base) {
         DepthRaise raise(depth);
-        ParentCut cut(base);
+        NameSpace::ParentCut cut(base);
         if ((found = base->find(lookup, name, arguments)) != -1) return found;
     }
     if (parent) {
@@ -165,7 +152,7 @@ int NameSpace::findQualified(const Lookup &lookup, const char *name, int argumen
     String rest;
     NameSpace *scope = resolveScope(name, rest);
     if (!scope) return -1;
-    ParentCut cut(scope);
+    NameSpace::ParentCut cut(scope);
     return scope->find(lookup, rest.get(), arguments);
 }
 
@@ -175,7 +162,7 @@ int NameSpace::findInUsings(const Lookup &lookup, const char *name, int argument
     int &depth = lookupDepth[lookup.number];
     for (NameSpace *scope : list) {
         DepthRaise raise(depth);
-        ParentCut cut(scope);
+        NameSpace::ParentCut cut(scope);
         int found = scope->find(lookup, name, arguments);
         if (found != -1) return found;
     }

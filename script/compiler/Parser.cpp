@@ -184,14 +184,14 @@ char *readFile(const char *name, int64_t &size) {
 
 // UTF-16 text after a byte-order mark becomes UTF-8, unit by unit (surrogate
 // halves are not combined); an odd trailing byte pairs with the final zero.
-char *utf16ToUtf8(const char *buffer, int64_t size, bool bigEndian) {
+char *utf16ToUtf8(const char *buffer, int64_t size, bool bigEndian, int64_t &length) {
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(buffer) + 2;
     const int64_t units = (size - 1) / 2;
     auto unit = [&](int64_t i) -> unsigned {
         const unsigned first = bytes[2 * i], second = bytes[2 * i + 1];
         return bigEndian ? (first << 8 | second) : (second << 8 | first);
     };
-    int64_t length = 0;
+    length = 0;
     for (int64_t i = 0; i < units; i++) {
         const unsigned u = unit(i);
         length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
@@ -225,13 +225,23 @@ char *Parser::load(const char *name) {
     if (buffer && size >= 2) {
         const unsigned char b0 = buffer[0], b1 = buffer[1];
         if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
-            char *text = utf16ToUtf8(buffer, size, b0 == 0xFE);
+            int64_t length = 0;
+            char *text = utf16ToUtf8(buffer, size, b0 == 0xFE, length);
             delete[] buffer;
             buffer = text;
+            size = length;
         }
     }
     if (!buffer) {
         Log::error("Parser::load(): can't open \"%s\" file\n", name);
+        return nullptr;
+    }
+    // The text is handed on zero-terminated: whatever followed a NUL byte
+    // would be dropped without a word, so such a file (a binary one, most
+    // likely) is refused instead.
+    if (memchr(buffer, 0, static_cast<size_t>(size))) {
+        delete[] buffer;
+        Log::error("Parser::load(): \"%s\" file holds a NUL byte\n", name);
         return nullptr;
     }
     addDefaultDefines();

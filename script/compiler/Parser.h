@@ -108,6 +108,17 @@ public:
     // 3 or 4 for a character constant of the exact forms 'c' and '\c', else 0.
     static int charConstantLength(const char *text);
 
+    // Everything a load changes: include directories, pragmas, defines and
+    // source-file records. A load takes a copy first and puts it back last.
+    struct Settings {
+        Vector<String> includePaths;
+        Set<String> pragmas;
+        Map<String, Define> defines;
+        Vector<SourceFile> files;
+    };
+    Settings getSettings() const;
+    void setSettings(Settings &&settings);
+
     const Map<String, Define> &getDefines() const { return defines; }
     const Set<String> &getPragmas() const { return pragmas; }
     const Vector<SourceFile> &getFiles() const { return files; }

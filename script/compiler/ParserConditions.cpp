@@ -33,6 +33,36 @@ int groupLength(const char *text) {
     return -1;
 }
 
+// Copies the inside of the parenthesised group at s into word and answers
+// the group's length; an unclosed group is reported with the caller's message.
+int readGroup(const char *s, StringStack<256> &word, const char *unbalanced, const char *text) {
+    const int length = groupLength(s);
+    if (length < 0) Parser::error(unbalanced, text);
+    word = StringStack<256>(s + 1, length - 2);
+    return length;
+}
+
+// The steps both evaluators share, failing with their own cantParse
+// message. On entry: the nesting is within bounds and the text not empty.
+void checkEntry(const char *text, int depth, const char *cantParse) {
+    if (depth > MAX_DEPTH || !*text) Parser::error(cantParse, text);
+}
+
+// Skips blanks at s; true at the end of the text, which must follow a value.
+bool atEnd(const char *&s, int state, const char *cantParse, const char *text) {
+    s += Parser::skipSpaces(s);
+    if (*s) return false;
+    if (state != VALUE) Parser::error(cantParse, text);
+    return true;
+}
+
+// True at "&&" or "||", which must follow a value.
+bool atLogical(const char *s, int state, const char *cantParse, const char *text) {
+    if (!((s[0] == '&' && s[1] == '&') || (s[0] == '|' && s[1] == '|'))) return false;
+    if (state != VALUE) Parser::error(cantParse, text);
+    return true;
+}
+
 int compare(int state, int left, int right) {
     switch (state) {
         case EQUAL: return left == right;
@@ -51,7 +81,7 @@ int Parser::parse_if(const char *text) const { return parseIf(text, 0); }
 
 int Parser::parseIf(const char *text, int depth) const {
     static const char *const CANT_PARSE = "Parser::parse_if(): can't parse \"%s\" expression\n";
-    if (depth > MAX_DEPTH) error(CANT_PARSE, text);
+    checkEntry(text, depth, CANT_PARSE);
     static const struct {
         const char *symbol;
         State state;
@@ -60,16 +90,10 @@ int Parser::parseIf(const char *text, int depth) const {
     int result = 0;
     int state = START;
     StringStack<256> word;
-    if (!*s) error(CANT_PARSE, text);
     for (;;) {
-        s += skipSpaces(s);
-        if (!*s) {
-            if (state != VALUE) error(CANT_PARSE, text);
-            return result;
-        }
+        if (atEnd(s, state, CANT_PARSE, text)) return result;
         // "&&" and "||" take the whole rest of the text as their right operand.
-        if ((s[0] == '&' && s[1] == '&') || (s[0] == '|' && s[1] == '|')) {
-            if (state != VALUE) error(CANT_PARSE, text);
+        if (atLogical(s, state, CANT_PARSE, text)) {
             if ((s[0] == '&') == (result == 0)) return result != 0;
             return parseIf(s + 2, depth + 1) != 0;
         }
@@ -88,9 +112,8 @@ int Parser::parseIf(const char *text, int depth) const {
         if (state == VALUE) error(CANT_PARSE, text);
         int operand;
         if (*s == '(') {
-            const int length = groupLength(s);
-            if (length < 0) error("Parser::parse_if(): some errors with count of '(' and ')' symbols in \"%s\" expression\n", text);
-            word = StringStack<256>(s + 1, length - 2);
+            const int length = readGroup(
+                s, word, "Parser::parse_if(): some errors with count of '(' and ')' symbols in \"%s\" expression\n", text);
             operand = parseIf(word.get(), depth + 1);
             s += length;
         } else if (isDigit(*s)) {
@@ -128,20 +151,14 @@ int Parser::parse_ifdef(const char *text) const { return parseIfdef(text, 0); }
 int Parser::parseIfdef(const char *text, int depth) const {
     static const char *const CANT_PARSE = "Parser::parse_ifdef(): can't parse \"%s\" expression\n";
     static const char *const PARENS = "Parser::parse_ifdef(): some errors with count of '(' and ')' symbols in \"%s\" expression\n";
-    if (depth > MAX_DEPTH) error(CANT_PARSE, text);
+    checkEntry(text, depth, CANT_PARSE);
     const char *s = text;
     int result = 0;
     int state = START;
     StringStack<256> word;
-    if (!*s) error(CANT_PARSE, text);
     for (;;) {
-        s += skipSpaces(s);
-        if (!*s) {
-            if (state != VALUE) error(CANT_PARSE, text);
-            return result;
-        }
-        if ((s[0] == '&' && s[1] == '&') || (s[0] == '|' && s[1] == '|')) {
-            if (state != VALUE) error(CANT_PARSE, text);
+        if (atEnd(s, state, CANT_PARSE, text)) return result;
+        if (atLogical(s, state, CANT_PARSE, text)) {
             state = s[0] == '&' ? AND : OR;
             s += 2;
             continue;
@@ -151,9 +168,7 @@ int Parser::parseIfdef(const char *text, int depth) const {
         const bool negateGroup = s[0] == '!' && s[1] == '(';
         if (s[0] == '(' || negateGroup) {
             if (negateGroup) s++;
-            const int length = groupLength(s);
-            if (length < 0) error(PARENS, text);
-            word = StringStack<256>(s + 1, length - 2);
+            const int length = readGroup(s, word, PARENS, text);
             operand = parseIfdef(word.get(), depth + 1);
             if (negateGroup) operand = !operand;
             s += length;

@@ -3,6 +3,7 @@
 // derived from it, so rows are only ever appended.
 #include "script/library/BuiltinLibrary.h"
 
+#include "script/binding/ExternConstant.h"
 #include "script/binding/ExternFunction.h"
 #include "script/library/BuiltinConversions.h"
 #include "script/library/FormatFunction.h"
@@ -255,6 +256,11 @@ void addFunctions(Interpreter *interpreter) {
     add("obliqueProjection", createExternRetFunction(&obliqueProjection));
     add("symmetryProjection", createExternRetFunction(&symmetryProjection));
     add("cubeTransform", createExternRetFunction(&cubeTransform));
+
+    // The axis constants, 0 to 5 in this order; the transform defaults above
+    // name AXIS_NZ.
+    static const char *const AXES[] = {"AXIS_X", "AXIS_Y", "AXIS_Z", "AXIS_NX", "AXIS_NY", "AXIS_NZ"};
+    for (int axis = 0; axis < 6; axis++) interpreter->addExternVariable(AXES[axis], new ExternConstant<int>(axis));
 }
 
 }  // namespace Builtin

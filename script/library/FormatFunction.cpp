@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/FormatField.h"
 #include "script/library/FormatFunction.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/ThrowError.h"
@@ -17,8 +18,6 @@ namespace {
 // Widths and precisions above this are refused, so one field never asks
 // for an unbounded buffer.
 constexpr int MAX_FIELD_NUMBER = 65535;
-
-bool isFlagByte(char c) { return c && strchr("0123456789.-+#lL ", c); }
 
 // True when a run of digits in the specification (its width or precision)
 // is above the limit.
@@ -90,38 +89,29 @@ private:
 // ends with its conversion character.
 void appendField(String &out, const String &spec, bool wide, char conversion, FormatValues &values,
                  const char *format) {
-    switch (conversion) {
-        case 'c':
-        case 'd':
-        case 'i':
-        case 'o':
-        case 'u':
-        case 'x':
-        case 'X': {
+    switch (fieldKind(conversion)) {
+        case FieldKind::INTEGER: {
             const Variable &value = values.next();
             // The engine takes a 64-bit integer exactly when the run has 'l' or 'L'.
             if (wide) out.append(String::format(spec.get(), static_cast<int64_t>(value.getLongSafe())));
             else out.append(String::format(spec.get(), value.getIntSafe()));
             return;
         }
-        case 'f':
-        case 'g':
-        case 'G':
-        case 'e':
-        case 'E':
+        case FieldKind::REAL:
             out.append(String::format(spec.get(), values.next().getDoubleSafe()));
             return;
-        case 's': {
+        case FieldKind::TEXT: {
             const char *text = values.next().getStringSafe();
             // A bare "%s" is copied whole, never through the engine's fields.
             if (spec.size() == 2) out.append(text);
             else out.append(String::format(spec.get(), text ? text : ""));
             return;
         }
-        case '%':
+        case FieldKind::PERCENT:
             out.append('%');
             return;
-        default:
+        case FieldKind::POINTER:
+        case FieldKind::UNKNOWN:
             throwError("InterpreterFormatFunction(): unknown format \"%s\" in \"%s\" string\n", spec.get(), format);
     }
 }
@@ -135,16 +125,10 @@ StringStack<256> InterpreterFormatFunction(Interpreter *interpreter, const char 
     StringStack<256> spec;
     try {
         const char *p = format;
-        while (*p) {
-            if (*p != '%') {
-                const char *run = p;
-                while (*p && *p != '%') p++;
-                out.append(run, static_cast<int>(p - run));
-                continue;
-            }
+        while (*(p = appendPlainText(out, p))) {
             spec = "%";
             bool wide = false;
-            for (p++; isFlagByte(*p); p++) {
+            for (p++; isFieldByte(*p); p++) {
                 if (*p == 'l' || *p == 'L') wide = true;
                 spec.append(*p);
             }
@@ -153,7 +137,8 @@ StringStack<256> InterpreterFormatFunction(Interpreter *interpreter, const char 
                 throwError("InterpreterFormatFunction(): bad format \"%s\" in \"%s\" string\n", spec.get(), format);
             spec.append(conversion);
             p++;
-            if (strchr("cdiouxXfgGeEs", conversion) && isTooWide(spec))
+            const FieldKind kind = fieldKind(conversion);
+            if ((kind == FieldKind::INTEGER || kind == FieldKind::REAL || kind == FieldKind::TEXT) && isTooWide(spec))
                 throwError("InterpreterFormatFunction(): bad format \"%s\" in \"%s\" string\n", spec.get(), format);
             appendField(out, spec, wide, conversion, values, format);
         }

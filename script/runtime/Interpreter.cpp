@@ -124,14 +124,15 @@ void Interpreter::clear() {
 }
 
 // Each entry is emptied before its object goes, so values released while it
-// is deleted find no half-deleted array or class. (Script threads are
-// deleted between the two once they exist.)
+// is deleted find no half-deleted array or class. Script threads go between
+// the two: their saved values may hold objects of the classes.
 void Interpreter::deleteUserObjects() {
     for (UserArray *&array : userArrays) {
         UserArray *deleted = array;
         array = nullptr;
         delete deleted;
     }
+    for (int i = 0; i < userThreads.size(); i++) removeUserThread(i);
     for (UserClass *&userClass : userClasses) {
         UserClass *deleted = userClass;
         userClass = nullptr;
@@ -179,13 +180,18 @@ int Interpreter::addUserArray(UserArray *array) {
 
 int Interpreter::addUserThread(UserThread *thread) {
     SpinLockGuard guard(&registryLock);
+    int id;
     if (freeThreadIds.size()) {
-        int id = takeFreeId(freeThreadIds);
+        id = takeFreeId(freeThreadIds);
         userThreads[id] = thread;
-        return id;
+        dropThreadWaits(id);
+    } else {
+        userThreads.append(thread);
+        id = userThreads.size() - 1;
     }
-    userThreads.append(thread);
-    return userThreads.size() - 1;
+    while (userThreadStarts.size() <= id) userThreadStarts.append(0);
+    userThreadStarts[id]++;
+    return id;
 }
 
 int Interpreter::isThread(int id) {

@@ -14,6 +14,7 @@
 #include "script/binding/ExternTypeId.h"
 #include "script/compiler/Parser.h"
 #include "script/runtime/ExecutionContext.h"
+#include "script/runtime/ExpressionSources.h"
 #include "script/runtime/Stack.h"
 #include "script/runtime/UserClass.h"
 #include "script/values/Variable.h"
@@ -26,6 +27,7 @@ class ExternVariableBase;
 class Machine;
 class NameSpace;
 class Optimizer;
+class Stream;
 class UserArray;
 class UserThread;
 struct VariableKeyOrder;
@@ -74,6 +76,15 @@ public:
     // Frees the id and deletes the array; 0 when the id holds no array.
     int removeUserArray(int id);
     int addUserThread(UserThread *thread);
+    // Frees a thread index and deletes its thread (a thread in the middle of
+    // a step is deleted when that step ends); 0 when the index holds no
+    // thread. killThread first refuses an index outside the table.
+    int removeUserThread(int id);
+    int killThread(int id);
+    // Drops the complete call chains of the own waits list that name thread
+    // index id: a chain saved by a thread that is gone must never resume on
+    // a new thread that took its index.
+    void dropThreadWaits(int id);
 
     // The containers of the array with that id. An id that names no live
     // array gives the message of an array of the other kind.
@@ -125,6 +136,52 @@ public:
                      int intStackSize = 0);
     StringStack<256> getAnalyze();
     StringStack<256> getCallStack();
+
+    // Loads a script: drops the previous program, preprocesses and compiles
+    // the file, checks and optimises the code and runs the global code once.
+    // 1 on success, else 0 after the error was printed. The include
+    // directories, pragmas and defines in place before the call are in
+    // place after it again.
+    int load(const char *path);
+    // The same with a compiled-state cache (null for none): a cache that
+    // matches the preprocessed text replaces the compile, and a compile
+    // writes the cache. Without a script text the cache is required.
+    int load(const char *path, const char *cache);
+    // The compiled-state cache body: 1 after writing or reading every
+    // section, else 0 after printing the error. A failed restore leaves the
+    // Interpreter cleared.
+    int save_state(Stream *stream);
+    int restore_state(Stream *stream);
+    // Forward to the preprocessor; they last across loads.
+    void setDefine(const char *name, const char *value = nullptr, const char *args = nullptr);
+    void addIncludePath(const char *directory);
+
+    // Running loaded code from native code. Each binds the calling thread,
+    // leaves the VM stack and the instance stack as it found them and prints
+    // errors instead of raising them. The result is preset to int -1.
+    Variable &runFunction(Variable &result, int id, int numArgs = 0, const Variable *args = nullptr);
+    Variable &runFunctionByName(Variable &result, const char *name, int numArgs = 0, const Variable *args = nullptr);
+    // Resumes every call chain stopped at wait; 1, or 0 after an error.
+    int runWaits();
+    // One step of every live script thread.
+    void runThreads(ExecutionContext *context);
+    // Run-time expressions: text compiled into the running program. An id
+    // is the index in `expressions`; removal flags the entry. Compile errors
+    // are printed and give -1, run errors are printed and give int 0; the
+    // name queries throw for a removed id.
+    int addExpression(const char *text, int flag);
+    Variable runExpression(int id);
+    void removeExpression(int id);
+    const char *getExpressionName(int id);
+    void setExpressionName(int id, const char *name);
+    int isExpressionFunction(int id, const char *name, int numArgs);
+    int getExpressionFunction(int id, const char *name, int numArgs);
+    int isExpressionVariable(int id, const char *name);
+    Variable getExpressionVariable(int id, const char *name);
+    void setExpressionVariable(int id, const char *name, const Variable &value);
+    // Fill count of each thread slot, raised whenever a thread takes the
+    // slot, so that a step can tell a killed thread from a new one there.
+    Vector<unsigned> userThreadStarts;
 
     // Words appended to the code vector in argument order.
     void emit(int word);
@@ -245,6 +302,55 @@ public:
     static int read_class_name(const char *text, String &name);
     static int read_string_literal(const char *text, String &literal);
     static int read_member_name(const char *text, String &name);
+
+    // Statement compiler: each returns the characters of text it consumed.
+    // parse compiles statements until the text ends or a '}' closes the block.
+    int parse(const char *text, NameSpace *scope);
+    int parse_do(const char *text, NameSpace *scope);
+    int parse_case(const char *text, NameSpace *scope);
+    int parse_if(const char *text, NameSpace *scope);
+    int parse_while(const char *text, NameSpace *scope);
+    int parse_for(const char *text, NameSpace *scope);
+    int parse_forloop(const char *text, NameSpace *scope);
+    int parse_for_each(const char *text, NameSpace *scope, int key);
+    int parse_switch(const char *text, NameSpace *scope);
+    void parse_goto(const char *text, NameSpace *scope);
+    // Declaration pre-pass (pass 0, then 1) over a text about to be compiled.
+    void parse_prototype(int pass, const char *text, NameSpace *scope);
+    // Script functions: declaration or definition (body null for a
+    // prototype), calls with argument pushes and reference copy-back, yield.
+    int parse_user_function_prototype(const char *name, const char *type, const char *parameters, const char *body,
+                                      const char *attribute, NameSpace *scope);
+    int parse_user_function_call(int id, const char *name, int op, const char *arguments, NameSpace *scope);
+    void parse_user_function_begin(int id, const char *arguments, NameSpace *scope);
+    void parse_user_function_end(int id, const char *arguments, NameSpace *scope);
+    void parse_yield_function(const char *text, NameSpace *scope);
+    // Declarations and statements on variables and arrays.
+    void parse_variable_constructor(const char *type, const char *text, const char *attribute, NameSpace *scope);
+    void parse_variable(int id, const char *text, NameSpace *scope);
+    void parse_user_array_variable(int id, const char *index, const char *text, NameSpace *scope);
+    void parse_user_array_function(int id, const char *name, const char *arguments, NameSpace *scope);
+    // User classes: declaration and definition (name null for the class of
+    // "new C(args) { members }"), the class statement after its keyword
+    // (characters consumed), "new C(args)" and member access on the object
+    // on top of the stack (mode 49 keeps the value, 50 drops it). pushStart
+    // is the code index of a lone "14 v" that pushed the object, else -1.
+    int parse_user_class_prototype(const char *name, const char *base, const char *body, const char *attribute,
+                                   NameSpace *scope);
+    int parse_class_statement(const char *text, const char *attribute, NameSpace *scope);
+    void parse_user_class_constructor(int classID, const char *arguments, NameSpace *scope);
+    void parse_user_class(int classID, int mode, const char *text, NameSpace *scope, int pushStart = -1);
+    // Native method calls in two halves around the object push, and "new E(args)".
+    void parse_extern_class_begin(int classIndex, const char *text, NameSpace *scope);
+    int parse_extern_class_end(int classIndex, int op, const char *text, NameSpace *scope);
+    void parse_extern_class_constructor(int classIndex, const char *arguments, NameSpace *scope);
+    // Templates: recorded, instantiated and compiled, or pre-declared (pass 1).
+    void parse_template_definition(const char *name, const char *parameters, const char *text, NameSpace *scope);
+    void parse_template(const char *name, const char *arguments, NameSpace *scope);
+    void parse_template_prototype(const char *name, const char *arguments, NameSpace *scope);
+    // Nested template expansions; bounded so that a template that expands
+    // itself fails with a message.
+    int templateDepth = 0;
     // Nesting of sub-texts being compiled; bounded so that deep texts fail
     // with a message instead of exhausting the native stack.
     int compileDepth = 0;
@@ -287,6 +393,7 @@ public:
     VariableStack stack;
     IntStack waits;
     Vector<ExpressionEntry> expressions;
+    ExpressionSources expressionSources;
     Optimizer *optimizer = nullptr;
     Machine *machine = nullptr;
 
@@ -297,6 +404,9 @@ private:
     int indexedConstants = 0;
 
     void emitWords(const int *words, int count);
+    // Writes each label's address into the gotos that named it; throws for
+    // a missing label.
+    void patchGotos();
     // Deletes every user array, then every user class.
     void deleteUserObjects();
     // The global variable or array element a name stands for; null after a

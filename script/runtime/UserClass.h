@@ -16,6 +16,7 @@
 namespace Orvanel {
 
 class Interpreter;
+class Stream;
 class Variable;
 struct ExecutionContext;
 
@@ -110,6 +111,11 @@ public:
                              VariableStack &stack);
     void pushArrayVariable(int classID, int member, int index, int generation, const Variable &key,
                            VariableStack &stack);
+
+    // The compiled-state cache record; the reader fills a record made with
+    // the plain constructor and throws its message for a damaged record.
+    void saveState(Stream *stream);
+    void restoreState(Stream *stream);
 
     Interpreter *interpreter = nullptr;
     int nextGeneration = 0;

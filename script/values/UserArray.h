@@ -14,6 +14,7 @@
 namespace Orvanel {
 
 class Interpreter;
+class Stream;
 
 class UserArray : public FixedPool<UserArray, 128> {
 public:
@@ -117,6 +118,11 @@ public:
     int forEachStep(Variable &variable);
     int forEachKeyInit(Variable &variable);
     int forEachKeyStep(Variable &variable);
+
+    // The compiled-state cache record; the reader fills a new empty array
+    // and throws its message for a damaged record.
+    void saveState(Stream *stream) const;
+    void restoreState(Stream *stream);
 
     // Values of the user class become int 0; map entries keyed by one go.
     void removeUserClass(int classID);

@@ -5,6 +5,8 @@
 // and an element is copied before its callee runs.
 #include "script/binding/ExternClass.h"
 #include "script/binding/ExternAdapters.h"
+#include "script/runtime/DynamicCalls.h"
+#include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/ThrowError.h"
@@ -129,7 +131,19 @@ void UserArray::callElement(const Variable &element, int callType, int callClass
         if (id < 0) {
             ExternFunctionBase *adapter = interpreter->getExternFunction(id);
             if (!adapter) throwError("UserArray::do_call(): bad function id %d\n", id);
-            adapter->run(interpreter, stack);
+            // An adapter pops what it declares: a count it does not take
+            // would read below these arguments into the caller's values.
+            if (!takesArguments(arguments.size(), adapter->get_num_args(), adapter->get_defaults()))
+                throwError("UserArray::do_call(): bad number of arguments %d\n", arguments.size());
+            // A formatter takes no more values than were pushed here and
+            // drops those it leaves over.
+            ExecutionContext *context = Interpreter::current() ? Interpreter::get_context() : nullptr;
+            if (context) {
+                const PushedCount pushed(context, arguments.size());
+                adapter->run(interpreter, stack);
+            } else {
+                adapter->run(interpreter, stack);
+            }
         } else {
             ExecutionContext *context = Interpreter::get_context();
             if (!context || !interpreter->machine) throwError("UserArray::do_call(): unknown thread\n");

@@ -19,6 +19,7 @@ namespace Orvanel {
 
 class ExternClassBase;
 class Interpreter;
+class Stream;
 
 class alignas(16) Variable {
 public:
@@ -265,6 +266,12 @@ public:
     // new value may leave their conversion in it.
     void getSwizzle(Variable &result, int code) const;
     void setSwizzle(int code, Variable &value);
+
+    // The compiled-state cache record: a tag byte and its payload. Object
+    // handles are written and read as they are, without touching a count.
+    // Both throw their message for a tag that has no record.
+    void saveState(Stream *stream) const;
+    void restoreState(Stream *stream);
 
     // Side storage pools, process-wide, each behind its own lock.
     static Data *allocateData();

@@ -91,3 +91,20 @@ TEST_F(FileSystemOsTest, FallbackKeepsTheSourceWhenItCannotBeUnlinked) {
     EXPECT_EQ(contents("locked/f"), "data");
     EXPECT_FALSE(fs::exists(path("open/f")));
 }
+
+TEST_F(FileSystemOsTest, SymbolicLinksAreToldApartFromWhatTheyNameTrailingSlashOrNot) {
+    fs::create_directory(path("d"));
+    put("f", "x");
+    fs::create_directory_symlink(path("d"), path("dl"));
+    fs::create_symlink(path("f"), path("fl"));
+    fs::create_symlink(path("gone"), path("broken"));
+    struct Row {
+        std::string name;
+        bool link;
+    };
+    const Row rows[] = {{"dl", true}, {"dl/", true}, {"dl//", true}, {"fl", true}, {"broken", true},
+                        {"d", false}, {"d/", false}, {"f", false},   {"missing", false}};
+    for (const Row &row : rows) EXPECT_EQ(Platform::isSymbolicLink(path(row.name).c_str()), row.link) << row.name;
+    EXPECT_FALSE(Platform::isSymbolicLink(""));
+    EXPECT_FALSE(Platform::isSymbolicLink(nullptr));
+}

@@ -119,6 +119,24 @@ TEST(ExternCallArguments, ReportsGivenCountAndFormatPosition) {
     EXPECT_EQ(completed.getFormatIndex(), -1);
 }
 
+// Only a variadic call whose format is no literal is left for the run time
+// to match against its values.
+TEST(ExternCallArguments, TellsWhenTheFormatIsUnchecked) {
+    const struct {
+        int numArgs;
+        const char *arguments;
+        const char *defaults;
+        bool unchecked;
+    } rows[] = {
+        {1, "\"%d\", a", ",...", false},     {1, "\"a\" \"%d\", a", ",...", false}, {1, "text, a, b", ",...", true},
+        {1, "text", ",...", true},           {1, "\"%d\" + s, a", ",...", true},    {1, "", "0,...", false},
+        {2, "level, f, x", ",,...", true},   {3, "s, 1", ",,1", false},             {3, "s", ",2,1", false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(ExternCallArguments(row.numArgs, row.arguments, row.defaults).isFormatUnchecked(), row.unchecked)
+            << row.arguments;
+}
+
 TEST(ExternCallArguments, CountsFormatConversions) {
     const struct {
         const char *format;

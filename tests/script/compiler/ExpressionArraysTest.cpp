@@ -125,8 +125,11 @@ TEST_F(CallArguments, DefaultsArraysAndFormats) {
         {"fmt(\"%d %s\", a, b)", "\tpushvar b\n\tpushvar a\n\tpushconst string: \"%d %s\"\n\tcallef fmt\n"},
         {"fmt(\"%d\" \"%%\", a)", "\tpushvar a\n\tpushconst string: \"%d%%\"\n\tcallef fmt\n"},
         {"fmt(\"none\")", "\tpushconst string: \"none\"\n\tcallef fmt\n"},
-        // A format that is no literal is not checked.
-        {"fmt(x, a, b)", "\tpushvar b\n\tpushvar a\n\tpushvar x\n\tcallef fmt\n"},
+        // A format that is no literal is not checked: the call goes by the
+        // function's id with its count, so the formatter takes no more
+        // values than the call pushed.
+        {"fmt(x, a, b)", "\tpushvar b\n\tpushvar a\n\tpushvar x\n\tpushconst int: -231\n\tcallfd global, 3\n"},
+        {"fmt(x)", "\tpushvar x\n\tpushconst int: -231\n\tcallfd global, 1\n"},
         {"f0()", "\tcallef f0\n"},
     };
     for (const Golden &golden : goldens) EXPECT_EQ(expression(golden.text), golden.listing) << golden.text;
@@ -135,6 +138,9 @@ TEST_F(CallArguments, DefaultsArraysAndFormats) {
               "\tpushvar x\n\taddc int: 1\n\tpushvar a\n");
     EXPECT_EQ(listing([&] { interpreter.parse_args(0, " ", nullptr, global); }, 0), "");
     EXPECT_EQ(listing([&] { interpreter.parse_extern_function("::f0", 56, "", global); }, 0), "\tcallefp f0\n");
+    // As a statement the run-time call's result is dropped like callefp's.
+    EXPECT_EQ(listing([&] { interpreter.parse_extern_function("fmt", 56, "x, a", global); }, 0),
+              "\tpushvar a\n\tpushvar x\n\tpushconst int: -231\n\tcallfd global, 2\n\tpop\n");
     nameHiddenArray();
     EXPECT_EQ(listing([&] { interpreter.parse_args(2, "1, (x)", ",[]", global); }, 2),
               "\tpushconst int: 1\n\tnewarray h\n\tpushvar x\n\tpushconst int: 0\n\tarrayset h\n\tpusharrayid h\n"

@@ -167,7 +167,8 @@ TEST_F(Operands, Errors) {
         {"lib.nothing(1)", "Interpreter::parse_expression(): unknown token \"lib.nothing\" in \"lib.nothing(1)\" "
                            "expression\n"},
         {"new Foo()", "Interpreter::parse_expression(): unknown token \"new\" in \"new Foo()\" expression\n"},
-        {"arr.size()", "Interpreter::parse_expression(): unknown token \"arr\" in \"arr.size()\" expression\n"},
+        // Array methods compile through the method table (golden listings with the statements).
+        {"arr.nosuch()", "UserArray::getFunction(): can't find \"nosuch\" function with 0 arguments\n"},
         // An unclosed group is an error, not a group that runs to the end.
         {"x[1", "Parser::expectSymbol(): end of string expecting ']'\n"},
         {"x[[1]", "Parser::expectSymbol(): end of string expecting ']'\n"},

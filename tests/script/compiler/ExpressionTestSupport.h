@@ -18,6 +18,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Opcodes.h"
 #include "tests/script/runtime/support/Disassembler.h"
+#include "tests/script/support/ScriptTestSupport.h"
 
 namespace ExpressionTest {
 
@@ -56,14 +57,7 @@ public:
 };
 
 // The text a call throws, "" when it returns.
-inline std::string thrown(const std::function<void()> &call) {
-    try {
-        call();
-    } catch (const char *message) {
-        return message;
-    }
-    return "";
-}
+using ScriptTest::thrown;
 
 // Operations the compiler may emit; the others belong to the optimizer.
 inline bool isCompilerOperation(int op) {

@@ -14,6 +14,7 @@
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/Interpreter.h"
 #include "script/values/UserArray.h"
+#include "tests/script/support/ScriptTestSupport.h"
 #include "tests/script/values/support/ArrayDouble.h"
 
 namespace NameSpaceTest {
@@ -21,21 +22,10 @@ namespace NameSpaceTest {
 using namespace Orvanel;
 
 // The text a call throws, "" when it returns.
-inline std::string thrown(const std::function<void()> &call) {
-    try {
-        call();
-    } catch (const char *message) {
-        return message;
-    }
-    return "";
-}
+using ScriptTest::thrown;
 
 // Everything the call prints on stderr.
-inline std::string printed(const std::function<void()> &call) {
-    testing::internal::CaptureStderr();
-    call();
-    return testing::internal::GetCapturedStderr();
-}
+inline std::string printed(const std::function<void()> &call) { return ScriptTest::stderrOf(call); }
 
 class ScopeFixture : public ::testing::Test {
 protected:

@@ -138,6 +138,8 @@ TEST(ParserState, StreamWithItsErrorFlagSet) {
             message = thrown;
         }
         EXPECT_STREQ(message, c.message) << c.record.size();
-        if (!strcmp(message, "no failure")) EXPECT_EQ(ParserTest::where(parser, 3), "a:1");
+        if (!strcmp(message, "no failure")) {
+            EXPECT_EQ(ParserTest::where(parser, 3), "a:1");
+        }
     }
 }

@@ -24,20 +24,22 @@ TEST(ExternTablesTest, LibraryNamesAreASetAndASecondNameIsRefused) {
 TEST(ExternTablesTest, VariablesByNameAndARefusedAdapterIsDeleted) {
     events.clear();
     Interpreter interpreter;
-    interpreter.addExternVariable("AXIS_X", new TestVariable("AXIS_X", 1));
-    interpreter.addExternVariable("AXIS_Y", new TestVariable("AXIS_Y", 2));
-    EXPECT_EQ(stderrOf([&] { interpreter.addExternVariable("AXIS_X", new TestVariable("second AXIS_X", 3)); }),
-              "Interpreter::addExternVariable(): \"AXIS_X\" variable is already defined\n");
-    EXPECT_EQ(events, std::vector<std::string>({"variable second AXIS_X"}));
-    ASSERT_EQ(interpreter.externVariables.size(), 2);
-    EXPECT_EQ(interpreter.externVariableNames.size(), 2);
-    EXPECT_EQ(interpreter.get_extern_variable("AXIS_Y"), 1);
-    EXPECT_EQ(interpreter.get_extern_variable("::AXIS_X"), 0);
-    EXPECT_EQ(static_cast<TestVariable *>(interpreter.externVariables[0].variable)->value, 1);
-    EXPECT_EQ(messageOf([&] { interpreter.get_extern_variable("AXIS_Z"); }),
-              "Interpreter::get_extern_variable(): can't find \"AXIS_Z\" variable\n");
-    EXPECT_TRUE(interpreter.is_extern_variable("::AXIS_Y"));
-    EXPECT_FALSE(interpreter.is_extern_variable("AXIS"));
+    // The built-in library's constants come first.
+    const int base = interpreter.externVariables.size();
+    interpreter.addExternVariable("LIMIT_X", new TestVariable("LIMIT_X", 1));
+    interpreter.addExternVariable("LIMIT_Y", new TestVariable("LIMIT_Y", 2));
+    EXPECT_EQ(stderrOf([&] { interpreter.addExternVariable("LIMIT_X", new TestVariable("second LIMIT_X", 3)); }),
+              "Interpreter::addExternVariable(): \"LIMIT_X\" variable is already defined\n");
+    EXPECT_EQ(events, std::vector<std::string>({"variable second LIMIT_X"}));
+    ASSERT_EQ(interpreter.externVariables.size(), base + 2);
+    EXPECT_EQ(interpreter.externVariableNames.size(), base + 2);
+    EXPECT_EQ(interpreter.get_extern_variable("LIMIT_Y"), base + 1);
+    EXPECT_EQ(interpreter.get_extern_variable("::LIMIT_X"), base);
+    EXPECT_EQ(static_cast<TestVariable *>(interpreter.externVariables[base].variable)->value, 1);
+    EXPECT_EQ(messageOf([&] { interpreter.get_extern_variable("LIMIT_Z"); }),
+              "Interpreter::get_extern_variable(): can't find \"LIMIT_Z\" variable\n");
+    EXPECT_TRUE(interpreter.is_extern_variable("::LIMIT_Y"));
+    EXPECT_FALSE(interpreter.is_extern_variable("LIMIT"));
     EXPECT_FALSE(interpreter.is_extern_variable(""));
 }
 

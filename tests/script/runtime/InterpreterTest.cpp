@@ -41,9 +41,10 @@ TEST(InterpreterTest, ConstructionLeavesEmptyTablesAndIntZeroStack) {
     EXPECT_NE(interpreter->machine, nullptr);
     // The libraries register nothing yet.
     EXPECT_EQ(interpreter->getNumExternClasses(), 0);
-    // Only the built-in library is registered.
+    // Only the built-in library is registered: its functions and its six
+    // axis constants.
     EXPECT_EQ(interpreter->get_num_extern_functions(), Builtin::NUM_FUNCTIONS);
-    EXPECT_EQ(interpreter->externVariables.size(), 0);
+    EXPECT_EQ(interpreter->externVariables.size(), 6);
 }
 
 TEST(InterpreterTest, ReservedWordsAreTheNinetyEightNamesOfTheLanguage) {
@@ -116,7 +117,7 @@ TEST(InterpreterTest, ClearOnAFreshInterpreterChangesNothingAndKeepsRegistration
     EXPECT_EQ(stateOf(interpreter), before);
     EXPECT_EQ(interpreter.get_extern_class("A"), 0);
     EXPECT_EQ(interpreter.get_extern_function("f"), Builtin::NUM_FUNCTIONS);
-    EXPECT_EQ(interpreter.get_extern_variable("X"), 0);
+    EXPECT_EQ(interpreter.get_extern_variable("X"), 6);  // after the six axis constants
     EXPECT_TRUE(interpreter.is_extern_library("log"));
     EXPECT_EQ(record->clears, 1);
     EXPECT_EQ(events, std::vector<std::string>({"clear A after 0 releases"}));

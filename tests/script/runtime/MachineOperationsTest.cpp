@@ -68,9 +68,15 @@ TEST_F(MachineOperations, EveryOperandFormOfABinaryOperationGivesTheSameResult) 
         EXPECT_EQ(result(emit({OP_PUSHCONST, leftK, OP_PUSHCONST, rightK, c.stackForm, OP_RET})), expected);
         EXPECT_EQ(result(emit({OP_PUSHCONST, leftK, variableFormOf(c.stackForm), right, OP_RET})), expected);
         EXPECT_EQ(result(emit({OP_PUSHCONST, leftK, constantFormOf(c.stackForm), rightK, OP_RET})), expected);
-        if (c.vvForm != -1) EXPECT_EQ(result(emit({c.vvForm, left, right, OP_RET})), expected);
-        if (c.vcForm != -1) EXPECT_EQ(result(emit({c.vcForm, left, rightK, OP_RET})), expected);
-        if (c.cvForm != -1) EXPECT_EQ(result(emit({c.cvForm, leftK, right, OP_RET})), expected);
+        if (c.vvForm != -1) {
+            EXPECT_EQ(result(emit({c.vvForm, left, right, OP_RET})), expected);
+        }
+        if (c.vcForm != -1) {
+            EXPECT_EQ(result(emit({c.vcForm, left, rightK, OP_RET})), expected);
+        }
+        if (c.cvForm != -1) {
+            EXPECT_EQ(result(emit({c.cvForm, leftK, right, OP_RET})), expected);
+        }
 
         // The operands are read, never written.
         EXPECT_EQ(info(valueOf(left)), info(c.left));
@@ -473,7 +479,9 @@ TEST_F(MachineOperations, ForeachFallsIntoTheBodyJumpsPastEmptyArraysAndWritesTh
         // An empty array leaves the variable alone.
         EXPECT_EQ(info(valueOf(v)), c.loopVariable);
         // The value loop writes the doubled values back; the key loop does not.
-        if (c.size) EXPECT_EQ(info(arrayOf(a).getVector()[0]), c.element0);
+        if (c.size) {
+            EXPECT_EQ(info(arrayOf(a).getVector()[0]), c.element0);
+        }
     }
 }
 

@@ -235,7 +235,9 @@ TEST_F(GlobalValueTest, VariablesAndVectorElementsByNameWithTheirMessages) {
         stored.setInt(100);
         std::string set = printed([&] { interpreter.setVariable(test.name, stored); });
         EXPECT_EQ(set, test.miss ? std::string("Interpreter::setVariable(): ") + test.miss : "") << test.name;
-        if (!test.miss) EXPECT_EQ(interpreter.getVariable(test.name).scalar.i, 100) << test.name;
+        if (!test.miss) {
+            EXPECT_EQ(interpreter.getVariable(test.name).scalar.i, 100) << test.name;
+        }
     }
     // Nothing was stored by a failed set.
     EXPECT_EQ(interpreter.getUserArray(vector)->vector.size(), 3);

@@ -1,11 +1,14 @@
 // Script class objects at run time, on hand-assembled code run by the real
 // machine: the instance stack and the most-derived links, member access
 // through object values, construction and destruction order over a base
-// chain, deferred destruction, operator functions, and recursion of
-// constructors and operators on the same function's locals.
+// chain, deferred destruction, operator functions, recursion of
+// constructors and operators on the same function's locals, method calls
+// through object values with their virtual dispatch, and delete.
 #include <string>
 #include <vector>
 
+// The object-method calls and delete are the real ones here.
+#define ORVANEL_TEST_REAL_USER_CALLS
 #include "tests/script/runtime/support/MachineFixture.h"
 
 namespace MachineTest {
@@ -451,6 +454,190 @@ TEST_F(UserClassRuntime, PendingDestructorsSkipObjectsReferencedAgain) {
     record(a)->runAllDestructors(context);
     EXPECT_EQ(record(a)->getNumObjects(), 0);
     EXPECT_EQ(notes().size(), 2u);
+}
+
+// A method call through an object value: point.get(p) answers x + p with the
+// object's own x, the object current meanwhile; the handle stays below the
+// result until the code after the call leaves the object.
+TEST_F(UserClassRuntime, AMethodCallRunsWithItsObjectCurrentAndLeavesOneResult) {
+    const int a = declareClass("A");
+    const int x = member(a, "x");
+    std::vector<int> params;
+    const int get = method(a, "get", 1, &params);
+    emit({OP_PUSHTHIS, a, OP_CALLEFP, note, OP_PUSHVAR, x, OP_ADDV, params[0], OP_RET});
+    record(a)->finish();
+    const auto first = record(a)->createObject(), second = record(a)->createObject();
+    record(a)->getObjectPointer(a, first.first, first.second)->members[0].setInt(10);
+    record(a)->getObjectPointer(a, second.first, second.second)->members[0].setInt(20);
+    const int firstVar = variable(handle(a, first)), secondVar = variable(handle(a, second));
+
+    const int before = top();
+    run(emit({OP_PUSHVAR, firstVar, OP_PUSHCONST, k(1), OP_CALLUCF, a, get, 1, OP_LEAVEOBJECTKEEP, a,
+              OP_PUSHVAR, secondVar, OP_PUSHCONST, k(2), OP_CALLUCF, a, get, 1, OP_LEAVEOBJECTKEEP, a, OP_ADD,
+              OP_RET}));
+    ASSERT_EQ(top(), before + 1);
+    EXPECT_EQ(std::string(popValue().getTypeInfo().get()), "int: 33");
+    ASSERT_EQ(notes().size(), 2u);
+    EXPECT_EQ(handleText(notes()[0]), handleText(valueOf(firstVar).getTypeInfo().get()));
+    EXPECT_EQ(handleText(notes()[1]), handleText(valueOf(secondVar).getTypeInfo().get()));
+    EXPECT_EQ(instances().top, -1);
+    EXPECT_EQ(record(a)->currentObject, -1);
+    EXPECT_EQ(&valueOf(x), scopeOf(a)->values.get()) << "the scope's own storage is back";
+    EXPECT_EQ(functionOf(get).depth, 0);
+}
+
+// Both object calls refuse what is no object of the class they were compiled
+// for, each with its own name; a stale handle is named as a NULL object.
+TEST_F(UserClassRuntime, MethodCallsRefuseValuesThatAreNoSuitableObject) {
+    const int a = declareClass("A"), other = declareClass("O");
+    const int f = method(a, "f", 0);
+    emit({OP_RET0});
+    for (int id : {a, other}) record(id)->finish();
+    const auto gone = record(a)->createObject();
+    const Variable stale = handle(a, gone);
+    record(a)->destructor(gone.first, gone.second);
+    const Variable unrelated = handle(other, record(other)->createObject());
+    struct Case {
+        Variable value;
+        int numArgs;
+        std::string message;  // after "Machine::<handler>(): ", or whole when it starts with "User"
+    };
+    const Case cases[] = {
+        {intValue(7), 0, "\"int: 7\" is not a user class\n"},
+        {unrelated, 0, "\"" + std::string(unrelated.getTypeInfo().get()) + "\" is not a suitable user class\n"},
+        {stale, 0, "UserClass::set_object(): object is NULL in \"" + name(a) + "\" class\n"},
+        {handle(a, {gone.first + 5, 0}), 0,
+         "UserClass::getObjectPointer(): bad object " + std::to_string(gone.first + 5) + "\n"},
+        {stale, 50, "bad number of arguments\n"},
+    };
+    const std::pair<int, std::string> handlers[] = {{OP_CALLUCF, "do_callucf"}, {OP_CALLUCFV, "do_callucfv"}};
+    for (const auto &[opcode, handler] : handlers) {
+        for (const Case &c : cases) {
+            const int value = variable(c.value);
+            const int before = top();
+            const std::string message =
+                thrown([&] { run(emit({OP_PUSHVAR, value, opcode, a, f, c.numArgs, OP_LEAVEOBJECTKEEP, a, OP_RET})); });
+            const std::string expected =
+                c.message.rfind("User", 0) == 0 ? c.message : "Machine::" + handler + "(): " + c.message;
+            EXPECT_EQ(message, expected) << handler;
+            EXPECT_EQ(instances().top, -1) << handler << ": nothing stays entered";
+            EXPECT_EQ(functionOf(f).depth, 0);
+            stack().setTop(before);
+        }
+    }
+}
+
+// A's f answers 1, B's override answers 2, A's g answers this.f() through
+// callthisv. Virtual calls follow the object's own class; the plain call
+// keeps the compiled method; code of A run for a B object reaches B's f.
+TEST_F(UserClassRuntime, VirtualCallsRunTheOverrideOfTheWholeObject) {
+    const int a = declareClass("A"), b = declareClass("B");
+    const int fa = method(a, "f", 0);
+    emit({OP_PUSHCONST, k(1), OP_RET});
+    const int g = method(a, "g", 0);
+    emit({OP_CALLTHISV, a, fa, OP_RET});
+    const int fb = method(b, "f", 0);
+    emit({OP_PUSHCONST, k(2), OP_RET});
+    record(b)->setBaseClassID(a);
+    for (int id : {a, b}) record(id)->finish();
+    ASSERT_NE(record(b)->overrides.find(fa), nullptr);
+    ASSERT_EQ(record(b)->overrides.find(fa)->value, fb);
+    const int aObject = variable(handle(a, record(a)->createObject()));
+    const int bObject = variable(handle(b, record(b)->createObject()));
+
+    struct Case {
+        int object, opcode, function;
+        const char *result;
+    };
+    const Case cases[] = {
+        {bObject, OP_CALLUCFV, fa, "int: 2"}, {aObject, OP_CALLUCFV, fa, "int: 1"},
+        {bObject, OP_CALLUCF, fa, "int: 1"},  {bObject, OP_CALLUCF, g, "int: 2"},
+        {aObject, OP_CALLUCF, g, "int: 1"},   {bObject, OP_CALLUCFV, g, "int: 2"},
+    };
+    for (const Case &c : cases) {
+        const int before = top();
+        run(emit({OP_PUSHVAR, c.object, c.opcode, a, c.function, 0, OP_LEAVEOBJECTKEEP, a, OP_RET}));
+        ASSERT_EQ(top(), before + 1) << c.result;
+        EXPECT_EQ(std::string(popValue().getTypeInfo().get()), c.result)
+            << (c.object == bObject ? "B object, " : "A object, ") << "opcode " << c.opcode;
+        EXPECT_EQ(instances().top, -1);
+        EXPECT_EQ(record(a)->mostDerivedClass, -1) << "leaving undoes the link";
+        for (int function : {fa, fb, g}) EXPECT_EQ(functionOf(function).depth, 0);
+    }
+}
+
+// delete of an object that two values hold: B's destructor then A's run,
+// every part is freed, and both values turn stale. Deleting nothing (int 0,
+// a null handle, the stale handle again) does nothing; other values are
+// refused.
+TEST_F(UserClassRuntime, DeleteDestroysAScriptObjectAtOnceWhateverItsCount) {
+    const int a = declareClass("A"), b = declareClass("B", a);
+    const int f = method(a, "f", 0);
+    emit({OP_RET0});
+    method(a, "__~A__", 0);
+    noteConstant(1);
+    emit({OP_RET0});
+    method(b, "__~B__", 0);
+    noteConstant(2);
+    emit({OP_RET0});
+    for (int id : {a, b}) record(id)->finish();
+    const int first = variable(handle(b, record(b)->createObject()));
+    const int second = variable(valueOf(first));
+
+    const int before = top();
+    run(emit({OP_PUSHVAR, first, OP_CALLCD, OP_RET0}));
+    popValue();
+    EXPECT_EQ(top(), before);
+    EXPECT_EQ(notes(), ints({2, 1}));
+    for (int id : {a, b}) EXPECT_EQ(record(id)->getNumObjects(), 0);
+    EXPECT_EQ(instances().top, -1);
+    for (int value : {first, second}) {
+        EXPECT_EQ(thrown([&] { run(emit({OP_PUSHVAR, value, OP_CALLUCF, a, f, 0, OP_LEAVEOBJECTDROP, a, OP_RET0})); }),
+                  "UserClass::set_object(): object is NULL in \"" + name(b) + "\" class\n");
+        stack().setTop(before);
+    }
+
+    Variable nullMember, noClass;
+    nullMember.setType(Variable::USER_CLASS);
+    nullMember.setClassID(a);
+    noClass.setType(Variable::USER_CLASS);
+    noClass.setClassID(-1);
+    for (const Variable &nothing : {intValue(0), nullMember, noClass, Variable(valueOf(second))}) {
+        const int value = variable(nothing);
+        run(emit({OP_PUSHVAR, value, OP_CALLCD, OP_RET0}));
+        popValue();
+        EXPECT_EQ(top(), before) << nothing.getTypeInfo().get();
+    }
+    EXPECT_EQ(notes().size(), 2u);
+    for (const Variable &refused : {intValue(5), stringValue("B"), floatValue(0)}) {
+        const int value = variable(refused);
+        EXPECT_EQ(thrown([&] { run(emit({OP_PUSHVAR, value, OP_CALLCD, OP_RET0})); }),
+                  "Machine::do_callcd(): \"" + std::string(refused.getTypeInfo().get()) +
+                      "\" is not a suitable class\n");
+        stack().setTop(before);
+    }
+}
+
+// An extern object goes through its class, which deletes what the script
+// made and refuses anything else.
+TEST_F(UserClassRuntime, DeleteHandsAnExternObjectToItsClass) {
+    auto &made = interpreter.adopt(new TestDouble::TestExternClass("Made", {ExternTypeId{9301, "Made*"}}));
+    made.constructorArgs = {0};
+    const int index = interpreter.findExternClass("Made");
+    const int object = variable(Variable());
+    run(emit({OP_CALLECC, index, 0, OP_POPVAR, object, OP_PUSHVAR, object, OP_CALLCD, OP_RET0}));
+    popValue();
+    const Variable::Handle deleted = valueOf(object).payload.handle;
+    ASSERT_EQ(made.destructorCalls, std::vector<int>{deleted.object});
+    ASSERT_EQ(made.destroyed.size(), 1u);
+    EXPECT_EQ(made.destroyed[0], made.ownedObjects[0].get());
+
+    Variable foreign;
+    foreign.setExternClass(index, deleted.object + 7, 0);
+    const int value = variable(foreign);
+    EXPECT_EQ(thrown([&] { run(emit({OP_PUSHVAR, value, OP_CALLCD, OP_RET0})); }),
+              "ExternClass::destructor(): object is not constructed in \"Made\" class\n");
+    stack().setTop(-1);
 }
 
 }  // namespace

@@ -1,10 +1,57 @@
 // Script arrays: "call" (a function or method for every element) and
 // "delete" (the objects that elements name), including callees and
 // destructors that change the array while it is walked.
+#include "script/binding/ExternClassRecord.h"
 #include "support/ArrayFixture.h"
+
+// Native classes of the extern elements, outside any namespace so that
+// messages name them plainly ("Shape*"). Their methods note each call.
+struct Shape {
+    explicit Shape(const char *label = "") : label(label) {}
+    virtual ~Shape() { deleted++; }
+    const char *label;
+    static inline int deleted = 0;
+    static inline int areaResults = 1;
+    static inline std::vector<std::string> calls;
+};
+struct Circle : Shape {
+    using Shape::Shape;
+};
 
 namespace Orvanel {
 namespace {
+
+// "area" leaves Shape::areaResults values; "scale" pops its argument.
+void shapeArea(Shape *shape, Interpreter *, VariableStack &stack) {
+    Shape::calls.push_back(std::string("Shape.area on ") + shape->label);
+    for (int i = 0; i < Shape::areaResults; i++) stack.push().setInt(0);
+}
+void shapeScale(Shape *shape, Interpreter *, VariableStack &stack) {
+    Shape::calls.push_back(std::string("Shape.scale on ") + shape->label + " by " + stack.pop().getTypeInfo().get());
+    stack.push().setInt(0);
+}
+void circleScale(Circle *circle, Interpreter *, VariableStack &stack) {
+    Shape::calls.push_back(std::string("Circle.scale on ") + circle->label + " by " + stack.pop().getTypeInfo().get());
+    stack.push().setInt(0);
+}
+void circleRadius(Circle *, Interpreter *, VariableStack &stack) { stack.push().setInt(1); }
+
+// The records of Shape and of Circle, derived from it, registered in this
+// order. Circle has methods of its own before the inherited ones.
+void addShapes(Interpreter &interpreter) {
+    auto *shapes = new ExternClass<Shape>();
+    shapes->add_function("area", new ExternClassStackFunction<Shape>(&shapeArea, 0, nullptr));
+    shapes->add_function("scale", new ExternClassStackFunction<Shape>(&shapeScale, 1, nullptr));
+    auto *circles = new ExternClass<Circle>();
+    circles->add_function("radius", new ExternClassStackFunction<Circle>(&circleRadius, 0, nullptr));
+    circles->add_function("scale", new ExternClassStackFunction<Circle>(&circleScale, 1, nullptr));
+    circles->addBaseClass(shapes);
+    interpreter.addExternClass("Shape", shapes);
+    interpreter.addExternClass("Circle", circles);
+    Shape::calls.clear();
+    Shape::deleted = 0;
+    Shape::areaResults = 1;
+}
 
 class Call : public ArrayTest {
 protected:
@@ -119,45 +166,40 @@ TEST_F(Call, BadElementsAndCalleesAreReported) {
 }
 
 TEST_F(Call, ExternObjectsRunTheNamedMethodOfTheArraysClass) {
-    auto *shape = new TestDouble::TestExternClass("Shape", {ExternTypeId{501, "Shape*"}});
-    shape->methods = {{"area", 0}, {"scale", 1}};
-    auto *circle = new TestDouble::TestExternClass("Circle", {ExternTypeId{601, "Circle*"}}, shape);
-    circle->methods = {{"radius", 0}, {"scale", 1}};
-    world.adopt(shape);
-    world.adopt(circle);
+    addShapes(world);
     int shapeIndex = world.findExternClass("Shape"), circleIndex = world.findExternClass("Circle");
-    int objects[2];
-    int s = shape->add_object(&objects[0]);
-    int c = circle->add_object(&objects[1]);
+    ExternClassBase *shape = world.getExternClass(shapeIndex);
+    ExternClassBase *circle = world.getExternClass(circleIndex);
+    Shape square("square");
+    Circle ring("ring");
+    int s = shape->add_object(&square);
+    int c = circle->add_object(&ring);
     Variable first, second;
     first.setExternClass(shapeIndex, s, shape->get_instance(s));
     second.setExternClass(circleIndex, c, circle->get_instance(c));
     int v = vectorOf({first, second}, Variable::EXTERN_CLASS, shapeIndex);
 
+    // The derived object runs the method of the array's class, through its
+    // pointer identity: Shape's "scale", not Circle's own.
     EXPECT_EQ(callError(v, {S("scale"), I(3)}), "no error");
-    ASSERT_EQ(shape->methodCalls.size(), 1u);
-    EXPECT_EQ(shape->methodCalls[0].function, 1);
-    EXPECT_EQ(shape->methodCalls[0].typeId, -1);
-    EXPECT_EQ(shape->methodCalls[0].arguments, std::vector<std::string>{I(3).getTypeInfo().get()});
-    // The derived object runs the method of the array's class, through its pointer identity.
-    ASSERT_EQ(circle->methodCalls.size(), 1u);
-    EXPECT_EQ(circle->methodCalls[0].typeId, 501);
-    EXPECT_EQ(circle->methodCalls[0].function, 1);
+    const std::string by3 = std::string(" by ") + I(3).getTypeInfo().get();
+    EXPECT_EQ(Shape::calls, (std::vector<std::string>{"Shape.scale on square" + by3, "Shape.scale on ring" + by3}));
     EXPECT_EQ(stack.getTop(), 0);
 
     // An int names the method index itself.
+    Shape::calls.clear();
     EXPECT_EQ(callError(v, {I(0)}), "no error");
-    EXPECT_EQ(shape->methodCalls.back().function, 0);
+    EXPECT_EQ(Shape::calls, (std::vector<std::string>{"Shape.area on square", "Shape.area on ring"}));
 
     // A missing method fails before any element is visited.
-    size_t calls = shape->methodCalls.size();
+    Shape::calls.clear();
     EXPECT_EQ(callError(v, {S("nope")}),
-              "ExternClass::get_function(): can't find \"nope\" function with 0 arguments in \"Shape\" class\n");
-    EXPECT_EQ(shape->methodCalls.size(), calls);
+              "ExternClass::get_function(): can't find \"nope\" function with 0 arguments in \"Shape*\" class\n");
+    EXPECT_TRUE(Shape::calls.empty());
 
-    shape->results = 2;
+    Shape::areaResults = 2;
     EXPECT_EQ(callError(v, {I(0)}), "UserArray::do_call(): depth of stack is not zero\n");
-    shape->results = 1;
+    Shape::areaResults = 1;
 
     Variable nullReference;
     nullReference.setExternClass(-1, -1, -1);
@@ -278,12 +320,12 @@ protected:
 };
 
 TEST_F(Delete, EndsTheObjectsOfEveryElementThenClears) {
-    auto *shape = new TestDouble::TestExternClass("Shape", {ExternTypeId{501, "Shape*"}});
-    world.adopt(shape);
+    addShapes(world);
     int shapeIndex = world.findExternClass("Shape");
-    int native = 0;
-    int id = shape->add_object(&native);
-    shape->add_constructed_object(&native);
+    ExternClassBase *shape = world.getExternClass(shapeIndex);
+    Shape *native = new Shape("owned");
+    int id = shape->add_object(native);
+    shape->add_constructed_object(native);
     Variable owned, none;
     owned.setExternClass(shapeIndex, id, shape->get_instance(id));
     none.setExternClass(-1, -1, -1);
@@ -292,7 +334,8 @@ TEST_F(Delete, EndsTheObjectsOfEveryElementThenClears) {
     array(v).cursorIndex = 4;
     run(v, 5);
     EXPECT_EQ(destructors(), (std::vector<std::string>{"Node:0", "Node:1"}));
-    EXPECT_EQ(shape->destroyed, std::vector<void *>{&native});
+    EXPECT_EQ(Shape::deleted, 1);  // the record owned it
+    EXPECT_EQ(shape->find_object(native), -1);
     EXPECT_EQ(content(v), "");
     EXPECT_EQ(array(v).cursorIndex, 0);
 
@@ -313,13 +356,13 @@ TEST_F(Delete, EndsTheObjectsOfEveryElementThenClears) {
 
     // A native object that scripts did not create cannot be deleted: the
     // ones before it are gone, the array is left as it stands.
-    int other = 0;
+    Shape other("native");
     int foreign = shape->add_object(&other);
     Variable notOwned;
     notOwned.setExternClass(shapeIndex, foreign, shape->get_instance(foreign));
     world.log.clear();
     int w = vectorOf({newObject(), notOwned});
-    EXPECT_EQ(runError(w, 5), "ExternClass::destructor(): object is not constructed in \"Shape\" class\n");
+    EXPECT_EQ(runError(w, 5), "ExternClass::destructor(): object is not constructed in \"Shape*\" class\n");
     EXPECT_EQ(destructors().size(), 1u);
     EXPECT_EQ(array(w).vector.size(), 2);
 }

@@ -1,5 +1,5 @@
 // Object values: references, native objects in and out, ownership, casts and
-// base-class tests, all through the runtime double.
+// base-class tests, on real class records and the runtime's user classes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,9 +7,22 @@
 
 #include "script/values/Variable.h"
 #include "support/RuntimeDouble.h"
+#include "tests/script/support/ObjectProbe.h"
 
 using namespace Orvanel;
 using namespace Orvanel::TestDouble;
+
+// Native classes of the tests, outside any namespace so that messages name
+// them plainly ("Shape*").
+struct Shape {
+    virtual ~Shape() = default;
+};
+struct Circle : Shape {};
+struct Picture {
+    ~Picture() { deleted++; }
+    static inline int deleted = 0;
+};
+struct Unknown {};
 
 namespace {
 
@@ -22,14 +35,15 @@ std::string messageOf(const std::function<void()> &operation) {
     return "(no error)";
 }
 
-const ExternTypeId SHAPE_PTR{100, "Shape*"};
-const ExternTypeId SHAPE_REF{101, "Shape"};
-const ExternTypeId CIRCLE_PTR{110, "Circle*"};
-const ExternTypeId CIRCLE_CONST_REF{113, "Circle"};
-const ExternTypeId IMAGE_PTR{120, "Image*"};
-const ExternTypeId UNKNOWN_PTR{999, "Unknown*"};
+const ExternTypeId SHAPE_PTR = ExternTypeId::get<Shape *>();
+const ExternTypeId SHAPE_REF = ExternTypeId::get<Shape &>();
+const ExternTypeId CIRCLE_PTR = ExternTypeId::get<Circle *>();
+const ExternTypeId CIRCLE_CONST_REF = ExternTypeId::get<const Circle &>();
+const ExternTypeId IMAGE_PTR = ExternTypeId::get<Picture *>();
+const ExternTypeId UNKNOWN_PTR = ExternTypeId::get<Unknown *>();
 
-// Extern classes 0 Shape, 1 Circle (derived from Shape), 2 Image; user
+// Extern classes 0 Shape, 1 Circle (derived from Shape), 2 Image (of
+// Picture objects); user
 // classes Base, Middle (derived from Base) and Leaf (derived from Middle,
 // listing Extra as a further base).
 class VariableReferenceTest : public testing::Test {
@@ -40,19 +54,26 @@ protected:
         interpreter.addUserClass(&leaf, "Outer::", "Leaf");
         interpreter.addUserClass(&extra, "", "Extra");
         leaf.addBaseClassID(extra.classID);
+        circle.addBaseClass(&shape);
+        Picture::deleted = 0;
+    }
+    template <class R>
+    R &adopt(R *record, const char *name) {
+        interpreter.addExternClass(name, record);
+        return *record;
     }
 
     TestInterpreter interpreter;
     Binding binding;
-    TestExternClass &shape = interpreter.adopt(new TestExternClass("Shape", {SHAPE_PTR, SHAPE_REF}));
-    TestExternClass &circle = interpreter.adopt(new TestExternClass("Circle", {CIRCLE_PTR, CIRCLE_CONST_REF}, &shape));
-    TestExternClass &image = interpreter.adopt(new TestExternClass("Image", {IMAGE_PTR}));
+    ObjectProbe<Shape> &shape = adopt(new ObjectProbe<Shape>(), "Shape");
+    ObjectProbe<Circle> &circle = adopt(new ObjectProbe<Circle>(), "Circle");
+    ObjectProbe<Picture> &image = adopt(new ObjectProbe<Picture>(), "Image");
     TestUserClass base{1 << 18};
     TestUserClass middle{2 << 18, 1 << 18};
     TestUserClass leaf{3 << 18, 2 << 18};
     TestUserClass extra{4 << 18};
-    int disk = 0;
-    int photo = 0;
+    Circle disk;
+    Picture photo;
 };
 
 TEST_F(VariableReferenceTest, SameNativeObjectTwiceGivesEqualHandlesAndTwoReferences) {
@@ -65,7 +86,7 @@ TEST_F(VariableReferenceTest, SameNativeObjectTwiceGivesEqualHandlesAndTwoRefere
     EXPECT_EQ(first.payload.handle.object, second.payload.handle.object);
     EXPECT_EQ(first.payload.handle.instance, second.payload.handle.instance);
     EXPECT_EQ(circle.references(first.payload.handle.object), 2);
-    EXPECT_EQ(circle.entries.size(), 1u);
+    EXPECT_EQ(circle.get_num_objects(), 1);
 }
 
 TEST_F(VariableReferenceTest, UnknownTypeIdentityThrowsAndLeavesTheValue) {
@@ -94,7 +115,7 @@ TEST_F(VariableReferenceTest, ReadingNativeObjectsUntypedAndTyped) {
     EXPECT_EQ(v.getExternClassObject(&interpreter, CIRCLE_PTR), &disk);
     EXPECT_EQ(v.getExternClassObject(&interpreter, SHAPE_PTR), &disk);  // through the base record
     EXPECT_EQ(messageOf([&] { v.getExternClassObject(&interpreter, IMAGE_PTR); }),
-              "Variable::getExternClassObject(): can't convert extern class to Image*\n");
+              "Variable::getExternClassObject(): can't convert extern class to Picture*\n");
 
     EXPECT_EQ(v.getExternClassType(&interpreter), CIRCLE_PTR);
     EXPECT_EQ(messageOf([&] { one.getExternClassType(&interpreter); }),
@@ -146,23 +167,30 @@ TEST_F(VariableReferenceTest, NullHandlesTakeNoReferences) {
     Variable v;
     v.setUserClass(-1, index, generation);
     v.setUserClass(base.classID, -1, generation);
+    Shape native;
+    const int id = shape.add_object(&native);
     v.setExternClass(0, -1, 0);
-    v.setExternClass(-1, 0, 0);
-    EXPECT_EQ(shape.retains + shape.releases, 0);
+    v.setExternClass(-1, id, 0);
+    v.setInt(0);
+    EXPECT_EQ(shape.references(id), 0);
     EXPECT_EQ(base.objects[index]->references, 0);
 }
 
 TEST_F(VariableReferenceTest, AppendAndManageHandTheObjectToTheScripts) {
+    Picture *handed = new Picture();
+    int id;
     {
-        Variable v(&interpreter, IMAGE_PTR, &photo, 1, 1);
-        EXPECT_EQ(image.find_constructed_object(&photo), 0);
-        EXPECT_TRUE(image.managed[0]);
+        Variable v(&interpreter, IMAGE_PTR, handed, 1, 1);
+        id = v.payload.handle.object;
+        EXPECT_EQ(image.find_constructed_object(handed), 0);
+        EXPECT_TRUE(image.managed(handed));
         Variable copy(v);
         v.setInt(0);
-        EXPECT_TRUE(image.destroyed.empty());
+        EXPECT_EQ(Picture::deleted, 0);
     }
-    ASSERT_EQ(image.destroyed.size(), 1u);  // the last reference deleted the managed object
-    EXPECT_EQ(image.destroyed[0], &photo);
+    EXPECT_EQ(Picture::deleted, 1);  // the last reference deleted the managed object
+    EXPECT_EQ(image.get_object(id, 0), nullptr);
+    EXPECT_EQ(image.find_constructed_object(handed), -1);
 }
 
 TEST_F(VariableReferenceTest, OwnershipOperationsCheckTheirObject) {
@@ -175,14 +203,15 @@ TEST_F(VariableReferenceTest, OwnershipOperationsCheckTheirObject) {
     EXPECT_EQ(messageOf([&] { v.appendExternClass(&interpreter); }),
               "Variable::appendExternClass(): object is already constructed\n");
     v.manageExternClass(&interpreter);
-    EXPECT_TRUE(image.managed[0]);
+    EXPECT_TRUE(image.managed(&photo));
 
     // Given up without deleting: the handle stays valid.
     v.removeExternClass(&interpreter);
     EXPECT_EQ(image.find_constructed_object(&photo), -1);
     EXPECT_EQ(v.getExternClassObject(&interpreter), &photo);
+    EXPECT_FALSE(image.managed(&photo));
     v.setInt(0);
-    EXPECT_TRUE(image.destroyed.empty());
+    EXPECT_EQ(Picture::deleted, 0);
 
     struct Case {
         std::function<void(Variable &)> run;
@@ -218,7 +247,7 @@ TEST_F(VariableReferenceTest, ReleasedObjectReadsAsNullEverywhere) {
     EXPECT_EQ(other.getExternClassObject(&interpreter), nullptr);
     EXPECT_EQ(image.find_constructed_object(&photo), -1);
     EXPECT_EQ(image.find_object(&photo), -1);
-    EXPECT_TRUE(image.destroyed.empty());  // released, not deleted
+    EXPECT_EQ(Picture::deleted, 0);  // released, not deleted
 }
 
 TEST_F(VariableReferenceTest, CastsMoveTheHandleWithoutCheckingTheClass) {
@@ -238,7 +267,7 @@ TEST_F(VariableReferenceTest, CastsMoveTheHandleWithoutCheckingTheClass) {
     Variable again(&interpreter, SHAPE_PTR, &disk, 0, 0);
     again.setExternClassType(&interpreter, "Circle");
     EXPECT_EQ(again.payload.handle.object, v.payload.handle.object);
-    EXPECT_EQ(circle.entries.size(), 1u);
+    EXPECT_EQ(circle.get_num_objects(), 1);
 }
 
 // A null or deleted object is never registered with the target record: the
@@ -252,15 +281,14 @@ TEST_F(VariableReferenceTest, CastOfANullOrDeletedObjectGivesANullReference) {
     EXPECT_EQ(stale.payload.handle.classID, 2);
     EXPECT_EQ(stale.payload.handle.object, -1);
     EXPECT_EQ(stale.getExternClassObject(&interpreter), nullptr);
-    EXPECT_TRUE(image.entries.empty());
+    EXPECT_EQ(image.get_num_objects(), 0);
 
     Variable empty;
     empty.setType(Variable::EXTERN_CLASS);
     empty.setExternClassType(&interpreter, "Circle");
     EXPECT_EQ(empty.payload.handle.classID, 1);
     EXPECT_EQ(empty.payload.handle.object, -1);
-    EXPECT_TRUE(circle.entries.empty());
-    EXPECT_EQ(circle.retains, 0);
+    EXPECT_EQ(circle.get_num_objects(), 0);
 
     // Without an Interpreter, or without a name, there is no target class.
     Variable v(&interpreter, SHAPE_PTR, &photo, 0, 0);
@@ -293,7 +321,7 @@ TEST_F(VariableReferenceTest, FailedCastsThrowAndLeaveTheValue) {
               "Interpreter::get_extern_class(): can't find \"Nothing\" class\n");
     EXPECT_EQ(v.payload.handle.classID, 0);
     EXPECT_EQ(shape.references(v.payload.handle.object), 1);
-    EXPECT_TRUE(image.entries.empty());
+    EXPECT_EQ(image.get_num_objects(), 0);
 }
 
 TEST_F(VariableReferenceTest, ExternBaseClassTests) {

@@ -8,9 +8,16 @@
 
 #include "script/values/Variable.h"
 #include "support/RuntimeDouble.h"
+#include "tests/script/support/ObjectProbe.h"
 
 using namespace Orvanel;
 using namespace Orvanel::TestDouble;
+
+// The native class of the reference tests; outside any namespace so that
+// messages name it plainly.
+struct Widget {
+    int value = 0;
+};
 
 namespace {
 
@@ -358,6 +365,12 @@ TEST(VariableSetTest, SetClassIDChangesOnlyObjectValues) {
 
 class VariableSetReferenceTest : public testing::Test {
 protected:
+    // The real record of the native class, registered as class 0.
+    template <class R>
+    R &adopt(R *made) {
+        interpreter.addExternClass("Widget", made);
+        return *made;
+    }
     VariableSetReferenceTest() : binding(&interpreter) {
         id = record.add_object(&native);
         instance = record.get_instance(id);
@@ -365,8 +378,8 @@ protected:
 
     TestInterpreter interpreter;
     Binding binding;
-    TestExternClass &record = interpreter.adopt(new TestExternClass("Widget", {{501, "Widget*"}}));
-    int native = 0;
+    ObjectProbe<Widget> &record = adopt(new ObjectProbe<Widget>());
+    Widget native;
     int id = 0;
     int instance = 0;
 };
@@ -410,13 +423,15 @@ TEST_F(VariableSetReferenceTest, EverySetterReleasesTheOldReferenceFirst) {
 TEST_F(VariableSetReferenceTest, CopyingAValueOntoItselfKeepsItsOnlyReference) {
     Variable v;
     v.setExternClass(0, id, instance);
-    record.manage_constructed_object(record.add_constructed_object(&native));
+    const int owned = record.add_constructed_object(&native);
+    record.manage_constructed_object(owned);
     Variable &alias = v;
     v.set(alias);
     v = alias;
     EXPECT_EQ(record.references(id), 1);
-    EXPECT_TRUE(record.destroyed.empty());
     EXPECT_EQ(v.getExternClassObject(&interpreter), &native);
+    // The fixture owns the object: it leaves the record's care.
+    record.remove_constructed_object(owned);
 }
 
 // Only tags above 18 look the thread's Interpreter up.

@@ -7,9 +7,18 @@
 
 #include "script/values/Variable.h"
 #include "support/RuntimeDouble.h"
+#include "tests/script/support/ObjectProbe.h"
 
 using namespace Orvanel;
 using namespace Orvanel::TestDouble;
+
+// Native classes of the object tests.
+struct Photo {
+    int value = 1;
+};
+struct Gadget {
+    int value = 2;
+};
 
 namespace {
 
@@ -134,8 +143,13 @@ protected:
 
     TestInterpreter interpreter;
     Binding binding;
-    TestExternClass &other = interpreter.adopt(new TestExternClass("Other", {{302, "Other*"}}));
-    TestExternClass &record = interpreter.adopt(new TestExternClass("Image", {{301, "Image*"}}));
+    template <class R>
+    R &adopt(R *made, const char *name) {
+        interpreter.addExternClass(name, made);
+        return *made;
+    }
+    ObjectProbe<Gadget> &other = adopt(new ObjectProbe<Gadget>(), "Other");
+    ObjectProbe<Photo> &record = adopt(new ObjectProbe<Photo>(), "Image");
     TestUserClass node{(4 << 18) | 2};
 };
 
@@ -148,9 +162,9 @@ TEST_F(VariableObjectInfoTest, ObjectsAreNamedByTheirClass) {
               "Outer::Inner::Node " + pointerText(node.objects[index]) + " (" + std::to_string(node.classID) +
                   ":0:0)");
 
-    int native = 1;
+    Photo native;
     Variable external;
-    external.setExternClassObject(&interpreter, {301, "Image*"}, &native, 0, 0);
+    external.setExternClassObject(&interpreter, ExternTypeId::get<Photo *>(), &native, 0, 0);
     EXPECT_STREQ(external.getTypeName().get(), "Image");
 
     testing::internal::CaptureStderr();
@@ -180,12 +194,12 @@ TEST_F(VariableObjectInfoTest, NullReferencesOfNoClassPrintQuietly) {
 // "internal" when any record, asked in index order, holds the object among
 // the script-constructed ones; the owning record need not be the value's.
 TEST_F(VariableObjectInfoTest, ExternObjectsReadInternalOrExternal) {
-    int created = 1;
-    int handedIn = 2;
+    Photo created;
+    Photo handedIn;
     Variable scriptOwned;
-    scriptOwned.setExternClassObject(&interpreter, {301, "Image*"}, &created, 1, 0);
+    scriptOwned.setExternClassObject(&interpreter, ExternTypeId::get<Photo *>(), &created, 1, 0);
     Variable nativeOwned;
-    nativeOwned.setExternClassObject(&interpreter, {301, "Image*"}, &handedIn, 0, 0);
+    nativeOwned.setExternClassObject(&interpreter, ExternTypeId::get<Photo *>(), &handedIn, 0, 0);
     EXPECT_EQ(std::string(scriptOwned.getTypeInfo().get()), "Image " + pointerText(&created) + " internal (1:0:0)");
     EXPECT_EQ(std::string(nativeOwned.getTypeInfo().get()), "Image " + pointerText(&handedIn) + " external (1:1:1)");
 
@@ -195,6 +209,9 @@ TEST_F(VariableObjectInfoTest, ExternObjectsReadInternalOrExternal) {
     // A stale handle prints a null object.
     record.remove_object(0);
     EXPECT_EQ(std::string(scriptOwned.getTypeInfo().get()), "Image " + pointerText(nullptr) + " external (1:0:0)");
+    // The objects are the test's own: they leave both records' care.
+    record.remove_constructed_object(record.find_constructed_object(&created));
+    other.remove_constructed_object(other.find_constructed_object(&handedIn));
 }
 
 }  // namespace

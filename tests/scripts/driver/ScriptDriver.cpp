@@ -1,6 +1,8 @@
 // Runs one test script through the interpreter and checks the expectations
 // written in its comments. Usage:
-//   orvanel_script_driver [--timeout SECONDS] [--max-output BYTES] INTERPRETER SCRIPT
+//   orvanel_script_driver [--timeout SECONDS] [--max-output BYTES] [--also-run-with LINE] INTERPRETER SCRIPT
+// With --also-run-with, the script runs a second time with LINE appended (in
+// a copy of its directory) and must pass both runs.
 // Exit status: 0 passed, 1 failed, 2 the script or the command line is malformed.
 #include <cerrno>
 #include <csignal>
@@ -16,6 +18,7 @@
 #include "tests/scripts/driver/ChildProcess.h"
 #include "tests/scripts/driver/ScriptCheck.h"
 #include "tests/scripts/driver/ScriptExpectations.h"
+#include "tests/scripts/driver/ScriptVariant.h"
 
 using namespace Orvanel;
 
@@ -30,7 +33,7 @@ constexpr size_t dumpLimit = 8192;
 
 int usage(const char *message) {
     std::fprintf(stderr, "script driver: %s\nusage: orvanel_script_driver [--timeout SECONDS] "
-                         "[--max-output BYTES] INTERPRETER SCRIPT\n", message);
+                         "[--max-output BYTES] [--also-run-with LINE] INTERPRETER SCRIPT\n", message);
     return Malformed;
 }
 
@@ -64,12 +67,33 @@ void dump(const char *name, const std::string &text) {
         std::printf("\n");
 }
 
+// Runs the request and reports what broke; true when the run passed.
+bool runAndReport(const std::string &scriptPath, const ScriptExpectations &expectations,
+                  const ChildRequest &request, const std::string &label) {
+    ChildResult result = runChild(request);
+    std::vector<ScriptFailure> failures = checkRun(expectations, result, request);
+    if (failures.empty())
+        return true;
+    if (!label.empty())
+        std::printf("%s: failed in the run %s\n", scriptPath.c_str(), label.c_str());
+    for (const ScriptFailure &failure : failures)
+        std::fputs(formatFailure(scriptPath, failure).c_str(), stdout);
+    std::string command;
+    for (const std::string &arg : request.argv)
+        command += (command.empty() ? "" : " ") + arg;
+    std::printf("ran: %s (in %s)\n", command.c_str(), request.directory.c_str());
+    dump("stdout", result.out);
+    dump("stderr", result.err);
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     // Report lines go to a pipe that the reader may close: fail, never die.
     std::signal(SIGPIPE, SIG_IGN);
     ChildRequest request;
+    std::string appendedLine;
     int i = 1;
     for (; i + 1 < argc && argv[i][0] == '-' && argv[i][1] == '-'; i += 2) {
         char *end = nullptr;
@@ -83,6 +107,10 @@ int main(int argc, char **argv) {
             if (*end != 0 || errno != 0 || argv[i + 1][0] == '-' || bytes == 0)
                 return usage("--max-output wants a positive byte count");
             request.maxOutputBytes = static_cast<size_t>(bytes);
+        } else if (std::strcmp(argv[i], "--also-run-with") == 0) {
+            appendedLine = argv[i + 1];
+            if (appendedLine.empty() || appendedLine.find('\n') != std::string::npos)
+                return usage("--also-run-with wants one non-empty line");
         } else {
             return usage("unknown option");
         }
@@ -110,19 +138,20 @@ int main(int argc, char **argv) {
     request.argv = {interpreter, slash == std::string::npos ? scriptPath : scriptPath.substr(slash + 1)};
     request.argv.insert(request.argv.end(), expectations.args.begin(), expectations.args.end());
 
-    ChildResult result = runChild(request);
-    std::vector<ScriptFailure> failures = checkRun(expectations, result, request);
-    if (failures.empty()) {
-        std::printf("%s: passed\n", scriptPath.c_str());
-        return Passed;
+    bool passed = runAndReport(scriptPath, expectations, request, "");
+    if (!appendedLine.empty()) {
+        ScriptVariant variant(request.directory, request.argv[1], appendedLine);
+        if (!variant.ok()) {
+            std::printf("%s: cannot prepare the run with \"%s\": %s\n", scriptPath.c_str(), appendedLine.c_str(),
+                        variant.error().c_str());
+            return Failed;
+        }
+        ChildRequest second = request;
+        second.directory = variant.directory();
+        passed = runAndReport(scriptPath, expectations, second, "with \"" + appendedLine + "\" appended") && passed;
     }
-    for (const ScriptFailure &failure : failures)
-        std::fputs(formatFailure(scriptPath, failure).c_str(), stdout);
-    std::string command;
-    for (const std::string &arg : request.argv)
-        command += (command.empty() ? "" : " ") + arg;
-    std::printf("ran: %s (in %s)\n", command.c_str(), request.directory.c_str());
-    dump("stdout", result.out);
-    dump("stderr", result.err);
-    return Failed;
+    if (!passed)
+        return Failed;
+    std::printf("%s: passed\n", scriptPath.c_str());
+    return Passed;
 }

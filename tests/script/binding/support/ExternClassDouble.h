@@ -9,11 +9,12 @@
 #include "script/binding/ExternClass.h"
 #include "script/binding/ExternTypeId.h"
 #include "script/runtime/ThrowError.h"
+#include "tests/script/support/ExternClassDoubleBase.h"
 
 namespace Orvanel::BindingTest {
 
 template <class T>
-class ExternClassDouble : public ExternClassBase {
+class ExternClassDouble : public ScriptTest::ExternClassDoubleBase {
 public:
     struct Entry {
         void *object = nullptr;

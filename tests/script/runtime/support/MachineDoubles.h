@@ -39,15 +39,23 @@ namespace Orvanel {
         MachineTest::doubles.log.push_back(std::string(#name) + " at depth " + std::to_string(calls.depth)); \
         if (MachineTest::doubles.handler) MachineTest::doubles.handler(#name, position, calls, context);    \
     }
+// A program that tests the real calls by run-time name or id defines
+// ORVANEL_TEST_REAL_NAMED_CALLS before including this header.
+#ifndef ORVANEL_TEST_REAL_NAMED_CALLS
 MACHINE_TEST_HANDLER(do_callfd)
 MACHINE_TEST_HANDLER(do_callft)
+MACHINE_TEST_HANDLER(do_callccd)
+MACHINE_TEST_HANDLER(do_callcfd)
+MACHINE_TEST_HANDLER(do_gotod)
+#endif
+// A program that tests the real object-method calls and delete defines
+// ORVANEL_TEST_REAL_USER_CALLS before including this header.
+#ifndef ORVANEL_TEST_REAL_USER_CALLS
 MACHINE_TEST_HANDLER(do_callucf)
 MACHINE_TEST_HANDLER(do_callucfv)
 MACHINE_TEST_HANDLER(do_callthisv)
-MACHINE_TEST_HANDLER(do_callccd)
-MACHINE_TEST_HANDLER(do_callcfd)
 MACHINE_TEST_HANDLER(do_callcd)
-MACHINE_TEST_HANDLER(do_gotod)
+#endif
 #undef MACHINE_TEST_HANDLER
 
 }  // namespace Orvanel

@@ -13,6 +13,7 @@
 
 #include "script/binding/ExternAdapters.h"
 #include "script/runtime/Interpreter.h"
+#include "tests/script/support/ScriptTestSupport.h"
 #include "tests/script/values/support/RuntimeDouble.h"
 
 namespace Orvanel::RuntimeTest {
@@ -74,19 +75,8 @@ public:
     }
 };
 
-inline std::string messageOf(const std::function<void()> &operation) {
-    try {
-        operation();
-    } catch (const char *message) {
-        return message;
-    }
-    return "(no error)";
-}
+using ScriptTest::messageOf;
 
-inline std::string stderrOf(const std::function<void()> &operation) {
-    testing::internal::CaptureStderr();
-    operation();
-    return testing::internal::GetCapturedStderr();
-}
+using ScriptTest::stderrOf;
 
 }  // namespace Orvanel::RuntimeTest

@@ -14,52 +14,22 @@
 #include <vector>
 
 #include "ArrayDouble.h"
+#include "tests/script/support/ScriptTestSupport.h"
 
 namespace Orvanel {
 
-inline Variable I(int value) {
-    Variable v;
-    v.setInt(value);
-    return v;
-}
-inline Variable L(int64_t value) {
-    Variable v;
-    v.setLong(value);
-    return v;
-}
-inline Variable F(float value) {
-    Variable v;
-    v.setFloat(value);
-    return v;
-}
-inline Variable D(double value) {
-    Variable v;
-    v.setDouble(value);
-    return v;
-}
-inline Variable S(const char *value) {
-    Variable v;
-    v.setString(value);
-    return v;
-}
-inline Variable IV4(int x, int y, int z, int w) {
-    Variable v;
-    Math::ivec4 value;
-    value.x = x, value.y = y, value.z = z, value.w = w;
-    v.setIVec4(value);
-    return v;
-}
+using ScriptTest::D;
+using ScriptTest::F;
+using ScriptTest::I;
+using ScriptTest::IV4;
+using ScriptTest::L;
+using ScriptTest::S;
 
 // "5", "5L", "2.5f", "2.5d", "'text'", "(1,2,3,4)" for int vectors,
 // "obj<class>:<index>" for user objects; the type name otherwise.
 inline std::string describe(const Variable &v) {
     char text[128];
     switch (v.getType()) {
-        case Variable::INT: snprintf(text, sizeof(text), "%d", v.scalar.i); break;
-        case Variable::LONG: snprintf(text, sizeof(text), "%lldL", static_cast<long long>(v.payload.l)); break;
-        case Variable::FLOAT: snprintf(text, sizeof(text), "%gf", v.scalar.f); break;
-        case Variable::DOUBLE: snprintf(text, sizeof(text), "%gd", v.payload.d); break;
-        case Variable::STRING: return std::string("'") + v.getStringSafe() + "'";
         case Variable::IVEC4:
             snprintf(text, sizeof(text), "(%d,%d,%d,%d)", v.payload.iv4.x, v.payload.iv4.y, v.payload.iv4.z,
                      v.payload.iv4.w);
@@ -71,7 +41,10 @@ inline std::string describe(const Variable &v) {
         case Variable::USER_CLASS:
             snprintf(text, sizeof(text), "obj%d:%d", v.payload.handle.classID, v.payload.handle.object);
             break;
-        default: return Variable::typeNameOf(v.getType());
+        default: {
+            std::string scalar = ScriptTest::describeScalar(v);
+            return scalar.empty() ? Variable::typeNameOf(v.getType()) : scalar;
+        }
     }
     return text;
 }
@@ -134,14 +107,7 @@ protected:
         array(id).runFunction(id, row, stack);
     }
     // The message of the failing call, "no error" when it succeeds.
-    static std::string error(const std::function<void()> &call) {
-        try {
-            call();
-        } catch (const char *text) {
-            return text;
-        }
-        return "no error";
-    }
+    static std::string error(const std::function<void()> &call) { return ScriptTest::thrown(call, "no error"); }
     std::string runError(int id, int row, std::initializer_list<Variable> args = {}) {
         return error([&] { run(id, row, args); });
     }

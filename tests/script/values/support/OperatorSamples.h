@@ -16,17 +16,17 @@
 
 #include "script/values/Variable.h"
 #include "RuntimeDouble.h"
+#include "script/binding/ExternClassRecord.h"
+#include "tests/script/support/ScriptTestSupport.h"
 
 namespace Orvanel::TestDouble {
 
-inline std::string messageOf(const std::function<void()> &operation) {
-    try {
-        operation();
-    } catch (const char *message) {
-        return message;
-    }
-    return "(no error)";
-}
+// The native class of the object samples.
+struct NativeNode {
+    int value = 0;
+};
+
+using ScriptTest::messageOf;
 
 inline std::string number(double value) {
     char text[64];
@@ -230,14 +230,19 @@ protected:
             }
     }
 
-    const ExternTypeId NODE_PTR{700, "Node*"};
+    // The record of the native class "Node", registered as class 0.
+    ExternClass<NativeNode> &adoptNode(ExternClass<NativeNode> *record) {
+        interpreter.addExternClass("Node", record);
+        return *record;
+    }
+    const ExternTypeId NODE_PTR = ExternTypeId::get<NativeNode *>();
     TestInterpreter interpreter;
     Binding binding;
-    TestExternClass &node = interpreter.adopt(new TestExternClass("Node", {NODE_PTR}));
+    ExternClass<NativeNode> &node = adoptNode(new ExternClass<NativeNode>());
     TestUserClass counter{5 << 18};
     TestUserClass thrower{6 << 18};
     TestUserClass plain{7 << 18};
-    int nodes[2] = {0, 0};  // two native objects at known, ordered addresses
+    NativeNode nodes[2];  // two native objects at known, ordered addresses
     Variable counterObject;
     Variable throwerObject;
     Variable plainFirst;

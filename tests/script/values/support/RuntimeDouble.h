@@ -27,6 +27,7 @@
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 #include "script/values/Variable.h"
+#include "tests/script/support/ExternClassDoubleBase.h"
 
 namespace Orvanel {
 
@@ -34,7 +35,7 @@ namespace TestDouble {
 
 // A native class record: an object table with reference counts and instance
 // numbers, and the objects that scripts own.
-class TestExternClass : public ExternClassBase {
+class TestExternClass : public ScriptTest::ExternClassDoubleBase {
 public:
     struct Entry {
         void *object = nullptr;

@@ -1,0 +1,20 @@
+#pragma once
+// One entry of a class record's object table: the position is the object
+// id that script handles carry. A freed entry keeps its place, with a null
+// object, until its id is reused with a new instance number.
+namespace Orvanel {
+
+class OrvanelWeakHolder;
+
+struct ExternObjectEntry {
+    int references;
+    // The record's instance counter when the entry was filled; a handle
+    // with another number is stale and reads as no object.
+    int instance;
+    void *object;
+    // An optional watcher whose object becomes null when the native object
+    // goes; no registration sets one.
+    OrvanelWeakHolder *interface;
+};
+
+}  // namespace Orvanel

@@ -1,0 +1,93 @@
+// Calls of native methods, in two halves around the push of the object
+// (arguments first, the call operation after the object), chains of method
+// calls on returned native objects, and "new E(args)".
+#include <cstring>
+
+#include "script/binding/ExternClass.h"
+#include "script/compiler/CompilerText.h"
+#include "script/compiler/ExpressionCompiler.h"
+#include "script/compiler/NameSpace.h"
+#include "script/compiler/Parser.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/Opcodes.h"
+#include "script/runtime/ThrowError.h"
+
+namespace Orvanel {
+
+namespace {
+
+ExternClassBase *recordOf(Interpreter *interpreter, int classIndex) {
+    if (classIndex < 0 || classIndex >= interpreter->externClasses.size())
+        throwError("Interpreter::parse_extern_class_begin(): bad extern class %d\n", classIndex);
+    return interpreter->externClasses[classIndex].record;
+}
+
+}  // namespace
+
+void Interpreter::parse_extern_class_begin(int classIndex, const char *text, NameSpace *scope) {
+    CompileDepth depth(this, "parse_extern_class_begin", text);
+    ExternClassBase *record = recordOf(this, classIndex);
+    StringStack<256> name, arguments;
+    const char *s = text + Parser::readName(text, name);
+    if (record->has_function(name.get())) {
+        s += CompilerText::readGroup(s, arguments, '(', ')');
+        const int method = record->get_function(name.get(), get_num_args(arguments.get()));
+        parse_args(record->get_function_num_args(method), arguments.get(),
+                   record->get_function_defaults(method).get(), scope);
+        return;
+    }
+    if (strcmp(name.get(), "call") != 0)
+        throwError("Interpreter::parse_extern_class_begin(): unknown \"%s\" class member \"%s\"\n",
+                   externClasses[classIndex].name.get(), name.get());
+    CompilerText::readGroup(s, arguments, '(', ')');
+    parse_class_dynamic_function_begin(arguments.get(), scope);
+}
+
+int Interpreter::parse_extern_class_end(int classIndex, int op, const char *text, NameSpace *scope) {
+    CompileDepth depth(this, "parse_extern_class_end", text);
+    ExternClassBase *record = recordOf(this, classIndex);
+    StringStack<256> name, arguments;
+    const char *s = text + Parser::readName(text, name);
+    if (record->has_function(name.get())) {
+        s += CompilerText::readGroup(s, arguments, '(', ')');
+        s += Parser::skipSpaces(s);
+        const int method = record->get_function(name.get(), get_num_args(arguments.get()));
+        if (*s == '.') {
+            // One link of a chain: its result waits in a hidden variable of
+            // its own; only the last link uses the caller's operation.
+            const int hidden = scope->addVariable(Variable::INT, -1, nullptr);
+            emit(OP_CALLECF, classIndex, method);
+            emit(OP_POPVAR, hidden);
+            const int next = findExternClass(record->get_function_type(method));
+            if (next < 0)
+                throwError("Interpreter::parse_extern_class_end(): unknown class type in \"%s\" expression\n", text);
+            const char *rest = s + 1;
+            parse_extern_class_begin(next, rest, scope);
+            emit(OP_PUSHVAR, hidden);
+            s = rest + parse_extern_class_end(next, op, rest, scope);
+        } else {
+            emit(op, classIndex, method);
+        }
+    } else if (strcmp(name.get(), "call") == 0) {
+        s += CompilerText::readGroup(s, arguments, '(', ')');
+        Parser::expectSymbol(s, 0);
+        parse_class_dynamic_function_end(arguments.get(), scope);
+        if (op == OP_CALLECFP) emit(OP_POP);
+    } else {
+        throwError("Interpreter::parse_extern_class_end(): unknown \"%s\" class member \"%s\"\n",
+                   externClasses[classIndex].name.get(), name.get());
+    }
+    s += Parser::skipSpaces(s);
+    if (*s) throwError("Interpreter::parse_extern_class_end(): can't parse \"%s\" expression\n", text);
+    return static_cast<int>(s - text);
+}
+
+void Interpreter::parse_extern_class_constructor(int classIndex, const char *arguments, NameSpace *scope) {
+    ExternClassBase *record = recordOf(this, classIndex);
+    const int constructor = record->get_constructor(get_num_args(arguments));
+    parse_args(record->get_constructor_num_args(constructor), arguments,
+               record->get_constructor_defaults(constructor).get(), scope);
+    emit(OP_CALLECC, classIndex, constructor);
+}
+
+}  // namespace Orvanel

@@ -1,0 +1,264 @@
+// String, path and UTF-8 built-ins. Positions and lengths count bytes, except
+// in utf8strlen and utf8substr, which count code points. Each built-in reads
+// all of its arguments before it writes its result, since the result slot
+// may hold the last argument.
+#include "script/library/BuiltinStrings.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "core/Crc32.h"
+#include "core/FileSystem.h"
+#include "core/Vector.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/ThrowError.h"
+
+namespace Orvanel {
+namespace Builtin {
+
+namespace {
+
+const char *const WHITESPACE = " \t\n\r";
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The vector array of the calling thread's Interpreter.
+Vector<Variable> &arrayVector(int id) {
+    Interpreter *interpreter = Interpreter::current();
+    if (!interpreter) throwError("Interpreter::getStack(): unknown thread\n");
+    return interpreter->getArrayVector(id);
+}
+
+// Decodes the code point at text: the lead byte announces the length and
+// its payload bits, each further byte adds its low 6 bits whatever its high
+// bits are, and a NUL ends the sequence early. Answers the bytes read.
+int decodeUtf8(const char *text, uint32_t &code) {
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    int length;
+    if (lead >= 0xF0) {
+        length = 4;
+        code = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        length = 2;
+        code = lead & 0x1F;
+    } else {
+        code = lead;
+        return 1;
+    }
+    int k = 1;
+    for (; k < length && text[k]; k++) code = code << 6 | (static_cast<unsigned char>(text[k]) & 0x3F);
+    return k;
+}
+
+int sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
+
+bool equalAt(const char *text, const char *sub, size_t length, bool caseSensitive) {
+    return (caseSensitive ? ::strncmp(text, sub, length) : ::strncasecmp(text, sub, length)) == 0;
+}
+
+// Index of the first (or last) start in s where sub compares equal; every
+// start inside s is tried, so an empty sub is found at 0 of a non-empty s.
+int findText(const String &s, const char *sub, int caseSensitive, bool fromEnd) {
+    if (!sub) return -1;
+    const size_t length = ::strlen(sub);
+    const int count = s.size();
+    for (int k = 0; k < count; k++) {
+        const int i = fromEnd ? count - 1 - k : k;
+        if (equalAt(s.get() + i, sub, length, caseSensitive != 0)) return i;
+    }
+    return -1;
+}
+
+int findByte(const String &s, char c, int caseSensitive, bool fromEnd) {
+    const char wanted = caseSensitive ? c : lowerAscii(c);
+    const int count = s.size();
+    for (int k = 0; k < count; k++) {
+        const int i = fromEnd ? count - 1 - k : k;
+        const char byte = caseSensitive ? s[i] : lowerAscii(s[i]);
+        if (byte == wanted) return i;
+    }
+    return -1;
+}
+
+// Wildcard match of one text against '|'-separated alternatives. '?' takes
+// any byte (or the end), a '*' jumps to the place where the bytes left in
+// its alternative must line up with the end of the text, and an alternative
+// followed by '|' needs to match only a prefix of the text.
+bool wildcardMatch(const char *pattern, const char *text) {
+    const size_t length = ::strlen(text);
+    size_t t = 0;
+    bool matched = true;
+    const char *p = pattern;
+    while (*p) {
+        const char c = *p;
+        if (c == '?') {
+            if (t < length) t++;
+        } else if (c == '*' && matched) {
+            if (!p[1] || p[1] == '|') return true;
+            size_t rest = 0;
+            while (p[1 + rest] && p[1 + rest] != '|') rest++;
+            t = length >= rest ? length - rest : length;
+        } else if (c == '|') {
+            if (matched) return true;
+            t = 0;
+            matched = true;
+        } else {
+            if (t >= length || text[t] != c) matched = false;
+            if (t < length) t++;
+        }
+        p++;
+    }
+    return matched && t >= length;
+}
+
+}  // namespace
+
+void strsplit(Variable &result, const char *text, const char *delimiters, int tokens) {
+    Vector<Variable> &array = arrayVector(tokens);
+    array.clear();
+    StringSplit parts = String::split(text, delimiters ? delimiters : WHITESPACE);
+    for (int i = 0; i < parts.size(); i++) {
+        Variable token;
+        token.setString(parts[i]);
+        array.append(token);
+    }
+    result.setInt(parts.size());
+}
+
+void strlen(Variable &result, const String &s) { result.setInt(static_cast<int>(::strlen(s.get()))); }
+
+void strchr(Variable &result, const String &s, char c, int caseSensitive) {
+    result.setInt(findByte(s, c, caseSensitive, false));
+}
+
+void strrchr(Variable &result, const String &s, char c, int caseSensitive) {
+    result.setInt(findByte(s, c, caseSensitive, true));
+}
+
+void strstr(Variable &result, const String &s, const char *sub, int caseSensitive) {
+    result.setInt(findText(s, sub, caseSensitive, false));
+}
+
+void strrstr(Variable &result, const String &s, const char *sub, int caseSensitive) {
+    result.setInt(findText(s, sub, caseSensitive, true));
+}
+
+// A null text compares as the empty one.
+void strcmp(Variable &result, const char *a, const char *b) {
+    result.setInt(sign(::strcmp(a ? a : "", b ? b : "")));
+}
+
+// A negative count compares whole texts, as the C library reads it unsigned.
+void strncmp(Variable &result, const char *a, const char *b, int n) {
+    result.setInt(sign(::strncmp(a ? a : "", b ? b : "", static_cast<size_t>(n))));
+}
+
+void memory(Variable &result, uint64_t bytes) { result.setString(String::memory(bytes)); }
+
+void lower(Variable &result, const String &s) {
+    StringStack<256> text(s);
+    for (int i = 0; i < text.size(); i++) text[i] = lowerAscii(text[i]);
+    result.setString(text);
+}
+
+void upper(Variable &result, const String &s) {
+    StringStack<256> text(s);
+    for (int i = 0; i < text.size(); i++) text[i] = upperAscii(text[i]);
+    result.setString(text);
+}
+
+void trim(Variable &result, const char *s, const char *symbols) { result.setString(String::trim(s, symbols)); }
+
+void replace(Variable &result, const char *s, const char *from, const char *to, int caseSensitive) {
+    result.setString(String::replace(s, from, to, caseSensitive != 0));
+}
+
+void substr(Variable &result, const String &s, int start, int count) {
+    result.setString(String::substr(s.get(), start, count));
+}
+
+void addslashes(Variable &result, const char *s) { result.setString(String::addslashes(s)); }
+
+void stripslashes(Variable &result, const char *s) { result.setString(String::stripslashes(s)); }
+
+void dirname(Variable &result, const char *path) { result.setString(String::dirname(path)); }
+
+void basename(Variable &result, const char *path) { result.setString(String::basename(path)); }
+
+// Its own copy of the text: the file-system layer's buffer is reused by the next call.
+StringStack<256> currdir() { return StringStack<256>(Orvanel::currdir()); }
+
+void pathname(Variable &result, const char *path) { result.setString(String::pathname(path)); }
+
+void extension_1(Variable &result, const char *name) { result.setString(String::extension(name)); }
+
+void absname(Variable &result, const char *path, const char *name) {
+    result.setString(String::absname(path, name));
+}
+
+void relname(Variable &result, const char *path, const char *name) {
+    result.setString(String::relname(path, name));
+}
+
+void extension_2(Variable &result, const char *name, const char *ext) {
+    result.setString(String::extension(name, ext));
+}
+
+// Elements up to the first 0; values without an encoding (above 0x1FFFFF,
+// negative ones included) are left out.
+void unicodeToUtf8(Variable &result, int codes) {
+    Vector<Variable> &array = arrayVector(codes);
+    StringStack<256> text;
+    for (int i = 0; i < array.size(); i++) {
+        const int code = array[i].getIntSafe();
+        if (code == 0) break;
+        text.append(String::unicodeToUtf8(static_cast<unsigned int>(code)));
+    }
+    result.setString(text);
+}
+
+void utf8ToUnicode(Variable &result, const char *text, int codes) {
+    Vector<Variable> &array = arrayVector(codes);
+    array.clear();
+    const char *start = text ? text : "";
+    const char *p = start;
+    Variable value;
+    while (*p) {
+        uint32_t code = 0;
+        p += decodeUtf8(p, code);
+        value.setInt(static_cast<int>(code));
+        array.append(value);
+    }
+    value.setInt(0);
+    array.append(value);
+    result.setInt(static_cast<int>(p - start));
+}
+
+void utf8strlen(Variable &result, const char *text) {
+    int count = 0;
+    uint32_t code = 0;
+    for (const char *p = text ? text : ""; *p; p += decodeUtf8(p, code)) count++;
+    result.setInt(count);
+}
+
+void utf8substr(Variable &result, const char *text, int start, int count) {
+    result.setString(String::utf8substr(text, start, count));
+}
+
+// A null pattern or text reads as the empty text.
+void match(Variable &result, const char *pattern, const char *text) {
+    result.setInt(wildcardMatch(pattern ? pattern : "", text ? text : "") ? 1 : 0);
+}
+
+void crc32(Variable &result, const String &s) {
+    result.setInt(static_cast<int>(CRC32::of(s.get(), static_cast<size_t>(s.size()))));
+}
+
+}  // namespace Builtin
+}  // namespace Orvanel
