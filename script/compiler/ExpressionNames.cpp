@@ -298,8 +298,10 @@ bool ExpressionCompiler::externFunctionOperand(Token &token, const char *&s) {
         else if (name[0] == 'c')
             qualifies = scope->isClass(bare.get()) || interpreter->is_extern_class(bare.get());
         else
+            // A qualified name folds even when it names nothing yet; a string
+            // literal holding "::" is a run-time lookup by text, not a name.
             qualifies = scope->isFunction(bare.get()) || interpreter->is_extern_function(bare.get()) ||
-                        strstr(bare.get(), "::") != nullptr;
+                        (bare.get()[0] != '"' && strstr(bare.get(), "::") != nullptr);
         if (qualifies) {
             StringStack<256> call;
             call.printf("%s(%s)", name, token.arguments.get());

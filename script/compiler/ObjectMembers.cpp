@@ -30,7 +30,7 @@ bool classOfVariable(Interpreter *interpreter, int id, int &tag, int &classID) {
 bool classOfArray(Interpreter *interpreter, int id, int &tag, int &classID) {
     NameSpace *owner = interpreter->nameSpaces[NameSpace::scopeOf(id)];
     const UserArray *array = interpreter->userArrays[owner->arrayIDs[NameSpace::indexOf(id)]];
-    tag = array ? array->elementType : Variable::INT;
+    tag = array ? static_cast<int>(array->elementType) : static_cast<int>(Variable::INT);
     classID = array ? array->classID : -1;
     return isObject(tag);
 }

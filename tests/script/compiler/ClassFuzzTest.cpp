@@ -47,7 +47,9 @@ protected:
         }
         EXPECT_EQ(interpreter.compileDepth, 0) << text;
         EXPECT_EQ(interpreter.templateDepth, 0) << text;
-        if (compiled) EXPECT_EQ(ExpressionTest::checkCode(interpreter.code, begin, interpreter.code.size(), 0), "") << text;
+        if (compiled) {
+            EXPECT_EQ(ExpressionTest::checkCode(interpreter.code, begin, interpreter.code.size(), 0), "") << text;
+        }
         interpreter.code.resize(begin);
         interpreter.labels.clear();
         interpreter.gotoFixups.clear();

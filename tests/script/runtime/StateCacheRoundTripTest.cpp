@@ -81,7 +81,7 @@ std::string differenceOf(Interpreter &a, Interpreter &b) {
 }
 
 TEST(StateCacheRoundTrip, EveryScriptRunsTheSameFromItsCache) {
-    const std::vector<std::string> scripts = StateCacheTest::endToEndScripts();
+    const std::vector<std::string> scripts = ScriptTest::endToEndScripts();
     ASSERT_FALSE(scripts.empty());
     ScriptFilesTest::ScriptFiles files;
     const std::string cache = files.path("state.cache");

@@ -4,9 +4,13 @@
 // may include it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/OGUID.h"
 #include "script/values/Variable.h"
@@ -166,6 +170,22 @@ inline std::string stderrOf(const std::function<void()> &call) {
     testing::internal::CaptureStderr();
     call();
     return testing::internal::GetCapturedStderr();
+}
+
+// Every end-to-end script (tests/scripts/**/*.ovs) in path order; empty when
+// the test data directory is unknown.
+inline std::vector<std::string> endToEndScripts() {
+    std::vector<std::string> scripts;
+    const char *data = getenv("ORVANEL_TEST_DATA");
+    if (!data) return scripts;
+    const std::filesystem::path root = std::filesystem::path(data).parent_path() / "scripts";
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file() && it->path().extension() == ".ovs") scripts.push_back(it->path().string());
+    }
+    std::sort(scripts.begin(), scripts.end());
+    return scripts;
 }
 
 }  // namespace Orvanel::ScriptTest

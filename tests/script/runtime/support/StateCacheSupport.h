@@ -1,7 +1,6 @@
 #pragma once
-// Helpers of the compiled-state cache tests: the end-to-end scripts, a run
-// of a script as the program runs it (load, then main) with its output, and
-// byte views of a Blob.
+// Helpers of the compiled-state cache tests: a run of a script as the
+// program runs it (load, then main) with its output, and byte views of a Blob.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,20 +15,6 @@
 #include "tests/script/support/ScriptTestSupport.h"
 
 namespace Orvanel::StateCacheTest {
-
-inline std::vector<std::string> endToEndScripts() {
-    std::vector<std::string> scripts;
-    const char *data = getenv("ORVANEL_TEST_DATA");
-    if (!data) return scripts;
-    const std::filesystem::path root = std::filesystem::path(data).parent_path() / "scripts";
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_regular_file() && it->path().extension() == ".ovs") scripts.push_back(it->path().string());
-    }
-    std::sort(scripts.begin(), scripts.end());
-    return scripts;
-}
 
 // What one run of a script shows: the load's answer, main's exit code and
 // both outputs.
