@@ -12,6 +12,7 @@
 #include "script/runtime/Machine.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/UserThread.h"
+#include "bench/support/AssembledProgram.h"
 
 using namespace Orvanel;
 
@@ -22,12 +23,9 @@ constexpr int LOCALS = 4;
 
 // A bound Interpreter with a global scope and one function identity(x) that
 // has a few more locals, as thread functions do.
-class Program {
+class Program : public OrvanelBench::AssembledProgram {
 public:
-    Program() : interpreter(new Interpreter()) {
-        context = interpreter->enterContext();
-        global = new NameSpace(nullptr, nullptr);
-        interpreter->globalNameSpace = global;
+    Program() {
         function = global->addFunction("identity", 1);
         NameSpace::FunctionEntry &entry = global->functions[NameSpace::indexOf(function)];
         entry.space = new NameSpace(global, nullptr);
@@ -39,22 +37,7 @@ public:
         global->functionAddressData[NameSpace::indexOf(function)] = entry.start;
         counter = global->addVariable(Variable::INT, -1, "counter");
     }
-    ~Program() {
-        interpreter->leaveContext();
-        delete interpreter;
-    }
-
-    int emit(std::initializer_list<int> words) {
-        const int address = interpreter->code.size();
-        for (int word : words) interpreter->emit(word);
-        return address;
-    }
-    int constant(const Variable &value) { return interpreter->internConstant(value); }
-    int constant(int value) {
-        Variable v;
-        v.setInt(value);
-        return constant(v);
-    }
+    using AssembledProgram::constant;
     int constant(const char *text) {
         Variable v;
         v.setString(text);
@@ -77,9 +60,6 @@ public:
         state.SetItemsProcessed(state.iterations() * LOOPS);
     }
 
-    Interpreter *interpreter;
-    ExecutionContext *context;
-    NameSpace *global;
     int function;
     int counter;
 };

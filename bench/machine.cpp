@@ -13,6 +13,7 @@
 #include "script/runtime/Machine.h"
 #include "script/runtime/Opcodes.h"
 #include "script/values/UserArray.h"
+#include "bench/support/AssembledProgram.h"
 // The operations these programs never reach, whose owners are not built yet.
 #include "tests/script/runtime/support/MachineDoubles.h"
 
@@ -22,40 +23,9 @@ namespace {
 
 constexpr int LOOPS = 1000;
 
-// A bound Interpreter with a global scope and helpers that assemble code.
-class Program {
+// The shared setup and, on top, functions and a run.
+class Program : public OrvanelBench::AssembledProgram {
 public:
-    Program() : interpreter(new Interpreter()) {
-        context = interpreter->enterContext();
-        global = new NameSpace(nullptr, nullptr);
-        interpreter->globalNameSpace = global;
-    }
-    ~Program() {
-        interpreter->leaveContext();
-        delete interpreter;
-    }
-
-    int emit(std::initializer_list<int> words) {
-        const int address = interpreter->code.size();
-        for (int word : words) interpreter->emit(word);
-        return address;
-    }
-    int here() const { return interpreter->code.size(); }
-    int constant(int value) {
-        Variable v;
-        v.setInt(value);
-        return interpreter->internConstant(v);
-    }
-    int constant(const Variable &value) { return interpreter->internConstant(value); }
-    int variable(NameSpace *scope = nullptr) {
-        scope = scope ? scope : global;
-        char name[32];
-        snprintf(name, sizeof name, "v%d", names++);
-        return scope->addVariable(Variable::INT, -1, name);
-    }
-    Variable &value(int id) {
-        return interpreter->nameSpaceVariables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
-    }
     // A function of one parameter; its body starts by popping it.
     int function(int &parameter) {
         char name[32];
@@ -76,10 +46,6 @@ public:
         context->stack->pop();
     }
 
-    Interpreter *interpreter;
-    ExecutionContext *context;
-    NameSpace *global;
-    int names = 0;
 };
 
 void runLoops(benchmark::State &state, Program &program, int address) {

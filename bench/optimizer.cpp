@@ -24,6 +24,7 @@
 #include "script/runtime/Optimizer.h"
 #include "script/runtime/UserClass.h"
 #include "script/values/UserArray.h"
+#include "bench/support/AssembledProgram.h"
 // The object-method calls are the real ones; the machine doubles cover the
 // operations these programs never reach.
 #define ORVANEL_TEST_REAL_USER_CALLS
@@ -35,39 +36,10 @@ namespace {
 
 constexpr int LOOPS = 10000;
 
-// A bound Interpreter with a global scope and helpers that assemble code.
-class Program {
+// The shared setup and, on top, arrays, functions and a run.
+class Program : public OrvanelBench::AssembledProgram {
 public:
-    Program() : interpreter(new Interpreter()) {
-        context = interpreter->enterContext();
-        global = new NameSpace(nullptr, nullptr);
-        interpreter->globalNameSpace = global;
-    }
-    ~Program() {
-        interpreter->leaveContext();
-        delete interpreter;
-    }
-
-    int emit(std::initializer_list<int> words) {
-        const int address = here();
-        for (int word : words) interpreter->emit(word);
-        return address;
-    }
-    int here() const { return interpreter->code.size(); }
     void patch(int address, int value) { interpreter->code[address] = value; }
-    int constant(int value) {
-        Variable v;
-        v.setInt(value);
-        return interpreter->internConstant(v);
-    }
-    int variable(NameSpace *scope = nullptr) {
-        char name[32];
-        snprintf(name, sizeof name, "v%d", names++);
-        return (scope ? scope : global)->addVariable(Variable::INT, -1, name);
-    }
-    Variable &value(int id) {
-        return interpreter->nameSpaceVariables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
-    }
     int array(int size) {
         char name[32];
         snprintf(name, sizeof name, "a%d", names++);
@@ -106,10 +78,6 @@ public:
         return context->stack->pop().getTypeInfo();
     }
 
-    Interpreter *interpreter;
-    ExecutionContext *context;
-    NameSpace *global;
-    int names = 0;
 };
 
 // while (i < LOOPS) { body; i = i + 1; } around a body, as compiled;

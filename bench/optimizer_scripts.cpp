@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/support/ScriptFile.h"
 #include "script/runtime/Interpreter.h"
 
 using namespace Orvanel;
@@ -21,26 +22,7 @@ namespace {
 
 constexpr int LOOPS = 100000;
 
-// A script in a file of its own, removed again with the object.
-class ScriptFile {
-public:
-    explicit ScriptFile(const std::string &text) {
-        char name[] = "/tmp/orvanel-bench-XXXXXX.ovs";
-        const int fd = mkstemps(name, 4);
-        if (fd < 0) return;
-        path = name;
-        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        close(fd);
-        if (!written) path.clear();
-    }
-    ~ScriptFile() {
-        if (!path.empty()) unlink(path.c_str());
-    }
-    ScriptFile(const ScriptFile &) = delete;
-    ScriptFile &operator=(const ScriptFile &) = delete;
-
-    std::string path;
-};
+using OrvanelBench::ScriptFile;
 
 void measureScript(benchmark::State &state, const std::string &source) {
     const ScriptFile optimised(source), plain(source + "\n#pragma no_optimize\n");

@@ -21,10 +21,6 @@ using namespace StatementSupport;
 
 namespace {
 
-NameSpace::FunctionEntry &functionOf(Interpreter *interpreter, int id) {
-    return interpreter->nameSpaces[NameSpace::scopeOf(id)]->functions[NameSpace::indexOf(id)];
-}
-
 // The members generated for a class whose base is the native class X: the
 // native object, the map from native objects to their script objects, and
 // functions that reach the native class.

@@ -28,6 +28,10 @@ int emitForward(Interpreter *interpreter, int op, int first, int second) {
     return operand;
 }
 
+NameSpace::FunctionEntry &functionOf(Interpreter *interpreter, int id) {
+    return interpreter->nameSpaces[NameSpace::scopeOf(id)]->functions[NameSpace::indexOf(id)];
+}
+
 int popHidden(Interpreter *interpreter, NameSpace *scope) {
     const int hidden = scope->addVariable(Variable::INT, -1, nullptr);
     interpreter->emit(OP_POPVAR, hidden);

@@ -4,11 +4,11 @@
 // patching, hidden values, compile positions and the nesting bound. The
 // expression, array and argument compilers push their int constants here too.
 #include "core/String.h"
+#include "script/compiler/NameSpace.h"
 
 namespace Orvanel {
 
 class Interpreter;
-class NameSpace;
 
 namespace StatementSupport {
 
@@ -18,6 +18,10 @@ int emitForward(Interpreter *interpreter, int op);
 // The same for an op whose two leading operands are known and whose third
 // operand is the placeholder.
 int emitForward(Interpreter *interpreter, int op, int first, int second);
+
+// The script function with the given id (scope and index packed). Why
+// here: the function and the class compilers both reach entries this way.
+NameSpace::FunctionEntry &functionOf(Interpreter *interpreter, int id);
 
 // Pops the value on top into a fresh hidden int variable of scope (a loop
 // limit or step, a switch value); answers the variable.

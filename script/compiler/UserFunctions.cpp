@@ -18,10 +18,6 @@ using namespace StatementSupport;
 
 namespace {
 
-NameSpace::FunctionEntry &functionOf(Interpreter *interpreter, int id) {
-    return interpreter->nameSpaces[NameSpace::scopeOf(id)]->functions[NameSpace::indexOf(id)];
-}
-
 // One parameter as written: "type [&] name [[]] [= default]".
 struct Parameter {
     StringStack<256> type, name, defaultText;

@@ -70,12 +70,7 @@ Interpreter::~Interpreter() {
 // compiled program goes last. (Script destructors of live objects run
 // before the values are zeroed once the machine can run them.)
 void Interpreter::clear() {
-    try {
-        enterContext();
-    } catch (const char *message) {
-        Log::error("%s", message);
-        return;
-    }
+    if (!tryEnterContext()) return;
     resetStack();
     if (globalNameSpace) globalNameSpace->clearVariables();
     for (UserClass *userClass : userClasses)

@@ -409,6 +409,14 @@ private:
     void patchGotos();
     // Deletes every user array, then every user class.
     void deleteUserObjects();
+    // Why one helper: every public entry point begins the same way. Enters
+    // the context; when that fails the message is printed and null returned,
+    // so the caller only returns its own failure value.
+    ExecutionContext *tryEnterContext();
+    // Why one helper: a failed compile, from a load or an expression, is
+    // printed alike: the source line and "file:line: message" when the
+    // failing position is known in the text, else the bare message.
+    void reportCompileError(const char *message, ExecutionContext *context, const char *text);
     // The global variable or array element a name stands for; null after a
     // message with the operation's prefix (none when operation is null).
     Variable *findGlobalValue(const char *name, const char *operation);

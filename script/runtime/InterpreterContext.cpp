@@ -114,6 +114,15 @@ ExecutionContext *Interpreter::enterContext() {
     return entry;
 }
 
+ExecutionContext *Interpreter::tryEnterContext() {
+    try {
+        return enterContext();
+    } catch (const char *message) {
+        Log::error("%s", message);
+        return nullptr;
+    }
+}
+
 // A leave without a matching entry changes nothing.
 void Interpreter::leaveContext() {
     const uint32_t thread = currentThread();

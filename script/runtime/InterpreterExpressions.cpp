@@ -56,13 +56,8 @@ void dropClassValues(Interpreter *interpreter, int classID, ExecutionContext *co
 // goto fixups a failed text left are dropped as well, or the next
 // compilation would try to resolve them.
 int Interpreter::addExpression(const char *source, int flag) {
-    ExecutionContext *context;
-    try {
-        context = enterContext();
-    } catch (const char *message) {
-        Log::error("%s", message);
-        return -1;
-    }
+    ExecutionContext *context = tryEnterContext();
+    if (!context) return -1;
     Parser::Settings savedSettings;
     Map<String, int> savedLabels;
     try {
@@ -126,14 +121,7 @@ int Interpreter::addExpression(const char *source, int flag) {
         expressions.append(entry);
         result = expressions.size() - 1;
     } catch (const char *message) {
-        if (context->address >= 0 && context->address < sourceMap.size()) compilePosition = sourceMap[context->address];
-        const char *file = text && compilePosition != -1 ? parser.getFileName(compilePosition) : nullptr;
-        if (file) {
-            Log::error("%s\n", parser.getLineText(text, compilePosition).get());
-            Log::error("%s:%d: %s", file, parser.getLineNumber(compilePosition), message);
-        } else {
-            Log::error("%s", message);
-        }
+        reportCompileError(message, context, text);
         gotoFixups.clear();
         braceDepth = 0;
         compilePosition = -1;
@@ -157,13 +145,8 @@ Variable Interpreter::runExpression(int id) {
         result.set(constants[expressions[id].constant]);
         return result;
     }
-    ExecutionContext *context;
-    try {
-        context = enterContext();
-    } catch (const char *message) {
-        Log::error("%s", message);
-        return result;
-    }
+    ExecutionContext *context = tryEnterContext();
+    if (!context) return result;
     const int stackTop = context->stack->getTop();
     const int instanceTop = context->instanceStack->top;
     const int intStackSize = context->intStack->size();
@@ -195,13 +178,8 @@ Variable Interpreter::runExpression(int id) {
 // completed, and the block declared no class: a class keeps operator and
 // destructor addresses in that range, and later code would be written there.
 void Interpreter::removeExpression(int id) {
-    ExecutionContext *context;
-    try {
-        context = enterContext();
-    } catch (const char *message) {
-        Log::error("%s", message);
-        return;
-    }
+    ExecutionContext *context = tryEnterContext();
+    if (!context) return;
     if (id < 0 || id >= expressions.size()) {
         Log::error("Interpreter::removeExpression(): bad expression id %d\n", id);
         leaveContext();

@@ -104,6 +104,17 @@ void Interpreter::addIncludePath(const char *directory) { parser.addIncludePath(
 
 int Interpreter::load(const char *path) { return load(path, nullptr); }
 
+void Interpreter::reportCompileError(const char *message, ExecutionContext *context, const char *text) {
+    if (context->address >= 0 && context->address < sourceMap.size()) compilePosition = sourceMap[context->address];
+    const char *file = text && compilePosition != -1 ? parser.getFileName(compilePosition) : nullptr;
+    if (file) {
+        Log::error("%s\n", parser.getLineText(text, compilePosition).get());
+        Log::error("%s:%d: %s", file, parser.getLineNumber(compilePosition), message);
+    } else {
+        Log::error("%s", message);
+    }
+}
+
 // The preprocessor settings are copied first and put back last, so that the
 // script's own #define and #pragma lines and __VERSION__ end with the load,
 // while what the command line set stays for the next one. Every failure
@@ -111,13 +122,8 @@ int Interpreter::load(const char *path) { return load(path, nullptr); }
 // restored from the cache skips the compile and runs its global code as a
 // compiled one does.
 int Interpreter::load(const char *path, const char *cache) {
-    ExecutionContext *context;
-    try {
-        context = enterContext();
-    } catch (const char *message) {
-        Log::error("%s", message);
-        return 0;
-    }
+    ExecutionContext *context = tryEnterContext();
+    if (!context) return 0;
     Parser::Settings saved;
     try {
         saved = parser.getSettings();
@@ -176,14 +182,7 @@ int Interpreter::load(const char *path, const char *cache) {
         if (context->instanceStack->top != -1) throwError("Interpreter::load(): depth of instance is not zero\n");
         result = 1;
     } catch (const char *message) {
-        if (context->address >= 0 && context->address < sourceMap.size()) compilePosition = sourceMap[context->address];
-        const char *file = text && compilePosition != -1 ? parser.getFileName(compilePosition) : nullptr;
-        if (file) {
-            Log::error("%s\n", parser.getLineText(text, compilePosition).get());
-            Log::error("%s:%d: %s", file, parser.getLineNumber(compilePosition), message);
-        } else {
-            Log::error("%s", message);
-        }
+        reportCompileError(message, context, text);
         clear();
         result = 0;
     }

@@ -67,12 +67,7 @@ int Interpreter::getFunctionID(const char *name, int numArgs, NameSpace *scope) 
 }
 
 int Interpreter::getFunction(const char *name, int numArgs) {
-    try {
-        enterContext();
-    } catch (const char *message) {
-        Log::error("%s", message);
-        return 0;
-    }
+    if (!tryEnterContext()) return 0;
     int id = 0;
     try {
         if (!globalNameSpace) throwError("Interpreter::getFunction(): global namespace is NULL\n");
@@ -92,12 +87,7 @@ int Interpreter::getFunction(const char *name, int numArgs) {
 }
 
 int Interpreter::isFunction(const char *name, int numArgs) {
-    try {
-        enterContext();
-    } catch (const char *message) {
-        Log::error("%s", message);
-        return 0;
-    }
+    if (!tryEnterContext()) return 0;
     int found = 0;
     try {
         if (!globalNameSpace) throwError("Interpreter::isFunction(): global namespace is NULL\n");

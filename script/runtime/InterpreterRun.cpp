@@ -122,13 +122,8 @@ Variable &Interpreter::runFunctionByName(Variable &result, const char *name, int
 // of a script function.
 Variable &Interpreter::runFunction(Variable &result, int id, int numArgs, const Variable *args) {
     result.setInt(-1);
-    ExecutionContext *context;
-    try {
-        context = enterContext();
-    } catch (const char *message) {
-        Log::error("%s", message);
-        return result;
-    }
+    ExecutionContext *context = tryEnterContext();
+    if (!context) return result;
     VariableStack &stack = *context->stack;
     const NotedTops tops(context);
     const int callerArgs = context->numArgs;
@@ -191,13 +186,8 @@ Variable &Interpreter::runFunction(Variable &result, int id, int numArgs, const 
 // first, ended by -1. Resuming a level leaves its value on the stack for the
 // next one out; the outermost value is dropped at the chain's -1.
 int Interpreter::runWaits() {
-    ExecutionContext *context;
-    try {
-        context = enterContext();
-    } catch (const char *message) {
-        Log::error("%s", message);
-        return 0;
-    }
+    ExecutionContext *context = tryEnterContext();
+    if (!context) return 0;
     VectorStack<int, 128> chains;
     int result = 0;
     const NotedTops tops(context);

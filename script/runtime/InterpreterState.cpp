@@ -136,12 +136,7 @@ void checkScopeTree(const Vector<NameSpace *> &scopes) {
 }  // namespace
 
 int Interpreter::save_state(Stream *stream) {
-    try {
-        enterContext();
-    } catch (const char *message) {
-        Log::error("%s", message);
-        return 0;
-    }
+    if (!tryEnterContext()) return 0;
     int result = 0;
     try {
         stream->writeInt(STATE_MAGIC);
@@ -392,12 +387,7 @@ void dropScopes(Interpreter *self) {
 }  // namespace
 
 int Interpreter::restore_state(Stream *stream) {
-    try {
-        enterContext();
-    } catch (const char *message) {
-        Log::error("%s", message);
-        return 0;
-    }
+    if (!tryEnterContext()) return 0;
     int result = 0;
     try {
         readFingerprint(this, stream);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/script/compiler/ClassTestSupport.h"
+#include "tests/script/compiler/FuzzSupport.h"
 
 namespace ClassTest {
 namespace {
@@ -33,18 +34,8 @@ protected:
     void tryText(const std::string &text) {
         const int begin = interpreter.code.size();
         NameSpace *scope = childScope();
-        interpreter.compilePosition = -1;
-        interpreter.braceDepth = 0;
         bool compiled = false;
-        try {
-            interpreter.parse(text.c_str(), scope);
-            compiled = true;
-        } catch (const char *message) {
-            ASSERT_NE(message, nullptr);
-            ASSERT_GT(strlen(message), 0u) << text;
-        } catch (...) {
-            ADD_FAILURE() << "not a message: " << text;
-        }
+        ASSERT_NO_FATAL_FAILURE(FuzzSupport::tryCompile(interpreter, text, scope, compiled));
         EXPECT_EQ(interpreter.compileDepth, 0) << text;
         EXPECT_EQ(interpreter.templateDepth, 0) << text;
         if (compiled) {
@@ -68,18 +59,7 @@ TEST_F(Fuzz, MutatedTexts) {
     const int seeds = sizeof(SEEDS) / sizeof(SEEDS[0]);
     for (int round = 0; round < 4000; round++) {
         std::string text = SEEDS[round % seeds];
-        const int mutations = 1 + random() % 2;
-        for (int m = 0; m < mutations; m++) {
-            const size_t at = random() % (text.size() + 1);
-            switch (random() % 4) {
-                case 0: text.erase(at, random() % 12); break;
-                case 1: text.insert(at, PIECES[random() % pieces]); break;
-                case 2: text.insert(at, text.substr(random() % (text.size() + 1), random() % 20)); break;
-                default:
-                    if (at < text.size()) text[at] = static_cast<char>(1 + random() % 127);
-                    break;
-            }
-        }
+        FuzzSupport::mutate(random, text, PIECES, pieces);
         tryText(text);
     }
     // Enough texts stay valid for the compile paths to run mutated.

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "script/binding/ExternClassRecord.h"
 #include "script/runtime/Interpreter.h"
+#include "tests/script/runtime/support/ScriptFiles.h"
 #include "tests/script/support/ScriptTestSupport.h"
 
 namespace {
@@ -37,13 +37,9 @@ protected:
         record->addFunction("self", &self);
         interpreter.addExternClass("Counter", record);
     }
-    ~NativeScripts() override { std::filesystem::remove(path); }
-
     // main's result for the script text, or the load failure's stderr.
     std::string run(const char *text) {
-        FILE *file = fopen(path.c_str(), "wb");
-        fputs(text, file);
-        fclose(file);
+        const std::string path = files.write("native.ovs", text);
         std::string result;
         std::string errors = ScriptTest::stderrOf([&] {
             if (!interpreter.load(path.c_str())) return;
@@ -54,10 +50,9 @@ protected:
         return result.empty() ? errors : result;
     }
 
+    // A directory of its own: tests of this file run in parallel processes.
+    ScriptFilesTest::ScriptFiles files;
     Interpreter interpreter;
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("orvanel_native_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ovs"))
-                           .string();
 };
 
 TEST_F(NativeScripts, MethodsChainsAndConstructors) {

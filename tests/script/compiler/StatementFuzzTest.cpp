@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/script/compiler/FuzzSupport.h"
 #include "tests/script/compiler/StatementTestSupport.h"
 
 namespace StatementTest {
@@ -40,18 +41,8 @@ protected:
     void tryText(const std::string &text) {
         const int begin = interpreter.code.size();
         NameSpace *scope = childScope();
-        interpreter.compilePosition = -1;
-        interpreter.braceDepth = 0;
         bool compiled = false;
-        try {
-            interpreter.parse(text.c_str(), scope);
-            compiled = true;
-        } catch (const char *message) {
-            ASSERT_NE(message, nullptr);
-            ASSERT_GT(strlen(message), 0u) << text;
-        } catch (...) {
-            ADD_FAILURE() << "not a message: " << text;
-        }
+        ASSERT_NO_FATAL_FAILURE(FuzzSupport::tryCompile(interpreter, text, scope, compiled));
         EXPECT_EQ(interpreter.compileDepth, 0) << text;
         // Jumps to labels wait for the load, so only texts without goto are walked.
         if (compiled && text.find("goto") == std::string::npos) {
@@ -79,16 +70,7 @@ TEST_F(Fuzz, MutatedScripts) {
     const int pieces = sizeof(PIECES) / sizeof(PIECES[0]);
     for (int round = 0; round < 3000; round++) {
         std::string text = SEEDS[round % 4];
-        const int mutations = 1 + random() % 2;
-        for (int m = 0; m < mutations; m++) {
-            const size_t at = random() % (text.size() + 1);
-            switch (random() % 4) {
-                case 0: text.erase(at, random() % 12); break;
-                case 1: text.insert(at, PIECES[random() % pieces]); break;
-                case 2: text.insert(at, text.substr(random() % (text.size() + 1), random() % 20)); break;
-                default: if (at < text.size()) text[at] = static_cast<char>(1 + random() % 127); break;
-            }
-        }
+        FuzzSupport::mutate(random, text, PIECES, pieces);
         tryText(text);
     }
     // The mutations must leave many texts valid, or the compile paths go untested.

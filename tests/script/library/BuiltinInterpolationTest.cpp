@@ -16,17 +16,7 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-class InterpolationTest : public MathTest {
-protected:
-    template <class Fn>
-    void expectRows(Fn function, const std::vector<Row> &rows) {
-        for (const Row &row : rows) {
-            std::string args;
-            for (const Variable &a : row.args) args += exact(a) + "; ";
-            EXPECT_EQ(call(function, row.args), row.expected) << args;
-        }
-    }
-};
+class InterpolationTest : public MathTest {};
 
 // Rotation about z by degrees, scaled per axis, then translated.
 Math::mat4 transform(float degrees, float sx, float sy, float sz, float tx, float ty, float tz) {

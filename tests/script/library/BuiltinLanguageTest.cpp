@@ -18,22 +18,8 @@
 namespace Orvanel::LibraryTest {
 namespace {
 
-using StackFn = void (*)(Interpreter *, VariableStack &);
-
 class LanguageTest : public MathTest {
 protected:
-    // A stack built-in with its declared argument count: it must leave one
-    // value in place of its arguments.
-    std::string callStack(StackFn function, int numArgs, const std::vector<Variable> &args) {
-        std::unique_ptr<ExternFunctionBase> adapter(createExternStackFunction(function, numArgs, nullptr));
-        return outcome([&] {
-            const int entry = pushCall(args);
-            adapter->run(&world, stack);
-            EXPECT_EQ(stack.getTop(), entry - numArgs + 1);
-            EXPECT_TRUE(guardIntact());
-            return describe(stack.top());
-        });
-    }
     // The index of the extern function of that name and count.
     int externIndex(const char *name, int numArgs) {
         for (int i = 0; i < world.get_num_extern_functions(); i++)

@@ -32,14 +32,6 @@ const float S45 = std::sin(90.0f * 0.008726646f);
 const float C45 = std::cos(90.0f * 0.008726646f);
 const float C90H = std::cos(180.0f * 0.008726646f);
 
-struct Case {
-    std::string what;
-    std::function<Variable()> call;
-    Variable::Type type;
-    std::vector<double> expected;
-    double tolerance;
-};
-
 struct ErrorCase {
     std::string what;
     std::function<std::string()> call;
@@ -48,8 +40,8 @@ struct ErrorCase {
 
 class ConstructionTest : public MatrixTest {
 protected:
-    void check(const std::vector<Case> &cases) {
-        for (const Case &c : cases) {
+    void check(const std::vector<ElementCase> &cases) {
+        for (const ElementCase &c : cases) {
             Variable result;
             const std::string thrown = ScriptTest::thrown([&] { result = c.call(); });
             ASSERT_EQ(thrown, "") << c.what;

@@ -25,8 +25,6 @@ struct Stone {};
 namespace Orvanel::LibraryTest {
 namespace {
 
-using StackFn = void (*)(Interpreter *, VariableStack &);
-
 // Extern classes Plant, Tree (derived from Plant) and Stone, in this order
 // after whatever the library registered.
 class ObjectsTest : public MathTest {
@@ -42,17 +40,6 @@ protected:
     int indexOf(const char *name) { return world.findExternClass(name); }
     Variable handle(Tree *object) { return Variable(&world, ExternTypeId::get<Tree *>(), object, 0, 0); }
 
-    // A stack built-in of one or two arguments; the result replaces them.
-    std::string callStack(StackFn function, int numArgs, const std::vector<Variable> &args) {
-        std::unique_ptr<ExternFunctionBase> adapter(createExternStackFunction(function, numArgs, nullptr));
-        return outcome([&] {
-            const int entry = pushCall(args);
-            adapter->run(&world, stack);
-            EXPECT_EQ(stack.getTop(), entry - numArgs + 1);
-            EXPECT_TRUE(guardIntact());
-            return describe(stack.top());
-        });
-    }
     std::string handleText(const Variable &v) {
         if (v.getType() != Variable::EXTERN_CLASS) return describe(v);
         return std::to_string(v.payload.handle.classID) + "/" + std::to_string(v.payload.handle.object) + "/" +

@@ -21,17 +21,7 @@ constexpr float FNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr float FInf = std::numeric_limits<float>::infinity();
 
-class ScalarMathTest : public MathTest {
-protected:
-    template <class Fn>
-    void expectRows(Fn function, const std::vector<Row> &rows) {
-        for (const Row &row : rows) {
-            std::string args;
-            for (const Variable &a : row.args) args += exact(a) + "; ";
-            EXPECT_EQ(call(function, row.args), row.expected) << args;
-        }
-    }
-};
+class ScalarMathTest : public MathTest {};
 
 TEST_F(ScalarMathTest, SignRoundCeilFloorFrac) {
     expectRows(&Builtin::sign, {

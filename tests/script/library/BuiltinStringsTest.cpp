@@ -12,42 +12,12 @@
 
 #include "script/binding/ExternFunction.h"
 #include "script/library/BuiltinStrings.h"
-#include "tests/script/library/support/LibraryFixture.h"
+#include "tests/script/library/support/AdapterFixture.h"
 
 namespace Orvanel::LibraryTest {
 namespace {
 
-using Maker = std::function<ExternFunctionBase *()>;
-
-template <class Fn>
-Maker ret(Fn function) {
-    return [function] { return createExternRetFunction(function); };
-}
-
-struct Case {
-    Maker make;
-    std::vector<Variable> args;
-    std::string expected;
-};
-
-class StringsTest : public LibraryTest {
-protected:
-    // The result as describe() shows it, or "error: " and the message.
-    std::string call(const Maker &make, const std::vector<Variable> &args) {
-        std::unique_ptr<ExternFunctionBase> adapter(make());
-        return outcome([&] {
-            const int entry = pushCall(args);
-            adapter->run(&world, stack);
-            EXPECT_EQ(stack.getTop(), entry - static_cast<int>(args.size()) + 1);
-            EXPECT_TRUE(guardIntact());
-            return describe(stack.top());
-        });
-    }
-    void runTable(const std::vector<Case> &cases) {
-        for (size_t i = 0; i < cases.size(); i++)
-            EXPECT_EQ(call(cases[i].make, cases[i].args), cases[i].expected) << "case " << i;
-    }
-};
+class StringsTest : public AdapterTest {};
 
 Variable bytes(const std::string &text) { return S(text.c_str()); }
 

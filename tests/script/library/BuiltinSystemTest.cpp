@@ -18,34 +18,17 @@
 
 #include "script/binding/ExternFunction.h"
 #include "script/library/BuiltinSystem.h"
-#include "tests/script/library/support/LibraryFixture.h"
+#include "tests/script/library/support/AdapterFixture.h"
 
 namespace Orvanel::LibraryTest {
 namespace {
 
 namespace fs = std::filesystem;
 
-using Maker = std::function<ExternFunctionBase *()>;
-
-template <class Fn>
-Maker ret(Fn function) {
-    return [function] { return createExternRetFunction(function); };
-}
-template <class Fn>
-Maker plain(Fn function) {
-    return [function] { return createExternFunction(function); };
-}
-
-struct Case {
-    Maker make;
-    std::vector<Variable> args;
-    std::string expected;
-};
-
 // 2024-03-05 (a Tuesday) 09:07:03 UTC.
 constexpr int64_t MARCH_5 = 1709629623;
 
-class SystemTest : public LibraryTest {
+class SystemTest : public AdapterTest {
 protected:
     void SetUp() override {
         const char *zone = std::getenv("TZ");
@@ -69,20 +52,6 @@ protected:
         tzset();
     }
 
-    std::string call(const Maker &make, const std::vector<Variable> &args) {
-        std::unique_ptr<ExternFunctionBase> adapter(make());
-        return outcome([&] {
-            const int entry = pushCall(args);
-            adapter->run(&world, stack);
-            EXPECT_EQ(stack.getTop(), entry - static_cast<int>(args.size()) + 1);
-            EXPECT_TRUE(guardIntact());
-            return describe(stack.top());
-        });
-    }
-    void runTable(const std::vector<Case> &cases) {
-        for (size_t i = 0; i < cases.size(); i++)
-            EXPECT_EQ(call(cases[i].make, cases[i].args), cases[i].expected) << "case " << i;
-    }
     static void put(const std::string &name, const std::string &content) {
         std::ofstream(name, std::ios::binary) << content;
     }

@@ -21,18 +21,10 @@ const float S90 = std::sin(90.0f * 0.017453292f);
 
 class TransformsTest : public MatrixTest {};
 
-struct Case {
-    std::string what;
-    std::function<Variable()> call;
-    Variable::Type type;
-    std::vector<double> expected;
-    double tolerance;
-};
-
 TEST_F(TransformsTest, TranslateRotateScale) {
     const std::vector<double> t123 = elementsOf(identityWith({{12, 1}, {13, 2}, {14, 3}}));
     const std::vector<double> wide = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1e9 + 0.5, 2, 3};
-    const std::vector<Case> cases = {
+    const std::vector<ElementCase> cases = {
         {"vec3", [&] { return run(translate_1, {V3(1, 2, 3)}); }, Variable::MAT4, t123, 0},
         {"dvec3", [&] { return run(translate_1, {DV3(1e9 + 0.5, 2, 3)}); }, Variable::DMAT4, wide, 0},
         {"int first", [&] { return run(translate_3, {I(1), D(2), F(3)}); }, Variable::MAT4, t123, 0},
@@ -53,7 +45,7 @@ TEST_F(TransformsTest, TranslateRotateScale) {
         {"scale components", [&] { return run(scale_3, {I(2), F(3), D(4)}); }, Variable::MAT4,
          elementsOf(identityWith({{0, 2}, {5, 3}, {10, 4}})), 0},
     };
-    for (const Case &c : cases) expectElements(c.call(), c.type, c.expected, c.tolerance, c.what);
+    for (const ElementCase &c : cases) expectElements(c.call(), c.type, c.expected, c.tolerance, c.what);
     EXPECT_NEAR(C90, -4.371139e-08, 1e-13);
     EXPECT_EQ(error(translate_1, {I(1)}), "translate(): unknown type of argument (int)\n");
     EXPECT_EQ(error(translate_3, {L(1), I(2), I(3)}), "translate(): unknown type of arguments (long,int,int)\n");
@@ -98,7 +90,7 @@ TEST_F(TransformsTest, SetToAndLookAtAreInverses) {
 }
 
 TEST_F(TransformsTest, SetToAndLookAtCases) {
-    const std::vector<Case> cases = {
+    const std::vector<ElementCase> cases = {
         {"camera on +z looking at the origin", [&] { return run(lookAt, {V3(0, 0, 5), V3(0, 0, 0), V3(0, 1, 0), I(AXIS_NZ)}); },
          Variable::MAT4, elementsOf(identityWith({{14, -5}})), 0},
         {"object on +z", [&] { return run(setTo, {V3(0, 0, 5), V3(0, 0, 0), V3(0, 1, 0), I(AXIS_NZ)}); }, Variable::MAT4,
@@ -119,7 +111,7 @@ TEST_F(TransformsTest, SetToAndLookAtCases) {
         {"large placement in double", [&] { return run(setTo, {DV3(1e9 + 0.5, 0, 0), DV3(1e9 + 0.5, 0, -1), V3(0, 1, 0), I(AXIS_NZ)}); },
          Variable::DMAT4, {1, 0, 0, 0, 1, 0, 0, 0, 1, 1e9 + 0.5, 0, 0}, 0},
     };
-    for (const Case &c : cases) expectElements(c.call(), c.type, c.expected, c.tolerance, c.what);
+    for (const ElementCase &c : cases) expectElements(c.call(), c.type, c.expected, c.tolerance, c.what);
     EXPECT_EQ(error(setTo, {DV3(0, 0, 0), V3(0, 0, 1), V3(0, 1, 0), I(AXIS_NZ)}),
               "Variable::getDVec3Safe(): can't convert vec3 to dvec3\n");
     EXPECT_EQ(error(setTo, {V4(0, 0, 0, 0), V3(0, 0, 1), V3(0, 1, 0), I(AXIS_NZ)}),
@@ -131,7 +123,7 @@ TEST_F(TransformsTest, SetToAndLookAtCases) {
 
 TEST_F(TransformsTest, RotationFromDirection) {
     const float h = std::sqrt(0.5f);
-    const std::vector<Case> cases = {
+    const std::vector<ElementCase> cases = {
         {"along y", [&] { return run(rotationFromDir_1, {V3(0, 3, 0)}); }, Variable::QUAT, {0, 0, 0, 1}, 0},
         {"along x: -90 about z", [&] { return run(rotationFromDir_1, {V3(1, 0, 0)}); }, Variable::QUAT, {0, 0, -h, h}, 1e-6},
         {"parallel to up: not a unit quaternion", [&] { return run(rotationFromDir_1, {V3(0, 0, 1)}); }, Variable::QUAT,
@@ -139,7 +131,7 @@ TEST_F(TransformsTest, RotationFromDirection) {
         {"own up vector", [&] { return run(rotationFromDir_2, {V3(0, 0, 1), V3(0, 1, 0)}); }, Variable::QUAT,
          {0, h, h, 0}, 1e-6},
     };
-    for (const Case &c : cases) expectElements(c.call(), c.type, c.expected, c.tolerance, c.what);
+    for (const ElementCase &c : cases) expectElements(c.call(), c.type, c.expected, c.tolerance, c.what);
     EXPECT_EQ(error(rotationFromDir_2, {V3(0, 0, 1), Q(0, 0, 0, 1)}), "Variable::getVec3Safe(): can't convert quat to vec3\n");
 }
 

@@ -11,17 +11,7 @@
 namespace Orvanel::LibraryTest {
 namespace {
 
-class VectorMathTest : public MathTest {
-protected:
-    template <class Fn>
-    void expectRows(Fn function, const std::vector<Row> &rows) {
-        for (const Row &row : rows) {
-            std::string args;
-            for (const Variable &a : row.args) args += exact(a) + "; ";
-            EXPECT_EQ(call(function, row.args), row.expected) << args;
-        }
-    }
-};
+class VectorMathTest : public MathTest {};
 
 TEST_F(VectorMathTest, Lengths) {
     expectRows(&Builtin::length, {

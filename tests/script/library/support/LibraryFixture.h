@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/OGUID.h"
+#include "script/binding/ExternFunction.h"
 #include "script/runtime/Interpreter.h"
 #include "script/values/UserArray.h"
 #include "script/values/Variable.h"
@@ -59,6 +60,8 @@ inline std::string describe(const Variable &v) {
     return text.empty() ? info(v) : text;
 }
 
+using StackFn = void (*)(Interpreter *, VariableStack &);
+
 class LibraryTest : public testing::Test {
 protected:
     LibraryTest() { world.enterContext(); }
@@ -80,6 +83,35 @@ protected:
     }
     bool guardIntact() {
         return stack[0].getType() == Variable::STRING && std::string(stack[0].getStringSafe()) == "guard";
+    }
+
+    // Runs the adapter on the arguments (first on top, above a guard), checks
+    // that the result took the last argument's slot with the guard intact,
+    // and answers the result; throws what the built-in throws. Why here:
+    // every family of built-in tests calls through an adapter this way.
+    Variable runAdapter(ExternFunctionBase &adapter, const std::vector<Variable> &args) {
+        return runAdapter(adapter, args, static_cast<int>(args.size()));
+    }
+    // The same for an adapter that takes numArgs values off the stack.
+    Variable runAdapter(ExternFunctionBase &adapter, const std::vector<Variable> &args, int numArgs) {
+        const int entry = pushCall(args);
+        adapter.run(&world, stack);
+        EXPECT_EQ(stack.getTop(), entry - numArgs + 1);
+        EXPECT_TRUE(guardIntact());
+        return stack.top();
+    }
+    // The same through the adapter of a built-in that returns its result.
+    template <class Fn>
+    Variable run(Fn function, const std::vector<Variable> &args) {
+        std::unique_ptr<ExternFunctionBase> adapter(createExternRetFunction(function));
+        return runAdapter(*adapter, args);
+    }
+    // A stack built-in with its declared argument count: it must leave one
+    // value in place of its arguments. Answers the result as describe()
+    // shows it, or "error: " and the message.
+    std::string callStack(StackFn function, int numArgs, const std::vector<Variable> &args) {
+        std::unique_ptr<ExternFunctionBase> adapter(createExternStackFunction(function, numArgs, nullptr));
+        return outcome([&] { return describe(runAdapter(*adapter, args, numArgs)); });
     }
 
     // Arrays of the Interpreter: their ids.

@@ -56,6 +56,12 @@ inline std::string exact(const Variable &v) {
     return text;
 }
 
+// A table row: the built-in's arguments and the expected exact result.
+struct Row {
+    std::vector<Variable> args;
+    const char *expected;
+};
+
 class MathTest : public LibraryTest {
 protected:
     // Runs the adapter on the arguments (first on top, above a guard) and
@@ -65,22 +71,16 @@ protected:
         return outcome([&] { return exact(run(function, args)); });
     }
 
-    // The result value itself; throws what the built-in throws.
+    // Why here: the scalar, vector and interpolation tests check their tables
+    // of rows alike, naming each failing row by its exact arguments.
     template <class Fn>
-    Variable run(Fn function, const std::vector<Variable> &args) {
-        std::unique_ptr<ExternFunctionBase> adapter(createExternRetFunction(function));
-        const int entry = pushCall(args);
-        adapter->run(&world, stack);
-        EXPECT_EQ(stack.getTop(), entry - static_cast<int>(args.size()) + 1);
-        EXPECT_TRUE(guardIntact());
-        return stack.top();
+    void expectRows(Fn function, const std::vector<Row> &rows) {
+        for (const Row &row : rows) {
+            std::string args;
+            for (const Variable &a : row.args) args += exact(a) + "; ";
+            EXPECT_EQ(call(function, row.args), row.expected) << args;
+        }
     }
-};
-
-// A table row: the built-in's arguments and the expected exact result.
-struct Row {
-    std::vector<Variable> args;
-    const char *expected;
 };
 
 }  // namespace Orvanel::LibraryTest

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,20 +74,19 @@ inline Math::mat4 zerosWith(std::initializer_list<std::pair<int, float>> changes
 
 inline std::vector<double> elementsOf(const Math::mat4 &m) { return std::vector<double>(m.m, m.m + 16); }
 
+// A table case: what it is, the call, and the type and elements the result
+// must have within tolerance. Why here: the construction and the transform
+// tests list their cases in this one form.
+struct ElementCase {
+    std::string what;
+    std::function<Variable()> call;
+    Variable::Type type;
+    std::vector<double> expected;
+    double tolerance;
+};
+
 class MatrixTest : public LibraryTest {
 protected:
-    // The adapter's result (a copy of the top slot) for the arguments, first
-    // on top above a guard; a throw passes through as the message text.
-    template <class Fn>
-    Variable run(Fn function, const std::vector<Variable> &args) {
-        std::unique_ptr<ExternFunctionBase> adapter(createExternRetFunction(function));
-        const int entry = pushCall(args);
-        adapter->run(&world, stack);
-        EXPECT_EQ(stack.getTop(), entry - static_cast<int>(args.size()) + 1);
-        EXPECT_TRUE(guardIntact());
-        return stack.top();
-    }
-
     // The message the call throws, "(no error)" when it returns.
     template <class Fn>
     std::string error(Fn function, const std::vector<Variable> &args) {
