@@ -5,7 +5,37 @@
 namespace Orvanel {
 namespace {
 
-using Table = ArrayTest;
+// One row of the method table run on an array: its arguments (W stands for
+// the second array's id), how far the top moves, what the top holds ("ID":
+// the array's own id, "W": the second array's) and what the array holds. The
+// slots above the arguments hold 777 beforehand, so a row that leaves an
+// unwritten entry shows it.
+constexpr int W = -1000;
+struct RowCase {
+    int row;
+    std::vector<int> args;
+    int delta;
+    const char *result;
+    const char *content;
+};
+
+class Table : public ArrayTest {
+protected:
+    void expectRow(const RowCase &c, int a, int w) {
+        stack.clear();
+        for (int i = 0; i < 8; i++) stack.push(I(777));
+        stack.clear();
+        for (auto it = c.args.rbegin(); it != c.args.rend(); ++it) stack.push(I(*it == W ? w : *it));
+        int before = stack.getTop();
+        array(a).runFunction(a, c.row, stack);
+        EXPECT_EQ(stack.getTop() - before, c.delta) << "row " << c.row;
+        std::string result = c.result;
+        if (result == "ID") result = std::to_string(a);
+        if (result == "W") result = std::to_string(w);
+        EXPECT_EQ(top(), result) << "row " << c.row;
+        EXPECT_EQ(content(a), c.content) << "row " << c.row;
+    }
+};
 
 TEST_F(Table, GetFunctionResolvesByNameAndExactCountInTableOrder) {
     struct Case {
@@ -52,20 +82,9 @@ TEST_F(Table, ArgumentTextsMarkArrayParameters) {
     }
 }
 
-// Every row on the vector 30 10 40 20 with w = 1 2 3 4: how far the top
-// moves, what the top holds and what the array holds afterwards. Argument W
-// stands for w's id; the slots above the arguments hold 777 beforehand, so a
-// row that leaves an unwritten entry shows it.
+// Every row on the vector 30 10 40 20 with w = 1 2 3 4.
 TEST_F(Table, EveryVectorRowKeepsItsStackDiscipline) {
-    const int W = -1000;
-    struct Case {
-        int row;
-        std::vector<int> args;
-        int delta;
-        const char *result;
-        const char *content;
-    };
-    const Case cases[] = {
+    const RowCase cases[] = {
         {0, {}, 1, "ID", "30 10 40 20"},
         {1, {}, 1, "4", "30 10 40 20"},
         {2, {6}, 0, "6", "30 10 40 20 0 0"},
@@ -100,21 +119,9 @@ TEST_F(Table, EveryVectorRowKeepsItsStackDiscipline) {
         {31, {W, W, 0}, -2, "0", "1f 2f 3f 4f"},
         {32, {2}, 0, "2", "30 10 40 20"},
     };
-    for (const Case &c : cases) {
-        int v = intVector({30, 10, 40, 20});
-        int w = intVector({1, 2, 3, 4});
-        stack.clear();
-        for (int i = 0; i < 8; i++) stack.push(I(777));
-        stack.clear();
-        for (auto it = c.args.rbegin(); it != c.args.rend(); ++it) stack.push(I(*it == W ? w : *it));
-        int before = stack.getTop();
-        array(v).runFunction(v, c.row, stack);
-        EXPECT_EQ(stack.getTop() - before, c.delta) << "row " << c.row;
-        std::string result = c.result;
-        if (result == "ID") result = std::to_string(v);
-        if (result == "W") result = std::to_string(w);
-        EXPECT_EQ(top(), result) << "row " << c.row;
-        EXPECT_EQ(content(v), c.content) << "row " << c.row;
+    for (const RowCase &c : cases) {
+        const int v = intVector({30, 10, 40, 20});
+        expectRow(c, v, intVector({1, 2, 3, 4}));
     }
 }
 
@@ -135,18 +142,9 @@ TEST_F(Table, TypeinfoListsElementsAndEntries) {
     EXPECT_EQ(std::string(stack.top().getStringSafe()), expected);
 }
 
-// The same on the map 1:10 2:20 3:30, for the rows that maps take; a slot
-// above holds 777 beforehand.
+// The same on the map 1:10 2:20 3:30 with w = 7:70, for the rows that maps take.
 TEST_F(Table, EveryMapRowKeepsItsStackDiscipline) {
-    const int W = -1000;
-    struct Case {
-        int row;
-        std::vector<int> args;
-        int delta;
-        const char *result;
-        const char *content;
-    };
-    const Case cases[] = {
+    const RowCase cases[] = {
         {1, {}, 1, "3", "1:10 2:20 3:30"},
         {4, {}, 1, "0", ""},
         {5, {}, 1, "0", ""},
@@ -174,19 +172,9 @@ TEST_F(Table, EveryMapRowKeepsItsStackDiscipline) {
         {28, {W}, 0, "W", "1:10 2:20 3:30 7:70"},
         {32, {1}, 0, "1", "1:10 2:20 3:30"},
     };
-    for (const Case &c : cases) {
-        int m = mapOf({{I(1), I(10)}, {I(2), I(20)}, {I(3), I(30)}});
-        int w = mapOf({{I(7), I(70)}});
-        stack.clear();
-        for (int i = 0; i < 8; i++) stack.push(I(777));
-        stack.clear();
-        for (auto it = c.args.rbegin(); it != c.args.rend(); ++it) stack.push(I(*it == W ? w : *it));
-        int before = stack.getTop();
-        array(m).runFunction(m, c.row, stack);
-        EXPECT_EQ(stack.getTop() - before, c.delta) << "row " << c.row;
-        std::string result = c.result == std::string("W") ? std::to_string(w) : c.result;
-        EXPECT_EQ(top(), result) << "row " << c.row;
-        EXPECT_EQ(content(m), c.content) << "row " << c.row;
+    for (const RowCase &c : cases) {
+        const int m = mapOf({{I(1), I(10)}, {I(2), I(20)}, {I(3), I(30)}});
+        expectRow(c, m, mapOf({{I(7), I(70)}}));
     }
 }
 

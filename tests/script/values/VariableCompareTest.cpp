@@ -104,29 +104,10 @@ TEST_F(VariableCompareTest, OrderingsOverEveryPairOfTags) {
     }
 }
 
-Variable floatValue(float f) {
-    Variable v;
-    v.setFloat(f);
-    return v;
-}
-
-Variable doubleValue(double d) {
-    Variable v;
-    v.setDouble(d);
-    return v;
-}
-
-Variable intValue(int i) {
-    Variable v;
-    v.setInt(i);
-    return v;
-}
-
-Variable longValue(int64_t l) {
-    Variable v;
-    v.setLong(l);
-    return v;
-}
+constexpr auto floatValue = &ScriptTest::F;
+constexpr auto doubleValue = &ScriptTest::D;
+constexpr auto intValue = &ScriptTest::I;
+constexpr auto longValue = &ScriptTest::L;
 
 Variable text(const char *t, int length = -1) {
     Variable v;

@@ -22,11 +22,7 @@ int swizzle(std::initializer_list<int> selectors) {
     return code;
 }
 
-Variable intValue(int value) {
-    Variable v;
-    v.setInt(value);
-    return v;
-}
+constexpr auto intValue = &ScriptTest::I;
 
 // A mat4 whose stored elements are 1 .. 16, and a dmat4 of 1 .. 12.
 Variable countingMat4() {

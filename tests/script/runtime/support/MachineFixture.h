@@ -17,53 +17,19 @@
 #include "script/runtime/Opcodes.h"
 #include "script/values/UserArray.h"
 #include "tests/script/runtime/support/MachineDoubles.h"
+#include "tests/script/support/ScriptTestSupport.h"
 
 namespace MachineTest {
 
 using namespace Orvanel;
 
-inline Variable intValue(int value) {
-    Variable result;
-    result.setInt(value);
-    return result;
-}
-inline Variable floatValue(float value) {
-    Variable result;
-    result.setFloat(value);
-    return result;
-}
-inline Variable vec2Value(float x, float y) {
-    Math::vec2 v;
-    v.x = x;
-    v.y = y;
-    Variable result;
-    result.setVec2(v);
-    return result;
-}
-inline Variable vec3Value(float x, float y, float z) {
-    Math::vec3 v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    Variable result;
-    result.setVec3(v);
-    return result;
-}
-inline Variable stringValue(const char *text) {
-    Variable result;
-    result.setString(text);
-    return result;
-}
-
-// The text a call throws, "" when it returns.
-inline std::string thrown(const std::function<void()> &call) {
-    try {
-        call();
-    } catch (const char *message) {
-        return message;
-    }
-    return "";
-}
+// The shared value builders and throw capture, under the names these tests use.
+inline constexpr auto intValue = &ScriptTest::I;
+inline constexpr auto floatValue = &ScriptTest::F;
+inline constexpr auto vec2Value = &ScriptTest::V2;
+inline constexpr auto vec3Value = &ScriptTest::V3;
+inline constexpr auto stringValue = &ScriptTest::S;
+using ScriptTest::thrown;
 
 class MachineFixture : public ::testing::Test {
 protected:
