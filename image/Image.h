@@ -1,0 +1,238 @@
+#pragma once
+// The raster record: a texture of one of five types (2D, 3D, cube, 2D array,
+// cube array) in one of 26 pixel formats with an optional mip chain, all of
+// whose pixels live in one owned block. The layout rules below are how every
+// image operation finds a level, a face or a layer in that block; each
+// operation family lives in its own source file beside this one.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/BaseObject.h"
+
+namespace Orvanel {
+class File;
+}
+
+class Image : public Orvanel::OrvanelBaseObject {
+public:
+    // ImageType.
+    enum {
+        AUTO_IMAGE_TYPE = -1,
+        IMAGE_2D = 0,
+        IMAGE_3D,
+        IMAGE_CUBE,
+        IMAGE_2D_ARRAY,
+        IMAGE_CUBE_ARRAY,
+        NUM_IMAGE_TYPES,
+    };
+    // ImageFormat. The packed formats exist only between the DDS reader and
+    // unpackFileCompression; they have no name.
+    enum {
+        IMAGE_AUTO_FORMAT = -1,
+        IMAGE_FORMAT_R8 = 0,
+        IMAGE_FORMAT_RG8,
+        IMAGE_FORMAT_RGB8,
+        IMAGE_FORMAT_RGBA8,
+        IMAGE_FORMAT_R16,
+        IMAGE_FORMAT_RG16,
+        IMAGE_FORMAT_RGB16,
+        IMAGE_FORMAT_RGBA16,
+        IMAGE_FORMAT_R16F,
+        IMAGE_FORMAT_RG16F,
+        IMAGE_FORMAT_RGB16F,
+        IMAGE_FORMAT_RGBA16F,
+        IMAGE_FORMAT_R32F,
+        IMAGE_FORMAT_RG32F,
+        IMAGE_FORMAT_RGB32F,
+        IMAGE_FORMAT_RGBA32F,
+        IMAGE_FORMAT_RGB565,
+        IMAGE_FORMAT_RGBA4,
+        IMAGE_FORMAT_RGB5A1,
+        IMAGE_FORMAT_RGB10A2,
+        IMAGE_FORMAT_RG11B10F,
+        IMAGE_FORMAT_DXT1,
+        IMAGE_FORMAT_DXT3,
+        IMAGE_FORMAT_DXT5,
+        IMAGE_FORMAT_ATI1,
+        IMAGE_FORMAT_ATI2,
+        NUM_IMAGE_FORMATS,
+        IMAGE_FORMAT_PACKED_ZLC1 = NUM_IMAGE_FORMATS,
+        IMAGE_FORMAT_PACKED_ZLC2,
+        IMAGE_FORMAT_PACKED_LZ4,
+    };
+    // ImageFileCompression: how the texture file packs each level.
+    enum {
+        IMAGE_FILE_COMPRESSION_DISABLE = 0,
+        IMAGE_FILE_COMPRESSION_ZLC_LOW,
+        IMAGE_FILE_COMPRESSION_ZLC_HIGH,
+        IMAGE_FILE_COMPRESSION_LZ4_LOW,
+        IMAGE_FILE_COMPRESSION_LZ4_HIGH,
+        NUM_IMAGE_FILE_COMPRESSIONS,
+    };
+
+    // What `data` points to while the format is one of the packed ones. Read
+    // byte for byte from files, so the layout is fixed: the packed bytes
+    // follow the three ints.
+    struct PackedData {
+        int32_t format;       // the real format, 0..25
+        int32_t size;         // unpacked byte size
+        int32_t packed_size;  // bytes that follow
+        const unsigned char *getBytes() const { return reinterpret_cast<const unsigned char *>(this + 1); }
+    };
+
+    Image();
+    // Zeroes every field (reserved_a -1, file_compression 4), then assignFrom.
+    Image(const Image &src);
+    Image &operator=(const Image &) = delete;
+    ~Image() override;
+
+    // Scripts hold images by id; one that never got an id is deleted here.
+    void release() override;
+    Orvanel::OrvanelWeakHolder *createWeakHolder() override;
+
+    // Record ---------------------------------------------------------------
+    void clear();
+    void assignFrom(const Image &src);
+    void swap(Image &other);
+
+    // Each answers 1, or 0 when the block can't be allocated (image cleared).
+    int create2D(int width, int height, int format, int mipmaps = 1, int clear = 1, int allocate = 1);
+    int create3D(int width, int height, int depth, int format, int mipmaps = 1, int clear = 1, int allocate = 1);
+    int createCube(int width, int height, int format, int mipmaps = 1, int clear = 1, int allocate = 1);
+    int create2DArray(int width, int height, int layers, int format, int mipmaps = 1, int clear = 1,
+                      int allocate = 1);
+    int createCubeArray(int width, int height, int layers, int format, int mipmaps = 1, int clear = 1,
+                        int allocate = 1);
+
+    int allocData(int clear = 1);
+    int alloc_data(int allocate, int clear);
+    void clearData();
+
+    int getType() const { return type; }
+    int getFormat() const { return format; }
+    int getNumMipmaps() const { return mipmaps; }
+    int getNumLayers() const { return layers; }
+    int getNumFaces() const { return faces; }
+    int getFileCompression() const { return file_compression; }
+    void setFileCompression(int compression) { file_compression = compression; }
+
+    // Format and type tables. Lookups outside the tables answer 0 or null.
+    static const char *getTypeName(int type);
+    static const char *getFormatName(int format);
+    // The name, or "unknown" for a value without one: for messages.
+    static const char *getFormatNameOrUnknown(int format);
+    const char *getTypeName() const { return getTypeName(type); }
+    const char *getFormatName() const { return getFormatName(format); }
+    static int getFormatChannels(int format);
+    static int getFormatPixelSize(int format);
+    static int getFormatWithChannels(int channels, int format);
+    int getNumChannels() const { return getFormatChannels(format); }
+    int getPixelSize() const { return getFormatPixelSize(format); }
+
+    static bool isUCharFormat(int format) { return (format >= 0 && format <= 3) || isCompressedFormat(format); }
+    static bool isUShortFormat(int format) { return format >= IMAGE_FORMAT_R16 && format <= IMAGE_FORMAT_RGBA16; }
+    static bool isHalfFormat(int format) { return format >= IMAGE_FORMAT_R16F && format <= IMAGE_FORMAT_RGBA16F; }
+    static bool isFloatFormat(int format) { return format >= IMAGE_FORMAT_R32F && format <= IMAGE_FORMAT_RGBA32F; }
+    static bool isCombinedFormat(int format) {
+        return format >= IMAGE_FORMAT_RGB565 && format <= IMAGE_FORMAT_RG11B10F;
+    }
+    static bool isCompressedFormat(int format) { return format >= IMAGE_FORMAT_DXT1 && format <= IMAGE_FORMAT_ATI2; }
+    static bool isRawFormat(int format) { return static_cast<unsigned>(format) <= IMAGE_FORMAT_RG11B10F; }
+    static bool isPackedFormat(int format) {
+        return format >= IMAGE_FORMAT_PACKED_ZLC1 && format <= IMAGE_FORMAT_PACKED_LZ4;
+    }
+    bool isUCharFormat() const { return isUCharFormat(format); }
+    bool isUShortFormat() const { return isUShortFormat(format); }
+    bool isHalfFormat() const { return isHalfFormat(format); }
+    bool isFloatFormat() const { return isFloatFormat(format); }
+    bool isCombinedFormat() const { return isCombinedFormat(format); }
+    bool isCompressedFormat() const { return isCompressedFormat(format); }
+    bool isRawFormat() const { return isRawFormat(format); }
+
+    bool is2DType() const { return type == IMAGE_2D || type == IMAGE_2D_ARRAY; }
+    bool is3DType() const { return type == IMAGE_3D; }
+    bool isCubeType() const { return type == IMAGE_CUBE || type == IMAGE_CUBE_ARRAY; }
+    bool isArrayType() const { return type == IMAGE_2D_ARRAY || type == IMAGE_CUBE_ARRAY; }
+    bool hasMipmaps() const { return mipmaps > 1; }
+    bool isLoaded() const { return data != nullptr; }
+
+    // Layout ---------------------------------------------------------------
+    int getWidth() const;
+    int getHeight() const;
+    int getDepth() const;
+    int getWidth(int mip) const;
+    int getHeight(int mip) const;
+    int getDepth(int mip) const;
+    // One level of one face of one layer.
+    int64_t getSize(int mip) const;
+    // Where level mip starts inside one face's chain.
+    int64_t getOffset(int mip) const;
+    // The whole block.
+    int64_t getSize() const;
+    // getSize() computed without overflow: -1 when it overflows or the format
+    // has no size. Readers check a stored shape with it before allocating.
+    int64_t getCheckedSize() const;
+    int64_t getStride(int mip = 0) const;
+    int64_t getDepthStride(int mip = 0) const;
+    int64_t getNumPixels() const;
+    static int64_t getFormatPixelsSize(int format, int width, int height);
+    int64_t getPixelsSize() const { return getFormatPixelsSize(format, width, height); }
+
+    unsigned char *getMipData(int mip) { return data + getOffset(mip); }
+    const unsigned char *getMipData(int mip) const { return data + getOffset(mip); }
+    unsigned char *getLayerMipData(int layer, int mip) { return data + getLayerOffset(layer, mip); }
+    const unsigned char *getLayerMipData(int layer, int mip) const { return data + getLayerOffset(layer, mip); }
+    unsigned char *getFaceMipData(int face, int mip) { return data + getFaceOffset(face, mip); }
+    const unsigned char *getFaceMipData(int face, int mip) const { return data + getFaceOffset(face, mip); }
+    unsigned char *getFaceMipData(int face, int layer, int mip) { return data + getFaceOffset(face, layer, mip); }
+    const unsigned char *getFaceMipData(int face, int layer, int mip) const {
+        return data + getFaceOffset(face, layer, mip);
+    }
+    int64_t getLayerOffset(int layer, int mip) const;
+    int64_t getFaceOffset(int face, int mip) const;
+    int64_t getFaceOffset(int face, int layer, int mip) const;
+
+    // Native texture file --------------------------------------------------
+    int save_file(const char *name) const;
+    int load_file(const char *name, int min_mip);
+    int info_stream(const char *name);
+    int unpackFileCompression();
+
+    // Pixel format conversion ----------------------------------------------
+    int convertToFormat(int format);
+
+    // Combined pixel formats -----------------------------------------------
+    int combine(int format);
+    int decombine();
+
+    // Block compression codec ----------------------------------------------
+    int compress(int format);
+    int decompress();
+
+    // The record's fields, in file order.
+    int type;
+    int format;
+    int width;
+    int height;
+    int depth;
+    int mipmaps;
+    int layers;
+    int faces;
+    int signed_flag;
+    int reserved_a;
+    int reserved_b;
+    int file_compression;
+    unsigned char *data;
+
+private:
+    // Shared step of the five create functions.
+    int create(int type, int width, int height, int depth, int layers, int faces, int format, int mipmaps, int clear,
+               int allocate);
+    // Reads the header that follows the magic; 0 after a message.
+    int read_header(Orvanel::File &file, const char *function);
+    // convertToFormat's steps that change the block: plain to plain (1, or 0
+    // when the new block can't be had), and the block pairs rebuilt without
+    // decoding (-1 for any other pair).
+    int convert_plain(int format);
+    int convert_blocks(int format);
+};
