@@ -109,7 +109,7 @@ inline typename Component<T>::type convertComponent(typename Component<S>::type 
 
 // Target channel k of a pixel: grey fills the first three channels; else
 // channel k of the source; a missing fourth channel is one; other gaps stay
-// the zeros the caller filled in.
+// zero, which the caller fills in.
 template <int S, int T, int SC, int DC>
 void convert_pixels(void *target, const void *source, uint64_t count, Bounds b) {
     using Source = typename Component<S>::type;
@@ -155,7 +155,9 @@ int Image::convert_plain(int target) {
     uint64_t newSize = size * getFormatPixelSize(target) / getPixelSize();
     auto *block = static_cast<unsigned char *>(::operator new(newSize ? newSize : 1));
     if (!block) return 0;
-    memset(block, 0, newSize);
+    // Only two channels spread over three or four leave a gap the kernel does
+    // not write; elsewhere a zero fill would touch the whole block twice.
+    if (getNumChannels() == 2 && getFormatChannels(target) > 2) memset(block, 0, newSize);
     int sourceClass = componentClass(format);
     convert_format(sourceClass, componentClass(target), block, data, size / componentSize[sourceClass],
                    getFormatChannels(target), getNumChannels());
