@@ -24,6 +24,7 @@ constexpr int MAX_MIPMAPS = 32;
 constexpr int64_t ZLIB_RATIO = 1032;
 constexpr int64_t LZ4_RATIO = 255;
 constexpr int64_t LZ4_CHUNK_EXTRA = 16;
+constexpr int64_t CHUNK_LENGTH_SIZE = 8;
 
 bool isZlib(int compression) {
     return compression == Image::IMAGE_FILE_COMPRESSION_ZLC_LOW || compression == Image::IMAGE_FILE_COMPRESSION_ZLC_HIGH;
@@ -125,12 +126,15 @@ int Image::read_header(File &file, const char *function) {
     if (valid) {
         int64_t left = bytesLeft(file);
         int64_t capacity = left;
+        int64_t chunks = static_cast<int64_t>(layers) * faces * mipmaps;
         if (isZlib(file_compression)) {
             capacity = ImageReadLimit::capacity(left, ZLIB_RATIO);
         } else if (file_compression != IMAGE_FILE_COMPRESSION_DISABLE) {
-            int64_t chunks = static_cast<int64_t>(layers) * faces * mipmaps;
             capacity = ImageReadLimit::capacity(left, LZ4_RATIO, LZ4_CHUNK_EXTRA * chunks);
         }
+        // Every chunk brings its 8-byte length: a file too short for those
+        // can't hold the levels whatever they pack to.
+        if (file_compression != IMAGE_FILE_COMPRESSION_DISABLE && left / CHUNK_LENGTH_SIZE < chunks) capacity = -1;
         valid = ImageReadLimit::allows(getCheckedSize(), capacity);
     }
     if (!valid) {

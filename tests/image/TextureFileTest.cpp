@@ -281,6 +281,10 @@ TEST_F(TextureFileTest, HostileFilesAreRefused) {
         {"last chunk cut short", zlib.substr(0, zlib.size() - 3), SHORT},
         {"damaged zlib payload", damagedPayload, SHORT},
         {"LZ4 chunk length changed", withInt(lz4, 48, 3, 8), SHORT},
+        // Tiny levels that would pack to almost nothing, but each chunk
+        // needs its length: far more chunks than the file has bytes for.
+        {"more chunks than lengths",
+         withInt(withInt(withInt(withInt(withInt(withInt(lz4, 4, 4), 8, 0), 12, 1), 16, 1), 24, 1), 28, 100000), BAD},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
