@@ -194,14 +194,15 @@ int Image::load_file(const char *name, int min_mip) {
     if (!alloc_data(1, 0)) return 0;
 
     enum { LOADED, SHORT, BAD } result = LOADED;
-    if (file_compression == IMAGE_FILE_COMPRESSION_DISABLE && first == 0) {
+    // A raw file read whole needs no walk over its levels.
+    bool whole = file_compression == IMAGE_FILE_COMPRESSION_DISABLE && first == 0;
+    if (whole) {
         size_t size = static_cast<size_t>(getSize());
         if (file.read(data, 1, size) != size) result = SHORT;
     }
-    for (int layer = 0; result == LOADED && layer < layers; layer++) {
+    for (int layer = 0; !whole && result == LOADED && layer < layers; layer++) {
         for (int face = 0; result == LOADED && face < faces; face++) {
             for (int mip = 0; result == LOADED && mip < stored.mipmaps; mip++) {
-                if (file_compression == IMAGE_FILE_COMPRESSION_DISABLE && first == 0) break;
                 int64_t length = stored.getSize(mip);
                 if (file_compression != IMAGE_FILE_COMPRESSION_DISABLE) {
                     length = file.readLong();
