@@ -14,9 +14,10 @@ namespace Orvanel {
 class RegExp : public OrvanelBaseObject {
 public:
     // Time bound of one match, search or whole replace walk: this many engine
-    // steps plus STEPS_PER_BYTE for each subject byte. Searches that are
-    // quadratic over a few thousand bytes stay inside; a blow-up ends with a
-    // message instead of running for ages.
+    // steps plus STEPS_PER_BYTE for each subject byte. A step costs about 2 ns
+    // (bench_regexp matcherSteps), so a blow-up ends within about 2 ms plus
+    // 8 us per subject byte, with a message; searches that are quadratic over
+    // a few thousand bytes ('a*c' over 4000 'a's) stay inside.
     static constexpr int64_t STEP_BASE = int64_t{1} << 20;
     static constexpr int64_t STEPS_PER_BYTE = 4096;
 

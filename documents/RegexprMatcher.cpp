@@ -49,6 +49,15 @@ public:
 
     FailurePoint *top() { return size > 0 ? &points[size - 1] : nullptr; }
 
+    // Whether a point resuming at program already waits at this text position.
+    // Positions never decrease towards the top, so only the points at this
+    // position (and dummies among them) need looking at.
+    bool holds(int text, int program) const {
+        for (int i = size - 1; i >= 0 && (points[i].text == text || points[i].text < 0); i--)
+            if (points[i].text == text && points[i].program == program) return true;
+        return false;
+    }
+
 private:
     bool grow() {
         if (heap) return false;
@@ -205,10 +214,19 @@ private:
         case star_jump:
             rewriteStarJump(program, used, pc);
             return GO_ON;  // runs the rewritten instruction next
-        case push_failure:
-            if (!failures.push(position, jumpTarget(program, pc))) return OVERFLOW;
+        case push_failure: {
+            // The same choice again at the same position means a loop body
+            // just matched the empty text: another round would do the same
+            // for ever, so the loop ends here.
+            const int target = jumpTarget(program, pc);
+            if (failures.holds(position, target)) {
+                pc = target;
+                return GO_ON;
+            }
+            if (!failures.push(position, target)) return OVERFLOW;
             pc += 3;
             return GO_ON;
+        }
         case update_failure:
             if (FailurePoint *top = failures.top()) top->text = position;
             pc = jumpTarget(program, pc);

@@ -204,6 +204,30 @@ TEST(RegexprMatcher, FailureStackBoundsMemory) {
     EXPECT_EQ(simple.match(repeated("a", 100000) + "c"), 100001);
 }
 
+TEST(RegexprMatcher, LoopsWhoseBodyMatchesEmptyEnd) {
+    const struct {
+        const char *pattern;
+        const char *subject;
+        int length;
+    } cases[] = {
+        {"(a*)*b", "aab", 3},
+        {"(a*)*", "aa", 2},
+        {"(a*)+b", "b", 1},
+        {"(|a)*b", "aab", 3},
+        {"(a|b?)*c", "abc", 3},
+        {"(a*b*)*c", "abbac", 5},
+        {"\\b*a", "a", 1},
+        {"(\\b)*x", "y", -1},
+        {"(x?)*y", "xxy", 3},
+    };
+    for (const auto &c : cases) {
+        Regexpr compiled(c.pattern);
+        EXPECT_EQ(compiled.match(c.subject), c.length) << c.pattern << " over " << c.subject;
+    }
+    Regexpr nested("(a*)*b");
+    EXPECT_EQ(nested.search(repeated("a", 3000) + "b"), 0);
+}
+
 TEST(RegexprMatcher, StepLimitEndsABlowUpPromptly) {
     // Thirty (a|a) before a 'b' hold few failure points but take about 2^30 steps.
     Regexpr blowUp(repeated("(a|a)", 30) + "b");
