@@ -10,11 +10,16 @@ namespace Regexpr {
 
 namespace {
 
+constexpr ByteTable literals() {
+    ByteTable table{};
+    for (auto &token : table) token = TOKEN_LITERAL;
+    return table;
+}
+
 // Syntax 35: '(' ')' '|' '+' '?' are operators unquoted; a newline is a
 // literal; misplaced operators are errors (the compiler's business).
 constexpr ByteTable makePlainTokens() {
-    ByteTable table{};
-    for (auto &token : table) token = TOKEN_LITERAL;
+    ByteTable table = literals();
     table['\\'] = TOKEN_QUOTE;
     table['('] = TOKEN_OPEN_GROUP;
     table[')'] = TOKEN_CLOSE_GROUP;
@@ -32,8 +37,7 @@ constexpr ByteTable makePlainTokens() {
 // After a backslash every byte is itself except the digits and the word and
 // text escapes.
 constexpr ByteTable makeQuotedTokens() {
-    ByteTable table{};
-    for (auto &token : table) token = TOKEN_LITERAL;
+    ByteTable table = literals();
     for (int c = '0'; c <= '9'; c++) table[c] = TOKEN_BACK_REFERENCE;
     table['w'] = TOKEN_WORD_CHAR;
     table['W'] = TOKEN_NOT_WORD_CHAR;

@@ -6,16 +6,12 @@
 #include <thread>
 
 #include "documents/RegExp.h"
+#include "tests/documents/RegexprTestSupport.h"
 
 using Orvanel::RegExp;
+using OrvanelTest::repeated;
 
 namespace {
-
-std::string repeated(const std::string &piece, int count) {
-    std::string text;
-    for (int i = 0; i < count; i++) text += piece;
-    return text;
-}
 
 std::string replaced(const char *pattern, const char *text, const char *replacement) {
     RegExp regexp(pattern);

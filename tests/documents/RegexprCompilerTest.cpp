@@ -8,14 +8,9 @@
 using OrvanelTest::Bytes;
 using OrvanelTest::FailingEngineHeap;
 using OrvanelTest::Regexpr;
+using OrvanelTest::repeated;
 
 namespace {
-
-std::string repeated(const std::string &piece, int count) {
-    std::string text;
-    for (int i = 0; i < count; i++) text += piece;
-    return text;
-}
 
 Bytes setProgram(std::initializer_list<int> members) {
     Bytes program(34, 0);

@@ -9,14 +9,9 @@
 using OrvanelTest::Bytes;
 using OrvanelTest::FailingEngineHeap;
 using OrvanelTest::Regexpr;
+using OrvanelTest::repeated;
 
 namespace {
-
-std::string repeated(const std::string &piece, int count) {
-    std::string text;
-    for (int i = 0; i < count; i++) text += piece;
-    return text;
-}
 
 TEST(RegexprMatcher, MatchLengthsFollowTheBacktrackingOrder) {
     const struct {

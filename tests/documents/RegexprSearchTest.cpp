@@ -8,14 +8,9 @@
 
 using OrvanelTest::FailingEngineHeap;
 using OrvanelTest::Regexpr;
+using OrvanelTest::repeated;
 
 namespace {
-
-std::string repeated(const std::string &piece, int count) {
-    std::string text;
-    for (int i = 0; i < count; i++) text += piece;
-    return text;
-}
 
 std::string mapped(const Regexpr &compiled) {
     std::string bytes;

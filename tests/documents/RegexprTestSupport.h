@@ -13,6 +13,12 @@ namespace OrvanelTest {
 
 using Bytes = std::vector<unsigned char>;
 
+inline std::string repeated(const std::string &piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; i++) text += piece;
+    return text;
+}
+
 struct Regexpr {
     static constexpr int WHOLE = INT_MIN;
 
