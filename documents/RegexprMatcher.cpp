@@ -51,10 +51,13 @@ public:
 
     // Whether a point resuming at program already waits at this text position.
     // Positions never decrease towards the top, so only the points at this
-    // position (and dummies among them) need looking at.
-    bool holds(int text, int program) const {
-        for (int i = size - 1; i >= 0 && (points[i].text == text || points[i].text < 0); i--)
+    // position (and dummies among them) need looking at; each one looked at
+    // counts as a step, so the step limit bounds this work too.
+    bool holds(int text, int program, int64_t &steps) const {
+        for (int i = size - 1; i >= 0 && (points[i].text == text || points[i].text < 0); i--) {
+            steps++;
             if (points[i].text == text && points[i].program == program) return true;
+        }
         return false;
     }
 
@@ -219,7 +222,7 @@ private:
             // just matched the empty text: another round would do the same
             // for ever, so the loop ends here.
             const int target = jumpTarget(program, pc);
-            if (failures.holds(position, target)) {
+            if (failures.holds(position, target, steps)) {
                 pc = target;
                 return GO_ON;
             }
