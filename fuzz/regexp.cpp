@@ -14,6 +14,12 @@
 
 namespace {
 
+// The step budget grows with the subject, and so does the time a hostile
+// input may take; past this length a subject only repeats the same paths at a
+// greater cost, so the rest is left out to keep every run far from the
+// fuzzer's timeout.
+constexpr size_t MAX_SUBJECT = 1024;
+
 // Steps for each side of the search check: the one-by-one side is quadratic,
 // so it gets a bound of its own, and a check that runs out proves nothing.
 constexpr int64_t CHECK_STEPS = 2000000;
@@ -37,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *bytes = reinterpret_cast<const char *>(data);
     const char *nul = static_cast<const char *>(std::memchr(bytes, 0, size));
     const std::string pattern(bytes, nul ? static_cast<size_t>(nul - bytes) : size);
-    const std::string subject = nul ? std::string(nul + 1, bytes + size) : std::string();
+    std::string subject = nul ? std::string(nul + 1, bytes + size) : std::string();
+    if (subject.size() > MAX_SUBJECT) subject.resize(MAX_SUBJECT);
     // Compiled through the engine first, so failing patterns stay quiet.
     if (!OrvanelTest::Regexpr(pattern).ok()) return 0;
     Orvanel::RegExp regexp(pattern.c_str());
