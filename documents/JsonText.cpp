@@ -111,18 +111,21 @@ public:
             node->setNumber(String::atod(p));
             return numberEnd(p);
         }
-        if (c == '"') {
-            StringStack<256> text;
-            p = readQuoted(p, text);
-            node->setString(text.get());
-            return p;
-        }
+        if (c == '"') return string(node, p);
         if (c == '[') return array(node, p + 1, level);
         if (c == '{') return object(node, p + 1, level);
         Json::throw_error("Json::do_parse(): unknown json token '%c'\n", c);
     }
 
 private:
+    // Apart from value so that the recursion's frames stay small.
+    [[gnu::noinline]] static const char *string(Json *node, const char *p) {
+        StringStack<256> text;
+        p = readQuoted(p, text);
+        node->setString(text.get());
+        return p;
+    }
+
     // A new child for the next element or member; the limit holds every level.
     static Json *newChild(int level) {
         if (level >= Json::MAX_DEPTH) Json::throw_error("Json::do_parse(): nesting depth is above %d\n", Json::MAX_DEPTH);
@@ -155,7 +158,7 @@ private:
 
     static const char *object(Json *node, const char *p, int level) {
         node->type = Json::JSON_OBJECT;
-        StringStack<256> key;
+        String key;
         while (*p) {
             p = skipBlanks(p);
             if (*p == '}') return p + 1;

@@ -107,7 +107,7 @@ public:
         if (!*p) return p;
         p += VeskNode::read_string(p, target->type);
         p = skip(p);
-        StringStack<256> word;
+        String word;
         const char *after = p + VeskNode::read_string(p, word);
         if (strcmp(word.get(), "if") != 0) {
             target->name = word;
@@ -153,7 +153,7 @@ private:
         return true;
     }
 
-    const char *pushCondition(const char *p) {
+    [[gnu::noinline]] const char *pushCondition(const char *p) {
         if (*p != '[') {
             conditions = VeskCondition::push(conditions, "", 0);
             return p;
