@@ -162,6 +162,8 @@ private:
     bool fitsBelow(int height, const char *function) const;
     // The child appended by the named setters and vector setters.
     Json *addNamedChild(const char *name);
+    // find(path) for the writers, with the function's message when it fails.
+    const Json *findSubTree(const char *path, const char *function) const;
     // Writes a null, bool, number or string node; false for the containers.
     bool writeScalar(String &out) const;
     template <class V, int N>

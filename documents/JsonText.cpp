@@ -265,23 +265,23 @@ int Json::save(const char *path) const {
     return 1;
 }
 
+// The node a writer starts from: this one for a null path.
+const Json *Json::findSubTree(const char *path, const char *function) const {
+    if (!path) return this;
+    const Json *node = find(path);
+    if (!node) Log::error("Json::%s(): can't find \"%s\" json path\n", function, path);
+    return node;
+}
+
 StringStack<256> Json::getFormattedSubTree(const char *path) const {
     StringStack<256> out;
-    const Json *node = path ? find(path) : this;
-    if (!node)
-        Log::error("Json::getFormattedSubTree(): can't find \"%s\" json path\n", path);
-    else
-        node->write_formatted(out, 0);
+    if (const Json *node = findSubTree(path, "getFormattedSubTree")) node->write_formatted(out, 0);
     return out;
 }
 
 StringStack<256> Json::getSubTree(const char *path) const {
     StringStack<256> out;
-    const Json *node = path ? find(path) : this;
-    if (!node)
-        Log::error("Json::getSubTree(): can't find \"%s\" json path\n", path);
-    else
-        node->write_compact(out);
+    if (const Json *node = findSubTree(path, "getSubTree")) node->write_compact(out);
     return out;
 }
 

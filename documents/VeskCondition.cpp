@@ -4,9 +4,7 @@
 
 namespace Orvanel {
 
-VeskCondition::VeskCondition(VeskCondition *outer, const char *text, int length) : outer(outer), text(text, length) {
-    retain(outer);
-}
+VeskCondition::VeskCondition(VeskCondition *outer, const char *text, int length) : outer(outer), text(text, length) {}
 
 VeskCondition *VeskCondition::push(VeskCondition *outer, const char *text, int length) {
     return new VeskCondition(outer, text, length);

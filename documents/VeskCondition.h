@@ -10,7 +10,8 @@ namespace Orvanel {
 
 class VeskCondition {
 public:
-    // A new innermost condition (one reference, held by the caller).
+    // A new innermost condition (one reference, held by the caller), which
+    // takes over the caller's reference to outer.
     static VeskCondition *push(VeskCondition *outer, const char *text, int length);
     static void retain(VeskCondition *condition);
     // Drops one reference; entries left without one go, outward, without recursion.
