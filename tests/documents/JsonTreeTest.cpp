@@ -273,7 +273,11 @@ TEST(JsonTree, VectorSetters) {
     EXPECT_EQ(json.getChild(0)->getNumChildren(), 1);
 
     Json object;
-    object.setIVec3(Math::ivec3{{{1, -2, 3}}});
+    Math::ivec3 ints;
+    ints.x = 1;
+    ints.y = -2;
+    ints.z = 3;
+    object.setIVec3(ints);
     EXPECT_EQ(compact(object), "[1,-2,3]");
     Json text;
     text.setString("s");
