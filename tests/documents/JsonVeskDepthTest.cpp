@@ -135,6 +135,10 @@ TEST(DocumentDepth, VeskBeyondTheLimitKeepsWhatWasRead) {
     EXPECT_EQ(errors, "VeskNode::do_parse(): nesting depth is above 256\n");
     EXPECT_STREQ(n->getType(), "m");
     EXPECT_EQ(n->getChildren().size(), 0);
+
+    VeskNode braces;
+    errors = captureErrors([&] { EXPECT_EQ(braces.parse(std::string(1000000, '{').c_str()), 0); });
+    EXPECT_EQ(errors, "VeskNode::do_parse(): nesting depth is above 256\n");
 }
 
 TEST(DocumentDepth, TextsOf2GiBAreRefused) {
