@@ -1,8 +1,10 @@
 #include "core/TextFile.h"
 
+#include <climits>
 #include <cstring>
 
 #include "core/File.h"
+#include "core/Log.h"
 #include "core/platform/FileSystemOs.h"
 
 namespace Orvanel {
@@ -82,6 +84,18 @@ TextFile::Status TextFile::readUtf8(const char *name, int64_t maxSize, char **bu
     *buffer = text;
     *size = text ? length : 0;
     return text ? READ : NOT_READ;
+}
+
+char *TextFile::loadDocument(const char *owner, const char *name, const char **text) {
+    char *buffer = nullptr;
+    int64_t size = 0;
+    const Status status = readUtf8(name, INT_MAX, &buffer, &size);
+    if (status != READ) {
+        Log::error("%s::load(): can't %s \"%s\" file\n", owner, status == NOT_OPENED ? "open" : "load", name);
+        return nullptr;
+    }
+    *text = size >= 3 && !memcmp(buffer, "\xEF\xBB\xBF", 3) ? buffer + 3 : buffer;
+    return buffer;
 }
 
 }  // namespace Orvanel

@@ -27,6 +27,11 @@ public:
     static char *utf16ToUtf8(const char *buffer, int64_t size, int64_t maxLength, int64_t *length);
     // read, then the UTF-16 conversion when a mark is there: the text as UTF-8.
     static Status readUtf8(const char *name, int64_t maxSize, char **buffer, int64_t *size);
+    // readUtf8 for the document loaders, whose readers count positions in
+    // int: texts of 2 GiB or more are refused. Null after printing
+    // "<owner>::load(): can't open" or "can't load"; else the new[] buffer,
+    // with *text after a leading EF BB BF.
+    static char *loadDocument(const char *owner, const char *name, const char **text);
 };
 
 }  // namespace Orvanel

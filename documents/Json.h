@@ -139,6 +139,11 @@ public:
     // Token readers: clear out, skip blanks, read one token; bytes consumed.
     static int read_number(const char *text, String &out);
     static int read_string(const char *text, String &out);
+    // The quoted text whose opening quote is at p, appended to out; answers
+    // the position past the closing quote, or of the NUL that ends an open
+    // text. Six escapes; another one (a final backslash too) throws the
+    // read_string error when strict, else is dropped with its backslash.
+    static const char *readQuoted(const char *p, String &out, bool strict);
     // Leading blanks (" \t\n\r").
     static int skipSpaces(const char *text);
     static void write_string(const char *text, String &out);

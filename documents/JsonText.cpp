@@ -1,7 +1,5 @@
 // The Json text form: the reader behind load and parse, the formatted and
 // compact writers, and save.
-#include <cinttypes>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +22,12 @@ const char *skipBlanks(const char *p) {
     return p;
 }
 
+// The strict form into a cleared out.
+const char *readJsonString(const char *p, String &out) {
+    out.clear();
+    return Json::readQuoted(p, out, true);
+}
+
 // Digits, the letters of hexadecimal and suffix forms, '.', and a sign right
 // after an exponent letter.
 bool isNumberByte(const char *p) {
@@ -38,30 +42,6 @@ const char *numberEnd(const char *p) {
     if (*p == '-' || *p == '+') p++;
     while (isNumberByte(p)) p++;
     return p;
-}
-
-// Past the string whose opening quote is at p, its text in out. Runs without
-// escapes are appended whole. An unclosed string ends at the NUL.
-const char *readQuoted(const char *p, String &out) {
-    out.clear();
-    p++;
-    for (;;) {
-        const char *run = p;
-        while (*p && *p != '"' && *p != '\\') p++;
-        if (p > run) out.append(run, static_cast<int>(p - run));
-        if (*p != '\\') return *p ? p + 1 : p;
-        const char c = p[1];
-        switch (c) {
-            case '"':
-            case '/':
-            case '\\': out.append(c); break;
-            case 'n': out.append('\n'); break;
-            case 'r': out.append('\r'); break;
-            case 't': out.append('\t'); break;
-            default: Json::throw_error("Json::read_string(): unknown token \"\\%c\"\n", c);
-        }
-        p += 2;
-    }
 }
 
 thread_local String errorText;
@@ -121,7 +101,7 @@ private:
     // Apart from value so that the recursion's frames stay small.
     [[gnu::noinline]] static const char *string(Json *node, const char *p) {
         StringStack<256> text;
-        p = readQuoted(p, text);
+        p = readJsonString(p, text);
         node->setString(text.get());
         return p;
     }
@@ -167,7 +147,7 @@ private:
                 continue;
             }
             if (*p != '"') Json::throw_error("Json::do_parse(): unknown json token '%c'\n", *p);
-            p = skipBlanks(readQuoted(p, key));
+            p = skipBlanks(readJsonString(p, key));
             if (*p != ':') Json::throw_error("Json::do_parse(): bad json pair delimiter '%c'\n", *p);
             p = child(node, newChild(level), p + 1, level, &key);
         }
@@ -195,7 +175,31 @@ int Json::read_string(const char *text, String &out) {
         out.clear();
         return static_cast<int>(p - text);
     }
-    return static_cast<int>(readQuoted(p, out) - text);
+    return static_cast<int>(readJsonString(p, out) - text);
+}
+
+// Runs without escapes are appended whole.
+const char *Json::readQuoted(const char *p, String &out, bool strict) {
+    p++;
+    for (;;) {
+        const char *run = p;
+        while (*p && *p != '"' && *p != '\\') p++;
+        if (p > run) out.append(run, static_cast<int>(p - run));
+        if (*p != '\\') return *p ? p + 1 : p;
+        const char c = p[1];
+        switch (c) {
+            case '"':
+            case '/':
+            case '\\': out.append(c); break;
+            case 'n': out.append('\n'); break;
+            case 'r': out.append('\r'); break;
+            case 't': out.append('\t'); break;
+            default:
+                if (strict) throw_error("Json::read_string(): unknown token \"\\%c\"\n", c);
+                if (!c) return p + 1;
+        }
+        p += 2;
+    }
 }
 
 int Json::skipSpaces(const char *text) {
@@ -212,20 +216,9 @@ void Json::throw_error(const char *format, ...) {
 
 int Json::load(const char *path) {
     clear();
-    char *buffer = nullptr;
-    int64_t size = 0;
-    // Positions are ints: a text of 2 GiB or more is not read.
-    const TextFile::Status status = TextFile::readUtf8(path, INT_MAX, &buffer, &size);
-    if (status == TextFile::NOT_OPENED) {
-        Log::error("Json::load(): can't open \"%s\" file\n", path);
-        return 0;
-    }
-    if (status != TextFile::READ) {
-        Log::error("Json::load(): can't load \"%s\" file\n", path);
-        return 0;
-    }
-    const char *text = buffer;
-    if (size >= 3 && !memcmp(text, "\xEF\xBB\xBF", 3)) text += 3;
+    const char *text = nullptr;
+    char *buffer = TextFile::loadDocument("Json", path, &text);
+    if (!buffer) return 0;
     int result = 1;
     try {
         do_parse(text);

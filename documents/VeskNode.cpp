@@ -50,34 +50,34 @@ bool VeskNode::isArg(const char *argName) const {
     return argMap.find(String(argName)) != nullptr;
 }
 
-const char *VeskNode::getArgStr(const char *argName, const char *def) const {
+template <class T>
+T VeskNode::getArg(const char *argName, T def, T (VeskValue::*getter)() const) const {
     const VeskValue *arg = findArg(argName);
-    return arg ? arg->getStr() : def;
+    return arg ? (arg->*getter)() : def;
+}
+
+const char *VeskNode::getArgStr(const char *argName, const char *def) const {
+    return getArg(argName, def, &VeskValue::getStr);
 }
 
 int VeskNode::getArgInt(const char *argName, int def) const {
-    const VeskValue *arg = findArg(argName);
-    return arg ? arg->getInt() : def;
+    return getArg(argName, def, &VeskValue::getInt);
 }
 
 int64_t VeskNode::getArgLong(const char *argName, int64_t def) const {
-    const VeskValue *arg = findArg(argName);
-    return arg ? arg->getLong() : def;
+    return getArg(argName, def, &VeskValue::getLong);
 }
 
 float VeskNode::getArgFloat(const char *argName, float def) const {
-    const VeskValue *arg = findArg(argName);
-    return arg ? arg->getFloat() : def;
+    return getArg(argName, def, &VeskValue::getFloat);
 }
 
 char VeskNode::getArgChar(const char *argName, char def) const {
-    const VeskValue *arg = findArg(argName);
-    return arg ? arg->getChar() : def;
+    return getArg(argName, def, &VeskValue::getChar);
 }
 
 bool VeskNode::getArgBool(const char *argName, bool def) const {
-    const VeskValue *arg = findArg(argName);
-    return arg ? arg->getBool() : def;
+    return getArg(argName, def, &VeskValue::getBool);
 }
 
 const Vector<String> &VeskNode::getArgArray(const char *argName) const {

@@ -79,6 +79,9 @@ private:
 
     // The argument of that name, or null.
     const VeskValue *findArg(const char *argName) const;
+    // The getter's result for the named argument, else the default untouched.
+    template <class T>
+    T getArg(const char *argName, T def, T (VeskValue::*getter)() const) const;
     void setConditions(VeskCondition *conditions);
 
     String type;

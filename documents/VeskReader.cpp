@@ -1,10 +1,10 @@
 // The Vesk text reader. There are no syntax errors: every text reads into
 // some tree, and nothing is read past the terminating NUL.
-#include <climits>
 #include <cstring>
 
 #include "core/Log.h"
 #include "core/TextFile.h"
+#include "documents/Json.h"
 #include "documents/VeskNode.h"
 
 namespace Orvanel {
@@ -34,26 +34,6 @@ const char *skip(const char *p) {
 
 bool startsWithIf(const char *p) {
     return p[0] == 'i' && p[1] == 'f';
-}
-
-// A backslash before '"', '/' or '\\' gives that byte, before n, r or t a
-// control byte; before anything else both are dropped, and a final backslash
-// ends the text.
-const char *readQuoted(const char *p, String &out) {
-    p++;
-    for (;;) {
-        const char *run = p;
-        while (*p && *p != '"' && *p != '\\') p++;
-        if (p > run) out.append(run, static_cast<int>(p - run));
-        if (*p != '\\') return *p ? p + 1 : p;
-        const char c = p[1];
-        if (!c) return p + 1;
-        if (c == '"' || c == '/' || c == '\\') out.append(c);
-        else if (c == 'n') out.append('\n');
-        else if (c == 'r') out.append('\r');
-        else if (c == 't') out.append('\t');
-        p += 2;
-    }
 }
 
 }  // namespace
@@ -87,7 +67,8 @@ int VeskNode::read_string(const char *text, String &out) {
     }
     if (*p == '"') {
         out.clear();
-        return static_cast<int>(readQuoted(p, out) - text);
+        // Json's six escapes; an unknown one drops with its backslash.
+        return static_cast<int>(Json::readQuoted(p, out, false) - text);
     }
     return read_token(text, out);
 }
@@ -220,20 +201,9 @@ int VeskNode::parse(const char *text) {
 
 int VeskNode::load(const char *path) {
     clear();
-    char *buffer = nullptr;
-    int64_t size = 0;
-    // Positions are ints: a text of 2 GiB or more is not read.
-    const TextFile::Status status = TextFile::readUtf8(path, INT_MAX, &buffer, &size);
-    if (status == TextFile::NOT_OPENED) {
-        Log::error("VeskNode::load(): can't open \"%s\" file\n", path);
-        return 0;
-    }
-    if (status != TextFile::READ) {
-        Log::error("VeskNode::load(): can't load \"%s\" file\n", path);
-        return 0;
-    }
-    const char *text = buffer;
-    if (size >= 3 && !memcmp(text, "\xEF\xBB\xBF", 3)) text += 3;
+    const char *text = nullptr;
+    char *buffer = TextFile::loadDocument("VeskNode", path, &text);
+    if (!buffer) return 0;
     int result = 0;
     // An XML file begins with '<': such a text is not read as Vesk.
     const char *first = skip(text);

@@ -97,27 +97,26 @@ const Vector<String> &VeskValue::getArray() const {
     return items;
 }
 
-Math::dvec4 VeskValue::getDVec4() const {
+// Every component from the text, then component i from item i.
+template <class V, class Convert>
+V VeskValue::components(Convert convert) const {
     usage = true;
-    Math::dvec4 result;
-    const double base = String::atod(text.get());
-    for (int i = 0; i < 4; i++) result.v[i] = i < items.size() ? String::atod(items[i].get()) : base;
+    V result;
+    const auto base = convert(text.get());
+    for (int i = 0; i < 4; i++) result.v[i] = i < items.size() ? convert(items[i].get()) : base;
     return result;
+}
+
+Math::dvec4 VeskValue::getDVec4() const {
+    return components<Math::dvec4>(String::atod);
 }
 
 Math::vec4 VeskValue::getVec4() const {
-    const Math::dvec4 d = getDVec4();
-    Math::vec4 result;
-    for (int i = 0; i < 4; i++) result.v[i] = static_cast<float>(d.v[i]);
-    return result;
+    return components<Math::vec4>([](const char *t) { return static_cast<float>(String::atod(t)); });
 }
 
 Math::ivec4 VeskValue::getIVec4() const {
-    usage = true;
-    Math::ivec4 result;
-    const int base = String::atoi(text.get());
-    for (int i = 0; i < 4; i++) result.v[i] = i < items.size() ? String::atoi(items[i].get()) : base;
-    return result;
+    return components<Math::ivec4>(String::atoi);
 }
 
 }  // namespace Orvanel

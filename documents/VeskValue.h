@@ -50,6 +50,9 @@ public:
     const String &getText() const { return text; }
 
 private:
+    template <class V, class Convert>
+    V components(Convert convert) const;
+
     bool array = false;
     String text;
     Vector<String> items;

@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "documents/Json.h"
+#include "tests/documents/support/JsonVeskSupport.h"
 
+using JsonVeskTest::TempFile;
 using Orvanel::Json;
 
 namespace {
@@ -29,33 +31,6 @@ Parsed parse(const char *text) {
     std::string errors = testing::internal::GetCapturedStderr();
     return {result, errors, json.getSubTree().get()};
 }
-
-// A file of the given bytes in the test's temporary directory, removed at the end.
-class TempFile {
-public:
-    explicit TempFile(const std::string &bytes, const char *suffix = ".json") {
-        path = testing::TempDir() + "orvanel-json-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + suffix;
-        FILE *file = fopen(path.c_str(), "wb");
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
-    }
-    ~TempFile() { unlink(path.c_str()); }
-    const char *get() const { return path.c_str(); }
-    std::string read() const {
-        std::string text;
-        FILE *file = fopen(path.c_str(), "rb");
-        if (!file) return text;
-        char buffer[4096];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-        fclose(file);
-        return text;
-    }
-
-private:
-    static inline int counter = 0;
-    std::string path;
-};
 
 // UTF-16 of an ASCII text with a byte-order mark; an odd final byte on request.
 std::string utf16(const std::string &ascii, bool bigEndian, const std::string &tail = "") {

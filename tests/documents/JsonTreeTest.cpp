@@ -8,7 +8,9 @@
 #include <string>
 
 #include "documents/Json.h"
+#include "tests/documents/support/JsonVeskSupport.h"
 
+using JsonVeskTest::captureErrors;
 using Orvanel::Json;
 namespace Math = Orvanel::Math;
 
@@ -21,12 +23,6 @@ void parseInto(Json &json, const char *text) {
 
 std::string compact(const Json &json) {
     return json.getSubTree().get();
-}
-
-std::string captureErrors(const std::function<void()> &action) {
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include "documents/Json.h"
 #include "documents/VeskNode.h"
+#include "tests/documents/support/JsonVeskSupport.h"
 
+using JsonVeskTest::captureErrors;
 using Orvanel::Json;
 using Orvanel::VeskNode;
 
@@ -45,12 +47,6 @@ std::string nestedVesk(int levels) {
     for (int i = 0; i < levels; i++) text += "n <a=1> { ";
     for (int i = 0; i < levels; i++) text += "} ";
     return text;
-}
-
-std::string captureErrors(const std::function<void()> &action) {
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

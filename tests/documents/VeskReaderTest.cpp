@@ -8,7 +8,9 @@
 #include <string>
 
 #include "documents/VeskNode.h"
+#include "tests/documents/support/JsonVeskSupport.h"
 
+using JsonVeskTest::TempFile;
 using Orvanel::VeskNode;
 using Orvanel::VeskValue;
 
@@ -53,22 +55,6 @@ std::string read(const char *text) {
     EXPECT_EQ(node.parse(text), 1) << text;
     return render(node);
 }
-
-class TempFile {
-public:
-    explicit TempFile(const std::string &bytes) {
-        path = testing::TempDir() + "orvanel-vesk-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        FILE *file = fopen(path.c_str(), "wb");
-        fwrite(bytes.data(), 1, bytes.size(), file);
-        fclose(file);
-    }
-    ~TempFile() { unlink(path.c_str()); }
-    const char *get() const { return path.c_str(); }
-
-private:
-    static inline int counter = 0;
-    std::string path;
-};
 
 }  // namespace
 
