@@ -282,3 +282,23 @@ TEST(JsonTree, VectorSetters) {
     text.setVec4(text.getVec4());
     EXPECT_EQ(compact(text), "[0.25,1,2,3]");
 }
+
+// Scripts own a node only while it is a root: the holder's flag follows attach and detach.
+TEST(JsonTree, AttachingClearsScriptOwnershipAndDetachingSetsIt) {
+    struct HeldJson : Json {
+        Orvanel::OrvanelWeakHolder *createWeakHolder() override { return new Orvanel::OrvanelWeakHolder; }
+    };
+    Json root;
+    auto *held = new HeldJson;
+    Orvanel::OrvanelWeakHolder *holder = held->getWeakHolder();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->owned, 1);
+    root.addChild(held);
+    EXPECT_EQ(holder->owned, 0);
+    EXPECT_EQ(root.removeChild(held), held);
+    EXPECT_EQ(holder->owned, 1);
+    root.addChild(held);
+    held->clear();
+    EXPECT_EQ(holder->owned, 1);
+    delete held;
+}
