@@ -8,8 +8,8 @@
 
 #include "core/File.h"
 #include "core/FileSystem.h"
-#include "core/platform/FileSystemOs.h"
 #include "core/Log.h"
+#include "core/TextFile.h"
 
 namespace Orvanel {
 
@@ -155,83 +155,10 @@ StringStack<256> Parser::findIncludeFile(const char *name) const {
     return StringStack<256>(name);
 }
 
-namespace {
-
-// Reads the whole file into a new zero-terminated buffer; null when it is not
-// a readable regular file of a size the line map can address. Only regular
-// files: opening a FIFO named by an include would block the load forever.
-char *readFile(const char *name, int64_t &size) {
-    Platform::PathInfo info;
-    if (!Platform::pathStat(name, info) || !info.isRegular) return nullptr;
-    File file;
-    if (!file.open(name, "rb")) return nullptr;
-    size = file.getSize();
-    if (size < 0 || size > Parser::MAX_TEXT) return nullptr;
-    char *buffer = new char[size + 1];
-    if (!buffer) return nullptr;
-    memset(buffer, 0, size + 1);
-    if (size > 0 && file.read(buffer, 1, static_cast<size_t>(size)) != static_cast<size_t>(size)) {
-        delete[] buffer;
-        return nullptr;
-    }
-    // A file that grew while it was read is not read whole either.
-    if (file.getc() != -1) {
-        delete[] buffer;
-        return nullptr;
-    }
-    return buffer;
-}
-
-// UTF-16 text after a byte-order mark becomes UTF-8, unit by unit (surrogate
-// halves are not combined); an odd trailing byte pairs with the final zero.
-char *utf16ToUtf8(const char *buffer, int64_t size, bool bigEndian, int64_t &length) {
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(buffer) + 2;
-    const int64_t units = (size - 1) / 2;
-    auto unit = [&](int64_t i) -> unsigned {
-        const unsigned first = bytes[2 * i], second = bytes[2 * i + 1];
-        return bigEndian ? (first << 8 | second) : (second << 8 | first);
-    };
-    length = 0;
-    for (int64_t i = 0; i < units; i++) {
-        const unsigned u = unit(i);
-        length += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-    }
-    if (length > Parser::MAX_TEXT) return nullptr;
-    char *text = new char[length + 1];
-    if (!text) return nullptr;
-    char *out = text;
-    for (int64_t i = 0; i < units; i++) {
-        const unsigned u = unit(i);
-        if (u < 0x80) {
-            *out++ = static_cast<char>(u);
-        } else if (u < 0x800) {
-            *out++ = static_cast<char>(0xC0 | u >> 6);
-            *out++ = static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xE0 | u >> 12);
-            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-    *out = 0;
-    return text;
-}
-
-}  // namespace
-
 char *Parser::load(const char *name) {
     int64_t size = 0;
-    char *buffer = readFile(name, size);
-    if (buffer && size >= 2) {
-        const unsigned char b0 = buffer[0], b1 = buffer[1];
-        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
-            int64_t length = 0;
-            char *text = utf16ToUtf8(buffer, size, b0 == 0xFE, length);
-            delete[] buffer;
-            buffer = text;
-            size = length;
-        }
-    }
+    char *buffer = nullptr;
+    TextFile::readUtf8(name, MAX_TEXT, &buffer, &size);
     if (!buffer) {
         Log::error("Parser::load(): can't open \"%s\" file\n", name);
         return nullptr;

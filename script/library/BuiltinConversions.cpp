@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/math/Truncate.h"
 #include "script/runtime/ThrowError.h"
 
 namespace Orvanel {
@@ -12,17 +13,8 @@ namespace Builtin {
 
 namespace {
 
-// Truncation toward zero; a value outside the target range, or a NaN, gives
-// the smallest integer (a plain cast would be undefined there).
-int truncateToInt(double value) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT_MIN;
-    return static_cast<int>(value);
-}
-
-int64_t truncateToLong(double value) {
-    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return INT64_MIN;
-    return static_cast<int64_t>(value);
-}
+using Math::truncateToInt;
+using Math::truncateToLong;
 
 // One element converted to the element type T of a target.
 template <class T>

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/math/Truncate.h"
 #include "script/runtime/ThrowError.h"
 #include "script/values/Variable.h"
 
@@ -23,17 +24,8 @@ T &cell(Variable::Data *data) {
     return *reinterpret_cast<T *>(data);
 }
 
-// Truncation toward zero; NaN and values outside the range give the most
-// negative integer explicitly, as a plain cast would be undefined there.
-int truncateToInt(double value) {
-    if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int>(value);
-    return INT32_MIN;
-}
-
-int64_t truncateToLong(double value) {
-    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0) return static_cast<int64_t>(value);
-    return INT64_MIN;
-}
+using Math::truncateToInt;
+using Math::truncateToLong;
 
 // Nearest float; beyond the float range an infinity, explicitly, since a
 // plain cast of such a double is undefined.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/math/Math.h"
+#include "core/math/Truncate.h"
 
 using namespace Orvanel;
 using namespace Orvanel::Math;
@@ -159,3 +160,25 @@ TEST(MathTest, EveryHalfPatternSurvivesARoundTrip) {
 }
 
 }  // namespace
+
+TEST(MathTest, TruncationTowardZeroWithMostNegativeOutsideRange) {
+    const struct {
+        double value;
+        int asInt;
+        int64_t asLong;
+    } cases[] = {
+        {2.9, 2, 2},
+        {-2.9, -2, -2},
+        {2147483647.9, INT32_MAX, 2147483647},
+        {-2147483648.9, INT32_MIN, -2147483648LL},
+        {2147483648.0, INT32_MIN, 2147483648LL},
+        {9223372036854775807.0, INT32_MIN, INT64_MIN},
+        {-9223372036854775808.0, INT32_MIN, INT64_MIN},
+        {NAN, INT32_MIN, INT64_MIN},
+        {-INFINITY, INT32_MIN, INT64_MIN},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Orvanel::Math::truncateToInt(c.value), c.asInt) << c.value;
+        EXPECT_EQ(Orvanel::Math::truncateToLong(c.value), c.asLong) << c.value;
+    }
+}
