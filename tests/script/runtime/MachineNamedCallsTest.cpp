@@ -106,8 +106,9 @@ TEST_F(NamedCalls, NativeCallsAtRunTimeTakeOnlyCountsTheFunctionAccepts) {
     };
     const Case cases[] = {
         {callCode(OP_CALLFD, k("withDefault"), {k(1)}),
-         "Machine::do_callfd(): can't find \"withDefault\" function with 1 arguments\n"},
-        {callCode(OP_CALLFD, k("collect"), {}), "Machine::do_callfd(): can't find \"collect\" function with 0 arguments\n"},
+         "Interpreter::get_extern_function(): can't find \"withDefault\" function with 1 arguments\n"},
+        {callCode(OP_CALLFD, k("collect"), {}),
+         "Interpreter::get_extern_function(): can't find \"collect\" function with 0 arguments\n"},
         {callCode(OP_CALLFD, k(fixed), {k(1)}), "Machine::do_callfd(): bad number of arguments\n"},
         {callCode(OP_CALLFD, k(fixed), {k(1), k(2), k(3)}), "Machine::do_callfd(): bad number of arguments\n"},
         {callCode(OP_CALLFD, k(variadic), {}), "Machine::do_callfd(): bad number of arguments\n"},
