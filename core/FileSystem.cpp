@@ -41,10 +41,15 @@ int chdir(const char *path) {
     return !isEmpty(path) && Platform::changeDir(path);
 }
 
-// Opening the destination truncates it, so one file under two names is
-// refused before that happens.
+// Regular files only, at both ends: opening a FIFO waits for its other end
+// for ever, and a device such as a source of zeros never ends. Opening the
+// destination truncates it, so one file under two names is refused before
+// that happens.
 int copy(const char *source, const char *destination) {
     if (isEmpty(source) || isEmpty(destination)) return 0;
+    Platform::PathInfo info;
+    if (!Platform::pathStat(source, info) || !info.isRegular) return 0;
+    if (Platform::pathStat(destination, info) && !info.isRegular) return 0;
     File from(source, "rb");
     if (!from.isOpened() || Platform::sameFile(source, destination)) return 0;
     File to(destination, "wb");

@@ -132,6 +132,8 @@ public:
     bool writeString(const char *text);
     StringStack<1024> readString();
     bool writeString2(const char *text);
+    // All of the text's bytes, zeros inside it included; the reader keeps them.
+    bool writeString2(const String &text);
     StringStack<1024> readString2();
 
     // Text: one byte per read. Lines drop every '\r' and keep the '\n'.

@@ -180,6 +180,13 @@ bool Stream::writeString2(const char *text) {
     return writeRecordBody(*this, text, length);
 }
 
+bool Stream::writeString2(const String &text) {
+    const size_t length = static_cast<size_t>(text.size()) + 1;
+    if (length > INT_MAX) return false;
+    if (!writeInt2(static_cast<int>(length))) return false;
+    return writeRecordBody(*this, text.get(), length);
+}
+
 StringStack<1024> Stream::readString2() {
     return readRecord(*this, readInt2(), READ_STRING2_ERROR);
 }

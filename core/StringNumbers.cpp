@@ -1,4 +1,5 @@
 // Text to numbers and numbers to text.
+#include <charconv>
 #include <cmath>
 
 #include "core/String.h"
@@ -43,8 +44,49 @@ Unsigned parseInteger(const char *text) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Beyond this exponent pow already gives inf or 0, so more digits change nothing.
-constexpr int EXPONENT_LIMIT = 100000;
+// Beyond this exponent every double is inf or 0, so more digits change nothing.
+constexpr int64_t EXPONENT_LIMIT = 100000;
+
+// What atod reads of a number after its sign: where it ends, whether the
+// mantissa has a digit at all, and the power of ten just above its first
+// significant digit (for the direction of a range error).
+struct NumberSpan {
+    const char *end;
+    bool digits;
+    int64_t magnitude;
+};
+
+NumberSpan scanNumber(const char *text) {
+    NumberSpan span{text, false, 0};
+    bool significant = false;
+    const char *p = text;
+    for (; isDigit(*p); p++) {
+        span.digits = true;
+        significant = significant || *p != '0';
+        if (significant && span.magnitude < EXPONENT_LIMIT) span.magnitude++;
+    }
+    if (*p == '.') {
+        for (p++; isDigit(*p); p++) {
+            span.digits = true;
+            if (!significant && *p == '0' && span.magnitude > -EXPONENT_LIMIT) span.magnitude--;
+            significant = significant || *p != '0';
+        }
+    }
+    span.end = p;
+    // An exponent without digits is not part of the number.
+    if (*p == 'e' || *p == 'E') {
+        const char *q = p + 1;
+        bool negative = false;
+        if (*q == '+' || *q == '-') negative = *q++ == '-';
+        int64_t exponent = 0;
+        for (; isDigit(*q); q++) {
+            if (exponent < EXPONENT_LIMIT) exponent = exponent * 10 + (*q - '0');
+            span.end = q + 1;
+        }
+        span.magnitude += negative ? -exponent : exponent;
+    }
+    return span;
+}
 
 template <class Unsigned>
 StringStack<256> integerText(Unsigned bits, bool negative, int radix) {
@@ -79,32 +121,22 @@ int String::atoi(const char *text) { return static_cast<int>(parseInteger<uint32
 
 int64_t String::atol(const char *text) { return static_cast<int64_t>(parseInteger<uint64_t>(text)); }
 
-// Digit-by-digit accumulation (not strtod): the last bits may differ from the
-// correctly rounded value, and scripts rely on these exact results.
+// The number syntax is ours (blanks, sign, digits, '.', digits, an exponent
+// whose digits may be missing; no hex, infinity or not-a-number forms); the
+// value is the correctly rounded one of the span it accepts, by the library's
+// locale-independent reader, so a double written with 17 digits reads back
+// as itself.
 double String::atod(const char *text) {
     if (!text) return 0.0;
     text = skipBlanks(text);
     bool negative = false;
     if (*text == '+' || *text == '-') negative = *text++ == '-';
+    const NumberSpan span = scanNumber(text);
     double value = 0.0;
-    for (; isDigit(*text); text++) value = value * 10.0 + (*text - '0');
-    if (*text == '.') {
-        text++;
-        double factor = 0.1;
-        for (; isDigit(*text); text++) {
-            value += (*text - '0') * factor;
-            factor *= 0.1;
-        }
-    }
-    if (*text == 'e' || *text == 'E') {
-        text++;
-        bool negativeExponent = false;
-        if (*text == '+' || *text == '-') negativeExponent = *text++ == '-';
-        int exponent = 0;
-        for (; isDigit(*text); text++)
-            if (exponent < EXPONENT_LIMIT) exponent = exponent * 10 + (*text - '0');
-        // A zero mantissa stays zero: 0 * pow(10, huge) would be NaN.
-        if (value != 0.0) value *= pow(10.0, negativeExponent ? -exponent : exponent);
+    if (span.digits) {
+        const std::from_chars_result read = std::from_chars(text, span.end, value, std::chars_format::general);
+        // Out of range: inf above the largest double, 0 below the smallest.
+        if (read.ec == std::errc::result_out_of_range) value = span.magnitude > 0 ? HUGE_VAL : 0.0;
     }
     return negative ? -value : value;
 }

@@ -133,7 +133,7 @@ void ExpressionCompiler::scan() {
             s += Interpreter::read_string_literal(s, literal);
             if (afterOperand) errorBeforeText(literal.get());
             Variable value;
-            value.setString(String::stripslashes(literal.get()).get());
+            value.setString(String::stripslashes(literal.get()));
             pushConstant(value);
         } else if (c == '[' && s[1] == ']') {
             if (afterOperand) errorBeforeText("[]");

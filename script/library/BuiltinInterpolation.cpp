@@ -4,10 +4,9 @@
 #include "script/library/BuiltinInterpolation.h"
 
 #include <cmath>
-#include <cstdint>
 #include <type_traits>
 
-#include "script/library/MatrixFormulas.h"
+#include "core/math/MatrixFormulas.h"
 #include "script/library/MathLanes.h"
 
 namespace Orvanel {
@@ -35,126 +34,24 @@ T smootherPolynomial(T x) {
     return ((T(6) * x - T(15)) * x + T(10)) * x * x * x;
 }
 
-// An affine transform taken apart: translation, rotation and per-axis scale.
-struct Decomposed {
-    float p[3];
-    Math::quat q;
-    float s[3];
-};
-
-// The basis keeps the direction of c0 and the plane of c0 and c1; c2 only
-// gives the sign and size of the third scale, so shear is dropped and a
-// mirrored matrix keeps its mirroring as a negative z scale.
-Decomposed decompose(const Math::vec3 &c0, const Math::vec3 &c1, const Math::vec3 &c2, const Math::vec3 &c3) {
-    using namespace MatrixFormulas;
-    const Math::vec3 z = cross3(c0, c1);
-    const Math::vec3 y = cross3(z, c0);
-    Math::vec3 axes[3] = {c0, y, z};
-    for (Math::vec3 &axis : axes) axis = scaled(axis, 1.0f / std::sqrt(dot3(axis, axis)));
-    Decomposed d;
-    for (int i = 0; i < 3; i++) d.p[i] = c3.v[i];
-    d.s[0] = dot3(c0, axes[0]);
-    d.s[1] = dot3(c1, axes[1]);
-    d.s[2] = dot3(c2, axes[2]);
-    d.q = blockQuat(blockOfColumns(axes[0], axes[1], axes[2]));
-    return d;
-}
-
-// Shorter-arc interpolation that stops at the ends: k <= 0 (or NaN) gives a
-// and k >= 1 gives b exactly as they are.
-Math::quat boundedSlerp(const Math::quat &a, const Math::quat &b, float k) {
-    if (!(k > 0.0f)) return a;
-    if (k >= 1.0f) return b;
-    return MatrixFormulas::slerp(a, b, k);
-}
-
-// Rotation and scale of a at k toward b; translation is left to the caller,
-// which may keep it in double precision. Scale extrapolates, the rotation
-// stops at a and b.
-Decomposed blend(const Decomposed &a, const Decomposed &b, float k) {
-    Decomposed r;
-    for (int i = 0; i < 3; i++) {
-        r.p[i] = a.p[i] + (b.p[i] - a.p[i]) * k;
-        r.s[i] = a.s[i] + (b.s[i] - a.s[i]) * k;
-    }
-    r.q = boundedSlerp(a.q, b.q, k);
-    return r;
-}
-
-// Column c, row r of the scaled rotation.
-void composeBasis(const Decomposed &d, float out[3][3]) {
-    const Math::mat4 rotation = MatrixFormulas::quatMatrix(d.q);
-    for (int c = 0; c < 3; c++)
-        for (int r = 0; r < 3; r++) out[c][r] = rotation.m[4 * c + r] * d.s[c];
-}
-
-Decomposed decomposeMat4(const Math::mat4 &m) {
-    Math::vec3 c[4];
-    for (int col = 0; col < 4; col++)
-        for (int r = 0; r < 3; r++) c[col].v[r] = m.m[4 * col + r];
-    return decompose(c[0], c[1], c[2], c[3]);
-}
-
-// Rotation and scale in single precision; the translation column is read as
-// zero here and interpolated in double by the caller.
-Decomposed decomposeDMat4(const Math::dmat4 &m) {
-    Math::vec3 c[4];
-    for (int col = 0; col < 3; col++)
-        for (int r = 0; r < 3; r++) c[col].v[r] = MatrixFormulas::toFloat(m.m[3 * col + r]);
-    return decompose(c[0], c[1], c[2], c[3]);
-}
-
-void lerpMat4(Variable &result, const Math::mat4 &a, const Math::mat4 &b, float k) {
-    const Decomposed d = blend(decomposeMat4(a), decomposeMat4(b), k);
-    float basis[3][3];
-    composeBasis(d, basis);
-    Math::mat4 m;
-    for (int c = 0; c < 3; c++) {
-        for (int r = 0; r < 3; r++) m.m[4 * c + r] = basis[c][r];
-        m.m[4 * c + 3] = 0.0f;
-    }
-    for (int r = 0; r < 3; r++) m.m[12 + r] = d.p[r];
-    m.m[15] = 1.0f;
-    result.setMat4(m);
-}
-
-void lerpDMat4(Variable &result, const Math::dmat4 &a, const Math::dmat4 &b, double k) {
-    const Decomposed d = blend(decomposeDMat4(a), decomposeDMat4(b), MatrixFormulas::toFloat(k));
-    float basis[3][3];
-    composeBasis(d, basis);
-    Math::dmat4 m;
-    for (int c = 0; c < 3; c++)
-        for (int r = 0; r < 3; r++) m.m[3 * c + r] = basis[c][r];
-    for (int r = 0; r < 3; r++) m.m[9 + r] = a.m[9 + r] + (b.m[9 + r] - a.m[9 + r]) * k;
-    result.setDMat4(m);
-}
-
-// a + (((b - a) * k) >> 16) with k a 16.16 fraction, every step in 32 bits
-// that wrap; the shift is arithmetic, so it rounds toward negative infinity.
-int fixedLerp(int a, int b, int k) {
-    const uint32_t diff = static_cast<uint32_t>(b) - static_cast<uint32_t>(a);
-    const int32_t product = static_cast<int32_t>(diff * static_cast<uint32_t>(k));
-    return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(product >> 16));
-}
-
 }  // namespace
 
 void lerp(Variable &result, const Variable &a, const Variable &b, const Variable &k) {
     switch (a.getType()) {
         case Variable::MAT4: {
             const float weight = k.getFloatSafe();
-            lerpMat4(result, a.getMat4Safe(), b.getMat4Safe(), weight);
+            result.setMat4(MatrixFormulas::lerpAffine(a.getMat4Safe(), b.getMat4Safe(), weight));
             return;
         }
         case Variable::DMAT4: {
             const double weight = k.getDoubleSafe();
-            lerpDMat4(result, a.getDMat4Safe(), b.getDMat4Safe(), weight);
+            result.setDMat4(MatrixFormulas::lerpAffine(a.getDMat4Safe(), b.getDMat4Safe(), weight));
             return;
         }
         case Variable::QUAT: {
             const float weight = k.getFloatSafe();
             const Math::quat qb = b.getQuatSafe();
-            result.setQuat(boundedSlerp(a.getQuatSafe(), qb, weight));
+            result.setQuat(MatrixFormulas::boundedSlerp(a.getQuatSafe(), qb, weight));
             return;
         }
         default: break;
@@ -166,7 +63,7 @@ void lerp(Variable &result, const Variable &a, const Variable &b, const Variable
         for (int i = 0; i < first.count(); i++) {
             const T from = first.v[i], to = second.v[i];
             if constexpr (std::is_same_v<T, int>)
-                first.v[i] = fixedLerp(from, to, weight);
+                first.v[i] = MatrixFormulas::fixedLerp(from, to, weight);
             else if (first.n == 0)
                 first.v[i] = from + (to - from) * weight;
             else

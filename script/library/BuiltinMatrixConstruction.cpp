@@ -5,8 +5,8 @@
 
 #include <cmath>
 
+#include "core/math/MatrixFormulas.h"
 #include "script/library/MathArguments.h"
-#include "script/library/MatrixFormulas.h"
 #include "script/runtime/ThrowError.h"
 
 namespace Orvanel {

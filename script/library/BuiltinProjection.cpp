@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "script/library/MatrixFormulas.h"
+#include "core/math/MatrixFormulas.h"
 
 namespace Orvanel {
 namespace Builtin {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "script/library/MatrixFormulas.h"
+#include "core/math/MatrixFormulas.h"
 #include "script/library/MathLanes.h"
 
 namespace Orvanel {

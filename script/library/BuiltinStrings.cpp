@@ -34,7 +34,9 @@ Vector<Variable> &arrayVector(int id) {
 
 // Decodes the code point at text: the lead byte announces the length and
 // its payload bits, each further byte adds its low 6 bits whatever its high
-// bits are, and a NUL ends the sequence early. Answers the bytes read.
+// bits are, and a NUL ends the sequence early. Every byte's bits have their
+// place by the announced length, so a cut sequence reads as if the missing
+// bytes were zero. Answers the bytes read.
 int decodeUtf8(const char *text, uint32_t &code) {
     const unsigned char lead = static_cast<unsigned char>(text[0]);
     int length;
@@ -51,8 +53,9 @@ int decodeUtf8(const char *text, uint32_t &code) {
         code = lead;
         return 1;
     }
+    code <<= 6 * (length - 1);
     int k = 1;
-    for (; k < length && text[k]; k++) code = code << 6 | (static_cast<unsigned char>(text[k]) & 0x3F);
+    for (; k < length && text[k]; k++) code |= (static_cast<unsigned char>(text[k]) & 0x3Fu) << 6 * (length - 1 - k);
     return k;
 }
 

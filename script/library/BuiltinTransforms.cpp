@@ -5,9 +5,9 @@
 
 #include <cmath>
 
+#include "core/math/MatrixFormulas.h"
 #include "image/CubeFaces.h"
 #include "script/library/MathArguments.h"
-#include "script/library/MatrixFormulas.h"
 #include "script/runtime/ThrowError.h"
 
 namespace Orvanel {

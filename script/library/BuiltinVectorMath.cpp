@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "script/library/MatrixFormulas.h"
+#include "core/math/MatrixFormulas.h"
 #include "script/library/MathArguments.h"
 
 namespace Orvanel {

@@ -67,10 +67,12 @@ Interpreter::~Interpreter() {
 // In this order, with the thread bound: the VM stack and the scopes give
 // their object references back before the native classes drop their
 // objects, script objects go before the classes that own them, and the
-// compiled program goes last. (Script destructors of live objects run
-// before the values are zeroed once the machine can run them.)
+// compiled program goes last. Script destructors of live objects run first,
+// while every value they may read is still there.
 void Interpreter::clear() {
-    if (!tryEnterContext()) return;
+    ExecutionContext *context = tryEnterContext();
+    if (!context) return;
+    runAllDestructors(context);
     resetStack();
     if (globalNameSpace) globalNameSpace->clearVariables();
     for (UserClass *userClass : userClasses)

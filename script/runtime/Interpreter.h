@@ -273,6 +273,9 @@ public:
     void user_class_constructor(Variable &result, int classID, int numArgs, ExecutionContext *context);
     // The pending script destructors of every user class, the last class first.
     void runDestructors(ExecutionContext *context);
+    // Runs the script destructors of every live object; an error is printed
+    // and ends the pass.
+    void runAllDestructors(ExecutionContext *context);
     // The entry code address of the script function with that symbol id.
     int getFunctionAddress(int symbolID);
     // The symbol id of the method of that name and argument count in the

@@ -83,6 +83,12 @@ public:
     void leaveFunction(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack);
     // A new current frame; throws when every frame is in use.
     void pushFrame(CallStack &calls, NameSpace::FunctionEntry *function, int address);
+    // Native code's call of function symbol id at address, run to its end,
+    // with the numArguments values on top as its arguments; its result is
+    // left on top. It counts as an active call like a frame call; on an
+    // error the counter comes down and the interrupted activation's locals
+    // come back before the error goes on.
+    void runFunction(int functionID, int address, int numArguments, ExecutionContext *context);
 
 private:
     // Operations 65 and 66: pops the object and runs method `function` of

@@ -145,7 +145,9 @@ UserClass *Machine::objectClass(const Variable &value, int classID, bool checkCl
     UserClass *record = value.type == Variable::USER_CLASS ? interpreter->get_user_class(value.payload.handle.classID)
                                                            : nullptr;
     if (!record) throwError("Machine::run(): \"%s\" is not a user class\n", value.getTypeInfo().get());
-    if (checkClass && !value.isBaseClass(classID))
+    // By the value's class alone: a freed or null object of a fitting class
+    // goes on to the entry or the leave, which name it with their own messages.
+    if (checkClass && !record->derivesFrom(classID))
         throwError("Machine::run(): \"%s\" is not a suitable user class\n", value.getTypeInfo().get());
     return record;
 }

@@ -68,8 +68,10 @@ void Machine::do_callfd(int position, CallStack &calls, ExecutionContext *contex
         if (externName) {
             const int count = numArgs == -1 ? interpreter->getArrayVector(stack.top().getIntSafe()).size() : numArgs;
             const int index = findExternFunction(interpreter, bareName(name), externName->value, count);
+            // The native table's own lookup message: the name is known, the count is not.
             if (index == -1)
-                throwError("Machine::do_callfd(): can't find \"%s\" function with %d arguments\n", name, count);
+                throwError("Interpreter::get_extern_function(): can't find \"%s\" function with %d arguments\n",
+                           name, count);
             if (numArgs == -1) numArgs = pushArrayArguments(interpreter, stack);
             const PushedCount pushed(context, numArgs);
             interpreter->externFunctions[index].function->run(interpreter, stack);

@@ -75,7 +75,7 @@ void Machine::do_callccd(int position, CallStack &, ExecutionContext *context) {
             constructExtern(~id, constructor, stack);
             return;
         }
-        if (id == 0 || !userClassByID(interpreter, id)) throwError("Machine::do_callccd(): bad class id %d\n", id);
+        if (!userClassByID(interpreter, id)) throwError("Machine::do_callccd(): bad class id %d\n", id);
         classID = id;
     }
     if (numArgs == -1) numArgs = pushArrayArguments(interpreter, stack);

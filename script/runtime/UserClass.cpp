@@ -52,6 +52,16 @@ UserClass *UserClass::getBase() {
     return baseClass == this ? nullptr : baseClass;
 }
 
+bool UserClass::derivesFrom(int classType) {
+    for (UserClass *record = this; record; record = record->getBase()) {
+        if (record->classID == classType) return true;
+        const Vector<int> &ids = record->baseClassIDs;
+        for (int i = 0; i < ids.size(); i++)
+            if (ids[i] == classType) return true;
+    }
+    return false;
+}
+
 UserClass::Object *UserClass::findObject(int index, int generation, const char *operation) {
     if (index < 0 || index >= objects.size()) {
         if (!operation) return nullptr;

@@ -56,6 +56,9 @@ public:
     void addVirtualFunction(int functionID);
     // The record of the primary base, null when none.
     UserClass *getBase();
+    // Whether this class is classType or derives from it: along the base
+    // links, each class matching by its own id or by its further base ids.
+    bool derivesFrom(int classType);
     int isVirtualFunction(int functionID) const;
     // Rebuilds the descriptors and the function address table from the class
     // scope, inherits the base's operators (not its destructor) and finds the

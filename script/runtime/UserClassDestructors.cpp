@@ -1,5 +1,6 @@
 // Script destructors: the one of a deleted object, the ones of objects whose
 // last reference went, and all of them when the program goes.
+#include "core/Log.h"
 #include "script/runtime/ClassCode.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
@@ -45,8 +46,12 @@ void UserClass::runPendingDestructors(ExecutionContext *context) {
     pendingReleases.clear();
 }
 
+// Objects that the destructors create take indices of their own: only the
+// ones that were there when the pass began are visited, so a destructor that
+// makes a new object of its class cannot keep the pass going for ever.
 void UserClass::runAllDestructors(ExecutionContext *context) {
-    for (int index = 0; index < objects.size(); index++)
+    const int count = objects.size();
+    for (int index = 0; index < count && index < objects.size(); index++)
         if (Object *object = objects[index]) runDestructor(index, object->generation, context);
 }
 
@@ -56,6 +61,18 @@ void UserClass::runAllDestructors(ExecutionContext *context) {
 void Interpreter::runDestructors(ExecutionContext *context) {
     for (int i = userClasses.size() - 1; i >= 0; i--)
         if (i < userClasses.size() && userClasses[i]) userClasses[i]->runPendingDestructors(context);
+}
+
+// When the program goes, every live object still gets its destructor, the
+// last class first. The first error ends the pass: the remaining objects are
+// dropped without their destructors.
+void Interpreter::runAllDestructors(ExecutionContext *context) {
+    try {
+        for (int i = userClasses.size() - 1; i >= 0; i--)
+            if (i < userClasses.size() && userClasses[i]) userClasses[i]->runAllDestructors(context);
+    } catch (const char *message) {
+        Log::error("%s", message);
+    }
 }
 
 }  // namespace Orvanel

@@ -109,6 +109,17 @@ void UserArray::do_call(VariableStack &stack) {
     stack.push().setInt(0);
 }
 
+namespace {
+
+// A script callee pops exactly its parameters: any other count would take
+// values that are not its arguments, or leave some behind.
+void checkArgumentCount(const NameSpace::FunctionEntry &function, int numArgs) {
+    if (numArgs != function.arguments.size())
+        throwError("UserArray::do_call(): bad number of arguments %d\n", numArgs);
+}
+
+}  // namespace
+
 void UserArray::callElement(const Variable &element, int callType, int callClassID, int function,
                             const Vector<Variable> &arguments, VariableStack &stack) {
     Variable::Type elementTag = element.getType();
@@ -147,7 +158,9 @@ void UserArray::callElement(const Variable &element, int callType, int callClass
         } else {
             ExecutionContext *context = Interpreter::get_context();
             if (!context || !interpreter->machine) throwError("UserArray::do_call(): unknown thread\n");
-            interpreter->machine->run(interpreter->getFunctionAddress(id - 1), context);
+            const int address = interpreter->getFunctionAddress(id - 1);
+            checkArgumentCount(interpreter->machine->getFunction(id - 1), arguments.size());
+            interpreter->machine->runFunction(id - 1, address, arguments.size(), context);
         }
     } else if (callType == Variable::EXTERN_CLASS) {
         // A null reference names no class record.
@@ -170,8 +183,17 @@ void UserArray::callElement(const Variable &element, int callType, int callClass
         if (!context || !interpreter->machine) throwError("UserArray::do_call(): unknown thread\n");
         int method = function;
         if (const auto *override = record->overrides.find(function)) method = override->value;
-        record->set_object(handle.object, handle.instance, context);
-        interpreter->machine->run(interpreter->getFunctionAddress(method), context);
+        const int address = interpreter->getFunctionAddress(method);
+        checkArgumentCount(interpreter->machine->getFunction(method), arguments.size());
+        // Entered as a method call enters it: base-class code in the element
+        // reaches the element's overrides and sees it as its own class.
+        record->enterObject(handle.object, handle.instance, context);
+        try {
+            interpreter->machine->runFunction(method, address, arguments.size(), context);
+        } catch (...) {
+            record->get_object(handle.object, handle.instance, context);
+            throw;
+        }
         record->get_object(handle.object, handle.instance, context);
     }
 

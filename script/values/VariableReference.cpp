@@ -26,12 +26,6 @@ void *externObject(Interpreter *interpreter, const Variable::Handle &handle, Ext
     return owner ? owner->get_object(handle.object, handle.instance) : nullptr;
 }
 
-bool listsClass(const Vector<int> &ids, int classID) {
-    for (int i = 0; i < ids.size(); i++)
-        if (ids[i] == classID) return true;
-    return false;
-}
-
 }  // namespace
 
 // A cleared Interpreter (no scopes) counts no user-class references.
@@ -217,14 +211,8 @@ int Variable::isBaseClass(int classType) const {
     const Handle &h = payload.handle;
     if (type == USER_CLASS) {
         if (h.classID < 0 || !interpreter->get_user_class_object(h.classID, h.object, h.instance)) return 0;
-        for (int id = h.classID; id != -1;) {
-            if (id == classType) return 1;
-            UserClass *userClass = interpreter->get_user_class(id);
-            if (!userClass) return 0;
-            if (listsClass(userClass->baseClassIDs, classType)) return 1;
-            id = userClass->baseClassID;
-        }
-        return 0;
+        UserClass *userClass = interpreter->get_user_class(h.classID);
+        return userClass && userClass->derivesFrom(classType) ? 1 : 0;
     }
     if (type == EXTERN_CLASS) {
         ExternClassBase *record;

@@ -41,7 +41,7 @@ void Variable::saveState(Stream *stream) const {
         case MAT4: stream->writeMat4(cellOf<Math::mat4>(data)); return;
         case DMAT4: stream->writeDMat4(cellOf<Math::dmat4>(data)); return;
         case QUAT: stream->writeQuat(payload.q); return;
-        case STRING: stream->writeString2(string ? string->get() : ""); return;
+        case STRING: stream->writeString2(string ? *string : String()); return;
         case GUID: stream->writeString2(cellOf<OGUID>(data).getString()); return;
         case PALETTE: stream->writePalette(cellOf<Palette>(data)); return;
         case USER_CLASS:
@@ -77,7 +77,7 @@ void Variable::restoreState(Stream *stream) {
         case MAT4: setMat4(stream->readMat4()); return;
         case DMAT4: setDMat4(stream->readDMat4()); return;
         case QUAT: setQuat(stream->readQuat()); return;
-        case STRING: setString(stream->readString2().get()); return;
+        case STRING: setString(stream->readString2()); return;
         case GUID: {
             // Anything but exactly 40 digits is the empty guid.
             OGUID guid;

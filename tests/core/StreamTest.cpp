@@ -448,6 +448,15 @@ TEST(StreamTest, StringRecords) {
          [](Stream &s) { EXPECT_EQ(s.readString2().size(), 0); }},
         {"int2 text", [](Stream &s) { return s.writeString2("ab"); }, "03 61 62 00", "03 61 62 00",
          [](Stream &s) { EXPECT_STREQ(s.readString2().get(), "ab"); }},
+        {"int2 String with a zero", [](Stream &s) { return s.writeString2(String("a\0b", 3)); }, "04 61 00 62 00",
+         "04 61 00 62 00",
+         [](Stream &s) {
+             StringStack<1024> text = s.readString2();
+             ASSERT_EQ(text.size(), 3);
+             EXPECT_EQ(std::memcmp(text.get(), "a\0b", 4), 0);
+         }},
+        {"int2 empty String", [](Stream &s) { return s.writeString2(String()); }, "01 00", "01 00",
+         [](Stream &s) { EXPECT_EQ(s.readString2().size(), 0); }},
     });
     // 62 characters make a length of 63, the first two-byte Int2.
     std::string longer(62, 'x');

@@ -139,7 +139,7 @@ TEST(StringScanf, Conversions) {
     EXPECT_EQ(f, 1500.0f);
     EXPECT_EQ(d, 1500.0);
     EXPECT_EQ(String::sscanf("0.3", "%Lg", &d), 1);
-    EXPECT_EQ(d, 3 * 0.1);  // atod, not strtod
+    EXPECT_EQ(d, 0.3);
     EXPECT_EQ(String::sscanf("2.5 -1e1 4", "%F %e %G", &f, &f, &f), 3);
     EXPECT_EQ(f, 4.0f);
 

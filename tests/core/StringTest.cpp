@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -343,10 +344,36 @@ TEST(String, AtodTable) {
         {"1e99999999999999999999", HUGE_VAL}, {"0e99999999999", 0.0}, {"5.e1", 50.0}, {"\n1", 0.0},
     };
     for (const Case &c : cases) EXPECT_EQ(String::atod(c.text), c.value) << c.text;
-    // Digit-by-digit accumulation, not a correctly rounded conversion.
-    EXPECT_EQ(String::atod("0.3"), 3 * 0.1);
-    EXPECT_NE(String::atod("0.3"), 0.3);
-    EXPECT_EQ(String::atod("0.45"), 4 * 0.1 + 5 * (0.1 * 0.1));
+}
+
+// Every value is the correctly rounded double of its text, so the 17 digits
+// that print a double read back as that double, at both ends of the range
+// too.
+TEST(String, AtodRoundsCorrectly) {
+    struct Case {
+        const char *text;
+        double value;
+    } cases[] = {
+        {"0.3", 0.3},
+        {"0.45", 0.45},
+        {"0.10000000000000001", 0.1},
+        {"1.7976931348623157e308", DBL_MAX},
+        {"-1.7976931348623157e308", -DBL_MAX},
+        {"1.7976931348623159e308", HUGE_VAL},
+        {"2.2250738585072014e-308", DBL_MIN},
+        {"4.9406564584124654e-324", 4.9406564584124654e-324},
+        {"2e-324", 0.0},
+        {"9007199254740993", 9007199254740992.0},
+        {"0.000123456789012345678e3", 0.123456789012345678},
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+    };
+    for (const Case &c : cases) EXPECT_EQ(String::atod(c.text), c.value) << c.text;
+    const double samples[] = {0.1, 1.0 / 3.0, 2.0 / 3.0, 1e23, 5e-324, 123456.789e-20, M_PI, -M_E * 1e200};
+    for (double value : samples) {
+        char text[64];
+        snprintf(text, sizeof(text), "%.17g", value);
+        EXPECT_EQ(String::atod(text), value) << text;
+    }
 }
 
 TEST(String, SubstrMember) {

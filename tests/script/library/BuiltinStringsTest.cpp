@@ -177,7 +177,8 @@ TEST_F(StringsTest, Utf8ToCodePointsAndBack) {
         {"A\xE2\x82\xAC", 4, "65 8364 0"},
         {"\xF0\x9F\x98\x80", 4, "128512 0"},
         {"\xC3(", 2, "232 0"},   // continuation bytes give their low bits whatever they are
-        {"\xE2\x82", 2, "130 0"},  // the end cuts the sequence short
+        {"\xE2\x82", 2, "8320 0"},  // the end cuts the sequence short: the missing bits are zeros
+        {"\xF0\x9F\x98", 3, "128512 0"},
         {"\x80z", 2, "128 122 0"},
     };
     for (const Row &row : rows) {

@@ -106,8 +106,9 @@ TEST_F(NamedCalls, NativeCallsAtRunTimeTakeOnlyCountsTheFunctionAccepts) {
     };
     const Case cases[] = {
         {callCode(OP_CALLFD, k("withDefault"), {k(1)}),
-         "Machine::do_callfd(): can't find \"withDefault\" function with 1 arguments\n"},
-        {callCode(OP_CALLFD, k("collect"), {}), "Machine::do_callfd(): can't find \"collect\" function with 0 arguments\n"},
+         "Interpreter::get_extern_function(): can't find \"withDefault\" function with 1 arguments\n"},
+        {callCode(OP_CALLFD, k("collect"), {}),
+         "Interpreter::get_extern_function(): can't find \"collect\" function with 0 arguments\n"},
         {callCode(OP_CALLFD, k(fixed), {k(1)}), "Machine::do_callfd(): bad number of arguments\n"},
         {callCode(OP_CALLFD, k(fixed), {k(1), k(2), k(3)}), "Machine::do_callfd(): bad number of arguments\n"},
         {callCode(OP_CALLFD, k(variadic), {}), "Machine::do_callfd(): bad number of arguments\n"},
@@ -221,9 +222,15 @@ TEST_F(NamedCalls, NewRefusesBadClassesAndCounts) {
     DynamicClass &thing = nativeClass("Thing");
     thing.constructorArgs = {0, 2};
     const int thingIndex = classIndex("Thing");
-    declareClass("First");
+    const int first = declareClass("First");
     const int plain = declareClass("Plain");
+    record(first)->finish();
     record(plain)->finish();
+    // The first class has id 0, which names it like any other id.
+    ASSERT_EQ(first, 0);
+    const std::string made = result(callCode(OP_CALLCCD, k(first), {}));
+    EXPECT_EQ(made.rfind("First ", 0), 0u) << made;
+    EXPECT_NE(made.find(" (0:0:0)"), std::string::npos) << made;
     struct Case {
         int address;
         std::string message;
@@ -232,7 +239,7 @@ TEST_F(NamedCalls, NewRefusesBadClassesAndCounts) {
         {callCode(OP_CALLCCD, k("Thing"), {k(1)}), "Machine::do_callccd(): can't find \"Thing\" constructor with 1 arguments\n"},
         {callCode(OP_CALLCCD, k(~thingIndex), {k(1), k(2), k(3)}),
          "Machine::do_callccd(): can't find constructor with 3 arguments\n"},
-        {callCode(OP_CALLCCD, k(0), {}), "Machine::do_callccd(): bad class id 0\n"},
+        {callCode(OP_CALLCCD, k(plain + 1), {}), "Machine::do_callccd(): bad class id " + std::to_string(plain + 1) + "\n"},
         {callCode(OP_CALLCCD, k(-1000), {}), "Machine::do_callccd(): bad class id -1000\n"},
         {callCode(OP_CALLCCD, k(5 << 18), {}), "Machine::do_callccd(): bad class id " + std::to_string(5 << 18) + "\n"},
         {callCode(OP_CALLCCD, k(plain + (50 << 18)), {}),

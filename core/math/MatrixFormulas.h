@@ -93,8 +93,25 @@ void affineInverse(const T in[3][4], T out[3][4]) {
 // The angle in degrees, within [0, 180], between two quaternions: a is
 // normalised, b is not; a quaternion and its negation are 0 apart.
 float quatAngle(const Math::quat &a, const Math::quat &b);
+// Above this cosine (0.999999, bits 0x3F7FFFEF) slerp weighs linearly.
+constexpr float SLERP_LINEAR_LIMIT = 0.999999f;
+
 // Spherical interpolation from a to b at t along the shorter arc, not
 // normalised; nearly equal quaternions interpolate linearly.
 Math::quat slerp(const Math::quat &a, const Math::quat &b, float t);
+// slerp that stops at the ends: k <= 0 (or NaN) gives a and k >= 1 gives b
+// exactly as they are.
+Math::quat boundedSlerp(const Math::quat &a, const Math::quat &b, float k);
+
+// Interpolation of affine matrices taken apart into translation, rotation
+// and per-axis scale: translation and scale linear in k (and beyond), the
+// rotation by boundedSlerp, then put together again. The rotation and scale
+// are single precision; a dmat4 keeps its translation in double.
+Math::mat4 lerpAffine(const Math::mat4 &a, const Math::mat4 &b, float k);
+Math::dmat4 lerpAffine(const Math::dmat4 &a, const Math::dmat4 &b, double k);
+
+// a + (((b - a) * k) >> 16) with k a 16.16 fraction, every step in 32 bits
+// that wrap; the shift is arithmetic, so it rounds toward negative infinity.
+int fixedLerp(int a, int b, int k);
 
 }  // namespace Orvanel::MatrixFormulas

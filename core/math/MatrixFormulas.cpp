@@ -1,7 +1,8 @@
-#include "script/library/MatrixFormulas.h"
+#include "core/math/MatrixFormulas.h"
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace Orvanel::MatrixFormulas {
@@ -235,7 +236,7 @@ Math::quat slerp(const Math::quat &a, const Math::quat &b, float t) {
     const float c = dot4(a, b);
     const float d = std::fabs(c);
     float s0, s1;
-    if (d < 0.999999f) {
+    if (d < SLERP_LINEAR_LIMIT) {
         const float th = std::acos(d);
         const float inv = 1.0f / std::sin(th);
         s0 = inv * std::sin((1.0f - t) * th);
@@ -251,6 +252,108 @@ Math::quat slerp(const Math::quat &a, const Math::quat &b, float t) {
     q.z = s0 * a.z + s1 * b.z;
     q.w = s0 * a.w + s1 * b.w;
     return q;
+}
+
+Math::quat boundedSlerp(const Math::quat &a, const Math::quat &b, float k) {
+    if (!(k > 0.0f)) return a;
+    if (k >= 1.0f) return b;
+    return slerp(a, b, k);
+}
+
+namespace {
+
+// An affine transform taken apart: translation, rotation and per-axis scale.
+struct Decomposed {
+    float p[3];
+    Math::quat q;
+    float s[3];
+};
+
+// The basis keeps the direction of c0 and the plane of c0 and c1; c2 only
+// gives the sign and size of the third scale, so shear is dropped and a
+// mirrored matrix keeps its mirroring as a negative z scale. The lengths are
+// exact square roots: an estimate would differ between processors.
+Decomposed decompose(const Math::vec3 &c0, const Math::vec3 &c1, const Math::vec3 &c2, const Math::vec3 &c3) {
+    const Math::vec3 z = cross3(c0, c1);
+    const Math::vec3 y = cross3(z, c0);
+    Math::vec3 axes[3] = {c0, y, z};
+    for (Math::vec3 &axis : axes) axis = scaled(axis, 1.0f / std::sqrt(dot3(axis, axis)));
+    Decomposed d;
+    for (int i = 0; i < 3; i++) d.p[i] = c3.v[i];
+    d.s[0] = dot3(c0, axes[0]);
+    d.s[1] = dot3(c1, axes[1]);
+    d.s[2] = dot3(c2, axes[2]);
+    d.q = blockQuat(blockOfColumns(axes[0], axes[1], axes[2]));
+    return d;
+}
+
+// Rotation and scale of a at k toward b; translation is left to the caller,
+// which may keep it in double precision. Scale extrapolates, the rotation
+// stops at a and b.
+Decomposed blend(const Decomposed &a, const Decomposed &b, float k) {
+    Decomposed r;
+    for (int i = 0; i < 3; i++) {
+        r.p[i] = a.p[i] + (b.p[i] - a.p[i]) * k;
+        r.s[i] = a.s[i] + (b.s[i] - a.s[i]) * k;
+    }
+    r.q = boundedSlerp(a.q, b.q, k);
+    return r;
+}
+
+// Column c, row r of the scaled rotation.
+void composeBasis(const Decomposed &d, float out[3][3]) {
+    const Math::mat4 rotation = quatMatrix(d.q);
+    for (int c = 0; c < 3; c++)
+        for (int r = 0; r < 3; r++) out[c][r] = rotation.m[4 * c + r] * d.s[c];
+}
+
+Decomposed decomposeMat4(const Math::mat4 &m) {
+    Math::vec3 c[4];
+    for (int col = 0; col < 4; col++)
+        for (int r = 0; r < 3; r++) c[col].v[r] = m.m[4 * col + r];
+    return decompose(c[0], c[1], c[2], c[3]);
+}
+
+// Rotation and scale in single precision; the translation column is read as
+// zero here and interpolated in double by the caller.
+Decomposed decomposeDMat4(const Math::dmat4 &m) {
+    Math::vec3 c[4];
+    for (int col = 0; col < 3; col++)
+        for (int r = 0; r < 3; r++) c[col].v[r] = toFloat(m.m[3 * col + r]);
+    return decompose(c[0], c[1], c[2], c[3]);
+}
+
+}  // namespace
+
+Math::mat4 lerpAffine(const Math::mat4 &a, const Math::mat4 &b, float k) {
+    const Decomposed d = blend(decomposeMat4(a), decomposeMat4(b), k);
+    float basis[3][3];
+    composeBasis(d, basis);
+    Math::mat4 m;
+    for (int c = 0; c < 3; c++) {
+        for (int r = 0; r < 3; r++) m.m[4 * c + r] = basis[c][r];
+        m.m[4 * c + 3] = 0.0f;
+    }
+    for (int r = 0; r < 3; r++) m.m[12 + r] = d.p[r];
+    m.m[15] = 1.0f;
+    return m;
+}
+
+Math::dmat4 lerpAffine(const Math::dmat4 &a, const Math::dmat4 &b, double k) {
+    const Decomposed d = blend(decomposeDMat4(a), decomposeDMat4(b), toFloat(k));
+    float basis[3][3];
+    composeBasis(d, basis);
+    Math::dmat4 m;
+    for (int c = 0; c < 3; c++)
+        for (int r = 0; r < 3; r++) m.m[3 * c + r] = basis[c][r];
+    for (int r = 0; r < 3; r++) m.m[9 + r] = a.m[9 + r] + (b.m[9 + r] - a.m[9 + r]) * k;
+    return m;
+}
+
+int fixedLerp(int a, int b, int k) {
+    const uint32_t diff = static_cast<uint32_t>(b) - static_cast<uint32_t>(a);
+    const int32_t product = static_cast<int32_t>(diff * static_cast<uint32_t>(k));
+    return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(product >> 16));
 }
 
 }  // namespace Orvanel::MatrixFormulas
