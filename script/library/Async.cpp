@@ -67,16 +67,18 @@ bool byFunctionId(Interpreter *interpreter, int id, int numArgs, Target &target)
 // further arguments; only when neither exists does the lookup print.
 bool byName(Interpreter *interpreter, const char *name, int numArgs, Target &target) {
     if (interpreter->is_extern_function(name)) {
+        // The test above skips a leading "::"; the table holds bare names.
+        const char *bare = strncmp(name, "::", 2) == 0 ? name + 2 : name;
         const int count = interpreter->get_num_extern_functions();
         for (int pass = 0; pass < 2 && !target.function; pass++) {
             for (int i = 0; i < count && !target.function; i++) {
                 ExternFunctionBase *function = interpreter->externFunctions[i].function;
-                if (strcmp(interpreter->get_extern_function_name(i).get(), name) != 0) continue;
+                if (strcmp(interpreter->get_extern_function_name(i).get(), bare) != 0) continue;
                 if (pass == 0 ? function->get_num_args() == numArgs : takesCount(function, numArgs))
                     target.function = function;
             }
         }
-        if (!target.function) target.function = interpreter->getExternFunction(name, numArgs);
+        if (!target.function) target.function = interpreter->getExternFunction(bare, numArgs);
         if (!target.function) return Log::error(CANT_FIND, name, numArgs), false;
         return true;
     }
@@ -279,6 +281,7 @@ int Async::run(const Variable &function, const Variable *arguments, int numArgs)
     worker->lock.lock();
     const int id = worker->queueJob(job);
     worker->lock.unlock();
+    worker->resume();
     worker->thread.signal();
     return id;
 }

@@ -80,6 +80,13 @@ void AsyncWorker::shutdown() {
     joined = true;
 }
 
+void AsyncWorker::resume() {
+    std::lock_guard<std::mutex> guard(joinMutex);
+    if (!joined || detached.load()) return;
+    stopping.store(false);
+    if (thread.start(WORKER_STACK_SIZE)) joined = false;
+}
+
 void AsyncWorker::release(AsyncWorker *worker) {
     if (worker->isOwnThread()) {
         worker->stopping.store(true);

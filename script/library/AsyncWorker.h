@@ -71,6 +71,9 @@ public:
     int queueJob(AsyncJob *job);
     // Whether the calling thread is this block's worker.
     bool isOwnThread() const;
+    // Starts the worker again after stopAll stopped it while its owner
+    // lived on (an Async held across a load); nothing for a running one.
+    void resume();
 
     SpinLock lock;
     int nextId = 0;

@@ -252,6 +252,20 @@ TEST_F(AsyncTest, AJobWhoseFunctionWentAwayFailsAndTheNextRuns) {
     EXPECT_EQ(describe(async.getResult(next)), "2");
 }
 
+// A load stops every worker first; an object the host keeps across it
+// starts its worker again with the next run. A leading "::" names a native.
+TEST_F(AsyncTest, AnObjectHeldAcrossALoadRunsAgain) {
+    ASSERT_EQ(loaded, 1);
+    Async async;
+    const int before = async.run(S("::strlen"), S("abc"));
+    async.wait(before);
+    ASSERT_EQ(world.load(files.path("async.ovs").c_str()), 1);
+    const int after = async.run(S("one"), I(2));
+    async.wait(after);
+    EXPECT_EQ(describe(async.getResult(before)), "3");
+    EXPECT_EQ(describe(async.getResult(after)), "3");
+}
+
 // Jobs in flight, jobs waiting and live blocks that declare classes: the
 // Interpreter goes without a hang, its workers joined first.
 TEST(AsyncTeardownTest, DestroyingTheInterpreterJoinsRunningWorkers) {
