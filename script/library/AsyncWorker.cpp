@@ -232,6 +232,7 @@ void AsyncWorker::runScriptJob(AsyncJob &job, ExecutionContext *context) {
         if (!stack.hasRoom(job.arguments.size())) throwError("Stack::push(): stack overflow\n");
         for (int i = job.arguments.size() - 1; i >= 0; i--) stack.push(job.arguments[i]);
         interpreter->machine->run(scope->functionAddressData[index], context);
+        if (instanceStack.top != -1) throwError("Async::process(): depth of instance is not zero\n");
         if (stack.getTop() != base + 1) throwError("Async::process(): depth of stack is not zero\n");
     } catch (const char *) {
         if (function.depth > 0) function.depth--;
