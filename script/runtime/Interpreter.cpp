@@ -4,6 +4,7 @@
 #include "script/binding/ExternAdapters.h"
 #include "script/binding/ExternClass.h"
 #include "script/compiler/NameSpace.h"
+#include "script/library/BuiltinLibrary.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/Optimizer.h"
 #include "script/runtime/ThrowError.h"
@@ -64,12 +65,15 @@ Interpreter::~Interpreter() {
     for (auto &saved : contexts) delete saved.value;
 }
 
-// In this order, with the thread bound: the VM stack and the scopes give
-// their object references back before the native classes drop their
+// Async workers run jobs on this Interpreter's program: they are stopped
+// and joined first, before anything they may touch goes. Script destructors
+// of live objects run next, while every value they may read is still there.
+// Then, in this order, with the thread bound: the VM stack and the scopes
+// give their object references back before the native classes drop their
 // objects, script objects go before the classes that own them, and the
-// compiled program goes last. Script destructors of live objects run first,
-// while every value they may read is still there.
+// compiled program goes last.
 void Interpreter::clear() {
+    Builtin::stopAsyncWorkers(this);
     ExecutionContext *context = tryEnterContext();
     if (!context) return;
     runAllDestructors(context);

@@ -6,7 +6,10 @@ namespace Orvanel {
 
 // The built-in functions, variables and classes (class indices 0 to 2) go
 // here, registered through the extern tables in their library's order.
-void Interpreter::addBuiltinLibrary() { Builtin::addFunctions(this); }
+void Interpreter::addBuiltinLibrary() {
+    Builtin::addFunctions(this);
+    Builtin::addClasses(this);
+}
 
 // The core classes (class indices from 3 on) and their global functions,
 // registered after the built-in library.

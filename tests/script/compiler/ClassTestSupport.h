@@ -92,16 +92,17 @@ class ClassFixture : public StatementTest::StatementFixture {
 protected:
     ClassFixture() {
         // Image: 0 resize(w, h = 1), 1 getMesh() -> Mesh, 2 getWidth(), 3 resize(s);
-        // constructors () and (w, h = "8").
+        // constructors () and (w, h = "8"). Both come after the built-in classes.
+        const int first = interpreter.getNumExternClasses();
         interpreter.addExternClass(
             "Image", new TestRecord<Image>(&interpreter,
-                                           {{"resize", 2, ",1", -1}, {"getMesh", 0, "", 1}, {"getWidth", 0, "", -1},
-                                            {"resize", 1, "", -1}, {"scaled", 1, "", 0}},
+                                           {{"resize", 2, ",1", -1}, {"getMesh", 0, "", first + 1}, {"getWidth", 0, "", -1},
+                                            {"resize", 1, "", -1}, {"scaled", 1, "", first}},
                                            {{0, ""}, {2, ",8"}}));
         // Mesh: 0 clear(), 1 getImage() -> Image, 2 count(), 3 lost() -> unregistered.
         interpreter.addExternClass("Mesh", new TestRecord<Mesh>(&interpreter,
                                                                 {{"clear", 0, "", -1},
-                                                                 {"getImage", 0, "", 0},
+                                                                 {"getImage", 0, "", first},
                                                                  {"count", 0, "", -1}},
                                                                 {{0, ""}}));
         image = interpreter.get_extern_class("Image");

@@ -91,7 +91,7 @@ TEST_F(ObjectsTest, CastsRetypeTheObjectInPlace) {
 
     struct Case {
         Variable type, object;
-        const char *expected;
+        std::string expected;
         const char *printed;
     };
     const std::vector<Case> cases = {
@@ -99,7 +99,8 @@ TEST_F(ObjectsTest, CastsRetypeTheObjectInPlace) {
         {S("Nope"), handle(&oak), "error: Interpreter::get_extern_class(): can't find \"Nope\" class\n", ""},
         {I(-99), handle(&oak), "error: Variable::setExternClassType(): bad extern class type -99\n",
          "Interpreter::getExternClass(): bad type 98\n"},
-        {I(~plantIndex), I(5), "error: Variable::setExternClassType(): can't convert int to -1\n", ""},
+        {I(~plantIndex), I(5),
+         "error: Variable::setExternClassType(): can't convert int to " + std::to_string(~plantIndex) + "\n", ""},
         {S("Plant"), S("x"), "error: Variable::setExternClassType(): can't convert string to Plant\n", ""},
     };
     for (const Case &c : cases) {

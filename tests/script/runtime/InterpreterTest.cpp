@@ -39,8 +39,11 @@ TEST(InterpreterTest, ConstructionLeavesEmptyTablesAndIntZeroStack) {
     EXPECT_EQ(interpreter->nameSpaces.size(), 0);
     EXPECT_NE(interpreter->optimizer, nullptr);
     EXPECT_NE(interpreter->machine, nullptr);
-    // The libraries register nothing yet.
-    EXPECT_EQ(interpreter->getNumExternClasses(), 0);
+    // The built-in classes come first, at class indices 0 to 2.
+    ASSERT_GE(interpreter->getNumExternClasses(), 3);
+    EXPECT_STREQ(interpreter->getExternClassName(0), "Expression");
+    EXPECT_STREQ(interpreter->getExternClassName(1), "Reflection");
+    EXPECT_STREQ(interpreter->getExternClassName(2), "Async");
     // Only the built-in library is registered: its functions and its six
     // axis constants.
     EXPECT_EQ(interpreter->get_num_extern_functions(), Builtin::NUM_FUNCTIONS);
@@ -111,11 +114,12 @@ TEST(InterpreterTest, ClearOnAFreshInterpreterChangesNothingAndKeepsRegistration
     interpreter.addExternVariable("X", new TestVariable("X", 1));
     interpreter.addExternFunction("f", new TestFunction("f", 1));
     auto *record = new LoggedClass("A", 5000);
+    const int first = interpreter.getNumExternClasses();
     interpreter.addExternClass("A", record);
     const std::string before = stateOf(interpreter);
     interpreter.clear();
     EXPECT_EQ(stateOf(interpreter), before);
-    EXPECT_EQ(interpreter.get_extern_class("A"), 0);
+    EXPECT_EQ(interpreter.get_extern_class("A"), first);
     EXPECT_EQ(interpreter.get_extern_function("f"), Builtin::NUM_FUNCTIONS);
     EXPECT_EQ(interpreter.get_extern_variable("X"), 6);  // after the six axis constants
     EXPECT_TRUE(interpreter.is_extern_library("log"));
@@ -128,12 +132,13 @@ TEST(InterpreterTest, ClearDropsTheProgramAndResetsTheStacks) {
     events.clear();
     Interpreter interpreter;
     auto *record = new LoggedClass("Native", 5100);
+    const int native = interpreter.getNumExternClasses();
     interpreter.addExternClass("Native", record);
     int object = 0;
     const int id = record->add_object(&object);
     interpreter.enterContext();
     // A handle left above the top still holds its reference.
-    interpreter.stack.push().setExternClass(0, id, record->get_instance(id));
+    interpreter.stack.push().setExternClass(native, id, record->get_instance(id));
     interpreter.stack.push().setString("text");
     interpreter.stack.push().setDMat4(Math::dmat4());
     interpreter.stack.setTop(0);

@@ -148,6 +148,7 @@ protected:
         interpreter.addExternClass(name, made);
         return *made;
     }
+    const int firstClass = interpreter.getNumExternClasses();
     ObjectProbe<Gadget> &other = adopt(new ObjectProbe<Gadget>(), "Other");
     ObjectProbe<Photo> &record = adopt(new ObjectProbe<Photo>(), "Image");
     TestUserClass node{(4 << 18) | 2};
@@ -196,19 +197,20 @@ TEST_F(VariableObjectInfoTest, NullReferencesOfNoClassPrintQuietly) {
 TEST_F(VariableObjectInfoTest, ExternObjectsReadInternalOrExternal) {
     Photo created;
     Photo handedIn;
+    const std::string image = std::to_string(firstClass + 1);
     Variable scriptOwned;
     scriptOwned.setExternClassObject(&interpreter, ExternTypeId::get<Photo *>(), &created, 1, 0);
     Variable nativeOwned;
     nativeOwned.setExternClassObject(&interpreter, ExternTypeId::get<Photo *>(), &handedIn, 0, 0);
-    EXPECT_EQ(std::string(scriptOwned.getTypeInfo().get()), "Image " + pointerText(&created) + " internal (1:0:0)");
-    EXPECT_EQ(std::string(nativeOwned.getTypeInfo().get()), "Image " + pointerText(&handedIn) + " external (1:1:1)");
+    EXPECT_EQ(std::string(scriptOwned.getTypeInfo().get()), "Image " + pointerText(&created) + " internal (" + image + ":0:0)");
+    EXPECT_EQ(std::string(nativeOwned.getTypeInfo().get()), "Image " + pointerText(&handedIn) + " external (" + image + ":1:1)");
 
     other.add_constructed_object(&handedIn);
-    EXPECT_EQ(std::string(nativeOwned.getTypeInfo().get()), "Image " + pointerText(&handedIn) + " internal (1:1:1)");
+    EXPECT_EQ(std::string(nativeOwned.getTypeInfo().get()), "Image " + pointerText(&handedIn) + " internal (" + image + ":1:1)");
 
     // A stale handle prints a null object.
     record.remove_object(0);
-    EXPECT_EQ(std::string(scriptOwned.getTypeInfo().get()), "Image " + pointerText(nullptr) + " external (1:0:0)");
+    EXPECT_EQ(std::string(scriptOwned.getTypeInfo().get()), "Image " + pointerText(nullptr) + " external (" + image + ":0:0)");
     // The objects are the test's own: they leave both records' care.
     record.remove_constructed_object(record.find_constructed_object(&created));
     other.remove_constructed_object(other.find_constructed_object(&handedIn));
