@@ -24,6 +24,14 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Where an unquoted name or value ends, and where an argument list ends.
+bool endsList(char c) {
+    return c == '<' || c == '>' || c == '/' || c == '=';
+}
+bool endsName(char c) {
+    return !c || endsList(c) || isBlank(c);
+}
+
 bool startsWith(const char *text, const char *prefix) {
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
@@ -155,7 +163,7 @@ int Xml::read_string(const char *text, String &out) {
         s++;
     } else {
         const char *start = s;
-        while (*s && !strchr("<>/=", *s) && !isBlank(*s)) s++;
+        while (!endsName(*s)) s++;
         out.append(start, static_cast<int>(s - start));
     }
     s += skipBlanks(s);
@@ -168,7 +176,7 @@ int Xml::read_args(const char *text, ArgList &list) {
     std::unordered_map<std::string, int> seen;
     const char *s = text + skipBlanks(text);
     StringStack<256> raw;
-    while (*s && !strchr("<>/=", *s)) {
+    while (*s && !endsList(*s)) {
         s += read_string(s, raw);
         Arg arg{decode(raw.get()), String(), 0};
         if (*s == '=') {
