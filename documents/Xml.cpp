@@ -230,6 +230,15 @@ int Xml::copy(const Xml &other) {
     return 1;
 }
 
+// Kept apart from find so that the frames of its recursion stay small.
+__attribute__((noinline)) int Xml::readPathStep(const char *step, String &pattern, ArgList &filters) {
+    StringStack<256> raw;
+    int consumed = read_string(step, raw);
+    pattern = decode(raw.get());
+    if (step[consumed] && step[consumed] != '/') consumed += read_args(step + consumed, filters);
+    return consumed;
+}
+
 // One step of the path: a name pattern and filters read like an element
 // header; the remainder starts at '/' or is empty. A step that stops
 // anywhere else cannot be matched, and searching with it again would never
@@ -239,12 +248,9 @@ Xml *Xml::find(const char *path) {
     if (!*path) return this;
     const bool anchored = *path == '/';
     const char *step = path + anchored;
-    StringStack<256> raw;
-    int consumed = read_string(step, raw);
-    StringStack<256> pattern = decode(raw.get());
+    String pattern;
     ArgList filters;
-    if (step[consumed] && step[consumed] != '/') consumed += read_args(step + consumed, filters);
-    const char *rest = step + consumed;
+    const char *rest = step + readPathStep(step, pattern, filters);
     if (*rest && *rest != '/') return nullptr;
 
     for (Xml *child : children) {

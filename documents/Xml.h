@@ -259,6 +259,7 @@ private:
     const char *readData();
 
     // Tokenizers; each answers the bytes consumed and counts newlines into line.
+    int readPathStep(const char *step, String &pattern, ArgList &filters);
     int do_parse(const char *text);
     int parseElement(const char *text, int depth);
     int parseHeader(const char *text);

@@ -130,7 +130,8 @@ public:
         if (value < 0 || value >= tableSize) fail();
         return value;
     }
-    void string(String &out) {
+    // Not inlined: its buffer would sit in every frame of the node recursion.
+    __attribute__((noinline)) void string(String &out) {
         int length = byte();
         if (length == LONG_FORM) length = int32();
         if (length < 0 || static_cast<uint64_t>(length) > left) fail();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "XmlTestSupport.h"
+#include "core/Blob.h"
 #include "documents/Xml.h"
 
 using namespace Orvanel;
@@ -292,6 +293,13 @@ void *deepDocument(void *result) {
         ok = ok && root.getFormattedSubTree().size() > 0;
         Xml copy(root);
         ok = ok && copy.find("/n/n/n") != nullptr;
+        ok = ok && copy.find("missing") == nullptr;  // searches every level
+        Blob binary;
+        ok = ok && root.saveToStream(&binary, 1, nullptr) == 1;
+        binary.seekSet(0);
+        Xml loaded;
+        ok = ok && loaded.loadFromStream(&binary, binary.getSize(), 1) == 1;
+        ok = ok && loaded.getSubTree() == root.getSubTree();
         Xml again;
         again.copy(copy);
         Xml tooDeep;
