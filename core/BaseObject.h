@@ -45,6 +45,8 @@ public:
     bool hasID() const { return id.load(std::memory_order_acquire) != -1; }
     // The holder, made on first request; null when the factory gives none.
     OrvanelWeakHolder *getWeakHolder();
+    // The holder when one was made, never making one.
+    OrvanelWeakHolder *findWeakHolder() const { return weakHolder.load(std::memory_order_acquire); }
 
     // Table entry of an id: null for a dead object or an id never handed out.
     static OrvanelBaseObject *getObject(int id);
