@@ -10,6 +10,7 @@
 #include "core/String.h"
 #include "core/Vector.h"
 #include "core/math/Math.h"
+#include "documents/DocumentLimits.h"
 
 namespace Orvanel {
 
@@ -20,7 +21,7 @@ public:
     // Deepest tree, in levels (a root alone is one level). Every reader and
     // every operation that deepens a tree stops here, so the recursive walks
     // stay within a 1 MB worker stack.
-    static constexpr int MAX_DEPTH = 256;
+    static constexpr int MAX_DEPTH = DOCUMENT_MAX_DEPTH;
     // Arguments of one node: the count is 16-bit signed.
     static constexpr int MAX_ARGS = 32767;
     // First four bytes of the binary form, read as an int32 in the stream's order.
