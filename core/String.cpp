@@ -153,6 +153,10 @@ void String::appendGrow(const char *text, int64_t count) {
     data[length] = 0;
 }
 
+void String::requireRoom(int64_t count) const {
+    if (count > MAX_LENGTH - length) throw APPEND_TOO_LONG;
+}
+
 void String::appendOrAdopt(String &right) {
     if (length == 0 && right.isAllocated())
         adopt(right);

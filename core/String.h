@@ -45,6 +45,9 @@ public:
         appendBytes(&c, 1);
         return *this;
     }
+    // Throws append's too-long message when count more bytes would not fit,
+    // so that a text built piece by piece is refused before it is built.
+    void requireRoom(int64_t count) const;
     String &operator+=(const char *text) { return append(text); }
     String &operator+=(const String &other) { return append(other); }
     String &operator+=(char c) { return append(c); }

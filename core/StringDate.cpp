@@ -33,6 +33,8 @@ void date(const char *format, int64_t time, String &out) {
         spec = "%";
         for (p++; isSpecByte(*p); p++) spec.append(*p);
         spec.append('d');
+        // A date gives a text whatever its format asks: a huge width is lowered.
+        spec = boundedField(spec);
         char conversion = *p;
         if (!conversion) {
             Log::error("date(): bad format \"%s\"\n", format);

@@ -145,6 +145,7 @@ StringStack<256> String::substr(const char *text, int start, int count) {
     if (!text) text = "";
     int64_t length = static_cast<int64_t>(strlen(text));
     int64_t wanted = count == -1 ? length - start : count;
+    result.requireRoom(wanted);
     for (int64_t i = 0; i < wanted; i++) {
         int64_t position = start + i;
         result.append(position >= 0 && position < length ? text[position] : ' ');
@@ -161,6 +162,8 @@ StringStack<256> String::utf8substr(const char *text, int start, int count) {
     int64_t points = 0;
     for (const char *p = text; *p; p += codePointLength(p)) points++;
     int64_t wanted = count == -1 ? points - start : count;
+    // Every code point takes a byte at least.
+    result.requireRoom(wanted);
     const char *p = text;
     for (int64_t skipped = 0; skipped < start && skipped < points; skipped++) p += codePointLength(p);
     for (int64_t i = 0; i < wanted; i++) {

@@ -1,6 +1,6 @@
 #pragma once
-// The arithmetic shared by the matrix, quaternion, projection and transform
-// built-ins. Everything here is single precision unless a template or a name
+// The arithmetic shared by the matrix, quaternion, projection, transform and
+// interpolation built-ins and the array method "lerp". Everything here is single precision unless a template or a name
 // says otherwise: scripts compare results bit for bit between runs, so each
 // formula keeps one fixed order of operations.
 //

@@ -75,6 +75,21 @@ int compare(int state, int left, int right) {
     }
 }
 
+// A number operand: the constant reader's text, and with it the octal
+// prefix 0o that the reader stops at, so that atoi takes all three prefixes.
+int readOperand(const char *s, String &word) {
+    int n = Parser::readConstant(s, word);
+    if (strcmp(word.get(), "0") == 0 && (s[n] == 'o' || s[n] == 'O')) {
+        word.append(s[n++]);
+        if (isDigit(s[n])) {
+            StringStack<256> digits;
+            n += Parser::readConstant(s + n, digits);
+            word.append(digits);
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 int Parser::parse_if(const char *text) const { return parseIf(text, 0); }
@@ -117,7 +132,7 @@ int Parser::parseIf(const char *text, int depth) const {
             operand = parseIf(word.get(), depth + 1);
             s += length;
         } else if (isDigit(*s)) {
-            s += readConstant(s, word);
+            s += readOperand(s, word);
             operand = String::atoi(word.get());
         } else {
             const bool negate = *s == '!';

@@ -15,26 +15,6 @@ namespace Orvanel {
 
 namespace {
 
-// Widths and precisions above this are refused, so one field never asks
-// for an unbounded buffer.
-constexpr int MAX_FIELD_NUMBER = 65535;
-
-// True when a run of digits in the specification (its width or precision)
-// is above the limit.
-bool isTooWide(const String &spec) {
-    int number = 0;
-    for (int i = 0; i < spec.size(); i++) {
-        const char c = spec[i];
-        if (c < '0' || c > '9') {
-            number = 0;
-            continue;
-        }
-        number = number * 10 + (c - '0');
-        if (number > MAX_FIELD_NUMBER) return true;
-    }
-    return false;
-}
-
 // The values of one formatting call. A call that the compiler matched may
 // take every value of the stack; a call made at run time takes no more than
 // it pushed after its format, and what it leaves over is dropped at the end,

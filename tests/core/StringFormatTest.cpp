@@ -1,4 +1,5 @@
 #include "core/StringFormat.h"
+#include "core/FormatField.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -249,6 +251,23 @@ TEST_F(DateTest, Conversions) {
     };
     for (const Case &c : cases) EXPECT_EQ(text(Orvanel::date(c.format, c.time)), c.want) << c.format;
     EXPECT_EQ(text(Orvanel::date(nullptr, 0)), "");
+}
+
+// Widths and precisions above 65535 are lowered to it, each run of digits
+// on its own; a run's leading zeros are the zero flag and stay.
+TEST(FormatField, BoundedFieldLowersOnlyTheHugeNumbers) {
+    struct Case {
+        const char *spec;
+        const char *bounded;
+    } cases[] = {
+        {"%05.3d", "%05.3d"},         {"%65535d", "%65535d"},   {"%65536d", "%65535d"},
+        {"%099999999999d", "%065535d"}, {"%-7.70000f", "%-7.65535f"}, {"%000d", "%000d"},
+        {"%99999999999999999999999.1d", "%65535.1d"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(text(boundedField(String(c.spec))), c.bounded) << c.spec;
+        EXPECT_EQ(isTooWide(String(c.spec)), strcmp(c.spec, c.bounded) != 0) << c.spec;
+    }
 }
 
 TEST_F(DateTest, EngineClearsItsTarget) {

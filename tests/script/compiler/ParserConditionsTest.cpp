@@ -32,6 +32,10 @@ const Case IF_CASES[] = {
     {"1 < 2 < 3", 1, nullptr},
     {"3 > 2 > 1", 0, nullptr},
     {"2 != 3", 1, nullptr},
+    {"0o17 == 15 && 0x1f == 31 && 0b11 == 3", 1, nullptr},
+    {"0O7", 7, nullptr},
+    {"0o8", 0, nullptr},
+    {"0o == 0", 1, nullptr},
     {"2 <= 2", 1, nullptr},
     {"1 >= 2", 0, nullptr},
     {"(1 + 2)", 0, CANT("1 + 2")},
@@ -63,7 +67,6 @@ const Case IF_CASES[] = {
     {"-1", 0, BAD_NAME("-1")},
     {"!!V", 0, BAD_NAME("!V")},
     {"!(1)", 0, BAD_NAME("(1)")},
-    {"0o17 == 15", 0, CANT("0o17 == 15")},
 };
 
 #define CANT_IFDEF(t) "Parser::parse_ifdef(): can't parse \"" t "\" expression\n"
