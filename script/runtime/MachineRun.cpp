@@ -8,12 +8,14 @@
 // and read again after every operation that can run other code (calls,
 // adapters, array methods, operator functions of user-class values), since
 // run-time compilation and object creation can grow and move them.
+#include <array>
 #include <utility>
 
 #include "script/binding/ExternAdapters.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/MachineInPlace.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
@@ -55,6 +57,24 @@ thread_local int NestedRun::depth = 0;
 #define ORVANEL_SHIFTS(X) X(SHL, shl) X(SHR, shr)
 #define ORVANEL_BITWISE(X) X(BAND, band) X(BXOR, bxor) X(BOR, bor)
 #define ORVANEL_RELATIONS(X) X(EQ, ==) X(NE, !=) X(LE, <=) X(GE, >=) X(LT, <) X(GT, >)
+
+namespace {
+
+// The Variable operation of each two-value stack operation, for the
+// unoptimised compound assignment; null for every other operation.
+using InPlaceMethod = void (Variable::*)(const Variable &);
+constexpr std::array<InPlaceMethod, 256> makeInPlaceMethods() {
+    std::array<InPlaceMethod, 256> methods{};
+#define ORVANEL_IN_PLACE_ENTRY(OP, method) methods[OP_##OP] = &Variable::method;
+    ORVANEL_ARITHMETIC(ORVANEL_IN_PLACE_ENTRY)
+    ORVANEL_SHIFTS(ORVANEL_IN_PLACE_ENTRY)
+    ORVANEL_BITWISE(ORVANEL_IN_PLACE_ENTRY)
+#undef ORVANEL_IN_PLACE_ENTRY
+    return methods;
+}
+constexpr std::array<InPlaceMethod, 256> inPlaceMethods = makeInPlaceMethods();
+
+}  // namespace
 
 void Machine::run(int address, ExecutionContext *context) {
     static_assert(NUM_OPCODES == 194, "the handler table fills the other byte values with the unknown handler");
@@ -193,9 +213,27 @@ op_PUSHSCRATCH2:
     NEXT(0);
 
     // Pushes.
-op_PUSHVAR:
+op_PUSHVAR : {
+    // `pushvar x; pushvar y (or pushconst k); op; popvar x` is `x op= y`.
+    // Each word is read only once the one before shows that it exists (the
+    // code check makes every run of straight code end in a jump or return).
+    const int *next = code + position + 1;
+    const int second = opcodeOf(next[0]);
+    if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
+        const int op = opcodeOf(next[2]);
+        const auto method = inPlaceMethods[op];
+        if (method && MachineInPlace::storesBack(next + 3, OPERAND(0))) {
+            Variable &target = VAR(OPERAND(0));
+            const Variable &right = second == OP_PUSHVAR ? VAR(next[1]) : CONST(next[1]);
+            if (MachineInPlace::operandsFit(target, right, op == OP_ADD) && MachineInPlace::slotsFree(stack, 2)) {
+                MachineInPlace::apply(stack, 2, target, method, right);
+                NEXT(6);
+            }
+        }
+    }
     stack.push(VAR(OPERAND(0)));
     NEXT(1);
+}
 op_PUSHCONST:
     stack.push(CONST(OPERAND(0)));
     NEXT(1);
@@ -512,14 +550,28 @@ op_DECVAR:
         APPLY(x, x.method(CONST(OPERAND(0))));       \
         NEXT(1);                                     \
     }
+// Followed by `popvar` of their first operand they are `x op= y`, run in
+// place where MachineInPlace allows.
+#define IN_PLACE(OP, method, right)                                                          \
+    if (MachineInPlace::storesBack(code + position + 2, OPERAND(0))) {                        \
+        Variable &target = VAR(OPERAND(0));                                                  \
+        const Variable &source = right;                                                      \
+        if (MachineInPlace::operandsFit(target, source, OP_##OP == OP_ADD) &&                \
+            MachineInPlace::slotsFree(stack, 1)) {                                           \
+            MachineInPlace::apply(stack, 1, target, &Variable::method, source);              \
+            NEXT(4);                                                                         \
+        }                                                                                    \
+    }
 #define PUSH_FORMS(OP, method)                       \
     op_##OP##VV : {                                  \
+        IN_PLACE(OP, method, VAR(OPERAND(1)))        \
         Variable &x = stack.push();                  \
         x.set(VAR(OPERAND(0)));                      \
         APPLY(x, x.method(VAR(OPERAND(1))));         \
         NEXT(2);                                     \
     }                                                \
     op_##OP##VC : {                                  \
+        IN_PLACE(OP, method, CONST(OPERAND(1)))      \
         Variable &x = stack.push();                  \
         x.set(VAR(OPERAND(0)));                      \
         APPLY(x, x.method(CONST(OPERAND(1))));       \
@@ -548,6 +600,7 @@ op_DECVAR:
 #undef VARIABLE_FORM
 #undef CONSTANT_FORM
 #undef PUSH_FORMS
+#undef IN_PLACE
 #undef CONSTANT_PUSH_FORM
 
     // Comparisons leave the int the Variable relation answers; the fused
