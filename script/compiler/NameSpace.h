@@ -165,6 +165,10 @@ public:
     int isConstant(const char *name);
     int isFunction(const char *name);
     int isFunction(const char *name, int arguments);
+    // The function of this scope's own table with exactly that many
+    // arguments, -1 when none: what isFunction and getFunctionID agree on
+    // when the answer must lie in this scope.
+    int findOwnFunction(const char *name, int arguments);
     int isTemplate(const char *name);
     int isTemplate(const char *name, int arguments);
 
