@@ -29,6 +29,7 @@ NameSpace::NameSpace() : interpreter(Interpreter::current()) {}
 // A scope releases only the slot that holds it: an unregistered scope (the
 // plain constructor's id 0) must not free another scope's id.
 NameSpace::~NameSpace() {
+    treeChanged();
     if (interpreter && id >= 0 && id < interpreter->nameSpaces.size() && interpreter->nameSpaces[id] == this)
         interpreter->removeNameSpace(id);
     if (parent) {
@@ -49,6 +50,7 @@ NameSpace::~NameSpace() {
 }
 
 void NameSpace::publishTables() {
+    treeChanged();
     if (!interpreter || id < 0 || id >= interpreter->nameSpaces.size() || interpreter->nameSpaces[id] != this) return;
     interpreter->nameSpaceVariables[id] = values.get();
     interpreter->nameSpaceArrays[id] = arrayIDs.get();

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // One scope of a compiled script: the global scope, a namespace, a class
 // body, a function body or a statement block. Scopes form a tree owned from
 // the root; each is registered in its Interpreter's scope table, whose index
@@ -165,6 +166,10 @@ public:
     int isConstant(const char *name);
     int isFunction(const char *name);
     int isFunction(const char *name, int arguments);
+    // The function of this scope's own table with exactly that many
+    // arguments, -1 when none: what isFunction and getFunctionID agree on
+    // when the answer must lie in this scope.
+    int findOwnFunction(const char *name, int arguments);
     int isTemplate(const char *name);
     int isTemplate(const char *name, int arguments);
 
@@ -190,6 +195,9 @@ public:
     // Spill of a function's locals for a nested activation: values of this
     // scope and its block scopes, array ids of the whole subtree. A push
     // that does not fit on the stack throws with nothing pushed.
+    // Every change of a scope tree (a scope made, filled, restored or
+    // deleted) calls this: it invalidates the spill plans.
+    static void treeChanged() { treeGeneration.fetch_add(1, std::memory_order_relaxed); }
     void pushVariables(VariableStack &stack);
     void popVariables(VariableStack &stack);
     void pushArrays(VariableStack &stack);
@@ -262,16 +270,25 @@ private:
                const char *kind);
     void appendFullName(String &out) const;
     [[gnu::noinline]] void checkOwn();
-    int countVariables() const;
-    int countArrays() const;
-    void pushVariablesUnchecked(VariableStack &stack);
-    void pushArraysUnchecked(VariableStack &stack);
-    void popVariablesUnchecked(VariableStack &stack);
-    void popArraysUnchecked(VariableStack &stack);
+    // The spill of a recursive call, flattened: the values of this scope and
+    // its nested blocks, and the array ids of this scope and every nested
+    // scope, in push order. Rebuilt when any scope tree of the process has
+    // changed since (a scope made, filled, restored or deleted), so that a
+    // call walks no tree.
+    struct SpillPlan {
+        Vector<Variable *> values;
+        Vector<int *> arrayIDs;
+        uint32_t generation = 0;
+    };
+    const SpillPlan &spillPlan();
+    void collectSpill(SpillPlan &plan, bool values);
+    // Bumped by every change of any scope tree; 0 is never current.
+    static std::atomic<uint32_t> treeGeneration;
     // Refreshes the Interpreter's value and array-id pointers of this scope.
     void publishTables();
 
     NameIndex index;
+    SpillPlan spill;
 };
 
 }  // namespace Orvanel

@@ -83,63 +83,58 @@ void NameSpace::checkOwn() {
     }
 }
 
-int NameSpace::countVariables() const {
-    int count = values.size();
-    for (const NameSpace *child : children)
-        if (isBlock(child)) count += child->countVariables();
-    return count;
+std::atomic<uint32_t> NameSpace::treeGeneration{1};
+
+const NameSpace::SpillPlan &NameSpace::spillPlan() {
+    const uint32_t current = treeGeneration.load(std::memory_order_relaxed);
+    if (spill.generation != current) {
+        spill.values.clear();
+        spill.arrayIDs.clear();
+        collectSpill(spill, true);
+        collectSpill(spill, false);
+        spill.generation = current;
+    }
+    return spill;
 }
 
-int NameSpace::countArrays() const {
-    int count = arrayIDs.size();
-    for (const NameSpace *child : children) count += child->countArrays();
-    return count;
+// Values come from nested blocks only (functions and classes nested in a
+// function keep their own); array ids from every nested scope.
+void NameSpace::collectSpill(SpillPlan &plan, bool collectValues) {
+    if (collectValues) {
+        for (Variable &value : values) plan.values.append(&value);
+    } else {
+        for (int &arrayID : arrayIDs) plan.arrayIDs.append(&arrayID);
+    }
+    for (NameSpace *child : children)
+        if (!collectValues || isBlock(child)) child->collectSpill(plan, collectValues);
 }
 
 // The stack has a fixed number of slots and tests no bounds itself: the
 // whole spill is measured first, and one that does not fit pushes nothing.
 void NameSpace::pushVariables(VariableStack &stack) {
-    if (!stack.hasRoom(countVariables())) throwError("NameSpace::pushVariables(): stack overflow\n");
-    pushVariablesUnchecked(stack);
-}
-
-void NameSpace::pushVariablesUnchecked(VariableStack &stack) {
-    for (const Variable &value : values) stack.push(value);
-    for (NameSpace *child : children)
-        if (isBlock(child)) child->pushVariablesUnchecked(stack);
+    const Vector<Variable *> &plan = spillPlan().values;
+    if (!stack.hasRoom(plan.size())) throwError("NameSpace::pushVariables(): stack overflow\n");
+    for (const Variable *value : plan) stack.push(*value);
 }
 
 // The exact reverse of the push. A stack that holds fewer values than the
 // spill would read below its first slot: nothing is taken from it.
 void NameSpace::popVariables(VariableStack &stack) {
-    if (stack.size() < countVariables()) throwError("NameSpace::popVariables(): stack underflow\n");
-    popVariablesUnchecked(stack);
-}
-
-void NameSpace::popVariablesUnchecked(VariableStack &stack) {
-    for (int i = children.size() - 1; i >= 0; i--)
-        if (isBlock(children[i])) children[i]->popVariablesUnchecked(stack);
-    for (int i = values.size() - 1; i >= 0; i--) values[i].set(stack.pop());
+    const Vector<Variable *> &plan = spillPlan().values;
+    if (stack.size() < plan.size()) throwError("NameSpace::popVariables(): stack underflow\n");
+    for (int i = plan.size() - 1; i >= 0; i--) plan[i]->set(stack.pop());
 }
 
 void NameSpace::pushArrays(VariableStack &stack) {
-    if (!stack.hasRoom(countArrays())) throwError("NameSpace::pushArrays(): stack overflow\n");
-    pushArraysUnchecked(stack);
-}
-
-void NameSpace::pushArraysUnchecked(VariableStack &stack) {
-    for (int arrayID : arrayIDs) stack.push().setInt(arrayID);
-    for (NameSpace *child : children) child->pushArraysUnchecked(stack);
+    const Vector<int *> &plan = spillPlan().arrayIDs;
+    if (!stack.hasRoom(plan.size())) throwError("NameSpace::pushArrays(): stack overflow\n");
+    for (const int *arrayID : plan) stack.push().setInt(*arrayID);
 }
 
 void NameSpace::popArrays(VariableStack &stack) {
-    if (stack.size() < countArrays()) throwError("NameSpace::popArrays(): stack underflow\n");
-    popArraysUnchecked(stack);
-}
-
-void NameSpace::popArraysUnchecked(VariableStack &stack) {
-    for (int i = children.size() - 1; i >= 0; i--) children[i]->popArraysUnchecked(stack);
-    for (int i = arrayIDs.size() - 1; i >= 0; i--) arrayIDs[i] = stack.pop().getIntSafe();
+    const Vector<int *> &plan = spillPlan().arrayIDs;
+    if (stack.size() < plan.size()) throwError("NameSpace::popArrays(): stack underflow\n");
+    for (int i = plan.size() - 1; i >= 0; i--) *plan[i] = stack.pop().getIntSafe();
 }
 
 void NameSpace::removeUserClass(int classID) {

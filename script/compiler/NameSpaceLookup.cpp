@@ -11,7 +11,15 @@
 //   5. the get family's message, at the outermost level.
 // Parent links are cut and the depth raised only for the duration of a
 // nested search, and restored on every path, throws included.
+//
+// Step 3 reaches each base twice (cut, then whole), so a class n levels
+// below its root would be searched 2^n times. A nested search that failed
+// fails again for the same scope with the same parent link, since the
+// name, the operation and the tables stay the same within one outermost
+// lookup: each such failure is remembered for the rest of that lookup, and
+// the cost stays linear in the depth with the same order and result.
 #include <cstring>
+#include <vector>
 
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/Interpreter.h"
@@ -42,6 +50,20 @@ enum LookupNumber {
 
 // Nesting depth of each operation on this thread; 0 at the outermost call.
 thread_local int lookupDepth[NUM_LOOKUPS];
+
+// The nested searches of the current outermost lookup of each operation
+// that found nothing: the scope and the parent link it had.
+struct FailedSearch {
+    const void *scope;
+    const void *parent;
+};
+thread_local std::vector<FailedSearch> failedSearches[NUM_LOOKUPS];
+
+bool failedBefore(const std::vector<FailedSearch> &failed, const void *scope, const void *parent) {
+    for (const FailedSearch &entry : failed)
+        if (entry.scope == scope && entry.parent == parent) return true;
+    return false;
+}
 
 // One level deeper for the duration of a nested search.
 class DepthRaise {
@@ -106,6 +128,10 @@ int NameSpace::isFunction(const char *name) { return find(LOOKUPS[IS_FUNCTION], 
 int NameSpace::isFunction(const char *name, int arguments) {
     return find(LOOKUPS[IS_FUNCTION_COUNTED], name, arguments) != -1;
 }
+int NameSpace::findOwnFunction(const char *name, int arguments) {
+    if (!name || !*name || strstr(name, "::")) return -1;
+    return findOwn(LOOKUPS[IS_FUNCTION_COUNTED], name, arguments);
+}
 int NameSpace::isTemplate(const char *name) { return find(LOOKUPS[IS_TEMPLATE], name, 0) != -1; }
 int NameSpace::isTemplate(const char *name, int arguments) {
     return find(LOOKUPS[IS_TEMPLATE_COUNTED], name, arguments) != -1;
@@ -118,11 +144,15 @@ int NameSpace::find(const Lookup &lookup, const char *name, int arguments) {
     if (!name || !*name) return -1;
     if (strstr(name, "::")) return findQualified(lookup, name, arguments);
 
+    int &depth = lookupDepth[lookup.number];
+    std::vector<FailedSearch> &failed = failedSearches[lookup.number];
+    if (depth == 0) failed.clear();
+
     int found = findOwn(lookup, name, arguments);
     if (found != -1) return found;
     if (lookup.is && checkName(name)) return -1;
+    if (depth != 0 && failedBefore(failed, this, parent)) return -1;
 
-    int &depth = lookupDepth[lookup.number];
     NameSpace *base = findBaseSpace();
     if (base) {
         DepthRaise raise(depth);
@@ -137,7 +167,10 @@ int NameSpace::find(const Lookup &lookup, const char *name, int arguments) {
         DepthRaise raise(depth);
         if ((found = base->find(lookup, name, arguments)) != -1) return found;
     }
-    if (depth != 0) return -1;
+    if (depth != 0) {
+        failed.push_back({this, parent});
+        return -1;
+    }
 
     if ((found = findInUsings(lookup, name, arguments)) != -1) return found;
     if (!lookup.is) throwError(lookup.message, name, arguments);

@@ -125,6 +125,7 @@ void NameSpace::saveState(Stream *stream) const {
 // against the restored code once it is read. Ids of scopes, arrays, user
 // classes and constants are checked here, against tables read before.
 void NameSpace::restoreState(Stream *stream) {
+    treeChanged();
     const int storedID = stream->readInt();
     if (storedID < 0 || storedID >= interpreter->nameSpaces.size() || interpreter->nameSpaces[storedID] != this)
         throwStateError(BAD_DATA);

@@ -370,6 +370,7 @@ void readProgram(Interpreter *self, Stream *stream) {
 // Takes a partly restored scope table apart without trusting its links:
 // every scope forgets its parent and children before any is deleted.
 void dropScopes(Interpreter *self) {
+    NameSpace::treeChanged();
     self->globalNameSpace = nullptr;
     for (NameSpace *scope : self->nameSpaces) {
         if (!scope) continue;

@@ -20,16 +20,18 @@ namespace {
 constexpr int MAX_CHAIN = InstanceStack::CAPACITY;
 
 // The method "__" + name + "__" of numArgs parameters declared in the class
-// scope itself (not an inherited or outer one); null when none.
+// scope itself (not an inherited or outer one); null when none. Only an
+// exact match in the class's own table can be one: a search that went on to
+// bases or outer scopes would find nothing of this scope. The own table
+// alone is read, since a search through a deep hierarchy costs every `new`.
 NameSpace::FunctionEntry *ownConstructor(NameSpace::ClassEntry *entry, int numArgs, int &functionID) {
     NameSpace *scope = entry->space;
     if (!scope) return nullptr;
     String name("__");
     name += entry->name.get();
     name += "__";
-    if (!scope->isFunction(name.get(), numArgs)) return nullptr;
-    functionID = scope->getFunctionID(name.get(), numArgs);
-    if (NameSpace::scopeOf(functionID) != scope->id) return nullptr;
+    functionID = scope->findOwnFunction(name.get(), numArgs);
+    if (functionID == -1) return nullptr;
     return &scope->functions[NameSpace::indexOf(functionID)];
 }
 

@@ -8,15 +8,18 @@
 // and read again after every operation that can run other code (calls,
 // adapters, array methods, operator functions of user-class values), since
 // run-time compilation and object creation can grow and move them.
+#include <array>
 #include <utility>
 
 #include "script/binding/ExternAdapters.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/MachineInPlace.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
+#include "script/values/NumberArithmetic.h"
 #include "script/values/UserArray.h"
 
 namespace Orvanel {
@@ -56,6 +59,24 @@ thread_local int NestedRun::depth = 0;
 #define ORVANEL_BITWISE(X) X(BAND, band) X(BXOR, bxor) X(BOR, bor)
 #define ORVANEL_RELATIONS(X) X(EQ, ==) X(NE, !=) X(LE, <=) X(GE, >=) X(LT, <) X(GT, >)
 
+namespace {
+
+// The Variable operation of each two-value stack operation, for the
+// unoptimised compound assignment; null for every other operation.
+using InPlaceMethod = void (Variable::*)(const Variable &);
+constexpr std::array<InPlaceMethod, 256> makeInPlaceMethods() {
+    std::array<InPlaceMethod, 256> methods{};
+#define ORVANEL_IN_PLACE_ENTRY(OP, method) methods[OP_##OP] = &Variable::method;
+    ORVANEL_ARITHMETIC(ORVANEL_IN_PLACE_ENTRY)
+    ORVANEL_SHIFTS(ORVANEL_IN_PLACE_ENTRY)
+    ORVANEL_BITWISE(ORVANEL_IN_PLACE_ENTRY)
+#undef ORVANEL_IN_PLACE_ENTRY
+    return methods;
+}
+constexpr std::array<InPlaceMethod, 256> inPlaceMethods = makeInPlaceMethods();
+
+}  // namespace
+
 void Machine::run(int address, ExecutionContext *context) {
     static_assert(NUM_OPCODES == 194, "the handler table fills the other byte values with the unknown handler");
 #define ORVANEL_HANDLER(id, name, operands, delta, flow) &&op_##id,
@@ -88,23 +109,23 @@ void Machine::run(int address, ExecutionContext *context) {
     int position = address;
     int word = 0;
 
-#define ORVANEL_REFRESH()                                \
-    (code = self->code.get(), constants = self->constants.get(), \
+#define ORVANEL_REFRESH()                                                              \
+    (code = self->code.get(), constants = self->constants.get(),                       \
      variables = self->nameSpaceVariables.get(), arrays = self->nameSpaceArrays.get())
-#define DISPATCH()                           \
-    do {                                     \
-        word = code[position++];             \
-        goto *handlers[word & 0xff];         \
+#define DISPATCH()                   \
+    do {                             \
+        word = code[position++];     \
+        goto *handlers[word & 0xff]; \
     } while (0)
-#define NEXT(count)              \
-    do {                         \
-        position += (count);     \
-        DISPATCH();              \
+#define NEXT(count)          \
+    do {                     \
+        position += (count); \
+        DISPATCH();          \
     } while (0)
-#define JUMP(target)             \
-    do {                         \
-        position = (target);     \
-        DISPATCH();              \
+#define JUMP(target)         \
+    do {                     \
+        position = (target); \
+        DISPATCH();          \
     } while (0)
 #define OPERAND(i) code[position + (i)]
 #define VAR(id) variables[(id) & NameSpace::SCOPE_MASK][static_cast<uint32_t>(id) >> NameSpace::SCOPE_BITS]
@@ -114,22 +135,22 @@ void Machine::run(int address, ExecutionContext *context) {
 // Leaving the level: where it continues after `count` operand words.
 #define LEAVE_LEVEL(count) (calls.frames[calls.depth].address = position + (count))
 // Continues in the current frame after an operation that may have run other code.
-#define RESUME()                                          \
-    do {                                                  \
-        ORVANEL_REFRESH();                                \
-        position = calls.frames[calls.depth].address;     \
-        DISPATCH();                                       \
+#define RESUME()                                      \
+    do {                                              \
+        ORVANEL_REFRESH();                            \
+        position = calls.frames[calls.depth].address; \
+        DISPATCH();                                   \
     } while (0)
 // A Variable operation whose left value may be a user-class object runs that
 // class's operator function, which is script code.
-#define APPLY(value, call)                                     \
-    do {                                                       \
-        if ((value).type == Variable::USER_CLASS) {            \
-            call;                                              \
-            ORVANEL_REFRESH();                                 \
-        } else {                                               \
-            call;                                              \
-        }                                                      \
+#define APPLY(value, call)                          \
+    do {                                            \
+        if ((value).type == Variable::USER_CLASS) { \
+            call;                                   \
+            ORVANEL_REFRESH();                      \
+        } else {                                    \
+            call;                                   \
+        }                                           \
     } while (0)
 
     ORVANEL_REFRESH();
@@ -193,9 +214,27 @@ op_PUSHSCRATCH2:
     NEXT(0);
 
     // Pushes.
-op_PUSHVAR:
+op_PUSHVAR : {
+    // `pushvar x; pushvar y (or pushconst k); op; popvar x` is `x op= y`.
+    // Each word is read only once the one before shows that it exists (the
+    // code check makes every run of straight code end in a jump or return).
+    const int *next = code + position + 1;
+    const int second = opcodeOf(next[0]);
+    if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
+        const int op = opcodeOf(next[2]);
+        const auto method = inPlaceMethods[op];
+        if (method && MachineInPlace::storesBack(next + 3, OPERAND(0))) {
+            Variable &target = VAR(OPERAND(0));
+            const Variable &right = second == OP_PUSHVAR ? VAR(next[1]) : CONST(next[1]);
+            if (MachineInPlace::operandsFit(target, right, op == OP_ADD) && MachineInPlace::slotsFree(stack, 2)) {
+                MachineInPlace::apply(stack, 2, target, method, right);
+                NEXT(6);
+            }
+        }
+    }
     stack.push(VAR(OPERAND(0)));
     NEXT(1);
+}
 op_PUSHCONST:
     stack.push(CONST(OPERAND(0)));
     NEXT(1);
@@ -483,54 +522,81 @@ op_INC:
 op_DEC:
     stack.top().dec();
     NEXT(0);
-op_INCVAR:
-    VAR(OPERAND(0)).inc();
+op_INCVAR : {
+    Variable &value = VAR(OPERAND(0));
+    if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(value)) value.inc();
     NEXT(1);
-op_DECVAR:
-    VAR(OPERAND(0)).dec();
+}
+op_DECVAR : {
+    Variable &value = VAR(OPERAND(0));
+    if (!NumberArithmetic::stepInt<NumberArithmetic::Op::SUB>(value)) value.dec();
     NEXT(1);
+}
 
     // Binary operations: the stack form combines the two top values into the
     // lower one; the v and c forms combine the top with a variable or a
     // constant in place; the vv, vc and cv forms push their first operand.
-#define STACK_FORM(OP, method)             \
-    op_##OP : {                            \
-        const Variable &x = stack.pop();   \
-        Variable &y = stack.top();         \
-        APPLY(y, y.method(x));             \
-        NEXT(0);                           \
+// Two ints or two doubles are combined inline (NumberArithmetic); every
+// other pair runs the Variable operator.
+#define FAST(method, left, right) NumberArithmetic::method(left, right)
+#define STACK_FORM(OP, method)           \
+    op_##OP : {                          \
+        const Variable &x = stack.pop(); \
+        Variable &y = stack.top();       \
+        if (!FAST(method, y, x))         \
+            APPLY(y, y.method(x));       \
+        NEXT(0);                         \
     }
-#define VARIABLE_FORM(OP, method)                    \
-    op_##OP##V : {                                   \
-        Variable &x = stack.top();                   \
-        APPLY(x, x.method(VAR(OPERAND(0))));         \
-        NEXT(1);                                     \
+#define VARIABLE_FORM(OP, method)                \
+    op_##OP##V : {                               \
+        Variable &x = stack.top();               \
+        if (!FAST(method, x, VAR(OPERAND(0))))   \
+            APPLY(x, x.method(VAR(OPERAND(0)))); \
+        NEXT(1);                                 \
     }
-#define CONSTANT_FORM(OP, method)                    \
-    op_##OP##C : {                                   \
-        Variable &x = stack.top();                   \
-        APPLY(x, x.method(CONST(OPERAND(0))));       \
-        NEXT(1);                                     \
+#define CONSTANT_FORM(OP, method)                  \
+    op_##OP##C : {                                 \
+        Variable &x = stack.top();                 \
+        if (!FAST(method, x, CONST(OPERAND(0))))   \
+            APPLY(x, x.method(CONST(OPERAND(0)))); \
+        NEXT(1);                                   \
     }
-#define PUSH_FORMS(OP, method)                       \
-    op_##OP##VV : {                                  \
-        Variable &x = stack.push();                  \
-        x.set(VAR(OPERAND(0)));                      \
-        APPLY(x, x.method(VAR(OPERAND(1))));         \
-        NEXT(2);                                     \
-    }                                                \
-    op_##OP##VC : {                                  \
-        Variable &x = stack.push();                  \
-        x.set(VAR(OPERAND(0)));                      \
-        APPLY(x, x.method(CONST(OPERAND(1))));       \
-        NEXT(2);                                     \
+// Followed by `popvar` of their first operand they are `x op= y`, run in
+// place where MachineInPlace allows.
+#define IN_PLACE(OP, method, right)                                             \
+    if (MachineInPlace::storesBack(code + position + 2, OPERAND(0))) {          \
+        Variable &target = VAR(OPERAND(0));                                     \
+        const Variable &source = right;                                         \
+        if (MachineInPlace::operandsFit(target, source, OP_##OP == OP_ADD) &&   \
+            MachineInPlace::slotsFree(stack, 1)) {                              \
+            MachineInPlace::apply(stack, 1, target, &Variable::method, source); \
+            NEXT(4);                                                            \
+        }                                                                       \
     }
-#define CONSTANT_PUSH_FORM(OP, method)               \
-    op_##OP##CV : {                                  \
-        Variable &x = stack.push();                  \
-        x.set(CONST(OPERAND(0)));                    \
-        APPLY(x, x.method(VAR(OPERAND(1))));         \
-        NEXT(2);                                     \
+#define PUSH_FORMS(OP, method)                     \
+    op_##OP##VV : {                                \
+        IN_PLACE(OP, method, VAR(OPERAND(1)))      \
+        Variable &x = stack.push();                \
+        x.set(VAR(OPERAND(0)));                    \
+        if (!FAST(method, x, VAR(OPERAND(1))))     \
+            APPLY(x, x.method(VAR(OPERAND(1))));   \
+        NEXT(2);                                   \
+    }                                              \
+    op_##OP##VC : {                                \
+        IN_PLACE(OP, method, CONST(OPERAND(1)))    \
+        Variable &x = stack.push();                \
+        x.set(VAR(OPERAND(0)));                    \
+        if (!FAST(method, x, CONST(OPERAND(1))))   \
+            APPLY(x, x.method(CONST(OPERAND(1)))); \
+        NEXT(2);                                   \
+    }
+#define CONSTANT_PUSH_FORM(OP, method)           \
+    op_##OP##CV : {                              \
+        Variable &x = stack.push();              \
+        x.set(CONST(OPERAND(0)));                \
+        if (!FAST(method, x, VAR(OPERAND(1))))   \
+            APPLY(x, x.method(VAR(OPERAND(1)))); \
+        NEXT(2);                                 \
     }
     ORVANEL_ARITHMETIC(STACK_FORM)
     ORVANEL_ARITHMETIC(VARIABLE_FORM)
@@ -544,76 +610,90 @@ op_DECVAR:
     ORVANEL_BITWISE(VARIABLE_FORM)
     ORVANEL_BITWISE(CONSTANT_FORM)
     ORVANEL_BITWISE(PUSH_FORMS)
+#undef FAST
 #undef STACK_FORM
 #undef VARIABLE_FORM
 #undef CONSTANT_FORM
 #undef PUSH_FORMS
+#undef IN_PLACE
 #undef CONSTANT_PUSH_FORM
 
     // Comparisons leave the int the Variable relation answers; the fused
     // branches test it without leaving anything.
-#define COMPARE_FORMS(OP, relation)                                  \
-    op_##OP : {                                                      \
-        const Variable &x = stack.pop();                             \
-        Variable &y = stack.top();                                   \
-        int result;                                                  \
-        APPLY(y, result = (y relation x));                           \
-        y.setInt(result);                                            \
-        NEXT(0);                                                     \
-    }                                                                \
-    op_##OP##V : {                                                   \
-        Variable &x = stack.top();                                   \
-        int result;                                                  \
-        APPLY(x, result = (x relation VAR(OPERAND(0))));             \
-        x.setInt(result);                                            \
-        NEXT(1);                                                     \
-    }                                                                \
-    op_##OP##C : {                                                   \
-        Variable &x = stack.top();                                   \
-        int result;                                                  \
-        APPLY(x, result = (x relation CONST(OPERAND(0))));           \
-        x.setInt(result);                                            \
-        NEXT(1);                                                     \
+// Two ints take the plain relation inline.
+#define RELATE(relation, out, left, right)                              \
+    do {                                                                \
+        const Variable &relateLeft = left;                              \
+        const Variable &relateRight = right;                            \
+        if (NumberArithmetic::bothInts(relateLeft, relateRight)) {      \
+            out = relateLeft.scalar.i relation relateRight.scalar.i;    \
+        } else {                                                        \
+            APPLY(relateLeft, out = (relateLeft relation relateRight)); \
+        }                                                               \
+    } while (0)
+#define COMPARE_FORMS(OP, relation)                     \
+    op_##OP : {                                         \
+        const Variable &x = stack.pop();                \
+        Variable &y = stack.top();                      \
+        int result;                                     \
+        RELATE(relation, result, y, x);                 \
+        y.setInt(result);                               \
+        NEXT(0);                                        \
+    }                                                   \
+    op_##OP##V : {                                      \
+        Variable &x = stack.top();                      \
+        int result;                                     \
+        RELATE(relation, result, x, VAR(OPERAND(0)));   \
+        x.setInt(result);                               \
+        NEXT(1);                                        \
+    }                                                   \
+    op_##OP##C : {                                      \
+        Variable &x = stack.top();                      \
+        int result;                                     \
+        RELATE(relation, result, x, CONST(OPERAND(0))); \
+        x.setInt(result);                               \
+        NEXT(1);                                        \
     }
-#define BRANCH_FORMS(OP, relation)                                   \
-    op_J##OP : {                                                     \
-        const Variable &x = stack.pop();                             \
-        const Variable &y = stack.pop();                             \
-        int taken;                                                   \
-        APPLY(y, taken = (y relation x));                            \
-        if (taken) JUMP(OPERAND(0));                                 \
-        NEXT(1);                                                     \
-    }                                                                \
-    op_J##OP##V : {                                                  \
-        const Variable &x = stack.pop();                             \
-        int taken;                                                   \
-        APPLY(x, taken = (x relation VAR(OPERAND(0))));              \
-        if (taken) JUMP(OPERAND(1));                                 \
-        NEXT(2);                                                     \
-    }                                                                \
-    op_J##OP##C : {                                                  \
-        const Variable &x = stack.pop();                             \
-        int taken;                                                   \
-        APPLY(x, taken = (x relation CONST(OPERAND(0))));            \
-        if (taken) JUMP(OPERAND(1));                                 \
-        NEXT(2);                                                     \
-    }                                                                \
-    op_J##OP##VV : {                                                 \
-        const Variable &x = VAR(OPERAND(0));                         \
-        int taken;                                                   \
-        APPLY(x, taken = (x relation VAR(OPERAND(1))));              \
-        if (taken) JUMP(OPERAND(2));                                 \
-        NEXT(3);                                                     \
-    }                                                                \
-    op_J##OP##VC : {                                                 \
-        const Variable &x = VAR(OPERAND(0));                         \
-        int taken;                                                   \
-        APPLY(x, taken = (x relation CONST(OPERAND(1))));            \
-        if (taken) JUMP(OPERAND(2));                                 \
-        NEXT(3);                                                     \
+#define BRANCH_FORMS(OP, relation)                     \
+    op_J##OP : {                                       \
+        const Variable &x = stack.pop();               \
+        const Variable &y = stack.pop();               \
+        int taken;                                     \
+        RELATE(relation, taken, y, x);                 \
+        if (taken) JUMP(OPERAND(0));                   \
+        NEXT(1);                                       \
+    }                                                  \
+    op_J##OP##V : {                                    \
+        const Variable &x = stack.pop();               \
+        int taken;                                     \
+        RELATE(relation, taken, x, VAR(OPERAND(0)));   \
+        if (taken) JUMP(OPERAND(1));                   \
+        NEXT(2);                                       \
+    }                                                  \
+    op_J##OP##C : {                                    \
+        const Variable &x = stack.pop();               \
+        int taken;                                     \
+        RELATE(relation, taken, x, CONST(OPERAND(0))); \
+        if (taken) JUMP(OPERAND(1));                   \
+        NEXT(2);                                       \
+    }                                                  \
+    op_J##OP##VV : {                                   \
+        const Variable &x = VAR(OPERAND(0));           \
+        int taken;                                     \
+        RELATE(relation, taken, x, VAR(OPERAND(1)));   \
+        if (taken) JUMP(OPERAND(2));                   \
+        NEXT(3);                                       \
+    }                                                  \
+    op_J##OP##VC : {                                   \
+        const Variable &x = VAR(OPERAND(0));           \
+        int taken;                                     \
+        RELATE(relation, taken, x, CONST(OPERAND(1))); \
+        if (taken) JUMP(OPERAND(2));                   \
+        NEXT(3);                                       \
     }
     ORVANEL_RELATIONS(COMPARE_FORMS)
     ORVANEL_RELATIONS(BRANCH_FORMS)
+#undef RELATE
 #undef COMPARE_FORMS
 #undef BRANCH_FORMS
 

@@ -8,15 +8,15 @@
 #include <cmath>
 
 #include "script/runtime/ThrowError.h"
+#include "script/values/NumberArithmetic.h"
 #include "script/values/VariableOperators.h"
 
 namespace Orvanel {
 
 using namespace VariableOperators;
+using namespace NumberArithmetic;
 
 namespace {
-
-enum class Op { ADD, SUB, MUL, DIV };
 
 template <Op op>
 constexpr const char *methodName() {
@@ -39,35 +39,6 @@ constexpr int userOperator() {
 template <Op op>
 constexpr Op scalarOp() {
     return op == Op::DIV ? Op::MUL : op;
-}
-
-template <Op op, class T>
-inline T combine(T a, T b) {
-    if constexpr (op == Op::ADD) return a + b;
-    if constexpr (op == Op::SUB) return a - b;
-    if constexpr (op == Op::MUL) return a * b;
-    return a / b;
-}
-
-// Integers of width T through the unsigned type U. Division truncates; the
-// most negative value divided by -1 wraps to itself. The divisor is nonzero.
-template <Op op, class T, class U>
-inline T combineWrapped(T a, T b) {
-    U ua = static_cast<U>(a);
-    U ub = static_cast<U>(b);
-    if constexpr (op == Op::ADD) return static_cast<T>(ua + ub);
-    if constexpr (op == Op::SUB) return static_cast<T>(ua - ub);
-    if constexpr (op == Op::MUL) return static_cast<T>(ua * ub);
-    return b == -1 ? static_cast<T>(U(0) - ua) : a / b;
-}
-
-template <Op op>
-inline int32_t combineInt(int32_t a, int32_t b) {
-    return combineWrapped<op, int32_t, uint32_t>(a, b);
-}
-template <Op op>
-inline int64_t combineLong(int64_t a, int64_t b) {
-    return combineWrapped<op, int64_t, uint64_t>(a, b);
 }
 
 // The remainder by -1 is 0 (the quotient of the most negative value would not fit).

@@ -196,6 +196,47 @@ TEST_F(NameSpaceSpillTest, NestedActivationRoundTrip) {
     EXPECT_EQ(snapshot(block), beforeBlock);
 }
 
+// The flattened spill follows every change of the tree after it was first
+// used: a variable added to the body (its values move), a new block, a
+// deleted block and a variable of a scope that was not a block yet.
+TEST_F(NameSpaceSpillTest, TheSpillFollowsChangesOfTheTreeAfterItsFirstUse) {
+    const auto spillCount = [&] {
+        const int top = stack.getTop();
+        body->pushVariables(stack);
+        const int count = stack.getTop() - top;
+        body->popVariables(stack);
+        return count;
+    };
+    const auto arrayCount = [&] {
+        const int top = stack.getTop();
+        body->pushArrays(stack);
+        const int count = stack.getTop() - top;
+        body->popArrays(stack);
+        return count;
+    };
+    EXPECT_EQ(spillCount(), 6);
+    EXPECT_EQ(arrayCount(), 3);
+
+    for (int i = 0; i < 40; i++) body->addVariable(Variable::INT, -1, ("grown" + std::to_string(i)).c_str());
+    body->values[body->values.size() - 1].setInt(4242);
+    EXPECT_EQ(spillCount(), 46);
+    body->pushVariables(stack);
+    body->values[body->values.size() - 1].setInt(0);
+    body->popVariables(stack);
+    EXPECT_EQ(body->values[body->values.size() - 1].scalar.i, 4242);
+
+    NameSpace *late = scope(block);
+    late->addVariable(Variable::INT, -1, "late");
+    late->addArray(Variable::INT, -1, "lateList");
+    EXPECT_EQ(spillCount(), 47);
+    EXPECT_EQ(arrayCount(), 4);
+
+    delete late;
+    EXPECT_EQ(spillCount(), 46);
+    EXPECT_EQ(arrayCount(), 3);
+    EXPECT_EQ(stack.getTop(), -1);
+}
+
 // A spill that does not fit pushes nothing.
 TEST_F(NameSpaceSpillTest, OverflowPushesNothing) {
     stack.setTop(VariableStack::CAPACITY - 7);  // room for exactly the 6 values
