@@ -94,12 +94,14 @@ TEST_F(ObjectsTest, CastsRetypeTheObjectInPlace) {
         const char *expected;
         const char *printed;
     };
+    const std::string cantConvertInt =
+        "error: Variable::setExternClassType(): can't convert int to " + std::to_string(~plantIndex) + "\n";
     const std::vector<Case> cases = {
         {V3(0, 0, 0), handle(&oak), "error: class_cast(): unknown type of argument (vec3)\n", ""},
         {S("Nope"), handle(&oak), "error: Interpreter::get_extern_class(): can't find \"Nope\" class\n", ""},
         {I(-99), handle(&oak), "error: Variable::setExternClassType(): bad extern class type -99\n",
          "Interpreter::getExternClass(): bad type 98\n"},
-        {I(~plantIndex), I(5), "error: Variable::setExternClassType(): can't convert int to -1\n", ""},
+        {I(~plantIndex), I(5), cantConvertInt.c_str(), ""},
         {S("Plant"), S("x"), "error: Variable::setExternClassType(): can't convert string to Plant\n", ""},
     };
     for (const Case &c : cases) {

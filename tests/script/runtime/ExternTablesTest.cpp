@@ -143,21 +143,24 @@ protected:
         interpreter.addExternClass("B", b);
     }
     Interpreter interpreter;
+    // A and B follow the library's classes: A at first, B at first + 1.
+    const int first = interpreter.getNumExternClasses();
+    const int firstTypes = interpreter.externClassTypes.size();
     LoggedClass *a = new LoggedClass("A", 6000);
     LoggedClass *b = new LoggedClass("B", 6100);
 };
 
 TEST_F(ExternClassTableTest, EachOfTheFourIdentitiesFindsItsClass) {
-    EXPECT_EQ(interpreter.externClassTypes.size(), 8);
+    EXPECT_EQ(interpreter.externClassTypes.size(), firstTypes + 8);
     for (int form = 0; form < 4; form++) {
-        EXPECT_EQ(interpreter.findExternClass(a->identities[form]), 0) << form;
-        EXPECT_EQ(interpreter.findExternClass(b->identities[form]), 1) << form;
+        EXPECT_EQ(interpreter.findExternClass(a->identities[form]), first) << form;
+        EXPECT_EQ(interpreter.findExternClass(b->identities[form]), first + 1) << form;
     }
     EXPECT_EQ(interpreter.findExternClass(ExternTypeId{6004, "T"}), -1);
-    EXPECT_EQ(interpreter.findExternClass("B"), 1);
+    EXPECT_EQ(interpreter.findExternClass("B"), first + 1);
     // By name the match is exact; the script lookups skip a leading "::".
     EXPECT_EQ(interpreter.findExternClass("::B"), -1);
-    EXPECT_EQ(interpreter.get_extern_class("::B"), 1);
+    EXPECT_EQ(interpreter.get_extern_class("::B"), first + 1);
     EXPECT_TRUE(interpreter.is_extern_class("::A"));
     EXPECT_FALSE(interpreter.is_extern_class("a"));
     EXPECT_EQ(messageOf([&] { interpreter.get_extern_class("::C"); }),
@@ -171,9 +174,9 @@ TEST_F(ExternClassTableTest, ASecondNameOrASecondRecordOfAKnownTypeIsRefusedAndN
               "Interpreter::addExternClass(): \"A\" class is already defined\n");
     EXPECT_EQ(stderrOf([&] { interpreter.addExternClass("Alias", sameType); }),
               "Interpreter::addExternClass(): \"Alias\" class is already defined\n");
-    EXPECT_EQ(interpreter.getNumExternClasses(), 2);
-    EXPECT_EQ(interpreter.externClassNames.size(), 2);
-    EXPECT_EQ(interpreter.externClassTypes.size(), 8);
+    EXPECT_EQ(interpreter.getNumExternClasses(), first + 2);
+    EXPECT_EQ(interpreter.externClassNames.size(), first + 2);
+    EXPECT_EQ(interpreter.externClassTypes.size(), firstTypes + 8);
     EXPECT_EQ(interpreter.findExternClass(sameName->identities[0]), -1);
     EXPECT_EQ(interpreter.findExternClass("Alias"), -1);
     interpreter.clear();
@@ -184,9 +187,9 @@ TEST_F(ExternClassTableTest, ASecondNameOrASecondRecordOfAKnownTypeIsRefusedAndN
 }
 
 TEST_F(ExternClassTableTest, RecordsAndNamesByIndexPrintABadIndex) {
-    EXPECT_EQ(interpreter.getExternClass(1), b);
-    EXPECT_STREQ(interpreter.getExternClassName(0), "A");
-    for (int index : {-1, 2, 1 << 30}) {
+    EXPECT_EQ(interpreter.getExternClass(first + 1), b);
+    EXPECT_STREQ(interpreter.getExternClassName(first), "A");
+    for (int index : {-1, first + 2, 1 << 30}) {
         SCOPED_TRACE(index);
         const std::string number = std::to_string(index);
         EXPECT_EQ(stderrOf([&] { EXPECT_EQ(interpreter.getExternClass(index), nullptr); }),

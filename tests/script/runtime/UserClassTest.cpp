@@ -263,6 +263,7 @@ TEST_F(UserClassTest, DeletingARecordFreesItsObjectsButLeavesTheArrayTable) {
 // the emptied table.
 TEST_F(UserClassTest, ClearZeroesValuesBeforeNativeClassesAndLeavesNoStaleScopeIds) {
     auto *things = new LoggedClass("Thing", 700);
+    const int classes = interpreter.getNumExternClasses();
     interpreter.addExternClass("Thing", things);
     int native = 0;
     int id = things->add_object(&native);
@@ -284,7 +285,7 @@ TEST_F(UserClassTest, ClearZeroesValuesBeforeNativeClassesAndLeavesNoStaleScopeI
     EXPECT_EQ(interpreter.freeNameSpaceIds.size(), 0);
     EXPECT_EQ(interpreter.userArrays.size(), 0);
     EXPECT_EQ(interpreter.userClasses.size(), 0);
-    EXPECT_EQ(interpreter.getNumExternClasses(), 1);
+    EXPECT_EQ(interpreter.getNumExternClasses(), classes + 1);
 
     global = new NameSpace(nullptr, nullptr);
     interpreter.globalNameSpace = global;
