@@ -103,6 +103,26 @@ int writeUChar(Stream *stream, int value) {
 // with their sign.
 short readShort(Stream *stream) { return static_cast<short>(stream->readShort()); }
 
+// The script form of a 3x4 matrix is its first three rows, row by row (the
+// native pair stores them column by column); the reader's last row is
+// 0, 0, 0, 1.
+Math::mat4 readMat44(Stream *stream) {
+    float rows[12] = {};
+    stream->readFloatArray(rows, 12);
+    Math::mat4 m;
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) m.m[4 * c + r] = rows[4 * r + c];
+    m.m[3] = m.m[7] = m.m[11] = 0.0f;
+    m.m[15] = 1.0f;
+    return m;
+}
+int writeMat44(Stream *stream, const Math::mat4 &m) {
+    float rows[12];
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) rows[4 * r + c] = m.m[4 * c + r];
+    return stream->writeFloatArray(rows, 12);
+}
+
 // Values, text and arrays ---------------------------------------------------------
 
 Variable readVariable(Stream *stream) {
@@ -265,8 +285,8 @@ void addRows(ExternClass<Stream> *record) {
     record->addFunction("writeIVec4", &Stream::writeIVec4);
     record->addFunction("readMat4", &Stream::readMat4);
     record->addFunction("writeMat4", &Stream::writeMat4);
-    record->addFunction("readMat44", &Stream::readMat44);
-    record->addFunction("writeMat44", &Stream::writeMat44);
+    record->addFunction("readMat44", &readMat44);
+    record->addFunction("writeMat44", &writeMat44);
     record->addFunction("readDMat4", &Stream::readDMat4);
     record->addFunction("writeDMat4", &Stream::writeDMat4);
     record->addFunction("readQuat", &Stream::readQuat);
