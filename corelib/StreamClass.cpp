@@ -176,33 +176,14 @@ int puts(Stream *stream, const char *text) {
     return stream->puts(text);
 }
 
-// Records are read while the stream says more is available, but a stream
-// whose reads fail without ever ending would append forever: the loop also
-// stops after the record (or pair) whose tag byte could not be read. That
-// record still counts, as the end of a file shows only after a read met it.
+// Any other array is left alone.
 void readArray(Stream *stream, int array) {
     checkOpened(stream, "Stream::readArray(): stream is not opened\n");
     Interpreter *interpreter = CoreSupport::interpreter();
-    if (interpreter->isArrayVector(array)) {
-        Vector<Variable> &elements = interpreter->getArrayVector(array);
-        elements.clear();
-        bool more = true;
-        while (more && stream->isAvailable()) {
-            Variable value;
-            more = ValueRecords::read(stream, value);
-            elements.append(std::move(value));
-        }
-    } else if (interpreter->isArrayMap(array)) {
-        VariableMap &entries = interpreter->getArrayMap(array);
-        entries.clear();
-        bool more = true;
-        while (more && stream->isAvailable()) {
-            Variable key, value;
-            more = ValueRecords::read(stream, key);
-            more = ValueRecords::read(stream, value) && more;
-            entries.append(key)->value.set(value);
-        }
-    }
+    if (interpreter->isArrayVector(array))
+        ValueRecords::readAll(stream, interpreter->getArrayVector(array));
+    else if (interpreter->isArrayMap(array))
+        ValueRecords::readAll(stream, interpreter->getArrayMap(array));
 }
 
 int writeArray(Stream *stream, int array) {

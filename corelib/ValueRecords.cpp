@@ -1,6 +1,7 @@
 #include "corelib/ValueRecords.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "core/Stream.h"
 #include "script/runtime/ThrowError.h"
@@ -65,6 +66,27 @@ bool read(Stream *stream, Variable &result) {
         case Variable::STRING: result.setString(stream->readString2().get()); break;
     }
     return tagRead;
+}
+
+void readAll(Stream *stream, Vector<Variable> &elements) {
+    elements.clear();
+    bool more = true;
+    while (more && stream->isAvailable()) {
+        Variable value;
+        more = read(stream, value);
+        elements.append(std::move(value));
+    }
+}
+
+void readAll(Stream *stream, VariableMap &entries) {
+    entries.clear();
+    bool more = true;
+    while (more && stream->isAvailable()) {
+        Variable key, value;
+        more = read(stream, key);
+        more = read(stream, value) && more;
+        entries.append(key)->value.set(value);
+    }
 }
 
 }  // namespace ValueRecords

@@ -5,6 +5,9 @@
 // in storage order, a text as a variable-length length (bytes before the
 // first zero, plus one) and those bytes with a zero. Only types 0 to 16 have
 // a record; there is no header, count or padding.
+#include "core/Vector.h"
+#include "script/values/VariableMap.h"
+
 namespace Orvanel {
 
 class Stream;
@@ -26,6 +29,14 @@ int write(Stream *stream, const Variable &value);
 // outside 0 to 16 (as a signed byte) and the string reader's message for a
 // damaged text.
 bool read(Stream *stream, Variable &result);
+
+// Empty the container, then append records (vector) or set key and value
+// records (map) while the stream says more is available. A stream whose
+// reads fail without ever ending would go on forever, so the loop also
+// stops after the record (or pair) whose tag byte could not be read; that
+// record still counts, as the end of a file shows only after a read met it.
+void readAll(Stream *stream, Vector<Variable> &elements);
+void readAll(Stream *stream, VariableMap &entries);
 
 }  // namespace ValueRecords
 }  // namespace Orvanel
