@@ -90,8 +90,8 @@ TEST(ValueRecords, EveryTagIsWrittenByteExactInBothOrders) {
             Blob blob;
             blob.setByteOrder(order);
             EXPECT_EQ(ValueRecords::write(&blob, record.value), 1);
-            char tagHex[3];
-            snprintf(tagHex, sizeof(tagHex), "%02zx", tag);
+            char tagHex[8];
+            snprintf(tagHex, sizeof(tagHex), "%02x", static_cast<unsigned>(tag));
             const std::string payload =
                 order == Stream::STREAM_LSB ? record.payload : reversedElements(record.payload, record.elementSize);
             EXPECT_EQ(hexOf(blob), tagHex + payload);
@@ -112,7 +112,7 @@ TEST(ValueRecords, EveryTagIsWrittenByteExactInBothOrders) {
 // survive the trip.
 TEST(ValueRecords, TextsAndExtremeNumbersRoundTrip) {
     const Variable values[] = {S(""), S("a longer text with spaces"), I(INT32_MIN), L(INT64_MIN), D(-0.0),
-                               F(3.5e38f), IV4(INT32_MAX, INT32_MIN, 0, -1)};
+                               F(3.25e38f), IV4(INT32_MAX, INT32_MIN, 0, -1)};
     for (const Variable &value : values) {
         Blob blob;
         blob.setByteOrder(Stream::STREAM_MSB);
