@@ -17,6 +17,7 @@ namespace BlobClass {
 namespace {
 
 using CoreSupport::checkOpened;
+using CoreSupport::textOf;
 
 using Grow = bool (Blob::*)(size_t);
 
@@ -54,12 +55,6 @@ Blob *newBlob(int64_t size) {
     return blob;
 }
 
-template <class Text>
-Variable textOf(const Text &text) {
-    Variable value;
-    value.setString(text.get());
-    return value;
-}
 Variable encode(Blob *blob) { return textOf(blob->encode()); }
 Variable encodeZBase32(Blob *blob) { return textOf(blob->encodeZBase32()); }
 

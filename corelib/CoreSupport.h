@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <new>
 
+#include "script/values/Variable.h"
+
 namespace Orvanel {
 
 class Interpreter;
@@ -20,6 +22,14 @@ Interpreter *interpreter();
 template <class T>
 void checkOpened(const T *object, const char *message) {
     if (!object || !object->isOpened()) throw message;
+}
+
+// A text result as a script string value.
+template <class Text>
+Variable textOf(const Text &text) {
+    Variable value;
+    value.setString(text.get());
+    return value;
 }
 
 // INLINE bytes in place, a heap block of exactly the size above that. A

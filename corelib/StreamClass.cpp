@@ -19,6 +19,7 @@ namespace StreamClass {
 namespace {
 
 using CoreSupport::checkOpened;
+using CoreSupport::textOf;
 
 // Bytes that read and write keep in place; copies between streams use a
 // larger block on the stack.
@@ -137,12 +138,6 @@ int writeVariable(Stream *stream, const Variable &value) {
 }
 
 // The text results below are int 0 until the check has passed.
-template <class Text>
-Variable textOf(const Text &text) {
-    Variable value;
-    value.setString(text.get());
-    return value;
-}
 Variable readString(Stream *stream) {
     checkOpened(stream, "Stream::readString(): stream is not opened\n");
     return textOf(stream->readString());
