@@ -65,7 +65,8 @@ public:
     virtual int get_object_id(void *object) = 0;
     virtual void remove_object(int id) = 0;
     virtual void *get_object(int id, int instance) = 0;
-    // The weak holder kept with an object id; no registration sets one.
+    // The weak holder kept with an object id: set for objects of watched
+    // classes (their createWeakHolder gives one), null otherwise.
     virtual OrvanelWeakHolder *get_class_interface(int id) {
         (void)id;
         return nullptr;

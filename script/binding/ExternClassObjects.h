@@ -13,10 +13,15 @@
 // Free lists are stacks: the index or id freed last is reused first. A freed
 // object id keeps its reference count and instance number until reused; the
 // instance counter only grows, so an old handle never matches a new entry.
+//
+// Watched objects (ExternWatch.h): an entry keeps a counted reference to
+// the object's holder; a holder lock is only ever taken inside the record
+// lock, never the other way round.
 #include "core/BaseObject.h"
 #include "core/SpinLock.h"
 #include "script/binding/ExternClassRecord.h"
 #include "script/binding/ExternObjectRemoval.h"
+#include "script/binding/ExternWatch.h"
 
 namespace Orvanel {
 
@@ -28,6 +33,8 @@ namespace Orvanel {
 template <class T>
 int ExternClass<T>::add_object(void *object) {
     T *pointer = static_cast<T *>(object);
+    // Made before the lock: the holder factory is the object's own code.
+    OrvanelWeakHolder *holder = ExternWatch::holderOf(pointer);
     SpinLockGuard guard(&lock);
     // Whatever needs memory comes first, so a failure leaves the tables as
     // they were.
@@ -45,16 +52,41 @@ int ExternClass<T>::add_object(void *object) {
             throw;
         }
     }
-    objects[id] = ExternObjectEntry{0, instance_counter++, pointer, nullptr};
+    objects[id] = ExternObjectEntry{0, instance_counter++, pointer, holder};
+    ExternWatch::retain(holder);
     node->value = id;
     return id;
 }
 
+// The entry of a watched pointer counts only while its holder's object
+// lives: an entry of a dead object whose address a new object took is
+// stale, and its map entry goes (the id stays with its old handles, which
+// read as no object). The pointer itself is never followed: other records
+// ask with pointers of their own classes.
+template <class T>
+int ExternClass<T>::findCurrent(T *pointer, bool &stale) {
+    SpinLockGuard guard(&lock);
+    stale = false;
+    const auto *node = objects_map.find(pointer);
+    if (!node) return -1;
+    if (!ExternWatch::isGone(objects[node->value].interface)) return node->value;
+    objects_map.remove(pointer);
+    stale = true;
+    return -1;
+}
+
 template <class T>
 int ExternClass<T>::find_object(void *object) {
-    SpinLockGuard guard(&lock);
-    const auto *node = objects_map.find(static_cast<T *>(object));
-    return node ? node->value : -1;
+    bool stale;
+    return findCurrent(static_cast<T *>(object), stale);
+}
+
+// A stale entry is replaced by a new id for the object living there now.
+template <class T>
+int ExternClass<T>::get_object_id(void *object) {
+    bool stale;
+    const int id = findCurrent(static_cast<T *>(object), stale);
+    return stale ? add_object(object) : id;
 }
 
 // An id outside the table or already free changes nothing, so no id is
@@ -70,16 +102,29 @@ void ExternClass<T>::remove_object(int id) {
     const auto *node = objects_map.find(pointer);
     if (node && node->value == id) objects_map.remove(pointer);
     entry.object = nullptr;
+    ExternWatch::release(entry.interface);
     entry.interface = nullptr;
 }
 
+// The pointer and the holder of a live handle, gone objects included.
 template <class T>
-void *ExternClass<T>::get_object(int id, int instance) {
+void *ExternClass<T>::handleObject(int id, int instance, OrvanelWeakHolder *&watcher) {
     SpinLockGuard guard(&lock);
+    watcher = nullptr;
     if (id == -1) return nullptr;
     if (id < 0 || id >= objects.size()) ExternClassMessages::badObject("get_object", id, className());
     const ExternObjectEntry &entry = objects[id];
-    return entry.instance == instance ? entry.object : nullptr;
+    if (entry.instance != instance) return nullptr;
+    watcher = entry.interface;
+    return entry.object;
+}
+
+// A watched object that its owner freed reads as no object.
+template <class T>
+void *ExternClass<T>::get_object(int id, int instance) {
+    OrvanelWeakHolder *watcher;
+    void *object = handleObject(id, instance, watcher);
+    return ExternWatch::isGone(watcher) ? nullptr : object;
 }
 
 template <class T>
@@ -118,15 +163,31 @@ void ExternClass<T>::retain_object(int id, int instance, Interpreter *) {
 // Counts are not clamped: a release at 0 leaves -1 and destroys nothing.
 // The lock is given back before the destructor runs, which locks each of its
 // own steps. A failure there (memory for a free list) cannot be thrown out of
-// a value's destructor, so it is printed.
+// a value's destructor, so it is printed. A watched object that scripts did
+// not make gives its entry back with its last reference, so entries of
+// objects that came and went do not pile up.
 template <class T>
 void ExternClass<T>::release_object(int id, int instance, Interpreter *interpreter) {
     bool last = false;
     {
         SpinLockGuard guard(&lock);
         ExternObjectEntry *entry = handleEntry(id, instance);
-        if (!entry) return;
-        last = --entry->references == 0 && managed_objects.find(static_cast<T *>(entry->object)) != nullptr;
+        if (!entry || --entry->references != 0) return;
+        T *pointer = static_cast<T *>(entry->object);
+        last = managed_objects.find(pointer) != nullptr;
+        if (!last && entry->interface && !constructed_map.find(pointer)) {
+            try {
+                objects_free.append(id);
+            } catch (const char *message) {
+                return ExternClassMessages::releaseFailed(message);
+            }
+            const auto *node = objects_map.find(pointer);
+            if (node && node->value == id) objects_map.remove(pointer);
+            ExternWatch::release(entry->interface);
+            entry->object = nullptr;
+            entry->interface = nullptr;
+            return;
+        }
     }
     if (!last) return;
     try {
@@ -206,14 +267,23 @@ void *ExternClass<T>::get_constructed_object(int index) {
 
 // The ids go from every record before the object is deleted, so nothing can
 // reach it through a handle while its destructor runs; the destructor runs
-// with no lock held and may use the binding itself.
+// with no lock held and may use the binding itself. A watched object that
+// is gone, or that its owner keeps, leaves the tables undeleted.
 template <class T>
 void ExternClass<T>::destructor(int id, int instance, Interpreter *interpreter) {
-    void *object = get_object(id, instance);
+    OrvanelWeakHolder *watcher;
+    void *object = handleObject(id, instance, watcher);
     if (!object) return;
     const int index = find_constructed_object(object);
-    if (index == -1) ExternClassMessages::notConstructed(className());
+    if (index == -1) {
+        if (ExternWatch::isGone(watcher)) return;
+        ExternClassMessages::notConstructed(className());
+    }
     remove_constructed_object(index);
+    if (ExternWatch::mustNotDelete(watcher)) {
+        remove_object(id);
+        return;
+    }
     removeExternObjectIds(interpreter, object, this);
     delete static_cast<T *>(object);
 }
@@ -222,21 +292,30 @@ void ExternClass<T>::destructor(int id, int instance, Interpreter *interpreter) 
 // drops a handle of another object of this record then finds no managed
 // entry, so nothing is deleted twice. The storage of the constructed table
 // is kept for the next objects.
+// Watched objects are deleted only when the script side may (the holder
+// says so), and every holder reference goes after the deletions.
 template <class T>
 void ExternClass<T>::clear() {
     Vector<T *> doomed;
+    Vector<ExternObjectEntry> entries;
     {
         SpinLockGuard guard(&lock);
         doomed.swap(constructed_objects);
+        entries.swap(objects);
         constructed_map.clear();
         constructed_free.clear();
         managed_objects.clear();
-        objects.clear();
         objects_map.clear();
         objects_free.clear();
     }
-    for (T *object : doomed)
-        if (object) delete object;
+    for (T *object : doomed) {
+        if (!object) continue;
+        OrvanelWeakHolder *watcher = nullptr;
+        for (const ExternObjectEntry &entry : entries)
+            if (entry.object == object && entry.interface) watcher = entry.interface;
+        if (!ExternWatch::mustNotDelete(watcher)) delete object;
+    }
+    for (const ExternObjectEntry &entry : entries) ExternWatch::release(entry.interface);
     doomed.clear();
     SpinLockGuard guard(&lock);
     if (constructed_objects.size() == 0 && constructed_objects.getCapacity() < doomed.getCapacity())
@@ -272,8 +351,8 @@ int ExternClass<T>::construct(int constructor, Interpreter *interpreter, Variabl
 template <class T>
 void ExternClass<T>::run_function(int id, int instance, int function, Interpreter *interpreter,
                                   VariableStack &stack) {
-    if (OrvanelWeakHolder *watcher = get_class_interface(id, instance))
-        if (!watcher->object) ExternClassMessages::objectDeleted(functionName(this, function), className());
+    if (ExternWatch::isGone(get_class_interface(id, instance)))
+        ExternClassMessages::objectDeleted(functionName(this, function), className());
     run_function(get_object(id, instance), function, interpreter, stack);
 }
 
@@ -282,12 +361,13 @@ void ExternClass<T>::run_function(int id, int instance, int function, Interprete
 template <class T>
 void ExternClass<T>::run_function(int id, int instance, int function, const ExternTypeId &type,
                                   Interpreter *interpreter, VariableStack &stack) {
-    void *object = get_object(id, instance);
+    OrvanelWeakHolder *watcher;
+    void *object = handleObject(id, instance, watcher);
+    const bool gone = ExternWatch::isGone(watcher);
     if (!object) ExternClassMessages::objectIsNull(className());
     ExternClassBase *target = find_class(type);
     if (!target) ExternClassMessages::noBaseClass(type.name, className());
-    if (OrvanelWeakHolder *watcher = get_class_interface(id, instance))
-        if (!watcher->object) ExternClassMessages::objectDeleted(functionName(target, function), className());
+    if (gone) ExternClassMessages::objectDeleted(functionName(target, function), className());
     target->run_function(object, function, interpreter, stack);
 }
 

@@ -59,7 +59,7 @@ public:
     ~ExternClass() override {
         for (ExternClassConstructorBase<T> *constructor : constructors) delete constructor;
         for (ExternClassFunctionInfo &entry : functions) delete adapterOf(entry);
-        for (T *object : constructed_objects) delete object;
+        ExternClass<T>::clear();
     }
 
     ExternClass(const ExternClass &) = delete;
@@ -247,7 +247,7 @@ public:
     int get_num_objects() override { return objects.size(); }
     int add_object(void *object) override;
     int find_object(void *object) override;
-    int get_object_id(void *object) override { return find_object(object); }
+    int get_object_id(void *object) override;
     void remove_object(int id) override;
     void *get_object(int id, int instance) override;
     OrvanelWeakHolder *get_class_interface(int id) override;
@@ -295,6 +295,12 @@ protected:
         const auto *node = objects_map.find(nullptr);
         return node && node->value == id;
     }
+    // The id of the pointer's current entry (-1 for none); stale is set when
+    // an entry of an earlier, watched object at that address was dropped.
+    int findCurrent(T *pointer, bool &stale);
+    // The pointer and watcher of a live handle, gone or not; null for id -1
+    // and a stale instance. Takes the lock.
+    void *handleObject(int id, int instance, OrvanelWeakHolder *&watcher);
     // The entry of a live handle with an object, else null. Callers hold the lock.
     ExternObjectEntry *handleEntry(int id, int instance) {
         if (id < 0 || id >= objects.size()) return nullptr;

@@ -19,6 +19,7 @@
 #include "core/Stream.h"
 #include "script/binding/ExternClassRecord.h"
 #include "script/binding/ExternClassStateSupport.h"
+#include "script/binding/ExternWatch.h"
 
 namespace Orvanel {
 
@@ -140,6 +141,7 @@ void ExternClass<T>::restore_objects(Stream *stream, Interpreter *interpreter) {
     instance_counter = stream->readInt();
     // Each entry is at least its count, instance and marker.
     const int n = ExternClassState::readCount(stream, 9, operation, className());
+    for (ExternObjectEntry &entry : objects) ExternWatch::release(entry.interface);
     objects.resize(n);
     for (ExternObjectEntry &entry : objects) entry = ExternObjectEntry{0, 0, nullptr, nullptr};
     for (int i = 0; i < n; i++) {
@@ -166,6 +168,9 @@ void ExternClass<T>::restore_objects(Stream *stream, Interpreter *interpreter) {
             default: break;
         }
         entry.object = object;
+        // A restored object of a watched class is watched again.
+        entry.interface = ExternWatch::holderOf(static_cast<T *>(object));
+        ExternWatch::retain(entry.interface);
         if (object) objects_map.append(static_cast<T *>(object))->value = i;
     }
     Vector<uint8_t> empty(n);

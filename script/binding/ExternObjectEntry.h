@@ -12,8 +12,8 @@ struct ExternObjectEntry {
     // with another number is stale and reads as no object.
     int instance;
     void *object;
-    // An optional watcher whose object becomes null when the native object
-    // goes; no registration sets one.
+    // The object's holder (one counted reference) when its class is
+    // watched; its object becomes null when the native object goes.
     OrvanelWeakHolder *interface;
 };
 

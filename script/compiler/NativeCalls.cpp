@@ -3,11 +3,13 @@
 // calls on returned native objects, and "new E(args)".
 #include <cstring>
 
+#include "script/binding/ExternCallArguments.h"
 #include "script/binding/ExternClass.h"
 #include "script/compiler/CompilerText.h"
 #include "script/compiler/ExpressionCompiler.h"
 #include "script/compiler/NameSpace.h"
 #include "script/compiler/Parser.h"
+#include "script/compiler/StatementSupport.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
@@ -15,6 +17,17 @@
 namespace Orvanel {
 
 namespace {
+
+// A variadic method whose format is no literal: nothing matched the
+// format's conversions with the values, so the call goes through the
+// run-time method call, which tells the formatter how many values this call
+// pushed (the two halves decide alike). Answers the number of values the
+// call pushes, -1 for a call that was checked.
+int uncheckedFormatCount(ExternClassBase *record, int method, const char *arguments) {
+    const ExternCallArguments list(record->get_function_num_args(method), arguments,
+                                   record->get_function_defaults(method).get());
+    return list.isFormatUnchecked() ? list.size() : -1;
+}
 
 ExternClassBase *recordOf(Interpreter *interpreter, int classIndex) {
     if (classIndex < 0 || classIndex >= interpreter->externClasses.size())
@@ -34,6 +47,8 @@ void Interpreter::parse_extern_class_begin(int classIndex, const char *text, Nam
         const int method = record->get_function(name.get(), get_num_args(arguments.get()));
         parse_args(record->get_function_num_args(method), arguments.get(),
                    record->get_function_defaults(method).get(), scope);
+        // The run-time call finds the method value below the object.
+        if (uncheckedFormatCount(record, method, arguments.get()) >= 0) StatementSupport::emitInt(this, method);
         return;
     }
     if (strcmp(name.get(), "call") != 0)
@@ -65,6 +80,9 @@ int Interpreter::parse_extern_class_end(int classIndex, int op, const char *text
             parse_extern_class_begin(next, rest, scope);
             emit(OP_PUSHVAR, hidden);
             s = rest + parse_extern_class_end(next, op, rest, scope);
+        } else if (const int pushed = uncheckedFormatCount(record, method, arguments.get()); pushed >= 0) {
+            emit(OP_CALLCFD, pushed);
+            if (op == OP_CALLECFP) emit(OP_POP);
         } else {
             emit(op, classIndex, method);
         }

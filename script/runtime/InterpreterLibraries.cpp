@@ -1,5 +1,7 @@
 #include "script/runtime/Interpreter.h"
 
+#include "corelib/CoreLibrary.h"
+#include "script/binding/ExternClassRecord.h"
 #include "script/library/BuiltinLibrary.h"
 
 namespace Orvanel {
@@ -13,6 +15,6 @@ void Interpreter::addBuiltinLibrary() {
 
 // The core classes (class indices from 3 on) and their global functions,
 // registered after the built-in library.
-void Interpreter::addCoreLibrary() {}
+void Interpreter::addCoreLibrary() { CoreLibrary::add(this); }
 
 }  // namespace Orvanel

@@ -41,8 +41,16 @@ protected:
         interpreter->addExternClass("TestShape", shapes);
         interpreter->addExternClass("TestCircle", circles);
         interpreter->addExternClass("TestImage", images);
-        interpreter->addExternClass("TestPalette", palettes);
-        interpreter->addExternClass("TestGuid", guids);
+        takeOver("Palette", palettes);
+        takeOver("OGUID", guids);
+    }
+
+    // The library registers Palette and OGUID itself: the double takes over
+    // the library's record in its place.
+    void takeOver(const char *name, ExternClassBase *record) {
+        const int index = interpreter->findExternClass(name);
+        delete interpreter->externClasses[index].record;
+        interpreter->externClasses[index].record = record;
     }
 
     // A handle value of the object in the class of that record.

@@ -92,21 +92,21 @@ TEST_F(Classes, ClassStatements) {
 }
 
 TEST_F(Classes, NativeBase) {
-    EXPECT_EQ(compileText("class E : Image { int getWidth() { return 3; } };"),
+    EXPECT_EQ(compileText("class E : Picture { int getWidth() { return 3; } };"),
               "\tjmp L9\n\tpushconst int: -2\n\tnewarray $0\n"
               // cast(native): map.check(native, 0)
               "\tjmp L0\n\tpopvar $0\n\tpushconst int: 0\n\tpushvar $0\n\tcallaf $0, 21\n\tret\nL0:\n"
               // set_extern and the two constructor wrappers fall through into the class code.
               "\tjmp L1\n\tpopvar extern\n\tpushthis E\n\tpushvar extern\n\tcallaf $0, 8\n\tpop\n\tpushvar extern\nL1:\n"
-              "\tjmp L2\n\tcallecc Image, 0\n\tpopvar extern\n\tpushthis E\n\tpushvar extern\n\tcallaf $0, 8\n\tpop\n"
+              "\tjmp L2\n\tcallecc Picture, 0\n\tpopvar extern\n\tpushthis E\n\tpushvar extern\n\tcallaf $0, 8\n\tpop\n"
               "\tpushvar extern\nL2:\n"
-              "\tjmp L3\n\tcallecc Image, 1\n\tpopvar extern\n\tpushthis E\n\tpushvar extern\n\tcallaf $0, 8\n\tpop\n"
+              "\tjmp L3\n\tcallecc Picture, 1\n\tpopvar extern\n\tpushthis E\n\tpushvar extern\n\tcallaf $0, 8\n\tpop\n"
               "\tpushvar extern\nL3:\n"
               // Forwarders for every native method but the class's own getWidth().
-              "\tjmp L4\n\tpushvar extern\n\tcallecf Image, 0\n\tret\nL4:\n"
-              "\tjmp L5\n\tpushvar extern\n\tcallecf Image, 1\n\tret\nL5:\n"
-              "\tjmp L6\n\tpushvar extern\n\tcallecf Image, 3\n\tret\nL6:\n"
-              "\tjmp L7\n\tpushvar extern\n\tcallecf Image, 4\n\tret\nL7:\n"
+              "\tjmp L4\n\tpushvar extern\n\tcallecf Picture, 0\n\tret\nL4:\n"
+              "\tjmp L5\n\tpushvar extern\n\tcallecf Picture, 1\n\tret\nL5:\n"
+              "\tjmp L6\n\tpushvar extern\n\tcallecf Picture, 3\n\tret\nL6:\n"
+              "\tjmp L7\n\tpushvar extern\n\tcallecf Picture, 4\n\tret\nL7:\n"
               "\tjmp L8\n\tpushconst int: 3\n\tret\n\tret0\nL8:\n\tret\nL9:\n");
     NameSpace *e = entryOf("E").space;
     EXPECT_EQ(recordOf("E")->baseClassID, -1);
@@ -118,12 +118,12 @@ TEST_F(Classes, NativeBase) {
     EXPECT_STREQ(map.name.get(), "");
     EXPECT_EQ(map.used, 1);
     // Parameter records come from the default texts; the result class names the forwarder's type.
-    NameSpace::FunctionEntry &wide = functionNamed("__Image__", 2, e);
+    NameSpace::FunctionEntry &wide = functionNamed("__Picture__", 2, e);
     ASSERT_EQ(wide.arguments.size(), 2);
     EXPECT_STREQ(wide.arguments[0].defaultText.get(), "");
     EXPECT_STREQ(wide.arguments[1].defaultText.get(), "8");
     EXPECT_STREQ(functionNamed("resize", 2, e).arguments[1].defaultText.get(), "1");
-    EXPECT_STREQ(functionNamed("getMesh", 0, e).type.get(), "Mesh");
+    EXPECT_STREQ(functionNamed("getMesh", 0, e).type.get(), "Model");
     for (const char *name : {"cast", "set_extern"}) EXPECT_EQ(functionNamed(name, 1, e).arguments.size(), 1) << name;
     EXPECT_EQ(functionNamed("getWidth", 0, e).type, "int");
     // Calls of generated members compile like any method (the exact count first).
@@ -148,7 +148,7 @@ TEST_F(Classes, Failures) {
         {"new Secret(1);", "parse_user_class_constructor(): \"__Secret__\" constructor is not accessible from this scope\n"},
         {"class NoSemi { }", "Parser::expectSymbol(): end of string expecting ';'\n"},
         {"class { };", "Parser::readName(): bad name \"{ };\"\n"},
-        {"class Bad : Image, Mesh { };", "Interpreter::parse(): can't find \"Mesh\" base class\n"},
+        {"class Bad : Picture, Model { };", "Interpreter::parse(): can't find \"Model\" base class\n"},
     });
     // The class itself may call its private constructor.
     EXPECT_EQ(failure("class Own { private: Own(int a) { } Own copy() { return new Own(1); } };"), "");

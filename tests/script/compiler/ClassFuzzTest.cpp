@@ -18,19 +18,19 @@ const char *const SEEDS[] = {
     "template Pair<X, Y> { class Pair_##X##_##Y { X first; Y second; }; }\nPair<int, float>;\n"
     "Pair_int_float q = new Pair_int_float() { int extra = 3; }; q.first = q.second; r = q.call(\"f\", 1);\n"
     "template Max<T> T max_##T(T a, T b) { return a > b ? a : b; } Max<int>; r = max_int(1, 2);\n",
-    "class E : Image { int getWidth() { return 1; } }; E e = new E(); r = e.resize(2) + e.getMesh().count();\n"
-    "img.getMesh().getImage().resize(3); r = img.getWidth(); Image(img).resize(1, 2); new Image(4);\n",
+    "class E : Picture { int getWidth() { return 1; } }; E e = new E(); r = e.resize(2) + e.getMesh().count();\n"
+    "img.getMesh().getImage().resize(3); r = img.getWidth(); Picture(img).resize(1, 2); new Picture(4);\n",
 };
 
 const char *const PIECES[] = {
     "{", "}", "(", ")", "[", "]", ";", ",", ":", "::", "=", "+=", "++", ".", "class", "template", "<", ">", "##",
-    "new", "this", "super", "virtual", "private:", "public:", "call", "o.", "A", "B", "Image", "Mesh", "o.self().",
+    "new", "this", "super", "virtual", "private:", "public:", "call", "o.", "A", "B", "Picture", "Model", "o.self().",
     ".getMesh()", "~A()", "operator", "int", "extern", "cast", "set_extern", "\"", "0", " ", "\n",
 };
 
 class Fuzz : public ClassFixture {
 protected:
-    Fuzz() { compileText("int r; Image img;"); }
+    Fuzz() { compileText("int r; Picture img;"); }
     void tryText(const std::string &text) {
         const int begin = interpreter.code.size();
         NameSpace *scope = childScope();

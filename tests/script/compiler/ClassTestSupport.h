@@ -85,28 +85,29 @@ private:
 };
 
 // Native types the records stand for.
-struct Image {};
-struct Mesh {};
+struct Picture {};
+struct Model {};
 
 class ClassFixture : public StatementTest::StatementFixture {
 protected:
     ClassFixture() {
-        // Image: 0 resize(w, h = 1), 1 getMesh() -> Mesh, 2 getWidth(), 3 resize(s);
-        // constructors () and (w, h = "8"). Both come after the built-in classes.
+        // The two classes follow the library's.
         const int first = interpreter.getNumExternClasses();
+        // Picture: 0 resize(w, h = 1), 1 getMesh() -> Model, 2 getWidth(), 3 resize(s);
+        // constructors () and (w, h = "8").
         interpreter.addExternClass(
-            "Image", new TestRecord<Image>(&interpreter,
+            "Picture", new TestRecord<Picture>(&interpreter,
                                            {{"resize", 2, ",1", -1}, {"getMesh", 0, "", first + 1}, {"getWidth", 0, "", -1},
                                             {"resize", 1, "", -1}, {"scaled", 1, "", first}},
                                            {{0, ""}, {2, ",8"}}));
-        // Mesh: 0 clear(), 1 getImage() -> Image, 2 count(), 3 lost() -> unregistered.
-        interpreter.addExternClass("Mesh", new TestRecord<Mesh>(&interpreter,
+        // Model: 0 clear(), 1 getImage() -> Picture, 2 count(), 3 lost() -> unregistered.
+        interpreter.addExternClass("Model", new TestRecord<Model>(&interpreter,
                                                                 {{"clear", 0, "", -1},
                                                                  {"getImage", 0, "", first},
                                                                  {"count", 0, "", -1}},
                                                                 {{0, ""}}));
-        image = interpreter.get_extern_class("Image");
-        mesh = interpreter.get_extern_class("Mesh");
+        image = interpreter.get_extern_class("Picture");
+        mesh = interpreter.get_extern_class("Model");
     }
     // Declares and compiles the text, then lists only what the text after it appends.
     std::string after(const char *declarations, const char *text) {

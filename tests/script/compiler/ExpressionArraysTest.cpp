@@ -1,5 +1,6 @@
 // Array expressions (names, object members, vector and map literals) and the
 // argument lists of native calls checked against their default texts.
+#include <string>
 #include "tests/script/compiler/ExpressionTestSupport.h"
 
 namespace ExpressionTest {
@@ -7,7 +8,7 @@ namespace {
 
 struct Golden {
     const char *text;
-    const char *listing;
+    std::string listing;
 };
 
 class Arrays : public ExpressionFixture {
@@ -116,6 +117,8 @@ protected:
 };
 
 TEST_F(CallArguments, DefaultsArraysAndFormats) {
+    // The run-time call pushes fmt's function id, the complement of its index.
+    const std::string fmtId = "\tpushconst int: " + std::to_string(~interpreter.get_extern_function("fmt", 1, 0)) + "\n";
     const Golden goldens[] = {
         // Missing arguments come from the default text, compiled at the call.
         {"blend(a, b)", "\tpushconst double: 1e-06\n\tpushvar b\n\tpushvar a\n\tcallef blend\n"},
@@ -128,8 +131,8 @@ TEST_F(CallArguments, DefaultsArraysAndFormats) {
         // A format that is no literal is not checked: the call goes by the
         // function's id with its count, so the formatter takes no more
         // values than the call pushed.
-        {"fmt(x, a, b)", "\tpushvar b\n\tpushvar a\n\tpushvar x\n\tpushconst int: -231\n\tcallfd global, 3\n"},
-        {"fmt(x)", "\tpushvar x\n\tpushconst int: -231\n\tcallfd global, 1\n"},
+        {"fmt(x, a, b)", "\tpushvar b\n\tpushvar a\n\tpushvar x\n" + fmtId + "\tcallfd global, 3\n"},
+        {"fmt(x)", "\tpushvar x\n" + fmtId + "\tcallfd global, 1\n"},
         {"f0()", "\tcallef f0\n"},
     };
     for (const Golden &golden : goldens) EXPECT_EQ(expression(golden.text), golden.listing) << golden.text;
@@ -140,7 +143,7 @@ TEST_F(CallArguments, DefaultsArraysAndFormats) {
     EXPECT_EQ(listing([&] { interpreter.parse_extern_function("::f0", 56, "", global); }, 0), "\tcallefp f0\n");
     // As a statement the run-time call's result is dropped like callefp's.
     EXPECT_EQ(listing([&] { interpreter.parse_extern_function("fmt", 56, "x, a", global); }, 0),
-              "\tpushvar a\n\tpushvar x\n\tpushconst int: -231\n\tcallfd global, 2\n\tpop\n");
+              "\tpushvar a\n\tpushvar x\n" + fmtId + "\tcallfd global, 2\n\tpop\n");
     nameHiddenArray();
     EXPECT_EQ(listing([&] { interpreter.parse_args(2, "1, (x)", ",[]", global); }, 2),
               "\tpushconst int: 1\n\tnewarray h\n\tpushvar x\n\tpushconst int: 0\n\tarrayset h\n\tpusharrayid h\n"

@@ -13,7 +13,7 @@ protected:
     Members() {
         compileText("class Base { int inherited = 1; int baseFn() { return 1; } };"
                     "class Node : Base { int v; vec3 p; int a[0]; vec3 m[0]; Node self() { return this; } "
-                    "Node sub; Node kids[0]; Image img; int f(int x) { return x; } void g() { } };"
+                    "Node sub; Node kids[0]; Picture img; int f(int x) { return x; } void g() { } };"
                     "Node o; int x; int y; Node nodes[0]; int list[0];");
     }
 };
@@ -43,9 +43,9 @@ TEST_F(Members, Expressions) {
                                    "\tpushmember Node, member0\n\tleaveobjectkeep Node\n\tpopvar x\n"},
         // Native objects: the member object waits in a hidden variable.
         {"x = o.img.getWidth();", "\tpushvar o\n\tpushmember Node, member3\n\tpopvar $3\n\tpushvar $3\n"
-                                  "\tcallecf Image, 2\n\tpopvar x\n"},
+                                  "\tcallecf Picture, 2\n\tpopvar x\n"},
         {"x = o.self().img.getWidth();", "\tpushvar o\n\tcallucfv Node, self, 0\n\tpushmember Node, member3\n"
-                                         "\tpopvar $4\n\tpushvar $4\n\tcallecf Image, 2\n\tleaveobjectkeep Node\n"
+                                         "\tpopvar $4\n\tpushvar $4\n\tcallecf Picture, 2\n\tleaveobjectkeep Node\n"
                                          "\tpopvar x\n"},
         // An update reached from an expression yields int 0 above the object.
         {"o.self().v = 3;", "\tpushvar o\n\tcallucfv Node, self, 0\n\tenterobject Node\n\tpushconst int: 3\n"
@@ -86,7 +86,7 @@ TEST_F(Members, Statements) {
         {"nodes[0].v = 1;", "\tpushconst int: 0\n\tarrayget nodes\n\tenterobject Node\n\tpushconst int: 1\n"
                             "\tpopvar v\n\tleaveobject Node\n"},
         {"o.img.resize(2);", "\tpushvar o\n\tenterobject Node\n\tpushconst int: 2\n\tpushvar img\n"
-                             "\tcallecfp Image, 3\n\tleaveobject Node\n"},
+                             "\tcallecfp Picture, 3\n\tleaveobject Node\n"},
         // Casts of a variable push it; of any other expression, its value.
         {"Node(x).v = 1;", "\tpushvar x\n\tenterobject Node\n\tpushconst int: 1\n\tpopvar v\n\tleaveobject Node\n"},
         {"Node(x + 1).g();", "\tpushvar x\n\taddc int: 1\n\tcallucfv Node, g, 0\n\tleaveobjectdrop Node\n"},
@@ -150,7 +150,7 @@ TEST_F(Members, Failures) {
         {"x = o.f(1).v;", "Interpreter::parse_user_class(): unknown function type \"int\"\n"},
         {"x = o.f(1, 2);", "NameSpace::getFunctionID(): can't find \"f\" function with 2 arguments\n"},
         {"o.f(1) 2;", "Parser::expectSymbol(): bad '2' symbol expecting end of string\n"},
-        {"o.img.noSuch();", "Interpreter::parse_extern_class_begin(): unknown \"Image\" class member \"noSuch\"\n"},
+        {"o.img.noSuch();", "Interpreter::parse_extern_class_begin(): unknown \"Picture\" class member \"noSuch\"\n"},
     });
     // A method found outside any class scope is no member.
     compileText("int outside(int q) { return q; } class Bare { int outside() { return 0; } };");

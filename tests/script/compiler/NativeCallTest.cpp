@@ -10,25 +10,25 @@ namespace {
 class Native : public ClassFixture {
 protected:
     Native() {
-        interpreter.addExternFunction("makeImage", new ExpressionTest::TestFunction(0, "", ExternTypeId::get<Image *>()));
+        interpreter.addExternFunction("makeImage", new ExpressionTest::TestFunction(0, "", ExternTypeId::get<Picture *>()));
         interpreter.addExternFunction("twice", new ExpressionTest::TestFunction(1, ""));
-        compileText("Image img; Mesh msh; int x; Image imgs[0]; Image mk() { return img; }");
+        compileText("Picture img; Model msh; int x; Picture imgs[0]; Picture mk() { return img; }");
     }
 };
 
 TEST_F(Native, Methods) {
     expectListings({
-        {"img.resize(64, 32);", "\tpushconst int: 32\n\tpushconst int: 64\n\tpushvar img\n\tcallecfp Image, 0\n"},
+        {"img.resize(64, 32);", "\tpushconst int: 32\n\tpushconst int: 64\n\tpushvar img\n\tcallecfp Picture, 0\n"},
         // The method with exactly that count first.
-        {"img.resize(64);", "\tpushconst int: 64\n\tpushvar img\n\tcallecfp Image, 3\n"},
-        {"x = img.getWidth();", "\tpushvar img\n\tcallecf Image, 2\n\tpopvar x\n"},
-        {"x = imgs[0].getWidth();", "\tpushconst int: 0\n\tarrayget imgs\n\tcallecf Image, 2\n\tpopvar x\n"},
-        {"imgs[1].resize(3);", "\tpushconst int: 3\n\tpushconst int: 1\n\tarrayget imgs\n\tcallecfp Image, 3\n"},
-        {"Image(x).resize(1);", "\tpushconst int: 1\n\tpushvar x\n\tcallecfp Image, 3\n"},
-        {"x = Image(x).getWidth();", "\tpushvar x\n\tpopvar $3\n\tpushvar $3\n\tcallecf Image, 2\n\tpopvar x\n"},
-        {"mk().resize(2);", "\tcallf mk\n\tpopvar $4\n\tpushconst int: 2\n\tpushvar $4\n\tcallecfp Image, 3\n"},
-        {"x = mk().getWidth();", "\tcallf mk\n\tpopvar $5\n\tpushvar $5\n\tcallecf Image, 2\n\tpopvar x\n"},
-        {"x = makeImage().getWidth();", "\tcallef makeImage\n\tpopvar $6\n\tpushvar $6\n\tcallecf Image, 2\n\tpopvar x\n"},
+        {"img.resize(64);", "\tpushconst int: 64\n\tpushvar img\n\tcallecfp Picture, 3\n"},
+        {"x = img.getWidth();", "\tpushvar img\n\tcallecf Picture, 2\n\tpopvar x\n"},
+        {"x = imgs[0].getWidth();", "\tpushconst int: 0\n\tarrayget imgs\n\tcallecf Picture, 2\n\tpopvar x\n"},
+        {"imgs[1].resize(3);", "\tpushconst int: 3\n\tpushconst int: 1\n\tarrayget imgs\n\tcallecfp Picture, 3\n"},
+        {"Picture(x).resize(1);", "\tpushconst int: 1\n\tpushvar x\n\tcallecfp Picture, 3\n"},
+        {"x = Picture(x).getWidth();", "\tpushvar x\n\tpopvar $3\n\tpushvar $3\n\tcallecf Picture, 2\n\tpopvar x\n"},
+        {"mk().resize(2);", "\tcallf mk\n\tpopvar $4\n\tpushconst int: 2\n\tpushvar $4\n\tcallecfp Picture, 3\n"},
+        {"x = mk().getWidth();", "\tcallf mk\n\tpopvar $5\n\tpushvar $5\n\tcallecf Picture, 2\n\tpopvar x\n"},
+        {"x = makeImage().getWidth();", "\tcallef makeImage\n\tpopvar $6\n\tpushvar $6\n\tcallecf Picture, 2\n\tpopvar x\n"},
         {"x = ::twice(2);", "\tpushconst int: 2\n\tcallef twice\n\tpopvar x\n"},
     });
 }
@@ -37,13 +37,13 @@ TEST_F(Native, Chains) {
     expectListings({
         // Every link but the last keeps its result in a hidden variable of its own.
         {"img.getMesh().clear();",
-         "\tpushvar img\n\tcallecf Image, 1\n\tpopvar $3\n\tpushvar $3\n\tcallecfp Mesh, 0\n"},
+         "\tpushvar img\n\tcallecf Picture, 1\n\tpopvar $3\n\tpushvar $3\n\tcallecfp Model, 0\n"},
         {"x = img.getMesh().getImage().getWidth();",
-         "\tpushvar img\n\tcallecf Image, 1\n\tpopvar $4\n\tpushvar $4\n\tcallecf Mesh, 1\n\tpopvar $5\n\tpushvar $5\n"
-         "\tcallecf Image, 2\n\tpopvar x\n"},
+         "\tpushvar img\n\tcallecf Picture, 1\n\tpopvar $4\n\tpushvar $4\n\tcallecf Model, 1\n\tpopvar $5\n\tpushvar $5\n"
+         "\tcallecf Picture, 2\n\tpopvar x\n"},
         {"img.getMesh().getImage().resize(1);",
-         "\tpushvar img\n\tcallecf Image, 1\n\tpopvar $6\n\tpushvar $6\n\tcallecf Mesh, 1\n\tpopvar $7\n"
-         "\tpushconst int: 1\n\tpushvar $7\n\tcallecfp Image, 3\n"},
+         "\tpushvar img\n\tcallecf Picture, 1\n\tpopvar $6\n\tpushvar $6\n\tcallecf Model, 1\n\tpopvar $7\n"
+         "\tpushconst int: 1\n\tpushvar $7\n\tcallecfp Picture, 3\n"},
     });
     // A chain too long to follow stops with a message.
     std::string text = "img";
@@ -59,10 +59,10 @@ TEST_F(Native, DynamicCallsAndConstructors) {
         {"img.call(\"resize\", 64, 64);", "\tpushconst int: 64\n\tpushconst int: 64\n\tpushconst string: \"resize\"\n"
                                         "\tpushvar img\n\tcallcfd 2\n\tpop\n"},
         {"x = img.call(\"getWidth\");", "\tpushconst string: \"getWidth\"\n\tpushvar img\n\tcallcfd 0\n\tpopvar x\n"},
-        {"Image i2 = new Image();", "\tcallecc Image, 0\n\tpopvar i2\n"},
+        {"Picture i2 = new Picture();", "\tcallecc Picture, 0\n\tpopvar i2\n"},
         // No constructor takes one argument: the first with a default text does.
-        {"Image i3 = new Image(5);", "\tpushconst int: 8\n\tpushconst int: 5\n\tcallecc Image, 1\n\tpopvar i3\n"},
-        {"new Mesh();", "\tcallecc Mesh, 0\n\tpop\n"},
+        {"Picture i3 = new Picture(5);", "\tpushconst int: 8\n\tpushconst int: 5\n\tcallecc Picture, 1\n\tpopvar i3\n"},
+        {"new Model();", "\tcallecc Model, 0\n\tpop\n"},
     });
 }
 
@@ -70,15 +70,15 @@ TEST_F(Native, Failures) {
     expectFailures({
         {"x = img.getWidth().count();",
          "Interpreter::parse_extern_class_end(): unknown class type in \"getWidth().count()\" expression\n"},
-        {"img.noSuch();", "Interpreter::parse_extern_class_begin(): unknown \"Image\" class member \"noSuch\"\n"},
-        {"img.getMesh().noSuch();", "Interpreter::parse_extern_class_begin(): unknown \"Mesh\" class member \"noSuch\"\n"},
+        {"img.noSuch();", "Interpreter::parse_extern_class_begin(): unknown \"Picture\" class member \"noSuch\"\n"},
+        {"img.getMesh().noSuch();", "Interpreter::parse_extern_class_begin(): unknown \"Model\" class member \"noSuch\"\n"},
         {"img.resize(1, 2, 3);", "Interpreter::parse_args(): too many arguments for function with 2 arguments\n"},
-        {"new Image(1, 2, 3);", "Interpreter::parse_args(): too many arguments for function with 2 arguments\n"},
-        {"new Mesh(1);", "ExternClass::get_constructor(): can't find constructor with 1 arguments\n"},
+        {"new Picture(1, 2, 3);", "Interpreter::parse_args(): too many arguments for function with 2 arguments\n"},
+        {"new Model(1);", "ExternClass::get_constructor(): can't find constructor with 1 arguments\n"},
         {"img.getWidth() 1;", "Interpreter::parse_extern_class_end(): can't parse \"getWidth() 1\" expression\n"},
     });
     EXPECT_EQ(failure("msh.clear(1);"), "ExternClass::get_function(): can't find \"clear\" function with 1 arguments in \"" +
-                                           std::string(ExternTypeId::get<Mesh *>().name) + "\" class\n");
+                                           std::string(ExternTypeId::get<Model *>().name) + "\" class\n");
 }
 
 }  // namespace

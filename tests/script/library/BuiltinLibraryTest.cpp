@@ -299,7 +299,9 @@ protected:
 
 TEST_F(LibraryTableTest, EveryRowIsRegisteredInOrderWithItsCountDefaultsAndResult) {
     ASSERT_EQ(ROWS.size(), 228u);
-    ASSERT_EQ(world.get_num_extern_functions(), 228);
+    // The built-in rows come first; the core library's globals follow them.
+    ASSERT_GE(world.get_num_extern_functions(), 228);
+    EXPECT_EQ(world.get_extern_function("isAbsolute"), 228);
     std::map<std::string, int> first;
     for (int i = 0; i < 228; i++) {
         const Row &row = ROWS[i];
@@ -358,6 +360,7 @@ TEST_F(LibraryTableTest, PlainRowsKeepTheirNativeSignatures) {
 }
 
 TEST_F(LibraryTableTest, OverloadsAndDuplicates) {
+    const int registered = world.get_num_extern_functions();
     std::map<std::string, int> overloads;
     for (int i = 0; i < 228; i++) overloads[world.get_extern_function_name(i).get()]++;
     for (const char *name : {"vec4", "dvec4"}) EXPECT_EQ(overloads[name], 3) << name;
@@ -375,9 +378,9 @@ TEST_F(LibraryTableTest, OverloadsAndDuplicates) {
     world.addExternFunction("vec4", createExternRetFunction(&Builtin::vec4Of));
     printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(printed, "Interpreter::addExternFunction(): \"vec4\" function with 1 arguments is already defined\n");
-    EXPECT_EQ(world.get_num_extern_functions(), 228);
+    EXPECT_EQ(world.get_num_extern_functions(), registered);
     world.addExternFunction("vec4", createExternRetFunction(&Builtin::vec3));
-    EXPECT_EQ(world.get_num_extern_functions(), 229);
+    EXPECT_EQ(world.get_num_extern_functions(), registered + 1);
     EXPECT_EQ(world.get_extern_function("vec4"), 8);
 }
 

@@ -91,16 +91,17 @@ TEST_F(ObjectsTest, CastsRetypeTheObjectInPlace) {
 
     struct Case {
         Variable type, object;
-        std::string expected;
+        const char *expected;
         const char *printed;
     };
+    const std::string cantConvertInt =
+        "error: Variable::setExternClassType(): can't convert int to " + std::to_string(~plantIndex) + "\n";
     const std::vector<Case> cases = {
         {V3(0, 0, 0), handle(&oak), "error: class_cast(): unknown type of argument (vec3)\n", ""},
         {S("Nope"), handle(&oak), "error: Interpreter::get_extern_class(): can't find \"Nope\" class\n", ""},
         {I(-99), handle(&oak), "error: Variable::setExternClassType(): bad extern class type -99\n",
          "Interpreter::getExternClass(): bad type 98\n"},
-        {I(~plantIndex), I(5),
-         "error: Variable::setExternClassType(): can't convert int to " + std::to_string(~plantIndex) + "\n", ""},
+        {I(~plantIndex), I(5), cantConvertInt.c_str(), ""},
         {S("Plant"), S("x"), "error: Variable::setExternClassType(): can't convert string to Plant\n", ""},
     };
     for (const Case &c : cases) {

@@ -139,21 +139,19 @@ class ExternClassTableTest : public testing::Test {
 protected:
     ExternClassTableTest() {
         events.clear();
-        first = interpreter.getNumExternClasses();
-        builtinTypes = interpreter.externClassTypes.size();
         interpreter.addExternClass("A", a);
         interpreter.addExternClass("B", b);
     }
     Interpreter interpreter;
+    // A and B follow the library's classes: A at first, B at first + 1.
+    const int first = interpreter.getNumExternClasses();
+    const int firstTypes = interpreter.externClassTypes.size();
     LoggedClass *a = new LoggedClass("A", 6000);
     LoggedClass *b = new LoggedClass("B", 6100);
-    // A and B come after the built-in classes.
-    int first = 0;
-    int builtinTypes = 0;
 };
 
 TEST_F(ExternClassTableTest, EachOfTheFourIdentitiesFindsItsClass) {
-    EXPECT_EQ(interpreter.externClassTypes.size(), builtinTypes + 8);
+    EXPECT_EQ(interpreter.externClassTypes.size(), firstTypes + 8);
     for (int form = 0; form < 4; form++) {
         EXPECT_EQ(interpreter.findExternClass(a->identities[form]), first) << form;
         EXPECT_EQ(interpreter.findExternClass(b->identities[form]), first + 1) << form;
@@ -178,7 +176,7 @@ TEST_F(ExternClassTableTest, ASecondNameOrASecondRecordOfAKnownTypeIsRefusedAndN
               "Interpreter::addExternClass(): \"Alias\" class is already defined\n");
     EXPECT_EQ(interpreter.getNumExternClasses(), first + 2);
     EXPECT_EQ(interpreter.externClassNames.size(), first + 2);
-    EXPECT_EQ(interpreter.externClassTypes.size(), builtinTypes + 8);
+    EXPECT_EQ(interpreter.externClassTypes.size(), firstTypes + 8);
     EXPECT_EQ(interpreter.findExternClass(sameName->identities[0]), -1);
     EXPECT_EQ(interpreter.findExternClass("Alias"), -1);
     interpreter.clear();

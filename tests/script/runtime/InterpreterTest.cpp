@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "corelib/CoreLibrary.h"
 #include "script/library/BuiltinLibrary.h"
 #include "script/runtime/ThrowError.h"
 #include "support/RuntimeTestSupport.h"
@@ -39,15 +40,15 @@ TEST(InterpreterTest, ConstructionLeavesEmptyTablesAndIntZeroStack) {
     EXPECT_EQ(interpreter->nameSpaces.size(), 0);
     EXPECT_NE(interpreter->optimizer, nullptr);
     EXPECT_NE(interpreter->machine, nullptr);
-    // The built-in classes come first, at class indices 0 to 2.
-    ASSERT_GE(interpreter->getNumExternClasses(), 3);
+    // Both libraries are registered: the built-in functions, six axis
+    // constants and three classes, then the core classes and constants, the
+    // core globals after the built-in functions.
+    EXPECT_EQ(interpreter->getNumExternClasses(), 3 + CoreLibrary::NUM_CLASSES);
     EXPECT_STREQ(interpreter->getExternClassName(0), "Expression");
     EXPECT_STREQ(interpreter->getExternClassName(1), "Reflection");
     EXPECT_STREQ(interpreter->getExternClassName(2), "Async");
-    // Only the built-in library is registered: its functions and its six
-    // axis constants.
-    EXPECT_EQ(interpreter->get_num_extern_functions(), Builtin::NUM_FUNCTIONS);
-    EXPECT_EQ(interpreter->externVariables.size(), 6);
+    EXPECT_EQ(interpreter->get_extern_function("isAbsolute"), Builtin::NUM_FUNCTIONS);
+    EXPECT_EQ(interpreter->externVariables.size(), 6 + CoreLibrary::NUM_CONSTANTS);
 }
 
 TEST(InterpreterTest, ReservedWordsAreTheNinetyEightNamesOfTheLanguage) {
@@ -111,17 +112,20 @@ TEST(InterpreterTest, ClearOnAFreshInterpreterChangesNothingAndKeepsRegistration
     events.clear();
     Interpreter interpreter;
     interpreter.addExternLibrary("log");
+    const int classes = interpreter.getNumExternClasses();
+    const int functions = interpreter.get_num_extern_functions();
+    const int variables = interpreter.externVariables.size();
     interpreter.addExternVariable("X", new TestVariable("X", 1));
     interpreter.addExternFunction("f", new TestFunction("f", 1));
     auto *record = new LoggedClass("A", 5000);
-    const int first = interpreter.getNumExternClasses();
     interpreter.addExternClass("A", record);
     const std::string before = stateOf(interpreter);
     interpreter.clear();
     EXPECT_EQ(stateOf(interpreter), before);
-    EXPECT_EQ(interpreter.get_extern_class("A"), first);
-    EXPECT_EQ(interpreter.get_extern_function("f"), Builtin::NUM_FUNCTIONS);
-    EXPECT_EQ(interpreter.get_extern_variable("X"), 6);  // after the six axis constants
+    // Each after the libraries' own.
+    EXPECT_EQ(interpreter.get_extern_class("A"), classes);
+    EXPECT_EQ(interpreter.get_extern_function("f"), functions);
+    EXPECT_EQ(interpreter.get_extern_variable("X"), variables);
     EXPECT_TRUE(interpreter.is_extern_library("log"));
     EXPECT_EQ(record->clears, 1);
     EXPECT_EQ(events, std::vector<std::string>({"clear A after 0 releases"}));
@@ -132,13 +136,13 @@ TEST(InterpreterTest, ClearDropsTheProgramAndResetsTheStacks) {
     events.clear();
     Interpreter interpreter;
     auto *record = new LoggedClass("Native", 5100);
-    const int native = interpreter.getNumExternClasses();
+    const int classIndex = interpreter.getNumExternClasses();
     interpreter.addExternClass("Native", record);
     int object = 0;
     const int id = record->add_object(&object);
     interpreter.enterContext();
     // A handle left above the top still holds its reference.
-    interpreter.stack.push().setExternClass(native, id, record->get_instance(id));
+    interpreter.stack.push().setExternClass(classIndex, id, record->get_instance(id));
     interpreter.stack.push().setString("text");
     interpreter.stack.push().setDMat4(Math::dmat4());
     interpreter.stack.setTop(0);

@@ -333,9 +333,12 @@ TEST_F(MachineCalls, AnErrorLeavesAtOnceWithoutUnwinding) {
 TEST_F(MachineCalls, ExternClassesConstructAndRunMethodsOnHandlesAndGuids) {
     auto &base = interpreter.adopt(new TestDouble::TestExternClass("Base", {ExternTypeId{9001, "Base*"}}));
     auto &derived = interpreter.adopt(new TestDouble::TestExternClass("Derived", {ExternTypeId{9101, "Derived*"}}, &base));
-    auto &guids = interpreter.adopt(new TestDouble::TestExternClass("OGUID", {ExternTypeId::get<OGUID *>()}));
-    const int baseIndex = interpreter.findExternClass("Base"), derivedIndex = interpreter.findExternClass("Derived");
+    // The library's OGUID class keeps its place; a double takes over its record.
     const int guidIndex = interpreter.findExternClass("OGUID");
+    auto &guids = *new TestDouble::TestExternClass("OGUID", {ExternTypeId::get<OGUID *>()});
+    delete interpreter.externClasses[guidIndex].record;
+    interpreter.externClasses[guidIndex].record = &guids;
+    const int baseIndex = interpreter.findExternClass("Base"), derivedIndex = interpreter.findExternClass("Derived");
     base.constructorArgs = {0, 2};
     derived.constructorArgs = {0};
     base.methods = {{"m", 1}};

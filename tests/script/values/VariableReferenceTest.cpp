@@ -42,8 +42,9 @@ const ExternTypeId CIRCLE_CONST_REF = ExternTypeId::get<const Circle &>();
 const ExternTypeId IMAGE_PTR = ExternTypeId::get<Picture *>();
 const ExternTypeId UNKNOWN_PTR = ExternTypeId::get<Unknown *>();
 
-// Extern classes firstClass Shape, firstClass + 1 Circle (derived from Shape),
-// firstClass + 2 Image (of Picture objects), after the built-in ones; user
+// Extern classes Shape, Circle (derived from Shape) and Image (of Picture
+// objects) after the library's classes, at first, first + 1, first + 2;
+// user
 // classes Base, Middle (derived from Base) and Leaf (derived from Middle,
 // listing Extra as a further base).
 class VariableReferenceTest : public testing::Test {
@@ -62,13 +63,15 @@ protected:
         interpreter.addExternClass(name, record);
         return *record;
     }
+    // The class type (the complement of the index) of test class k.
+    int typeOf(int k) const { return ~(first + k); }
 
     TestInterpreter interpreter;
     Binding binding;
-    const int firstClass = interpreter.getNumExternClasses();
+    const int first = interpreter.getNumExternClasses();
     ObjectProbe<Shape> &shape = adopt(new ObjectProbe<Shape>(), "Shape");
     ObjectProbe<Circle> &circle = adopt(new ObjectProbe<Circle>(), "Circle");
-    ObjectProbe<Picture> &image = adopt(new ObjectProbe<Picture>(), "Image");
+    ObjectProbe<Picture> &image = adopt(new ObjectProbe<Picture>(), "TestImage");
     TestUserClass base{1 << 18};
     TestUserClass middle{2 << 18, 1 << 18};
     TestUserClass leaf{3 << 18, 2 << 18};
@@ -82,7 +85,7 @@ TEST_F(VariableReferenceTest, SameNativeObjectTwiceGivesEqualHandlesAndTwoRefere
     Variable second;
     second.setExternClassObject(&interpreter, CIRCLE_CONST_REF, &disk, 0, 0);
     EXPECT_EQ(first.type, Variable::EXTERN_CLASS);
-    EXPECT_EQ(first.payload.handle.classID, firstClass + 1);
+    EXPECT_EQ(first.payload.handle.classID, this->first + 1);
     EXPECT_EQ(first.payload.handle.classID, second.payload.handle.classID);
     EXPECT_EQ(first.payload.handle.object, second.payload.handle.object);
     EXPECT_EQ(first.payload.handle.instance, second.payload.handle.instance);
@@ -235,7 +238,7 @@ TEST_F(VariableReferenceTest, OwnershipOperationsCheckTheirObject) {
         EXPECT_EQ(messageOf([&] { c.run(number); }), c.notExtern);
         Variable empty;
         empty.setType(Variable::EXTERN_CLASS);
-        empty.setClassID(2);  // Image, no object
+        empty.setClassID(first + 2);  // Image, no object
         EXPECT_EQ(messageOf([&] { c.run(empty); }), c.nullObject);
     }
 }
@@ -254,14 +257,14 @@ TEST_F(VariableReferenceTest, ReleasedObjectReadsAsNullEverywhere) {
 TEST_F(VariableReferenceTest, CastsMoveTheHandleWithoutCheckingTheClass) {
     Variable v(&interpreter, SHAPE_PTR, &disk, 0, 0);
     int shapeId = v.payload.handle.object;
-    v.setExternClassType(&interpreter, ~(firstClass + 2));  // to Image
-    EXPECT_EQ(v.payload.handle.classID, firstClass + 2);
+    v.setExternClassType(&interpreter, typeOf(2));  // to Image
+    EXPECT_EQ(v.payload.handle.classID, first + 2);
     EXPECT_EQ(v.getExternClassObject(&interpreter), &disk);
     EXPECT_EQ(image.references(v.payload.handle.object), 1);
     EXPECT_EQ(shape.references(shapeId), 0);
 
     v.setExternClassType(&interpreter, "::Circle");
-    EXPECT_EQ(v.payload.handle.classID, firstClass + 1);
+    EXPECT_EQ(v.payload.handle.classID, first + 1);
     EXPECT_EQ(v.getExternClassObject(&interpreter, SHAPE_PTR), &disk);
 
     // A second cast to a record that knows the object reuses its id.
@@ -277,9 +280,9 @@ TEST_F(VariableReferenceTest, CastOfANullOrDeletedObjectGivesANullReference) {
     Variable released(&interpreter, SHAPE_PTR, &disk, 0, 0);
     Variable stale(released);
     released.releaseExternClass(&interpreter);
-    stale.setExternClassType(&interpreter, ~(firstClass + 2));
+    stale.setExternClassType(&interpreter, typeOf(2));
     EXPECT_EQ(stale.type, Variable::EXTERN_CLASS);
-    EXPECT_EQ(stale.payload.handle.classID, firstClass + 2);
+    EXPECT_EQ(stale.payload.handle.classID, first + 2);
     EXPECT_EQ(stale.payload.handle.object, -1);
     EXPECT_EQ(stale.getExternClassObject(&interpreter), nullptr);
     EXPECT_EQ(image.get_num_objects(), 0);
@@ -287,7 +290,7 @@ TEST_F(VariableReferenceTest, CastOfANullOrDeletedObjectGivesANullReference) {
     Variable empty;
     empty.setType(Variable::EXTERN_CLASS);
     empty.setExternClassType(&interpreter, "Circle");
-    EXPECT_EQ(empty.payload.handle.classID, firstClass + 1);
+    EXPECT_EQ(empty.payload.handle.classID, first + 1);
     EXPECT_EQ(empty.payload.handle.object, -1);
     EXPECT_EQ(circle.get_num_objects(), 0);
 
@@ -299,7 +302,7 @@ TEST_F(VariableReferenceTest, CastOfANullOrDeletedObjectGivesANullReference) {
               "Variable::setExternClassType(): can't convert extern class to \n");
     EXPECT_EQ(messageOf([&] { v.setExternClassType(nullptr, -2); }),
               "Variable::setExternClassType(): bad extern class type -2\n");
-    EXPECT_EQ(v.payload.handle.classID, firstClass);
+    EXPECT_EQ(v.payload.handle.classID, first);
     EXPECT_EQ(v.getExternClassObject(&interpreter), &photo);
 }
 
@@ -313,37 +316,38 @@ TEST_F(VariableReferenceTest, FailedCastsThrowAndLeaveTheValue) {
 
     Variable v(&interpreter, SHAPE_PTR, &disk, 0, 0);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(messageOf([&] { v.setExternClassType(&interpreter, -9); }),
-              "Variable::setExternClassType(): bad extern class type -9\n");
+    EXPECT_EQ(messageOf([&] { v.setExternClassType(&interpreter, typeOf(6)); }),
+              "Variable::setExternClassType(): bad extern class type " + std::to_string(typeOf(6)) + "\n");
     EXPECT_EQ(messageOf([&] { v.setExternClassType(&interpreter, 2); }),
               "Variable::setExternClassType(): bad extern class type 2\n");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(messageOf([&] { v.setExternClassType(&interpreter, "Nothing"); }),
               "Interpreter::get_extern_class(): can't find \"Nothing\" class\n");
-    EXPECT_EQ(v.payload.handle.classID, firstClass);
+    EXPECT_EQ(v.payload.handle.classID, first);
     EXPECT_EQ(shape.references(v.payload.handle.object), 1);
     EXPECT_EQ(image.get_num_objects(), 0);
 }
 
 TEST_F(VariableReferenceTest, ExternBaseClassTests) {
     Variable v(&interpreter, CIRCLE_PTR, &disk, 0, 0);
-    EXPECT_EQ(v.isBaseClass(~firstClass), 1);        // Shape, a base of Circle
-    EXPECT_EQ(v.isBaseClass(~(firstClass + 1)), 1);  // Circle itself
-    EXPECT_EQ(v.isBaseClass(~(firstClass + 2)), 0);  // Image
+    EXPECT_EQ(v.isBaseClass(typeOf(0)), 1);  // Shape, a base of Circle
+    EXPECT_EQ(v.isBaseClass(typeOf(1)), 1);  // Circle itself
+    EXPECT_EQ(v.isBaseClass(typeOf(2)), 0);  // Image
     EXPECT_EQ(v.isBaseClass(base.classID), 0);  // a user class id
     testing::internal::CaptureStderr();
-    EXPECT_EQ(messageOf([&] { v.isBaseClass(-10); }), "Variable::isBaseClass(): bad extern class type -10\n");
+    EXPECT_EQ(messageOf([&] { v.isBaseClass(typeOf(7)); }),
+              "Variable::isBaseClass(): bad extern class type " + std::to_string(typeOf(7)) + "\n");
     testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(v.isBaseClass("Shape"), 1);
     EXPECT_EQ(v.isBaseClass("Circle"), 1);
-    EXPECT_EQ(v.isBaseClass("Image"), 0);
+    EXPECT_EQ(v.isBaseClass("TestImage"), 0);
     EXPECT_EQ(v.isBaseClass("Nothing"), 0);
 
     Variable shapeOnly(&interpreter, SHAPE_PTR, &photo, 0, 0);
-    EXPECT_EQ(shapeOnly.isBaseClass(~(firstClass + 1)), 0);  // the base is not derived from Circle
+    EXPECT_EQ(shapeOnly.isBaseClass(typeOf(1)), 0);  // the base is not derived from Circle
     shapeOnly.releaseExternClass(&interpreter);
-    EXPECT_EQ(shapeOnly.isBaseClass(-1), 0);  // the object is gone
+    EXPECT_EQ(shapeOnly.isBaseClass(typeOf(0)), 0);  // the object is gone
     EXPECT_EQ(shapeOnly.isBaseClass("Shape"), 0);
 }
 

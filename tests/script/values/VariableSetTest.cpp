@@ -365,7 +365,7 @@ TEST(VariableSetTest, SetClassIDChangesOnlyObjectValues) {
 
 class VariableSetReferenceTest : public testing::Test {
 protected:
-    // The real record of the native class, registered after the built-in ones.
+    // The real record of the native class, registered as class 0.
     template <class R>
     R &adopt(R *made) {
         interpreter.addExternClass("Widget", made);
@@ -378,7 +378,8 @@ protected:
 
     TestInterpreter interpreter;
     Binding binding;
-    const int widgetClass = interpreter.getNumExternClasses();
+    // Widget's class index, after the library's classes.
+    const int classIndex = interpreter.getNumExternClasses();
     ObjectProbe<Widget> &record = adopt(new ObjectProbe<Widget>());
     Widget native;
     int id = 0;
@@ -387,7 +388,7 @@ protected:
 
 TEST_F(VariableSetReferenceTest, CopyTakesAReferenceAndOverwritingGivesItBack) {
     Variable original;
-    original.setExternClass(widgetClass, id, instance);
+    original.setExternClass(classIndex, id, instance);
     EXPECT_EQ(record.references(id), 1);
     {
         Variable copy(original);
@@ -405,17 +406,17 @@ TEST_F(VariableSetReferenceTest, EverySetterReleasesTheOldReferenceFirst) {
     for (const TypedCase &c : typedCases()) {
         SCOPED_TRACE(c.name);
         Variable v;
-        v.setExternClass(widgetClass, id, instance);
+        v.setExternClass(classIndex, id, instance);
         ASSERT_EQ(record.references(id), 1);
         c.set(v);
         EXPECT_EQ(record.references(id), 0);
         EXPECT_TRUE(c.holds(v));
     }
     Variable v;
-    v.setExternClass(widgetClass, id, instance);
+    v.setExternClass(classIndex, id, instance);
     v.setType(Variable::VEC4);
     EXPECT_EQ(record.references(id), 0);
-    v.setExternClass(widgetClass, id, instance);
+    v.setExternClass(classIndex, id, instance);
     v.setClassID(-1);
     EXPECT_EQ(record.references(id), 0);
     EXPECT_EQ(v.type, Variable::EXTERN_CLASS);
@@ -423,7 +424,7 @@ TEST_F(VariableSetReferenceTest, EverySetterReleasesTheOldReferenceFirst) {
 
 TEST_F(VariableSetReferenceTest, CopyingAValueOntoItselfKeepsItsOnlyReference) {
     Variable v;
-    v.setExternClass(widgetClass, id, instance);
+    v.setExternClass(classIndex, id, instance);
     const int owned = record.add_constructed_object(&native);
     record.manage_constructed_object(owned);
     Variable &alias = v;
@@ -449,7 +450,7 @@ TEST_F(VariableSetReferenceTest, OnlyObjectValuesAskForTheInterpreter) {
         EXPECT_EQ(Interpreter::getCurrentLookups(), before);
     }
     Variable object;
-    object.setExternClass(widgetClass, id, instance);
+    object.setExternClass(classIndex, id, instance);
     Variable copy;
     unsigned before = Interpreter::getCurrentLookups();
     copy.set(object);

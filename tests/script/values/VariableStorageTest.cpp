@@ -341,7 +341,7 @@ TEST(VariableStorageDeathTest, ExhaustedMemoryEndsTheProcessInsteadOfWritingThro
 TEST(VariableStorageTest, ObjectValueOnAThreadWithoutInterpreterStillFreesItsStorage) {
     TestInterpreter interpreter;
     auto *probe = new ObjectProbe<Thing>();
-    const int thingClass = interpreter.getNumExternClasses();
+    const int classIndex = interpreter.getNumExternClasses();
     interpreter.addExternClass("Thing", probe);
     ObjectProbe<Thing> &record = *probe;
     Thing object;
@@ -353,7 +353,7 @@ TEST(VariableStorageTest, ObjectValueOnAThreadWithoutInterpreterStillFreesItsSto
             Binding binding(&interpreter);
             v.setDMat4(Math::dmat4());
             v.setString("text");
-            v.setExternClass(thingClass, id, record.get_instance(id));
+            v.setExternClass(classIndex, id, record.get_instance(id));
             EXPECT_EQ(record.references(id), 1);
         }
     }

@@ -148,9 +148,14 @@ protected:
         interpreter.addExternClass(name, made);
         return *made;
     }
-    const int firstClass = interpreter.getNumExternClasses();
+    // Other and Photo after the library's classes.
+    const int first = interpreter.getNumExternClasses();
     ObjectProbe<Gadget> &other = adopt(new ObjectProbe<Gadget>(), "Other");
-    ObjectProbe<Photo> &record = adopt(new ObjectProbe<Photo>(), "Image");
+    ObjectProbe<Photo> &record = adopt(new ObjectProbe<Photo>(), "Photo");
+    // The handle numbers "class:object:instance" of a Photo value.
+    std::string handleText(int object, int instance) const {
+        return "(" + std::to_string(first + 1) + ":" + std::to_string(object) + ":" + std::to_string(instance) + ")";
+    }
     TestUserClass node{(4 << 18) | 2};
 };
 
@@ -166,15 +171,16 @@ TEST_F(VariableObjectInfoTest, ObjectsAreNamedByTheirClass) {
     Photo native;
     Variable external;
     external.setExternClassObject(&interpreter, ExternTypeId::get<Photo *>(), &native, 0, 0);
-    EXPECT_STREQ(external.getTypeName().get(), "Image");
+    EXPECT_STREQ(external.getTypeName().get(), "Photo");
 
     testing::internal::CaptureStderr();
     {
         Variable broken;
-        broken.setExternClass(7, 0, 0);
+        broken.setExternClass(first + 7, 0, 0);
         EXPECT_STREQ(broken.getTypeName().get(), "");
     }
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Interpreter::getExternClassName(): bad type 7\n"),
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Interpreter::getExternClassName(): bad type " +
+                                                          std::to_string(first + 7) + "\n"),
               std::string::npos);
 }
 
@@ -197,20 +203,19 @@ TEST_F(VariableObjectInfoTest, NullReferencesOfNoClassPrintQuietly) {
 TEST_F(VariableObjectInfoTest, ExternObjectsReadInternalOrExternal) {
     Photo created;
     Photo handedIn;
-    const std::string image = std::to_string(firstClass + 1);
     Variable scriptOwned;
     scriptOwned.setExternClassObject(&interpreter, ExternTypeId::get<Photo *>(), &created, 1, 0);
     Variable nativeOwned;
     nativeOwned.setExternClassObject(&interpreter, ExternTypeId::get<Photo *>(), &handedIn, 0, 0);
-    EXPECT_EQ(std::string(scriptOwned.getTypeInfo().get()), "Image " + pointerText(&created) + " internal (" + image + ":0:0)");
-    EXPECT_EQ(std::string(nativeOwned.getTypeInfo().get()), "Image " + pointerText(&handedIn) + " external (" + image + ":1:1)");
+    EXPECT_EQ(std::string(scriptOwned.getTypeInfo().get()), "Photo " + pointerText(&created) + " internal " + handleText(0, 0));
+    EXPECT_EQ(std::string(nativeOwned.getTypeInfo().get()), "Photo " + pointerText(&handedIn) + " external " + handleText(1, 1));
 
     other.add_constructed_object(&handedIn);
-    EXPECT_EQ(std::string(nativeOwned.getTypeInfo().get()), "Image " + pointerText(&handedIn) + " internal (" + image + ":1:1)");
+    EXPECT_EQ(std::string(nativeOwned.getTypeInfo().get()), "Photo " + pointerText(&handedIn) + " internal " + handleText(1, 1));
 
     // A stale handle prints a null object.
     record.remove_object(0);
-    EXPECT_EQ(std::string(scriptOwned.getTypeInfo().get()), "Image " + pointerText(nullptr) + " external (" + image + ":0:0)");
+    EXPECT_EQ(std::string(scriptOwned.getTypeInfo().get()), "Photo " + pointerText(nullptr) + " external " + handleText(0, 0));
     // The objects are the test's own: they leave both records' care.
     record.remove_constructed_object(record.find_constructed_object(&created));
     other.remove_constructed_object(other.find_constructed_object(&handedIn));

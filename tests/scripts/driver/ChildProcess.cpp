@@ -52,8 +52,8 @@ void ensureStandardFds() {
 
 // Between fork and exec: only async-signal-safe calls. A failure is sent to
 // the parent as {stage, errno} through the close-on-exec status pipe.
-[[noreturn]] void childSide(char *const argv[], const char *directory, int in, int out, int err,
-                            int status) {
+[[noreturn]] void childSide(char *const argv[], char *const envp[], const char *directory, int in, int out,
+                            int err, int status) {
     setpgid(0, 0);
     // Ignored signals stay ignored across exec (the driver ignores SIGPIPE).
     struct sigaction dfl;
@@ -70,13 +70,32 @@ void ensureStandardFds() {
         stage = StageRedirect;
         if (dup2(in, 0) >= 0 && dup2(out, 1) >= 0 && dup2(err, 2) >= 0) {
             stage = StageExec;
-            execv(argv[0], argv);
+            execve(argv[0], argv, envp);
         }
     }
     int message[2] = {stage, errno};
     ssize_t written = write(status, message, sizeof(message));
     (void)written;
     _exit(127);
+}
+
+// The driver's environment with the request's entries put over it; built
+// before fork, as the child may call only async-signal-safe functions.
+std::vector<char *> childEnvironment(const std::vector<std::string> &entries) {
+    std::vector<char *> envp;
+    for (char **variable = environ; *variable; variable++) {
+        const char *equals = std::strchr(*variable, '=');
+        const size_t nameLength = equals ? static_cast<size_t>(equals - *variable) + 1 : std::strlen(*variable);
+        bool replaced = false;
+        for (const std::string &entry : entries)
+            replaced = replaced || entry.compare(0, nameLength, *variable, nameLength) == 0;
+        if (!replaced)
+            envp.push_back(*variable);
+    }
+    for (const std::string &entry : entries)
+        envp.push_back(const_cast<char *>(entry.c_str()));
+    envp.push_back(nullptr);
+    return envp;
 }
 
 int waitBlocking(pid_t pid) {
@@ -113,6 +132,7 @@ ChildResult runChild(const ChildRequest &request) {
     for (const std::string &arg : request.argv)
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
+    std::vector<char *> envp = childEnvironment(request.environment);
 
     int outPipe[2], errPipe[2], statusPipe[2];
     if (!makePipe(outPipe)) {
@@ -132,7 +152,8 @@ ChildResult runChild(const ChildRequest &request) {
     int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     pid_t pid = devNull < 0 ? -1 : fork();
     if (pid == 0)
-        childSide(argv.data(), request.directory.c_str(), devNull, outPipe[1], errPipe[1], statusPipe[1]);
+        childSide(argv.data(), envp.data(), request.directory.c_str(), devNull, outPipe[1], errPipe[1],
+                  statusPipe[1]);
     int forkErrno = errno;
     closeFd(devNull);
     close(outPipe[1]), close(errPipe[1]), close(statusPipe[1]);

@@ -12,6 +12,9 @@ struct ChildRequest {
     std::string directory;          // working directory of the child; empty: inherit
     double timeoutSeconds = 60;
     size_t maxOutputBytes = 16u << 20;  // per stream
+    // "NAME=VALUE" entries the child gets on top of the driver's environment
+    // (an entry replaces the variable of that name).
+    std::vector<std::string> environment;
 };
 
 struct ChildResult {

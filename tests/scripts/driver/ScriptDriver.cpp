@@ -2,7 +2,8 @@
 // written in its comments. Usage:
 //   orvanel_script_driver [--timeout SECONDS] [--max-output BYTES] [--also-run-with LINE] INTERPRETER SCRIPT
 // With --also-run-with, the script runs a second time with LINE appended (in
-// a copy of its directory) and must pass both runs.
+// a copy of its directory) and must pass both runs. Each run gets a fresh
+// empty directory of its own, named in TEST_TMPDIR and removed afterwards.
 // Exit status: 0 passed, 1 failed, 2 the script or the command line is malformed.
 #include <cerrno>
 #include <csignal>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "tests/scripts/driver/ChildProcess.h"
+#include "tests/scripts/driver/RunDirectory.h"
 #include "tests/scripts/driver/ScriptCheck.h"
 #include "tests/scripts/driver/ScriptExpectations.h"
 #include "tests/scripts/driver/ScriptVariant.h"
@@ -87,6 +89,27 @@ bool runAndReport(const std::string &scriptPath, const ScriptExpectations &expec
     return false;
 }
 
+// Runs once in a fresh temporary directory holding the script's files; with
+// "// tempdir" the interpreter works there, on a copy of the script (same
+// file name, so messages keep their names and lines).
+bool runWithTemporaryDirectory(const std::string &scriptPath, const ScriptExpectations &expectations,
+                               ChildRequest request, const std::string &label) {
+    RunDirectory temporary;
+    const std::string &fileName = request.argv[1];
+    bool ready = temporary.ok() && temporary.writeFiles(expectations.files);
+    if (ready && expectations.tempdir) {
+        ready = temporary.copyScript(request.directory + "/" + fileName, fileName);
+        request.directory = temporary.path();
+    }
+    if (!ready) {
+        std::printf("%s: cannot prepare the run%s: %s\n", scriptPath.c_str(),
+                    label.empty() ? "" : (" " + label).c_str(), temporary.error().c_str());
+        return false;
+    }
+    request.environment.push_back("TEST_TMPDIR=" + temporary.path());
+    return runAndReport(scriptPath, expectations, request, label);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -138,7 +161,7 @@ int main(int argc, char **argv) {
     request.argv = {interpreter, slash == std::string::npos ? scriptPath : scriptPath.substr(slash + 1)};
     request.argv.insert(request.argv.end(), expectations.args.begin(), expectations.args.end());
 
-    bool passed = runAndReport(scriptPath, expectations, request, "");
+    bool passed = runWithTemporaryDirectory(scriptPath, expectations, request, "");
     if (!appendedLine.empty()) {
         ScriptVariant variant(request.directory, request.argv[1], appendedLine);
         if (!variant.ok()) {
@@ -148,7 +171,9 @@ int main(int argc, char **argv) {
         }
         ChildRequest second = request;
         second.directory = variant.directory();
-        passed = runAndReport(scriptPath, expectations, second, "with \"" + appendedLine + "\" appended") && passed;
+        passed = runWithTemporaryDirectory(scriptPath, expectations, second,
+                                           "with \"" + appendedLine + "\" appended") &&
+                 passed;
     }
     if (!passed)
         return Failed;

@@ -6,7 +6,7 @@ namespace Orvanel {
 
 namespace {
 
-enum class Directive { None, Expect, ExpectError, Exit, Args };
+enum class Directive { None, Expect, ExpectError, Exit, Args, File, Tempdir };
 
 struct Spelling {
     Directive kind;
@@ -18,9 +18,18 @@ constexpr Spelling spellings[] = {
     {Directive::ExpectError, "// expect error:"},
     {Directive::Exit, "// exit:"},
     {Directive::Args, "// args:"},
+    {Directive::File, "// file:"},
+    {Directive::Tempdir, "// tempdir"},
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isBlankText(std::string_view text) {
+    for (char c : text)
+        if (!isBlank(c))
+            return false;
+    return true;
+}
 
 bool isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -38,11 +47,14 @@ std::string_view readWord(std::string_view text, size_t &pos) {
 
 // True when the comment at `at` ("//" ...) is meant as a directive: one of
 // the directive words (with "error" after "expect") followed by a colon,
-// however it is spaced. A misspaced one would be silently ignored otherwise.
+// however it is spaced, or the word "tempdir" in any spacing. A misspaced
+// one would be silently ignored otherwise.
 bool looksLikeDirective(std::string_view text, size_t at) {
     size_t pos = at + 2;
     std::string_view word = readWord(text, pos);
-    if (word != "expect" && word != "exit" && word != "args")
+    if (word == "tempdir")
+        return true;
+    if (word != "expect" && word != "exit" && word != "args" && word != "file")
         return false;
     if (word == "expect") {
         size_t after = pos;
@@ -63,6 +75,9 @@ Directive findDirective(std::string_view line, std::string_view &rest, bool &mis
         for (const Spelling &s : spellings) {
             if (line.substr(at, s.marker.size()) == s.marker) {
                 rest = line.substr(at + s.marker.size());
+                // "// tempdir" stands alone: anything after it is a misspelling.
+                if (s.kind == Directive::Tempdir && !isBlankText(rest))
+                    break;
                 return s.kind;
             }
         }
@@ -109,6 +124,33 @@ bool parseExitCode(std::string_view text, int &code, std::string &message) {
     return true;
 }
 
+// NAME=TEXT with a relative NAME that stays inside the directory: no
+// leading '/', no empty or ".." component.
+bool parseFile(std::string_view text, ScriptFile &file, std::string &message) {
+    const size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        message = "file directive without NAME=TEXT";
+        return false;
+    }
+    const std::string_view name = text.substr(0, equals);
+    bool inside = !name.empty() && name.front() != '/' && name.back() != '/';
+    for (size_t begin = 0; inside && begin <= name.size();) {
+        size_t end = name.find('/', begin);
+        if (end == std::string_view::npos)
+            end = name.size();
+        const std::string_view part = name.substr(begin, end - begin);
+        inside = !part.empty() && part != "..";
+        begin = end + 1;
+    }
+    if (!inside) {
+        message = "file name " + quoted(name) + " must be relative and stay inside the directory";
+        return false;
+    }
+    file.name = std::string(name);
+    file.text = std::string(text.substr(equals + 1));
+    return true;
+}
+
 std::string_view dropOneBlank(std::string_view text) {
     if (!text.empty() && text[0] == ' ')
         text.remove_prefix(1);
@@ -132,7 +174,7 @@ ScriptExpectations parseExpectations(std::string_view script) {
             if (misspelt)
                 result.problems.push_back(
                     {number, "misspelt directive: write //, one blank, then \"expect:\", "
-                             "\"expect error:\", \"exit:\" or \"args:\""});
+                             "\"expect error:\", \"exit:\", \"args:\", \"file:\" or \"tempdir\""});
             break;
         case Directive::Expect:
             result.stdoutLines.push_back({number, std::string(dropOneBlank(rest))});
@@ -158,6 +200,24 @@ ScriptExpectations parseExpectations(std::string_view script) {
             } else {
                 result.args = splitBlanks(rest);
                 result.argsLine = number;
+            }
+            break;
+        case Directive::File: {
+            ScriptFile file{number, "", ""};
+            std::string message;
+            if (parseFile(dropOneBlank(rest), file, message))
+                result.files.push_back(file);
+            else
+                result.problems.push_back({number, message});
+            break;
+        }
+        case Directive::Tempdir:
+            if (result.tempdir) {
+                result.problems.push_back(
+                    {number, "second tempdir directive (first on line " + std::to_string(result.tempdirLine) + ")"});
+            } else {
+                result.tempdir = true;
+                result.tempdirLine = number;
             }
             break;
         }

@@ -95,6 +95,19 @@ TEST(ScriptExpectations, MalformedDirectives) {
         {"// expect error : a", 1},
         {"x; //exit: 2", 1},
         {"\n\n//args: a", 3},
+        {"//file: a=1", 1},
+        {"// file : a=1", 1},
+        {"// file: a", 1},                      // no NAME=TEXT
+        {"// file: =x", 1},                     // no name
+        {"// file: /etc/x=1", 1},               // absolute
+        {"// file: ../x=1", 1},                 // leaving the directory
+        {"// file: a/../../x=1", 1},
+        {"// file: a//b=1", 1},
+        {"// file: a/=1", 1},
+        {"//tempdir", 1},
+        {"// tempdir:", 1},
+        {"// tempdir now", 1},
+        {"// tempdir\n// tempdir", 2},         // a second tempdir
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -104,6 +117,27 @@ TEST(ScriptExpectations, MalformedDirectives) {
     }
 }
 
+// Files in order with their texts as written (an '=' in the text stays);
+// a repeated name is kept twice, the run appends.
+TEST(ScriptExpectations, FilesAndTempdir) {
+    ScriptExpectations e = parseExpectations(
+        "// file: in.txt=first line\n"
+        "x = 1; // file: sub/dir/data.csv=a=b, c\n"
+        "// file: in.txt=\n"
+        "// tempdir  \n");
+    ASSERT_FALSE(e.malformed());
+    ASSERT_EQ(e.files.size(), 3u);
+    EXPECT_EQ(e.files[0].line, 1);
+    EXPECT_EQ(e.files[0].name, "in.txt");
+    EXPECT_EQ(e.files[0].text, "first line");
+    EXPECT_EQ(e.files[1].name, "sub/dir/data.csv");
+    EXPECT_EQ(e.files[1].text, "a=b, c");
+    EXPECT_EQ(e.files[2].text, "");
+    EXPECT_TRUE(e.tempdir);
+    EXPECT_EQ(e.tempdirLine, 4);
+    EXPECT_FALSE(parseExpectations("// expect: x").tempdir);
+}
+
 TEST(ScriptExpectations, OrdinaryCommentsAreNotDirectives) {
     const char *texts[] = {
         "// expect the loop to end",
@@ -111,6 +145,9 @@ TEST(ScriptExpectations, OrdinaryCommentsAreNotDirectives) {
         "// exits: soon",
         "// arguments: none",
         "// EXPECT: upper case is prose",
+        "// temp dir",
+        "// the tempdir directive",
+        "// files: several",
         "/* // expectation: */",
         "url = \"http://example.com:80/exit\"; // args are read later",
     };

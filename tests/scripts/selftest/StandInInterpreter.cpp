@@ -11,9 +11,16 @@
 //   @flood BYTES     that many 'x' bytes on stdout, in lines of 64
 //   @abort           ends by SIGABRT
 //   @exit N          the exit code once all lines are done (default 0)
+//   @tmplist         every file below $TEST_TMPDIR, relative and sorted, one a line
+//   @tmpcat NAME     the bytes of $TEST_TMPDIR/NAME on stdout
+//   @tmpwrite NAME   makes the file $TEST_TMPDIR/NAME
+//   @tmpcwd          "tmpdir" when the working directory is $TEST_TMPDIR, else "elsewhere"
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -32,6 +39,23 @@ bool command(const std::string &line, const char *name, std::string &rest) {
         return false;
     rest = line.substr(prefix.size() + 1);
     return true;
+}
+
+std::filesystem::path temporaryDirectory() {
+    const char *path = std::getenv("TEST_TMPDIR");
+    return path ? path : "/nonexistent-TEST_TMPDIR";
+}
+
+void listTemporaryFiles() {
+    std::set<std::string> names;
+    std::error_code failure;
+    const std::filesystem::path root = temporaryDirectory();
+    for (auto it = std::filesystem::recursive_directory_iterator(root, failure);
+         !failure && it != std::filesystem::recursive_directory_iterator(); it.increment(failure))
+        if (it->is_regular_file())
+            names.insert(std::filesystem::relative(it->path(), root).string());
+    for (const std::string &name : names)
+        std::printf("%s\n", name.c_str());
 }
 
 } // namespace
@@ -72,6 +96,18 @@ int main(int argc, char **argv) {
         } else if (command(line, "@abort", rest)) {
             std::fflush(stdout);
             std::abort();
+        } else if (command(line, "@tmplist", rest)) {
+            listTemporaryFiles();
+        } else if (command(line, "@tmpcat", rest)) {
+            std::ifstream file(temporaryDirectory() / rest, std::ios::binary);
+            std::fflush(stdout);
+            std::cout << file.rdbuf() << std::flush;
+        } else if (command(line, "@tmpwrite", rest)) {
+            std::ofstream(temporaryDirectory() / rest) << "x";
+        } else if (command(line, "@tmpcwd", rest)) {
+            std::error_code failure;
+            const bool same = std::filesystem::equivalent(std::filesystem::current_path(), temporaryDirectory(), failure);
+            std::printf("%s\n", same ? "tmpdir" : "elsewhere");
         } else if (command(line, "@exit", rest)) {
             exitCode = std::atoi(rest.c_str());
         }

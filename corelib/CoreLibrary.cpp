@@ -1,0 +1,142 @@
+// Registration order is the script API: class indices, constant and
+// function indices follow it, so classes, constants and globals are never
+// reordered. Each class block runs: constants, constructors, constants,
+// rows, constants, base link, class record, globals. A base link copies a
+// snapshot of the base's table, so a base is complete before it is linked.
+//
+// Classes whose native side is built elsewhere hold their place with a
+// PendingCoreClass<index> record; each has a marked block where its
+// constructors, rows and base link go.
+#include "corelib/CoreLibrary.h"
+
+#include "core/Blob.h"
+#include "core/Dir.h"
+#include "core/File.h"
+#include "core/FileSystem.h"
+#include "core/OGUID.h"
+#include "core/SSLSocket.h"
+#include "core/Socket.h"
+#include "core/Stream.h"
+#include "corelib/BlobClass.h"
+#include "corelib/CoreConstants.h"
+#include "corelib/FileClass.h"
+#include "corelib/PendingCoreClass.h"
+#include "corelib/StreamClass.h"
+#include "script/binding/ExternClassRecord.h"
+#include "script/binding/ExternFunction.h"
+#include "script/runtime/Interpreter.h"
+
+namespace Orvanel {
+namespace CoreLibrary {
+
+namespace {
+
+// A class with no rows yet: its record keeps the class index.
+template <class T>
+ExternClass<T> *addEmpty(Interpreter *interpreter, const char *name) {
+    auto *record = new ExternClass<T>();
+    interpreter->addExternClass(name, record);
+    return record;
+}
+
+}  // namespace
+
+void add(Interpreter *interpreter) {
+    using CoreConstants::add;
+
+    // Dir (3), then the global isAbsolute.
+    auto *dir = new ExternClass<Dir>();
+    FileClass::addDir(dir);
+    add(interpreter, CoreConstants::DIR_ATTRIBUTES);
+    FileClass::addDirRows(dir);
+    interpreter->addExternClass("Dir", dir);
+    interpreter->addExternFunction("isAbsolute", createExternFunction(&FileSystem::isAbsolute));
+
+    // Stream (4): no constructor; its byte orders come before the record.
+    add(interpreter, CoreConstants::STREAM_ORDERS);
+    auto *stream = new ExternClass<Stream>();
+    add(interpreter, CoreConstants::STREAM_TYPES);
+    StreamClass::addRows(stream);
+    interpreter->addExternClass("Stream", stream);
+
+    // File (5) and Blob (6) take Stream's rows after their own.
+    auto *file = new ExternClass<File>();
+    FileClass::addFile(file);
+    file->addBaseClass(stream);
+    interpreter->addExternClass("File", file);
+
+    auto *blob = new ExternClass<Blob>();
+    BlobClass::add(blob);
+    blob->addBaseClass(stream);
+    interpreter->addExternClass("Blob", blob);
+
+    // ---- Socket (7) and SSLSocket (8) block ----
+    // Socket: its constants, then constructors, rows, the base link to
+    // Stream. SSLSocket: its constants, then constructors, rows, the base
+    // link to Socket.
+    add(interpreter, CoreConstants::SOCKET_TYPES);
+    auto *socket = new ExternClass<Socket>();
+    interpreter->addExternClass("Socket", socket);
+    add(interpreter, CoreConstants::SSL_SOCKET);
+    auto *sslSocket = new ExternClass<SSLSocket>();
+    interpreter->addExternClass("SSLSocket", sslSocket);
+    // ---- end of the Socket and SSLSocket block ----
+
+    // ---- Xml (9), VeskValue (10), VeskArg (11), VeskNode (12), Json (13) block ----
+    addEmpty<PendingCoreClass<9>>(interpreter, "Xml");
+    addEmpty<PendingCoreClass<10>>(interpreter, "VeskValue");
+    addEmpty<PendingCoreClass<11>>(interpreter, "VeskArg");
+    addEmpty<PendingCoreClass<12>>(interpreter, "VeskNode");
+    addEmpty<PendingCoreClass<13>>(interpreter, "Json");
+    // ---- end of the Xml and Json block ----
+
+    // ---- SplineGraph (14) and Path (15) block ----
+    addEmpty<PendingCoreClass<14>>(interpreter, "SplineGraph");
+    addEmpty<PendingCoreClass<15>>(interpreter, "Path");
+    // ---- end of the SplineGraph and Path block ----
+
+    // ---- Mesh (16) block ----
+    // Lightmap modes, constructors, rows, the three flags, then the two
+    // global orthoTangent functions.
+    add(interpreter, CoreConstants::MESH_LIGHTMAP);
+    auto *mesh = new ExternClass<PendingCoreClass<16>>();
+    add(interpreter, CoreConstants::MESH_FLAGS);
+    interpreter->addExternClass("Mesh", mesh);
+    // ---- end of the Mesh block ----
+
+    // ---- BoundSphere (17), BoundBox (18), BoundFrustum (19) block ----
+    addEmpty<PendingCoreClass<17>>(interpreter, "BoundSphere");
+    addEmpty<PendingCoreClass<18>>(interpreter, "BoundBox");
+    addEmpty<PendingCoreClass<19>>(interpreter, "BoundFrustum");
+    // ---- end of the bound volume block ----
+
+    // ---- OGUID (20) and Palette (21) block ----
+    addEmpty<OGUID>(interpreter, "OGUID");
+    addEmpty<Palette>(interpreter, "Palette");
+    // ---- end of the OGUID and Palette block ----
+
+    // ---- Image (22) and ImageConverter (23) block ----
+    // Image: constructors, its constants, rows. ImageConverter: its
+    // constructor, its constants, rows.
+    auto *image = new ExternClass<PendingCoreClass<22>>();
+    add(interpreter, CoreConstants::IMAGE);
+    interpreter->addExternClass("Image", image);
+    auto *converter = new ExternClass<PendingCoreClass<23>>();
+    add(interpreter, CoreConstants::IMAGE_CONVERTER);
+    interpreter->addExternClass("ImageConverter", converter);
+    // ---- end of the Image and ImageConverter block ----
+
+    // ---- Curve2d (24) block ----
+    add(interpreter, CoreConstants::CURVE2D);
+    addEmpty<PendingCoreClass<24>>(interpreter, "Curve2d");
+    // ---- end of the Curve2d block ----
+
+    // ---- RegExp (25) block ----
+    // Constructors and rows, then re_match, re_search and re_replace, the
+    // last registrations of the library.
+    addEmpty<PendingCoreClass<25>>(interpreter, "RegExp");
+    // ---- end of the RegExp block ----
+}
+
+}  // namespace CoreLibrary
+}  // namespace Orvanel
