@@ -32,6 +32,11 @@ int plainOf(int block) {
     return -1;
 }
 
+// DXT1 decodes with alpha: its three-colour blocks hold transparent texels.
+int decodedFormat(int block) {
+    return block == Image::IMAGE_FORMAT_DXT1 ? Image::IMAGE_FORMAT_RGBA8 : plainOf(block);
+}
+
 // The automatic choice; DXT3 is made only on request.
 int automaticBlockFormat(int plain) {
     if (plain == Image::IMAGE_FORMAT_RGBA8) return Image::IMAGE_FORMAT_DXT5;
@@ -162,7 +167,7 @@ int Image::decompress() {
         return 0;
     }
     const int source = format;
-    const int target = source == IMAGE_FORMAT_DXT1 ? IMAGE_FORMAT_RGBA8 : plainOf(source);
+    const int target = decodedFormat(source);
     const int pixelSize = getFormatPixelSize(target);
     format = target;
     const int64_t plainSize = getSize();
@@ -192,15 +197,13 @@ void Image::getDecompressBlock(int x, int y, int64_t offset, int mip, Pixel &pix
     }
     const int64_t blocksPerRow = (getWidth(mip) + 3) / 4;
     const unsigned char *block = data + offset + (blocksPerRow * (y >> 2) + (x >> 2)) * getPixelSize();
-    unsigned char texels[16][4];
-    const int plain = plainOf(format);
-    const int pixelSize = getFormatPixelSize(format == IMAGE_FORMAT_DXT1 ? IMAGE_FORMAT_RGBA8 : plain);
-    unsigned char scratch[16 * 4] = {};
+    const int pixelSize = getFormatPixelSize(decodedFormat(format));
+    unsigned char scratch[16 * 4];
     decodeBlock(format, scratch, block, 4, 4, pixelSize, 4 * pixelSize);
-    for (int k = 0; k < 16; k++) {
-        for (int c = 0; c < 4; c++) texels[k][c] = c < pixelSize ? scratch[k * pixelSize + c] : 0;
-        if (pixelSize < 4 || format == IMAGE_FORMAT_DXT1) texels[k][3] = 255;
-    }
-    const unsigned char *texel = texels[(x & 3) + 4 * (y & 3)];
-    pixel = {texel[0], texel[1], texel[2], texel[3]};
+    const unsigned char *texel = scratch + ((x & 3) + 4 * (y & 3)) * pixelSize;
+    // DXT1's transparent entry reads as opaque here, unlike in decompress.
+    pixel.r = texel[0];
+    pixel.g = pixelSize > 1 ? texel[1] : 0;
+    pixel.b = pixelSize > 2 ? texel[2] : 0;
+    pixel.a = pixelSize > 3 && format != IMAGE_FORMAT_DXT1 ? texel[3] : 255;
 }
