@@ -1,5 +1,6 @@
 // resample's two paths and three filters, resize's mip reuse and refusals,
-// resizeFrom, and conversion between every pair of the 26 formats.
+// resizeFrom, conversion between every pair of the 26 formats, and what the
+// format operations do when their new block can't be had.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "image/Image.h"
+#include "tests/core/HeapFailures.h"
 
 namespace {
 
@@ -272,4 +274,33 @@ TEST(ResampleTest, ConversionRoutesThroughCombinedAndBlockFormats) {
     ASSERT_EQ(large.convertToFormat(Image::IMAGE_FORMAT_DXT5), 1);
     EXPECT_EQ(large.format, Image::IMAGE_FORMAT_DXT5);
     EXPECT_EQ(large.data[0], 255);
+}
+
+// A shape far larger than the block makes the new block impossible: each
+// operation answers 0 and leaves format, size and block as they were.
+TEST(ResampleTest, FailedAllocationsKeepTheImage) {
+    struct Case {
+        const char *name;
+        int format;
+        std::function<int(Image &)> run;
+    };
+    const Case cases[] = {
+        {"combine", Image::IMAGE_FORMAT_RGBA16, [](Image &i) { return i.combine(-1); }},
+        {"decombine", Image::IMAGE_FORMAT_RGB565, [](Image &i) { return i.decombine(); }},
+        {"compress", Image::IMAGE_FORMAT_R8, [](Image &i) { return i.compress(-1); }},
+        {"decompress", Image::IMAGE_FORMAT_DXT1, [](Image &i) { return i.decompress(); }},
+        {"resize", Image::IMAGE_FORMAT_RGBA8, [](Image &i) { return i.resize(1 << 24, 1 << 24); }},
+    };
+    for (const Case &c : cases) {
+        Image image;
+        image.create2D(4, 4, c.format);
+        unsigned char *block = image.data;
+        image.width = image.height = 1 << 23;
+        std::string log = captured([&] { EXPECT_EQ(c.run(image), 0) << c.name; });
+        EXPECT_NE(log.find("allocate"), std::string::npos) << c.name << ": " << log;
+        EXPECT_EQ(image.format, c.format) << c.name;
+        EXPECT_EQ(image.width, 1 << 23) << c.name;
+        EXPECT_EQ(image.data, block) << c.name;
+        image.width = image.height = 4;
+    }
 }
