@@ -63,13 +63,16 @@ void forEachBlock(const Image &shape, unsigned char *plain, int64_t plainSize, i
                 for (int m = 0; m < mip; m++)
                     plainOffset += int64_t(shape.getWidth(m)) * shape.getHeight(m) * shape.getDepth(m) * pixelSize;
                 unsigned char *in = plain + layer * plainLayer + face * (plainLayer / shape.faces) + plainOffset;
-                unsigned char *out = blocks + layer * blockLayer + face * (blockLayer / shape.faces) + shape.getOffset(mip);
+                unsigned char *out =
+                    blocks + layer * blockLayer + face * (blockLayer / shape.faces) + shape.getOffset(mip);
                 const size_t rowStep = static_cast<size_t>(lw) * pixelSize;
                 for (int64_t z = 0; z < ld; z++)
                     for (int64_t y = 0; y < lh; y += 4)
                         for (int64_t x = 0; x < lw; x += 4, out += blockSize)
-                            visit(in + (z * lh + y) * rowStep + x * pixelSize, out, static_cast<int>(std::min<int64_t>(4, lw - x)),
-                                  static_cast<int>(std::min<int64_t>(4, lh - y)), static_cast<size_t>(pixelSize), rowStep);
+                            visit(in + (z * lh + y) * rowStep + x * pixelSize, out,
+                                  static_cast<int>(std::min<int64_t>(4, lw - x)),
+                                  static_cast<int>(std::min<int64_t>(4, lh - y)), static_cast<size_t>(pixelSize),
+                                  rowStep);
             }
 }
 

@@ -4,6 +4,7 @@
 // No allocation and no division in the inner searches.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "image/Image.h"
@@ -99,7 +100,8 @@ void compressBlockSolidDXT1(unsigned char *block, const Colour &target, const Co
     int candidates[9];
     for (int k = 0; k < 9; k++) {
         int q = -16 + 4 * k;
-        candidates[k] = quantise565({clampWorking(target.r + q), clampWorking(target.g + q), clampWorking(target.b + q)});
+        candidates[k] =
+            quantise565({clampWorking(target.r + q), clampWorking(target.g + q), clampWorking(target.b + q)});
     }
     int c0 = quantise565(target), c1 = c0;
     uint32_t best = INT32_MAX;

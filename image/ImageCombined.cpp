@@ -1,7 +1,6 @@
 // Combined pixel formats (RGB565, RGBA4, RGB5A1, RGB10A2, RG11B10F): packing
 // plain pixels into them and unpacking them again. The four integer formats
 // are one table of channel fields; RG11B10F has its small floats and dither.
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>

@@ -6,7 +6,6 @@
 #include <cfloat>
 #include <cstring>
 #include <type_traits>
-#include <vector>
 
 #include "core/Log.h"
 #include "image/Image.h"

@@ -58,7 +58,8 @@ TEST(CombinedFormatTest, IntegerFormatsPackAndUnpack) {
         {Image::IMAGE_FORMAT_RGBA8, Image::IMAGE_FORMAT_RGBA4, {255, 136, 8, 119}, Image::IMAGE_FORMAT_RGBA4, 0x7F80,
          {255, 136, 0, 119}},
         {Image::IMAGE_FORMAT_RGBA8, -1, {255, 0, 132, 1}, Image::IMAGE_FORMAT_RGB5A1, 0xFC10, {255, 0, 131, 255}},
-        {Image::IMAGE_FORMAT_RGBA8, Image::IMAGE_FORMAT_RGB5A1, {0, 0, 0, 0}, Image::IMAGE_FORMAT_RGB5A1, 0, {0, 0, 0, 0}},
+        {Image::IMAGE_FORMAT_RGBA8, Image::IMAGE_FORMAT_RGB5A1, {0, 0, 0, 0}, Image::IMAGE_FORMAT_RGB5A1, 0,
+         {0, 0, 0, 0}},
         {Image::IMAGE_FORMAT_RGBA16, -1, {65535, 0, 32, 65535}, Image::IMAGE_FORMAT_RGB10A2, 0xC00003FF,
          {65535, 0, 0, 65535}},
         {Image::IMAGE_FORMAT_RGBA16, -1, {0, 32768, 65535, 32768}, Image::IMAGE_FORMAT_RGB10A2, 0xBFF80000,
@@ -102,7 +103,8 @@ TEST(CombinedFormatTest, EveryIntegerWordSurvivesDecombineAndCombine) {
     Image wide;
     wide.create2D(1024, 4, Image::IMAGE_FORMAT_RGB10A2);
     std::vector<uint32_t> words(4096);
-    for (uint32_t i = 0; i < 4096; i++) words[i] = (i & 1023) | (1023 - (i & 1023)) << 10 | ((i * 7) & 1023) << 20 | (i >> 10) << 30;
+    for (uint32_t i = 0; i < 4096; i++)
+        words[i] = (i & 1023) | (1023 - (i & 1023)) << 10 | ((i * 7) & 1023) << 20 | (i >> 10) << 30;
     fill(wide, words);
     ASSERT_EQ(wide.decombine(), 1);
     ASSERT_EQ(wide.combine(Image::IMAGE_FORMAT_RGB10A2), 1);

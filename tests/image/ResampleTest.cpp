@@ -81,7 +81,10 @@ TEST(ResampleTest, ShrinkingPath) {
 
     // 4x4 to 1x1 (sx = sy = 4): per-channel minimum and truncated mean, two channels.
     std::vector<uint8_t> pairs(32);
-    for (int i = 0; i < 16; i++) pairs[2 * i] = static_cast<uint8_t>(10 + i), pairs[2 * i + 1] = static_cast<uint8_t>(200 - 3 * i);
+    for (int i = 0; i < 16; i++) {
+        pairs[2 * i] = static_cast<uint8_t>(10 + i);
+        pairs[2 * i + 1] = static_cast<uint8_t>(200 - 3 * i);
+    }
     EXPECT_EQ(resampled(pairs, 4, 4, 1, 1, Image::IMAGE_FILTER_MIN, 2), (std::vector<uint8_t>{10, 155}));
     EXPECT_EQ(resampled(pairs, 4, 4, 1, 1, Image::IMAGE_FILTER_LINEAR, 2), (std::vector<uint8_t>{17, 177}));
 
@@ -174,7 +177,8 @@ TEST(ResampleTest, ResizeFiltersEveryFormatAndRefuses) {
     };
     const Case cases[] = {
         {[](Image &) {}, 2, 2, "Image::resize(): image is not loaded\n"},
-        {[](Image &i) { i.create3D(4, 4, 4, Image::IMAGE_FORMAT_R8); }, 2, 3, "Image::resize(): can't resize 3D image\n"},
+        {[](Image &i) { i.create3D(4, 4, 4, Image::IMAGE_FORMAT_R8); }, 2, 3,
+         "Image::resize(): can't resize 3D image\n"},
         {[](Image &i) { i.create2D(6, 6, Image::IMAGE_FORMAT_DXT1); }, 3, 3,
          "Image::decompress(): can't decompress 6x6 image\n"
          "Image::resize(): bad size 6x6 for DXT1 decompression, must be aligned by 4\n"},
@@ -223,7 +227,8 @@ TEST(ResampleTest, ResizeFrom) {
     EXPECT_EQ(captured([&] { EXPECT_EQ(cube.resizeFrom(image), 0); }), "Image::resize(): can't resize Cube image\n");
     Image odd;
     odd.create2D(6, 6, Image::IMAGE_FORMAT_DXT1);
-    EXPECT_EQ(captured([&] { EXPECT_EQ(odd.resizeFrom(image), 0); }), "Image::decompress(): can't decompress 6x6 image\n");
+    EXPECT_EQ(captured([&] { EXPECT_EQ(odd.resizeFrom(image), 0); }),
+              "Image::decompress(): can't decompress 6x6 image\n");
     EXPECT_EQ(odd.format, Image::IMAGE_FORMAT_DXT1);
 }
 
