@@ -202,12 +202,70 @@ public:
     int convertToFormat(int format);
 
     // Combined pixel formats -----------------------------------------------
-    int combine(int format);
+    int combine(int format = -1);
     int decombine();
 
     // Block compression codec ----------------------------------------------
-    int compress(int format);
+    int compress(int format = -1);
     int decompress();
+
+    // Image filter constants; resampling treats every value other than
+    // point and min as linear.
+    enum {
+        IMAGE_FILTER_POINT = 0,
+        IMAGE_FILTER_LINEAR,
+        IMAGE_FILTER_MIN,
+        IMAGE_FILTER_BLUR,
+        IMAGE_FILTER_SHARPEN,
+    };
+
+    // One pixel in its stored encoding, channel order R, G, B, A.
+    struct Pixel {
+        uint32_t r;
+        uint32_t g;
+        uint32_t b;
+        uint32_t a;
+    };
+
+    // Mip levels side by side in one row <-> a mipmapped 2D image.
+    int combineMipmaps();
+    int decombineMipmaps();
+
+    // Decodes the block of level mip (starting `offset` bytes into data)
+    // that holds texel (x, y) and stores that texel as 0..255 channels.
+    void getDecompressBlock(int x, int y, int64_t offset, int mip, Pixel &pixel) const;
+
+    // One 4x4 block each: width and height in texels (1..4), the byte step
+    // from texel to texel and from row to row. The colour weights are red,
+    // green and blue of the colour error.
+    struct ColourWeights {
+        uint32_t r;
+        uint32_t g;
+        uint32_t b;
+    };
+    static void compressBlockDXT1(unsigned char *block, const unsigned char *source, int width, int height,
+                                  size_t step, size_t row_step, const ColourWeights &weights);
+    static void compressBlockAlpha4(unsigned char *block, const unsigned char *source, int width, int height,
+                                    size_t step, size_t row_step);
+    static void compressBlockAlpha8(unsigned char *block, const unsigned char *source, int width, int height,
+                                    size_t step, size_t row_step);
+    static void decompressBlockDXT1(unsigned char *destination, const unsigned char *block, int width, int height,
+                                    size_t step, size_t row_step);
+    static void decompressBlockAlpha4(unsigned char *destination, const unsigned char *block, int width,
+                                      int height, size_t step, size_t row_step);
+    static void decompressBlockAlpha8(unsigned char *destination, const unsigned char *block, int width,
+                                      int height, size_t step, size_t row_step);
+
+    // Resampling -------------------------------------------------------------
+    int resize(int width, int height, int filter = IMAGE_FILTER_LINEAR);
+    int resizeFrom(const Image &source, int filter = IMAGE_FILTER_LINEAR);
+    // One level of C interleaved channels, W x H into w x h.
+    static void resample(uint8_t *destination, const uint8_t *source, uint64_t W, uint64_t H, uint64_t w, uint64_t h,
+                         uint64_t C, int filter);
+    static void resample(uint16_t *destination, const uint16_t *source, uint64_t W, uint64_t H, uint64_t w,
+                         uint64_t h, uint64_t C, int filter);
+    static void resample(float *destination, const float *source, uint64_t W, uint64_t H, uint64_t w, uint64_t h,
+                         uint64_t C, int filter);
 
     // The record's fields, in file order.
     int type;
