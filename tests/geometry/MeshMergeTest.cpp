@@ -279,6 +279,8 @@ TEST(MeshMergeTest, AMeshMergedWithItselfActsLikeASeparateCopy) {
     addFan(original, "fan", 6);
     original.addTexCoord1(v2(1, 1), 1);
     original.addColor(vec4{{{1, 1, 1, 1}}}, 1);
+    int shortWeights = addShape(original, "short weights", 4, 0, {0, 1, 2}, {0, 1, 2});
+    original.surfaces[shortWeights].weights.append(weightOf({2}));
     while (original.surfaces.size() < original.surfaces.getCapacity()) original.addSurface("filler");
     struct Case {
         const char *what;
@@ -288,6 +290,8 @@ TEST(MeshMergeTest, AMeshMergedWithItselfActsLikeASeparateCopy) {
         {"copy form, storage grows", [](Mesh &m, const Mesh &src) { return m.addMeshSurface("dup", src, 1); }},
         {"merge into itself", [](Mesh &m, const Mesh &src) { return m.addMeshSurface(1, src, 1); }},
         {"merge into another surface", [](Mesh &m, const Mesh &src) { return m.addMeshSurface(0, src, 1, 0); }},
+        {"merge into itself, padding its weights",
+         [](Mesh &m, const Mesh &src) { return m.addMeshSurface(2, src, 2); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
