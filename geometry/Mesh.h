@@ -116,12 +116,12 @@ public:
         BoundBox bound_box;
         BoundSphere bound_sphere;
         Vector<Target> targets;
-        Vector<Weight> weights;      // one per CVertex
-        Vector<vec2> texcoords_0;    // one per TVertex
-        Vector<vec2> texcoords_1;    // one per TVertex
-        Vector<Color> colors;        // one per TVertex
-        Vector<int> cindices;        // three per triangle, into the CVertex space
-        Vector<int> tindices;        // three per triangle, into the TVertex space
+        Vector<Weight> weights;    // one per CVertex
+        Vector<vec2> texcoords_0;  // one per TVertex
+        Vector<vec2> texcoords_1;  // one per TVertex
+        Vector<Color> colors;      // one per TVertex
+        Vector<int> cindices;      // three per triangle, into the CVertex space
+        Vector<int> tindices;      // three per triangle, into the TVertex space
         Vector<IntersectionNode> intersection_nodes;
         Vector<int> intersection_triangles;  // position in cindices of each triangle's first corner
 

@@ -2,6 +2,7 @@
 // new surface, or merged into an existing surface with its indices shifted
 // past the existing vertices. Skin weights are re-bound to this mesh's bones
 // by name when the two skeletons differ.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -40,7 +41,7 @@ public:
         for (int i = from; i < weights.size(); i++) {
             Mesh::Weight &weight = weights[i];
             // The count comes from files and scripts: never beyond the four entries.
-            int used = weight.count < 0 ? 0 : weight.count > Mesh::MESH_NUM_WEIGHTS ? Mesh::MESH_NUM_WEIGHTS : weight.count;
+            int used = std::clamp(weight.count, 0, static_cast<int>(Mesh::MESH_NUM_WEIGHTS));
             for (int j = 0; j < used; j++) weight.bones[j] = static_cast<int16_t>(bind(weight.bones[j]));
         }
     }
