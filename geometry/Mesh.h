@@ -1,0 +1,227 @@
+#pragma once
+// The mesh record: a skeleton of named bones, skeletal animations and named
+// surfaces, each with its shapes (target 0 the base shape, the others morph
+// targets), skin weights, two texture-coordinate sets, colours, two parallel
+// index lists and an optional intersection tree, plus the bounds of every
+// surface and of the whole mesh. Each family of mesh operations lives in its
+// own source file beside this one; this header is the one record.
+//
+// A surface numbers its vertices twice. CVertex indexes the positions of
+// every target and the weights; TVertex indexes the normals and tangents of
+// every target, both texture-coordinate sets and the colours. Corner k of
+// triangle t uses CVertex cindices[3t + k] and TVertex tindices[3t + k].
+// Triangles are wound counter-clockwise seen from the outside.
+//
+// Records refer to one another by index only, so copying a record copies
+// everything and growth of a record vector moves strings and arrays over
+// without duplicating them. A mesh has no lock: one thread at a time.
+#include <cstdint>
+
+#include "core/BaseObject.h"
+#include "core/String.h"
+#include "core/Vector.h"
+#include "core/math/Bounds.h"
+#include "core/math/Math.h"
+
+namespace Orvanel {
+
+class Mesh : public OrvanelBaseObject {
+public:
+    using vec2 = Math::vec2;
+    using vec3 = Math::vec3;
+    using vec4 = Math::vec4;
+    using quat = Math::quat;
+    using BoundBox = Math::BoundBox;
+    using BoundSphere = Math::BoundSphere;
+
+    // Lightmap resolution modes of a surface.
+    enum {
+        MESH_LIGHTMAP_RESOLUTION_MODE_32 = 0,
+        MESH_LIGHTMAP_RESOLUTION_MODE_64,
+        MESH_LIGHTMAP_RESOLUTION_MODE_128,
+        MESH_LIGHTMAP_RESOLUTION_MODE_256,
+        MESH_LIGHTMAP_RESOLUTION_MODE_512,
+        MESH_LIGHTMAP_RESOLUTION_MODE_1024,
+        MESH_LIGHTMAP_RESOLUTION_MODE_2048,
+        MESH_LIGHTMAP_RESOLUTION_MODE_4096,
+    };
+    // Option flags of optimizeIndices.
+    enum {
+        MESH_VERTEX_CACHE = 1,
+        MESH_BACK_TO_FRONT = 2,
+    };
+    // Entries of a Weight.
+    enum {
+        MESH_NUM_WEIGHTS = 4,
+    };
+
+    // A new bone has position 0, the identity rotation and scale 0 (not 1)
+    // until its transform is set.
+    struct Bone {
+        String name;
+        int16_t parent = -1;  // index in bones, -1 for a root
+        vec3 position;
+        quat rotation;
+        vec3 scale;
+    };
+
+    // Entry k of each vector belongs to the animation's bones[k]; an empty
+    // vector means the frame does not store that component.
+    struct AnimationFrame {
+        Vector<vec3> positions;
+        Vector<quat> rotations;
+        Vector<vec3> scales;
+    };
+
+    struct Animation {
+        String name;
+        Vector<short> bones;  // indices in the mesh's bones, in the frames' order
+        Vector<AnimationFrame> frames;
+    };
+
+    // A target's positions follow the CVertex numbering, its normals and
+    // tangents the TVertex one. A tangent is the quaternion of the frame
+    // (T, cross(N, T), N); the sign of w is the handedness, |w| >= 0.001.
+    struct Target {
+        String name;
+        Vector<vec3> vertices;
+        Vector<vec3> normals;
+        Vector<quat> tangents;
+    };
+
+    // Plain values, copied bytewise. New weights are zero.
+    struct Weight {
+        int16_t bones[MESH_NUM_WEIGHTS] = {};
+        float weights[MESH_NUM_WEIGHTS] = {};
+        int32_t count = 0;  // entries in use, 0 to MESH_NUM_WEIGHTS
+    };
+
+    struct Color {
+        uint8_t r = 0, g = 0, b = 0, a = 0;
+    };
+
+    // A node of a surface's intersection tree; node 0 is the root.
+    struct IntersectionNode {
+        BoundBox bound_box;
+        int32_t left = -1;   // first child, -1 in a leaf
+        int32_t right = -1;  // second child, -1 in a leaf
+        int32_t begin = 0;   // a leaf's range in intersection_triangles, end exclusive;
+        int32_t end = 0;     // 0 and 0 in an inner node
+    };
+
+    struct Surface {
+        char lightmap_uv_channel = 0;
+        int8_t lightmap_resolution = MESH_LIGHTMAP_RESOLUTION_MODE_32;
+        String name;
+        BoundBox bound_box;
+        BoundSphere bound_sphere;
+        Vector<Target> targets;
+        Vector<Weight> weights;    // one per CVertex
+        Vector<vec2> texcoords_0;  // one per TVertex
+        Vector<vec2> texcoords_1;  // one per TVertex
+        Vector<Color> colors;      // one per TVertex
+        Vector<int> cindices;      // three per triangle, into the CVertex space
+        Vector<int> tindices;      // three per triangle, into the TVertex space
+        Vector<IntersectionNode> intersection_nodes;
+        Vector<int> intersection_triangles;  // position in cindices of each triangle's first corner
+
+        // The larger of target 0's vertex count and the weight count (0 without targets).
+        int getNumCVertex() const;
+        // The largest of target 0's vertex, normal and tangent counts and the
+        // texture-coordinate and colour counts.
+        int getNumTVertex() const;
+    };
+
+    Mesh();
+    // A deep copy of the records and both bounds; the copy starts without a hook.
+    Mesh(const Mesh &mesh);
+    Mesh &operator=(const Mesh &) = delete;
+    ~Mesh() override;
+
+    // Scripts hold meshes by id; one that never got an id is deleted here.
+    // Never call it on a mesh that lives on the stack or inside another object.
+    void release() override;
+    OrvanelWeakHolder *createWeakHolder() override;
+
+    // Record ---------------------------------------------------------------
+    // Becomes a deep copy of mesh; assigning a mesh to itself changes nothing.
+    void assignFrom(const Mesh &mesh);
+    // Destroys every record (the vectors keep their storage) and makes the bounds invalid.
+    void clear();
+
+    // Index of the first element within 1e-6 of v on every axis, or -1.
+    static int findNearVec3(const Vector<vec3> &list, const vec3 &v);
+    // A colour component as a byte: v * 255 truncated, NaN and below 0 give 0, above 255 gives 255.
+    static uint8_t toColorByte(float value);
+
+    // Script handles that point into surface records (their bound volumes)
+    // hook here: the hook runs before surface records are freed, moved or
+    // reordered and before the mesh goes away. Copies never take the hook.
+    using SurfacesHook = void (*)(Mesh *mesh, void *data);
+    void setSurfacesHook(SurfacesHook hook, void *data);
+
+    // Index checks -----------------------------------------------------------
+    // Every member that takes a surface, target, bone, animation or frame
+    // number checks it here. A bad number prints "Mesh::<member>(): bad
+    // <what> %d\n" and answers false; the member then returns its neutral
+    // result and changes nothing. With allowAll, -1 ("every one") passes.
+    static bool checkIndex(const char *member, const char *what, int index, int count, bool allowAll = false);
+    bool checkSurface(const char *member, int surface, bool allowAll = false) const;
+    // Checks the surface (never -1), then the target.
+    bool checkTarget(const char *member, int surface, int target, bool allowAll = false) const;
+    bool checkBone(const char *member, int bone, bool allowAll = false) const;
+    bool checkAnimation(const char *member, int animation, bool allowAll = false) const;
+    // Checks the animation (never -1), then the frame.
+    bool checkFrame(const char *member, int animation, int frame, bool allowAll = false) const;
+
+    // Building -------------------------------------------------------------
+    // Each adder returns the new element's number. A new surface has target 0.
+    int addSurface(const char *name = nullptr);
+    int addEmptySurface(const char *name, int num_vertex, int num_indices);
+    int addSurfaceTarget(int surface, const char *name = nullptr);
+    void addVertex(const vec3 &vertex, int surface, int target = 0);
+    void addNormal(const vec3 &normal, int surface, int target = 0);
+    void addTangent(const quat &tangent, int surface, int target = 0);
+    void addTexCoord0(const vec2 &texcoord, int surface);
+    void addTexCoord1(const vec2 &texcoord, int surface);
+    void addColor(const vec4 &color, int surface);
+    void addIndex(int index, int surface);
+    void addCIndex(int index, int surface);
+    void addTIndex(int index, int surface);
+    int addBone(const char *name = nullptr, int parent = -1);
+    int addAnimation(const char *name = nullptr);
+
+    // Surface copies between meshes (or within one). target -1 takes every
+    // target of the source surface. The merge form appends mesh_surface to
+    // surface with its indices shifted and returns surface; the copy form
+    // adds a new surface and returns its number. Weights are re-bound to
+    // this mesh's bones by name when the skeletons differ. -1 on failure.
+    int addMeshSurface(int surface, const Mesh &mesh, int mesh_surface, int target = -1);
+    int addMeshSurface(const char *name, const Mesh &mesh, int mesh_surface, int target = -1);
+
+    // Bounds ---------------------------------------------------------------
+    // One surface's box and sphere from all its targets, grown into the mesh
+    // bounds; -1 first resets the mesh bounds and runs every surface, stopping
+    // at the first empty one. 1, or 0 for an empty surface.
+    int createBounds(int surface = -1);
+
+    Vector<Bone> bones;
+    Vector<Animation> animations;
+    Vector<Surface> surfaces;
+    BoundBox bound_box;
+    BoundSphere bound_sphere;
+
+private:
+    // The one step every path passes before surface records are freed, moved
+    // or reordered, or the mesh goes away.
+    void surfacesChanging();
+    // Appends a surface record with its defaults and the name (null: empty).
+    Surface &appendSurface(const char *name);
+    // The single-surface form of createBounds.
+    int createSurfaceBounds(int surface);
+
+    SurfacesHook surfaces_hook = nullptr;
+    void *surfaces_hook_data = nullptr;
+};
+
+}  // namespace Orvanel
