@@ -12,8 +12,8 @@ using namespace MatrixFormulas;
 namespace {
 
 // What samples answer where there is no frame to read.
-const Math::vec3 ZERO_VECTOR;
-const Math::quat IDENTITY_ROTATION;
+const Math::vec3 ZERO_VECTOR{};
+const Math::quat IDENTITY_ROTATION{};
 const Math::vec3 UNIT_SCALE = makeVec3(1.0f, 1.0f, 1.0f);
 
 // A frame as addFrame and setNumFrames make it.
