@@ -213,14 +213,13 @@ namespace {
 
 float dot4(const Math::quat &a, const Math::quat &b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
-// acos of a cosine pushed back into [-1, 1]; a non-number counts as -1.
+}  // namespace
+
 float clampedAcos(float e) {
     if (!(e >= -1.0f)) e = -1.0f;
     if (e > 1.0f) e = 1.0f;
     return std::acos(e);
 }
-
-}  // namespace
 
 float quatAngle(const Math::quat &a, const Math::quat &b) {
     const float k = guardedRsqrt(dot4(a, a));
@@ -230,17 +229,26 @@ float quatAngle(const Math::quat &a, const Math::quat &b) {
     return g > 180.0f ? 360.0f - g : g;
 }
 
+namespace {
+
 // Limit: above a cosine of 0.999999 the sine of the arc is too small to
-// divide by, and the linear weights are as good.
-Math::quat slerp(const Math::quat &a, const Math::quat &b, float t) {
+// divide by, and the linear weights are as good. The quotient form divides
+// each sine by sin(th); the other multiplies by one reciprocal.
+Math::quat slerpWith(const Math::quat &a, const Math::quat &b, float t, bool quotient) {
     const float c = dot4(a, b);
     const float d = std::fabs(c);
     float s0, s1;
     if (d < SLERP_LINEAR_LIMIT) {
         const float th = std::acos(d);
-        const float inv = 1.0f / std::sin(th);
-        s0 = inv * std::sin((1.0f - t) * th);
-        s1 = inv * std::sin(t * th);
+        if (quotient) {
+            const float sine = std::sin(th);
+            s0 = std::sin((1.0f - t) * th) / sine;
+            s1 = std::sin(t * th) / sine;
+        } else {
+            const float inv = 1.0f / std::sin(th);
+            s0 = inv * std::sin((1.0f - t) * th);
+            s1 = inv * std::sin(t * th);
+        }
     } else {
         s0 = 1.0f - t;
         s1 = t;
@@ -254,69 +262,100 @@ Math::quat slerp(const Math::quat &a, const Math::quat &b, float t) {
     return q;
 }
 
+}  // namespace
+
+Math::quat slerp(const Math::quat &a, const Math::quat &b, float t) { return slerpWith(a, b, t, false); }
+
 Math::quat boundedSlerp(const Math::quat &a, const Math::quat &b, float k) {
     if (!(k > 0.0f)) return a;
     if (k >= 1.0f) return b;
-    return slerp(a, b, k);
+    return slerpWith(a, b, k, false);
+}
+
+Math::quat boundedQuotientSlerp(const Math::quat &a, const Math::quat &b, float k) {
+    if (!(k > 0.0f)) return a;
+    if (k >= 1.0f) return b;
+    return slerpWith(a, b, k, true);
+}
+
+Math::quat quatProduct(const Math::quat &a, const Math::quat &b) {
+    Math::quat q;
+    q.x = a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y;
+    q.y = a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x;
+    q.z = a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w;
+    q.w = a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z;
+    return q;
+}
+
+Math::quat conjugate(const Math::quat &q) {
+    Math::quat r;
+    r.x = -q.x, r.y = -q.y, r.z = -q.z, r.w = q.w;
+    return r;
+}
+
+Math::quat normalized(const Math::quat &q) {
+    const float k = guardedRsqrt(dot4(q, q));
+    Math::quat r;
+    r.x = q.x * k, r.y = q.y * k, r.z = q.z * k, r.w = q.w * k;
+    return r;
+}
+
+Math::mat4 trsMatrix(const TransformParts &parts) {
+    const Math::quat &q = parts.rotation;
+    const Math::vec3 &s = parts.scale;
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    Math::mat4 m;
+    m[0] = (1.0f - 2.0f * (y * y + z * z)) * s.x;
+    m[1] = 2.0f * (x * y + w * z) * s.x;
+    m[2] = 2.0f * (x * z - w * y) * s.x;
+    m[4] = 2.0f * (x * y - w * z) * s.y;
+    m[5] = (1.0f - 2.0f * (x * x + z * z)) * s.y;
+    m[6] = 2.0f * (y * z + w * x) * s.y;
+    m[8] = 2.0f * (x * z + w * y) * s.z;
+    m[9] = 2.0f * (y * z - w * x) * s.z;
+    m[10] = (1.0f - 2.0f * (x * x + y * y)) * s.z;
+    for (int r = 0; r < 3; r++) m[12 + r] = parts.position[r];
+    return m;
 }
 
 namespace {
 
-// An affine transform taken apart: translation, rotation and per-axis scale.
-struct Decomposed {
-    float p[3];
-    Math::quat q;
-    float s[3];
-};
-
-// The basis keeps the direction of c0 and the plane of c0 and c1; c2 only
-// gives the sign and size of the third scale, so shear is dropped and a
-// mirrored matrix keeps its mirroring as a negative z scale. The lengths are
-// exact square roots: an estimate would differ between processors.
-Decomposed decompose(const Math::vec3 &c0, const Math::vec3 &c1, const Math::vec3 &c2, const Math::vec3 &c3) {
+// Exact inverse square roots: an estimate would differ between processors.
+TransformParts decompose(const Math::vec3 &c0, const Math::vec3 &c1, const Math::vec3 &c2, const Math::vec3 &c3) {
     const Math::vec3 z = cross3(c0, c1);
     const Math::vec3 y = cross3(z, c0);
     Math::vec3 axes[3] = {c0, y, z};
-    for (Math::vec3 &axis : axes) axis = scaled(axis, 1.0f / std::sqrt(dot3(axis, axis)));
-    Decomposed d;
-    for (int i = 0; i < 3; i++) d.p[i] = c3.v[i];
-    d.s[0] = dot3(c0, axes[0]);
-    d.s[1] = dot3(c1, axes[1]);
-    d.s[2] = dot3(c2, axes[2]);
-    d.q = blockQuat(blockOfColumns(axes[0], axes[1], axes[2]));
+    for (Math::vec3 &axis : axes) axis = normalized(axis);
+    TransformParts d;
+    d.position = makeVec3(c3.x, c3.y, c3.z);
+    d.scale = makeVec3(dot3(c0, axes[0]), dot3(c1, axes[1]), dot3(c2, axes[2]));
+    d.rotation = blockQuat(blockOfColumns(axes[0], axes[1], axes[2]));
     return d;
 }
 
 // Rotation and scale of a at k toward b; translation is left to the caller,
 // which may keep it in double precision. Scale extrapolates, the rotation
 // stops at a and b.
-Decomposed blend(const Decomposed &a, const Decomposed &b, float k) {
-    Decomposed r;
+TransformParts blend(const TransformParts &a, const TransformParts &b, float k) {
+    TransformParts r;
     for (int i = 0; i < 3; i++) {
-        r.p[i] = a.p[i] + (b.p[i] - a.p[i]) * k;
-        r.s[i] = a.s[i] + (b.s[i] - a.s[i]) * k;
+        r.position[i] = a.position[i] + (b.position[i] - a.position[i]) * k;
+        r.scale[i] = a.scale[i] + (b.scale[i] - a.scale[i]) * k;
     }
-    r.q = boundedSlerp(a.q, b.q, k);
+    r.rotation = boundedSlerp(a.rotation, b.rotation, k);
     return r;
 }
 
 // Column c, row r of the scaled rotation.
-void composeBasis(const Decomposed &d, float out[3][3]) {
-    const Math::mat4 rotation = quatMatrix(d.q);
+void composeBasis(const TransformParts &d, float out[3][3]) {
+    const Math::mat4 rotation = quatMatrix(d.rotation);
     for (int c = 0; c < 3; c++)
-        for (int r = 0; r < 3; r++) out[c][r] = rotation.m[4 * c + r] * d.s[c];
-}
-
-Decomposed decomposeMat4(const Math::mat4 &m) {
-    Math::vec3 c[4];
-    for (int col = 0; col < 4; col++)
-        for (int r = 0; r < 3; r++) c[col].v[r] = m.m[4 * col + r];
-    return decompose(c[0], c[1], c[2], c[3]);
+        for (int r = 0; r < 3; r++) out[c][r] = rotation.m[4 * c + r] * d.scale[c];
 }
 
 // Rotation and scale in single precision; the translation column is read as
 // zero here and interpolated in double by the caller.
-Decomposed decomposeDMat4(const Math::dmat4 &m) {
+TransformParts decomposeDMat4(const Math::dmat4 &m) {
     Math::vec3 c[4];
     for (int col = 0; col < 3; col++)
         for (int r = 0; r < 3; r++) c[col].v[r] = toFloat(m.m[3 * col + r]);
@@ -325,8 +364,15 @@ Decomposed decomposeDMat4(const Math::dmat4 &m) {
 
 }  // namespace
 
+TransformParts splitMatrix(const Math::mat4 &m) {
+    Math::vec3 c[4];
+    for (int col = 0; col < 4; col++)
+        for (int r = 0; r < 3; r++) c[col].v[r] = m.m[4 * col + r];
+    return decompose(c[0], c[1], c[2], c[3]);
+}
+
 Math::mat4 lerpAffine(const Math::mat4 &a, const Math::mat4 &b, float k) {
-    const Decomposed d = blend(decomposeMat4(a), decomposeMat4(b), k);
+    const TransformParts d = blend(splitMatrix(a), splitMatrix(b), k);
     float basis[3][3];
     composeBasis(d, basis);
     Math::mat4 m;
@@ -334,13 +380,13 @@ Math::mat4 lerpAffine(const Math::mat4 &a, const Math::mat4 &b, float k) {
         for (int r = 0; r < 3; r++) m.m[4 * c + r] = basis[c][r];
         m.m[4 * c + 3] = 0.0f;
     }
-    for (int r = 0; r < 3; r++) m.m[12 + r] = d.p[r];
+    for (int r = 0; r < 3; r++) m.m[12 + r] = d.position[r];
     m.m[15] = 1.0f;
     return m;
 }
 
 Math::dmat4 lerpAffine(const Math::dmat4 &a, const Math::dmat4 &b, double k) {
-    const Decomposed d = blend(decomposeDMat4(a), decomposeDMat4(b), toFloat(k));
+    const TransformParts d = blend(decomposeDMat4(a), decomposeDMat4(b), toFloat(k));
     float basis[3][3];
     composeBasis(d, basis);
     Math::dmat4 m;

@@ -52,6 +52,29 @@ Math::mat4 quatMatrix(const Math::quat &q);
 Math::quat blockQuat(const Block3 &block);
 // The rotation by the angle (degrees) about the axis, normalised first.
 Math::quat axisAngleQuat(float x, float y, float z, float degrees);
+// The Hamilton product a b: the rotation b followed by a.
+Math::quat quatProduct(const Math::quat &a, const Math::quat &b);
+// (-x, -y, -z, w).
+Math::quat conjugate(const Math::quat &q);
+// a times the guarded inverse square root of its squared length.
+Math::quat normalized(const Math::quat &q);
+
+// A transform as translation, rotation and per-axis scale.
+struct TransformParts {
+    Math::vec3 position;
+    Math::quat rotation;
+    Math::vec3 scale;
+};
+
+// T R S: columns 0 to 2 are the rotation matrix of the quaternion as it is,
+// each written 1 - 2(y y + z z), 2(x y + w z) ... and then times its scale
+// component; column 3 is (position, 1).
+Math::mat4 trsMatrix(const TransformParts &parts);
+// The split of a matrix into T R S: the basis keeps the direction of c0 and
+// the plane of c0 and c1, each axis scaled by the guarded inverse square root
+// (a degenerate axis stays zero); c2 only gives the sign and size of the
+// third scale, so shear is dropped and a mirror shows as a negative z scale.
+TransformParts splitMatrix(const Math::mat4 &m);
 
 // Upper-left 3x3 blocks.
 Block3 blockOf(const Math::mat4 &m);
@@ -90,6 +113,9 @@ void affineInverse(const T in[3][4], T out[3][4]) {
     for (int r = 0; r < 3; r++) out[r][3] = -(out[r][0] * in[0][3] + out[r][1] * in[1][3] + out[r][2] * in[2][3]);
 }
 
+// acos of a cosine pushed back into [-1, 1], so that a rounded dot product
+// of unit vectors gives an angle; a non-number counts as -1.
+float clampedAcos(float cosine);
 // The angle in degrees, within [0, 180], between two quaternions: a is
 // normalised, b is not; a quaternion and its negation are 0 apart.
 float quatAngle(const Math::quat &a, const Math::quat &b);
@@ -102,6 +128,10 @@ Math::quat slerp(const Math::quat &a, const Math::quat &b, float t);
 // slerp that stops at the ends: k <= 0 (or NaN) gives a and k >= 1 gives b
 // exactly as they are.
 Math::quat boundedSlerp(const Math::quat &a, const Math::quat &b, float k);
+// boundedSlerp whose sine weights are the quotients sin(k th) / sin(th)
+// rather than products with one reciprocal: the timed-frame interpolation
+// of paths, whose results differ from slerp's in the last bit.
+Math::quat boundedQuotientSlerp(const Math::quat &a, const Math::quat &b, float k);
 
 // Interpolation of affine matrices taken apart into translation, rotation
 // and per-axis scale: translation and scale linear in k (and beyond), the

@@ -5,6 +5,7 @@
 // (x, y, 0, 1) or (x, y, z, 1); on the left it is a row vector, on the right
 // a column vector. Products are computed in float, or in double when either
 // side is a double type, into temporaries before anything is stored.
+#include "core/math/MatrixFormulas.h"
 #include "script/values/VariableOperators.h"
 
 namespace Orvanel {
@@ -106,16 +107,6 @@ Matrix<T> product(const Matrix<T> &l, const Matrix<T> &r) {
     return p;
 }
 
-// Hamilton product a b.
-Math::quat quatProduct(const Math::quat &a, const Math::quat &b) {
-    Math::quat q;
-    q.x = a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y;
-    q.y = a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x;
-    q.z = a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w;
-    q.w = a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z;
-    return q;
-}
-
 bool vectorTimesMatrix(Variable &left, const Variable &right) {
     int n = vectorSize(left.type);
     if (!isMatrixLike(right.type) || (right.type == Variable::QUAT && n != 3)) return false;
@@ -139,7 +130,7 @@ bool matrixTimesVector(Variable &left, const Variable &right) {
 // A dmat4 on either side makes a dmat4, of which rows 0 to 2 are stored.
 bool matrixTimesMatrix(Variable &left, const Variable &right) {
     if (left.type == Variable::QUAT && right.type == Variable::QUAT) {
-        left.setQuat(quatProduct(left.payload.q, right.payload.q));
+        left.setQuat(MatrixFormulas::quatProduct(left.payload.q, right.payload.q));
         return true;
     }
     if (left.type == Variable::DMAT4 || right.type == Variable::DMAT4) {
