@@ -138,6 +138,29 @@ std::vector<uint32_t> elements(const Image &image) {
     return out;
 }
 
+// Sets an inline one-value tag of a little-endian file's first directory.
+void patchTag(Bytes &file, uint16_t tag, uint32_t value) {
+    uint32_t ifd;
+    memcpy(&ifd, file.data() + 4, 4);
+    uint16_t count;
+    memcpy(&count, file.data() + ifd, 2);
+    for (uint16_t i = 0; i < count; i++) {
+        uint8_t *entry = file.data() + ifd + 2 + i * 12;
+        uint16_t id, type;
+        memcpy(&id, entry, 2);
+        memcpy(&type, entry + 2, 2);
+        if (id != tag) continue;
+        if (type == TIFF_SHORT) {
+            uint16_t shortValue = uint16_t(value);
+            memcpy(entry + 8, &shortValue, 2);
+        } else {
+            memcpy(entry + 8, &value, 4);
+        }
+        return;
+    }
+    ADD_FAILURE() << "no tag " << tag;
+}
+
 class TiffFileTest : public ImageFileTest {
 protected:
     void expectLoads(const TiffFixture &f, int format, const std::vector<uint32_t> &want, const std::string &what) {
@@ -308,6 +331,33 @@ TEST_F(TiffFileTest, RefusedFilesKeepNoPixels) {
         EXPECT_NE(errors.find("strip"), std::string::npos) << errors;
         EXPECT_FALSE(back.isLoaded());
         EXPECT_EQ(back.getWidth(), 64);
+    }
+    // Zero depths and strip or tile sizes would divide by zero or never
+    // advance: refused (libtiff 4.5 already refuses the directory; the
+    // reader's own checks stand behind it).
+    Image grey;
+    grey.create2D(20, 20, Image::IMAGE_FORMAT_R8);
+    fillPattern(grey, 4);
+    ASSERT_EQ(ImageLoaderTIF::save(grey, path("grey.tif").c_str()), 1);
+    runOk("/usr/bin/tiffcp -t " + path("grey.tif") + " " + path("tiles.tif"));
+    const struct {
+        const char *source;
+        uint16_t tag;
+        const char *message;
+    } zeros[] = {
+        {"grey.tif", TIFFTAG_BITSPERSAMPLE, "can't open"},
+        {"grey.tif", TIFFTAG_ROWSPERSTRIP, "can't open"},
+        {"tiles.tif", TIFFTAG_TILEWIDTH, "can't open"},
+        {"tiles.tif", TIFFTAG_TILELENGTH, "can't open"},
+    };
+    for (const auto &row : zeros) {
+        Bytes file = readBytes(path(row.source));
+        patchTag(file, row.tag, 0);
+        writeBytes(path("zero.tif"), file);
+        CAPTURE_ERRORS(ImageLoaderTIF::load(back, path("zero.tif").c_str()), result, errors);
+        EXPECT_EQ(result, 0) << row.tag;
+        EXPECT_NE(errors.find(row.message), std::string::npos) << row.tag << ": " << errors;
+        EXPECT_FALSE(back.isLoaded());
     }
     writeBytes(path("junk.tif"), Bytes{'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F});
     CAPTURE_ERRORS(ImageLoaderTIF::load(back, path("junk.tif").c_str()), result, errors);
