@@ -74,10 +74,8 @@ void BM_PngSavePlain(benchmark::State &state) {
 void BM_PngLoadOurs(benchmark::State &state) {
     Removed file{scratch("png")};
     ImageLoaderPNG::save(source(Image::IMAGE_FORMAT_RGB8), file.name.c_str());
-    for (auto _ : state) {
-        Image image;
-        benchmark::DoNotOptimize(ImageLoaderPNG::load(image, file.name.c_str()));
-    }
+    Image image;  // reused block, as the plain runs reuse theirs
+    for (auto _ : state) benchmark::DoNotOptimize(ImageLoaderPNG::load(image, file.name.c_str()));
 }
 
 void BM_PngLoadPlain(benchmark::State &state) {
@@ -131,10 +129,8 @@ void BM_JpegSavePlain(benchmark::State &state) {
 void BM_JpegLoadOurs(benchmark::State &state) {
     Removed file{scratch("jpg")};
     ImageLoaderJPG::save(source(Image::IMAGE_FORMAT_RGB8), file.name.c_str(), 0.85f);
-    for (auto _ : state) {
-        Image image;
-        benchmark::DoNotOptimize(ImageLoaderJPG::load(image, file.name.c_str()));
-    }
+    Image image;  // reused block, as the plain runs reuse theirs
+    for (auto _ : state) benchmark::DoNotOptimize(ImageLoaderJPG::load(image, file.name.c_str()));
 }
 
 void BM_JpegLoadPlain(benchmark::State &state) {
@@ -188,10 +184,8 @@ void BM_TiffSavePlain(benchmark::State &state) {
 void BM_TiffLoadOurs(benchmark::State &state) {
     Removed file{scratch("tif")};
     ImageLoaderTIF::save(source(Image::IMAGE_FORMAT_RGB8), file.name.c_str());
-    for (auto _ : state) {
-        Image image;
-        benchmark::DoNotOptimize(ImageLoaderTIF::load(image, file.name.c_str()));
-    }
+    Image image;  // reused block, as the plain runs reuse theirs
+    for (auto _ : state) benchmark::DoNotOptimize(ImageLoaderTIF::load(image, file.name.c_str()));
 }
 
 void BM_TiffLoadPlain(benchmark::State &state) {
@@ -244,10 +238,8 @@ void BM_ExrSavePlain(benchmark::State &state) {
 void BM_ExrLoadOurs(benchmark::State &state) {
     Removed file{scratch("exr")};
     ImageLoaderExr::save(source(Image::IMAGE_FORMAT_RGBA16F), file.name.c_str());
-    for (auto _ : state) {
-        Image image;
-        benchmark::DoNotOptimize(ImageLoaderExr::load(image, file.name.c_str()));
-    }
+    Image image;  // reused block, as the plain runs reuse theirs
+    for (auto _ : state) benchmark::DoNotOptimize(ImageLoaderExr::load(image, file.name.c_str()));
 }
 
 void BM_ExrLoadPlain(benchmark::State &state) {
