@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "core/Blob.h"
 #include "core/File.h"
@@ -112,6 +113,34 @@ void libraryError(const char *format, const char *name, const char *error) {
     if (error) FreeEXRErrorMessage(error);
 }
 
+// The library asserts (and so aborts) on a "type" attribute that is not the
+// one its tiled flag implies: such a file is refused before it is parsed. A
+// header that can't be walked is left to the library's own parse error.
+bool typeAttributeFits(const unsigned char *data, size_t size) {
+    bool tiled = data[5] & 0x02;
+    size_t p = 8;
+    auto text = [&](std::string &out) {
+        const void *end = p < size ? memchr(data + p, 0, size - p) : nullptr;
+        if (!end) return false;
+        out.assign(reinterpret_cast<const char *>(data + p));
+        p = size_t(static_cast<const unsigned char *>(end) - data) + 1;
+        return true;
+    };
+    std::string attribute, type;
+    while (text(attribute) && !attribute.empty() && text(type) && p + 4 <= size) {
+        int32_t length;
+        memcpy(&length, data + p, 4);
+        p += 4;
+        if (length < 0 || size_t(length) > size - p) return true;
+        if (attribute == "type") {
+            std::string value(reinterpret_cast<const char *>(data + p), strnlen(reinterpret_cast<const char *>(data + p), size_t(length)));
+            return value == (tiled ? "tiledimage" : "scanlineimage");
+        }
+        p += size_t(length);
+    }
+    return true;
+}
+
 int checkHeader(const EXRHeader &header, const char *name) {
     if (header.tiled) {
         Log::error("ImageLoaderExr::load(): not-supported tiled EXR file: %s\n", name);
@@ -165,6 +194,10 @@ int ImageLoaderExr::load(Image &image, const char *name) {
     }
     if (data[5] & FLAG_MULTIPART) {
         Log::error("ImageLoaderExr::load(): not-supported multipart EXR file: %s\n", name);
+        return 0;
+    }
+    if (!typeAttributeFits(data, size)) {
+        Log::error("ImageLoaderExr::load(): invalid EXR file: %s\n", name);
         return 0;
     }
     EXRVersion version;
