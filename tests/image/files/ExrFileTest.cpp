@@ -8,6 +8,12 @@
 #include "ImageFileTestSupport.h"
 #include "image/files/ImageLoaderExr.h"
 
+// tinyexr 1.0.1 loses a few bytes of its own on some refused headers and
+// the planes of a failed load; no call of ours can free them.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libtinyexr.so\n";
+}
+
 namespace {
 
 constexpr int UINT = 0, HALF = 1, FLOAT = 2;
