@@ -26,6 +26,7 @@ namespace {
 
 constexpr uint8_t MAGIC[4] = {0x76, 0x2F, 0x31, 0x01};
 constexpr int VERSION = 2;
+constexpr uint8_t FLAG_TILED = 0x02;
 constexpr uint8_t FLAG_MULTIPART = 0x10;
 constexpr int MAX_CHANNELS = 4;
 
@@ -113,11 +114,11 @@ void libraryError(const char *format, const char *name, const char *error) {
     if (error) FreeEXRErrorMessage(error);
 }
 
-// The library asserts (and so aborts) on a "type" attribute that is not the
-// one its tiled flag implies: such a file is refused before it is parsed. A
-// header that can't be walked is left to the library's own parse error.
+// The library asserts (and so aborts) on a "type" attribute that does not
+// match what else it parsed: a scanline file, the one kind read here, may
+// name no other type. A header that can't be walked is left to the
+// library's own parse error.
 bool typeAttributeFits(const unsigned char *data, size_t size) {
-    bool tiled = data[5] & 0x02;
     size_t p = 8;
     auto text = [&](std::string &out) {
         const void *end = p < size ? memchr(data + p, 0, size - p) : nullptr;
@@ -134,7 +135,7 @@ bool typeAttributeFits(const unsigned char *data, size_t size) {
         if (length < 0 || size_t(length) > size - p) return true;
         if (attribute == "type") {
             std::string value(reinterpret_cast<const char *>(data + p), strnlen(reinterpret_cast<const char *>(data + p), size_t(length)));
-            return value == (tiled ? "tiledimage" : "scanlineimage");
+            return value == "scanlineimage";
         }
         p += size_t(length);
     }
@@ -194,6 +195,11 @@ int ImageLoaderExr::load(Image &image, const char *name) {
     }
     if (data[5] & FLAG_MULTIPART) {
         Log::error("ImageLoaderExr::load(): not-supported multipart EXR file: %s\n", name);
+        return 0;
+    }
+    // Tiled files are refused here too, before the library parses them.
+    if (data[5] & FLAG_TILED) {
+        Log::error("ImageLoaderExr::load(): not-supported tiled EXR file: %s\n", name);
         return 0;
     }
     if (!typeAttributeFits(data, size)) {
