@@ -96,18 +96,6 @@ std::vector<std::vector<uint32_t>> randomPlanes(size_t channels, size_t count, i
     return planes;
 }
 
-// Image elements as unsigned values.
-std::vector<uint32_t> imageElements(const Image &image) {
-    int size = image.getPixelSize() / image.getNumChannels();
-    std::vector<uint32_t> out;
-    for (int64_t i = 0; i < image.getSize(0) / size; i++) {
-        uint32_t v = 0;
-        memcpy(&v, image.data + i * size, size_t(size));
-        out.push_back(v);
-    }
-    return out;
-}
-
 class ExrFileTest : public ImageFileTest {};
 
 TEST_F(ExrFileTest, ChannelsMapByName) {
@@ -142,7 +130,7 @@ TEST_F(ExrFileTest, ChannelsMapByName) {
         for (size_t c = 0; c < row.channels.size(); c++)
             for (size_t i = 0; i < count; i++)
                 want[i * row.channels.size() + row.target[c]] = row.saturate ? std::min<uint32_t>(planes[c][i], 65535) : planes[c][i];
-        EXPECT_EQ(imageElements(image), want) << Image::getFormatName(row.format);
+        EXPECT_EQ(elements(image), want) << Image::getFormatName(row.format);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,6 +76,17 @@ protected:
             seed = seed * 1664525u + 1013904223u;
             image.data[i] = static_cast<uint8_t>(seed >> 24);
         }
+    }
+    // Level 0's elements as unsigned values (bytes, 16-bit or 32-bit words).
+    static std::vector<uint32_t> elements(const Image &image) {
+        int size = image.getPixelSize() / image.getNumChannels();
+        std::vector<uint32_t> out;
+        for (int64_t i = 0; i < image.getSize(0) / size; i++) {
+            uint32_t v = 0;
+            memcpy(&v, image.data + i * size, size_t(size));
+            out.push_back(v);
+        }
+        return out;
     }
     static Bytes level0(const Image &image) {
         const uint8_t *data = image.getMipData(0);

@@ -126,18 +126,6 @@ std::vector<uint32_t> randomValues(size_t count, uint32_t top, uint32_t seed) {
     return values;
 }
 
-// The image's elements as unsigned values (bytes, 16-bit or 32-bit words).
-std::vector<uint32_t> elements(const Image &image) {
-    int size = image.getPixelSize() / image.getNumChannels();
-    std::vector<uint32_t> out;
-    for (int64_t i = 0; i < image.getSize(0) / size; i++) {
-        uint32_t v = 0;
-        memcpy(&v, image.data + i * size, size_t(size));
-        out.push_back(v);
-    }
-    return out;
-}
-
 // Sets an inline one-value tag of a little-endian file's first directory.
 void patchTag(Bytes &file, uint16_t tag, uint32_t value) {
     uint32_t ifd;
