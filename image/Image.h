@@ -201,6 +201,11 @@ public:
     // Pixel format conversion ----------------------------------------------
     int convertToFormat(int format);
 
+    // Value and range operations -------------------------------------------
+    // Flips every value within its component range (uchar 255 - v, ushort
+    // 65535 - v, float 1 - v); half images are refused. 1, or 0 after a message.
+    int invert();
+
     // Combined pixel formats -----------------------------------------------
     int combine(int format = -1);
     int decombine();
