@@ -19,9 +19,10 @@ struct Watched {
         setKeys(curve, {{0, 0}, {1, 1}, {2, 2}});
         curve.getEventChanged().addCallback(new Spy(&calls, [this] { seen.push_back(curve.getNumKeys()); }));
     }
-    Curve2d curve;
+    // Declared before the curve: its destructor fires into them.
     int calls = 0;
     std::vector<int> seen;
+    Curve2d curve;
 };
 
 }  // namespace
