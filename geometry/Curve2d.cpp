@@ -35,9 +35,9 @@ void Curve2d::fireChanged() {
         return;
     }
     struct Depth {
-        explicit Depth(int &depth) : depth(depth) { depth++; }
-        ~Depth() { depth--; }
-        int &depth;
+        explicit Depth(int &counter) : counter(counter) { counter++; }
+        ~Depth() { counter--; }
+        int &counter;
     } nested(firing_depth);
     changed.invoke();
 }
