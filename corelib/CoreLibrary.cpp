@@ -20,6 +20,7 @@
 #include "corelib/BlobClass.h"
 #include "corelib/CoreConstants.h"
 #include "corelib/FileClass.h"
+#include "corelib/GuidPaletteClass.h"
 #include "corelib/PendingCoreClass.h"
 #include "corelib/StreamClass.h"
 #include "script/binding/ExternClassRecord.h"
@@ -111,8 +112,12 @@ void add(Interpreter *interpreter) {
     // ---- end of the bound volume block ----
 
     // ---- OGUID (20) and Palette (21) block ----
-    addEmpty<OGUID>(interpreter, "OGUID");
-    addEmpty<Palette>(interpreter, "Palette");
+    auto *guid = new ExternClass<OGUID>();
+    GuidPaletteClass::addGuid(guid);
+    interpreter->addExternClass("OGUID", guid);
+    auto *palette = new ExternClass<Palette>();
+    GuidPaletteClass::addPalette(palette);
+    interpreter->addExternClass("Palette", palette);
     // ---- end of the OGUID and Palette block ----
 
     // ---- Image (22) and ImageConverter (23) block ----
