@@ -75,19 +75,24 @@ void typedWrites(benchmark::State &state) {
 }
 BENCHMARK(typedWrites);
 
-// A script that writes a 1 MiB array into a Blob and reads it back.
-void scriptArrayTransfer(benchmark::State &state) {
+// Loads a script text through a scratch file; a failed load ends the run.
+void loadScript(benchmark::State &state, Interpreter &interpreter, const char *text) {
     const std::string path = "/tmp/orvanel-bench-corelib-" + std::to_string(getpid()) + ".ovs";
     FILE *file = std::fopen(path.c_str(), "w");
-    std::fputs("Blob b = new Blob();\nint a[0];\n"
-               "int setup() { a.resize(1048576); return 0; }\n"
-               "int cycle() { b.seekSet(0); b.write(a, 1048576); b.seekSet(0); return b.read(a, 1048576); }\n",
-               file);
+    std::fputs(text, file);
     std::fclose(file);
-    Interpreter interpreter;
-    Variable result;
     if (!interpreter.load(path.c_str())) state.SkipWithError("the script did not load");
     std::remove(path.c_str());
+}
+
+// A script that writes a 1 MiB array into a Blob and reads it back.
+void scriptArrayTransfer(benchmark::State &state) {
+    Interpreter interpreter;
+    loadScript(state, interpreter,
+               "Blob b = new Blob();\nint a[0];\n"
+               "int setup() { a.resize(1048576); return 0; }\n"
+               "int cycle() { b.seekSet(0); b.write(a, 1048576); b.seekSet(0); return b.read(a, 1048576); }\n");
+    Variable result;
     interpreter.runFunctionByName(result, "setup");
     for (auto _ : state) interpreter.runFunctionByName(result, "cycle");
     state.SetBytesProcessed(state.iterations() * 2 * int64_t(MEBIBYTE));
@@ -106,5 +111,19 @@ void nativeTransfer(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * 2 * int64_t(MEBIBYTE));
 }
 BENCHMARK(nativeTransfer);
+
+// re_search compiles a temporary pattern on every call; a kept RegExp
+// compiles once. Both fill the same group array.
+void patternSearch(benchmark::State &state, const char *cycle) {
+    Interpreter interpreter;
+    const std::string text = std::string("RegExp kept = new RegExp(\"(\\\\w+)=(\\\\w+)\");\nstring g[0];\n") +
+                             "int temporary() { return re_search(\"a key=value b\", \"(\\\\w+)=(\\\\w+)\", g); }\n"
+                             "int reused() { return kept.search(\"a key=value b\", g); }\n";
+    loadScript(state, interpreter, text.c_str());
+    Variable result;
+    for (auto _ : state) interpreter.runFunctionByName(result, cycle);
+}
+BENCHMARK_CAPTURE(patternSearch, temporary, "temporary");
+BENCHMARK_CAPTURE(patternSearch, reused, "reused");
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "corelib/FileClass.h"
 #include "corelib/GuidPaletteClass.h"
 #include "corelib/PendingCoreClass.h"
+#include "corelib/RegExpClass.h"
 #include "corelib/StreamClass.h"
 #include "script/binding/ExternClassRecord.h"
 #include "script/binding/ExternFunction.h"
@@ -139,7 +140,10 @@ void add(Interpreter *interpreter) {
     // ---- RegExp (25) block ----
     // Constructors and rows, then re_match, re_search and re_replace, the
     // last registrations of the library.
-    addEmpty<PendingCoreClass<25>>(interpreter, "RegExp");
+    auto *regexp = new ExternClass<RegExp>();
+    RegExpClass::add(regexp);
+    interpreter->addExternClass("RegExp", regexp);
+    RegExpClass::addFunctions(interpreter);
     // ---- end of the RegExp block ----
 }
 

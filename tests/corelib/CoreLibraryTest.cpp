@@ -94,6 +94,7 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
         {"Stream", {}, {}},
         {"File", {0, 2}, {"", ""}},
         {"Blob", {1}, {"0"}},
+        {"RegExp", {0, 1}, {"", ""}},
     };
     for (const auto &c : classes) {
         ExternClassBase *record = interpreter.getExternClass(interpreter.findExternClass(c.name));
@@ -104,8 +105,8 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
         }
     }
     // Classes built elsewhere hold their place with no constructor and no row.
-    for (int index = 7; index < 26; index++) {
-        if (index >= 17 && index <= 21) continue;  // the volumes, OGUID and Palette have their own tests
+    for (int index = 7; index < 25; index++) {
+        if (index == 20 || index == 21) continue;  // OGUID and Palette have their own tests
         ExternClassBase *record = interpreter.getExternClass(index);
         EXPECT_EQ(record->get_num_constructors(), 0) << CLASS_ORDER[index];
         EXPECT_EQ(record->get_num_functions(), 0) << CLASS_ORDER[index];
