@@ -72,11 +72,11 @@ Interpreter::~Interpreter() {
 // give their object references back before the native classes drop their
 // objects, script objects go before the classes that own them, and the
 // compiled program goes last.
-void Interpreter::clear() {
+void Interpreter::clear(bool runScriptDestructors) {
     Builtin::stopAsyncWorkers(this);
     ExecutionContext *context = tryEnterContext();
     if (!context) return;
-    runAllDestructors(context);
+    if (runScriptDestructors) runAllDestructors(context);
     resetStack();
     if (globalNameSpace) globalNameSpace->clearVariables();
     for (UserClass *userClass : userClasses)

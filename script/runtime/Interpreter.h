@@ -64,8 +64,10 @@ public:
     Interpreter &operator=(const Interpreter &) = delete;
 
     // Drops the compiled program and every script-created object; the
-    // registrations, include directories, pragmas and defines stay.
-    void clear();
+    // registrations, include directories, pragmas and defines stay. Script
+    // destructors of live objects run first unless the program is not fit to
+    // run (a restore that failed part-way leaves unchecked code behind).
+    void clear(bool runScriptDestructors = true);
 
     // Registries of scope ids, array ids and thread indices. A freed id is
     // reused: the first free entry is taken and the last one moves into its place.

@@ -401,7 +401,8 @@ int Interpreter::restore_state(Stream *stream) {
     if (!result) {
         dropScopes(this);
         expressionSources.clear();
-        clear();
+        // The half-restored program was never checked: none of its code runs.
+        clear(false);
     }
     leaveContext();
     return result;
