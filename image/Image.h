@@ -289,6 +289,34 @@ public:
     static void flip_y(uint16_t *pixels, int w, int h, int C);
     static void flip_y(float *pixels, int w, int h, int C);
     static void flip_xy(float *pixels, int w, int h, int C, int x, int y);
+    // Cube maps only: a mirror of every face, then whole face chains exchanged.
+    int flipCubemapX();
+    int flipCubemapY();
+    int flipCubemapZ();
+    // Quarter turns of 2D images (mips dropped unless the turns cancel) and
+    // axis cycles of cube maps.
+    int rotate(int turns);
+    // destination (x, y) = source (y, source_height - 1 - x).
+    static void rotate_cw(uint8_t *destination, const uint8_t *source, int source_height, int source_width, int C);
+    static void rotate_cw(uint16_t *destination, const uint16_t *source, int source_height, int source_width, int C);
+    static void rotate_cw(float *destination, const float *source, int source_height, int source_width, int C);
+    // destination (x, y) = source (source_width - 1 - y, x), source_width = height.
+    static void rotate_ccw(uint8_t *destination, const uint8_t *source, int width, int height, int C);
+    static void rotate_ccw(uint16_t *destination, const uint16_t *source, int width, int height, int C);
+    static void rotate_ccw(float *destination, const float *source, int width, int height, int C);
+    // One axis-cycle step of the six level-0 faces, face_size bytes apart.
+    static void rotate_cube_cw(uint8_t *destination, const uint8_t *source, int width, int height, int64_t face_size,
+                               int C);
+    static void rotate_cube_cw(uint16_t *destination, const uint16_t *source, int width, int height,
+                               int64_t face_size, int C);
+    static void rotate_cube_cw(float *destination, const float *source, int width, int height, int64_t face_size,
+                               int C);
+    static void rotate_cube_ccw(uint8_t *destination, const uint8_t *source, int width, int height,
+                                int64_t face_size, int C);
+    static void rotate_cube_ccw(uint16_t *destination, const uint16_t *source, int width, int height,
+                                int64_t face_size, int C);
+    static void rotate_cube_ccw(float *destination, const float *source, int width, int height, int64_t face_size,
+                                int C);
 
     // Resampling -------------------------------------------------------------
     int resize(int width, int height, int filter = IMAGE_FILTER_LINEAR);
