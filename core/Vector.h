@@ -133,6 +133,22 @@ public:
         size_ = static_cast<Count>(count);
     }
 
+    // Gives back the storage beyond the size: a heap buffer is replaced by one
+    // of exactly size elements (none at all when empty), so the capacity
+    // equals the size. Inline storage is never given back, and stays as it is.
+    void trim() {
+        if (isInline() || getCapacity() == size_) return;
+        if (size_ == 0) {
+            release();
+            data_ = nullptr;
+            capacity_ = 0;
+            return;
+        }
+        T *buffer = take(static_cast<Word>(size_));
+        moveTo(buffer);
+        install(buffer, static_cast<Word>(size_));
+    }
+
     // Stack use: push appends, pop takes the last element out.
     void push(const T &value) { append(value); }
     void push(T &&value) { append(std::move(value)); }

@@ -205,6 +205,59 @@ public:
     // at the first empty one. 1, or 0 for an empty surface.
     int createBounds(int surface = -1);
 
+    // Index spaces -----------------------------------------------------------
+    // The two vertex counts of a surface (Surface::getNumCVertex and
+    // getNumTVertex); 0 for a bad surface number.
+    int getNumCVertex(int surface) const;
+    int getNumTVertex(int surface) const;
+    // One entry per TVertex: the CVertex of the last corner that uses it, 0
+    // for a TVertex no corner uses. Corners whose TVertex is out of range are
+    // skipped; callers check the index values first.
+    void getTVertexToCVertex(Vector<int> &map, int surface) const;
+    // Every cindices entry must lie inside every non-empty CVertex array of
+    // the surface (each target's positions, the weights) and every tindices
+    // entry inside every non-empty TVertex array (each target's normals and
+    // tangents, both texture-coordinate sets, the colours; target 0's
+    // positions when none is present). The first one outside prints
+    // "Mesh::<member>(): bad cindex (or tindex) <value> <count>\n" and fails.
+    static bool checkIndexValues(const char *member, const Surface &surface);
+
+    // Welding ----------------------------------------------------------------
+    // Working records of createIndices: one per corner, and one per corner
+    // and morph target. tangent_direction is the unit tangent axis with the
+    // handedness (+1 or -1) in w. A copy shares the target records.
+    struct CornerTarget {
+        vec3 position;
+        vec3 normal;
+        quat tangent;
+        vec4 tangent_direction;
+    };
+    struct CornerVertex {
+        vec3 position;
+        vec3 normal;
+        quat tangent;
+        vec4 tangent_direction;
+        vec2 texcoord_0;
+        vec2 texcoord_1;
+        Color color;
+        Weight weight;
+        int32_t num_targets = 0;
+        CornerTarget *targets = nullptr;
+    };
+    // Three-way comparisons (-1, 0, +1) with a 1e-6 tolerance on floats; the
+    // tangent test of compareTVertex only ever answers +1 ("different").
+    static int compareCVertex(const CornerVertex &a, const CornerVertex &b);
+    static int compareTVertex(const CornerVertex &a, const CornerVertex &b);
+    // Welds per-corner (or indexed) data into shared CVertices and TVertices,
+    // rewriting cindices, tindices and the attribute arrays. -1 welds every
+    // surface, stopping at the first failure. 1, or 0 after a message.
+    int createIndices(int surface = -1);
+
+    // Index removal ------------------------------------------------------------
+    // Expands the indexed arrays back to one entry per corner and empties
+    // both index lists. -1 runs every surface. 1, or 0 after a message.
+    int removeIndices(int surface = -1);
+
     Vector<Bone> bones;
     Vector<Animation> animations;
     Vector<Surface> surfaces;

@@ -7,8 +7,9 @@
 //
 // compare(a, b) answers an int: below 0 when a goes before b. Only the sign
 // test "< 0" is ever made, so a comparison may answer 0 or 1 alike for "not
-// before". It must never answer "before" both ways round, nor for an element
-// against itself: the partition scans rely on that to stop inside the range.
+// before". A comparison that is no order at all (one that never answers
+// "before", or answers it both ways round, as a NaN difference does) still
+// ends inside the array, in some order.
 //
 // Every swap also swaps the two entries of the companion array, when one is
 // given, so a permutation (or any record list) can be carried along.
@@ -92,12 +93,16 @@ private:
     }
 
     // Hoare partition around a copy of the middle element; leaves first..j
-    // and i..last to sort.
+    // and i..last to sort. Under an order the scans stop at the pivot or at
+    // an element already swapped; the bounds at the range's ends only hold
+    // back a comparison that answers "before" both ways round.
     void partition(int &i, int &j) {
+        const int first = i;
+        const int last = j;
         const T pivot = array[i + (j - i) / 2];
         while (i <= j) {
-            while (compare(array[i], pivot) < 0) i++;
-            while (compare(pivot, array[j]) < 0) j--;
+            while (i < last && compare(array[i], pivot) < 0) i++;
+            while (j > first && compare(pivot, array[j]) < 0) j--;
             if (i <= j) {
                 exchange(i, j);
                 i++;

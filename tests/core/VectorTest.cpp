@@ -289,6 +289,37 @@ TEST_F(VectorTest, ResizeIsExactAndDestroysTheRest) {
     EXPECT_EQ(shorts.size(), 0);
 }
 
+// A trim moves the elements into a buffer of exactly their count; an empty
+// vector frees its buffer, and inline storage is kept.
+TEST_F(VectorTest, TrimMakesCapacityEqualSize) {
+    Vector<Tracked> vector;
+    for (int i = 0; i < 7; i++) vector.append(i);
+    vector.resize(3);
+    ASSERT_GT(vector.getCapacity(), 3);
+    const int copies = Tracked::copies;
+    vector.trim();
+    EXPECT_EQ(vector.getCapacity(), 3);
+    EXPECT_EQ(values(vector), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Tracked::copies, copies) << "elements move, never copied";
+    EXPECT_EQ(Tracked::live, 3);
+    const Tracked *exact = vector.get();
+    vector.trim();
+    EXPECT_EQ(vector.get(), exact) << "an exact buffer is kept";
+    vector.clear();
+    vector.trim();
+    EXPECT_EQ(vector.getCapacity(), 0);
+    EXPECT_EQ(vector.get(), nullptr);
+    vector.append(9);
+    EXPECT_EQ(values(vector), (std::vector<int>{9}));
+    vector.clear();
+
+    VectorStack<int, 8> stack;
+    stack.append(1);
+    stack.trim();
+    EXPECT_TRUE(stack.isInline());
+    EXPECT_EQ(stack.getCapacity(), 8);
+}
+
 TEST_F(VectorTest, InsertAndRemoveMatchReference) {
     struct Step {
         bool insert;

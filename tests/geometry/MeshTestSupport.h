@@ -151,4 +151,29 @@ inline int addFan(Mesh &mesh, const char *name, int n, float x0 = 0.0f) {
     return s;
 }
 
+// A unit cube given per corner: 12 triangles, 36 corners, wound
+// counter-clockwise from outside, with one normal per face and the face's
+// texture square (0, 0) (1, 0) (1, 1) (0, 1) on each quad when asked for.
+inline int addCornerCube(Mesh &mesh, const char *name, bool normals = true, bool texcoords = true) {
+    // Per face: the normal, then the axes u and v of its square (u x v = normal).
+    const float faces[6][3][3] = {
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    };
+    const float square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    int s = mesh.addSurface(name);
+    for (const auto &face : faces) {
+        for (int corner : {0, 1, 2, 0, 2, 3}) {
+            const float u = square[corner][0], v = square[corner][1];
+            float p[3];
+            for (int i = 0; i < 3; i++) p[i] = 0.5f * face[0][i] + (u - 0.5f) * face[1][i] + (v - 0.5f) * face[2][i];
+            mesh.addVertex(v3(p[0], p[1], p[2]), s);
+            if (normals) mesh.addNormal(v3(face[0][0], face[0][1], face[0][2]), s);
+            if (texcoords) mesh.addTexCoord0(v2(u, v), s);
+        }
+    }
+    return s;
+}
+
 }  // namespace MeshTest

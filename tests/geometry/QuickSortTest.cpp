@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -28,7 +30,10 @@ std::vector<int> identity(int count) {
 // follow every swap.
 TEST(QuickSort, SortsAndCarriesTheCompanion) {
     uint32_t seed = 7;
-    for (int count : {0, 1, 2, 3, 32, 33, 34, 35, 100, 1000, 20000}) {
+    std::vector<int> counts(41);
+    std::iota(counts.begin(), counts.end(), 0);
+    counts.insert(counts.end(), {100, 1000, 20000});
+    for (int count : counts) {
         for (int spread : {3, 1 << 20}) {
             std::vector<int> values(count);
             for (int &v : values) {
@@ -118,4 +123,29 @@ TEST(QuickSort, LopsidedPartitionsFallBackToHeapSort) {
     EXPECT_EQ(replayed, comparisons);
     EXPECT_TRUE(std::is_sorted(input.begin(), input.end()));
     for (int i = 0; i < count; i++) ASSERT_EQ(input[i], value[order[i]]);
+}
+
+// Comparisons that are no order: one that never says "before", one that
+// says it both ways round (as a NaN difference does) and one that answers
+// at random. Each sort ends, inside the array (the sanitizer build checks
+// every access of the vector), with the companion still a permutation.
+TEST(QuickSort, ComparisonsWithoutAnOrderStayInsideTheRange) {
+    uint32_t seed = 11;
+    const std::vector<std::function<int(const float &, const float &)>> compares = {
+        [](const float &, const float &) { return 1; },
+        [](const float &, const float &) { return -1; },
+        [&seed](const float &, const float &) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 16) % 3u) - 1;
+        },
+    };
+    for (size_t c = 0; c < compares.size(); c++) {
+        for (int count : {2, 3, 33, 34, 100, 5000}) {
+            std::vector<float> values(count, std::numeric_limits<float>::quiet_NaN());
+            std::vector<int> order = identity(count);
+            quickSort(values.data(), order.data(), count, compares[c]);
+            std::sort(order.begin(), order.end());
+            EXPECT_EQ(order, identity(count)) << "compare " << c << " count " << count;
+        }
+    }
 }
