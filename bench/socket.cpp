@@ -52,6 +52,12 @@ struct Pair {
     }
 };
 
+template <class S>
+bool connected(benchmark::State &state, const Pair<S> &pair) {
+    if (!pair.ready) state.SkipWithError("no loopback connection");
+    return pair.ready;
+}
+
 // The reader drains until the writer's side is closed.
 void drainSocket(Socket *server) {
     std::vector<char> buffer(BLOCK);
@@ -66,10 +72,7 @@ void drainTls(SSLSocket *server) {
 
 void socketWrite(benchmark::State &state) {
     Pair<Socket> pair(nullptr, TCP);
-    if (!pair.ready) {
-        state.SkipWithError("no loopback connection");
-        return;
-    }
+    if (!connected(state, pair)) return;
     std::thread reader(drainSocket, &pair.server);
     std::vector<char> block(BLOCK, 'x');
     for (auto _ : state) {
@@ -82,10 +85,7 @@ void socketWrite(benchmark::State &state) {
 
 void rawSendRecv(benchmark::State &state) {
     Pair<Socket> pair(nullptr, TCP);
-    if (!pair.ready) {
-        state.SkipWithError("no loopback connection");
-        return;
-    }
+    if (!connected(state, pair)) return;
     int in = pair.server.getFD();
     std::thread reader([in] {
         std::vector<char> buffer(BLOCK);
@@ -115,10 +115,7 @@ void rawSendRecv(benchmark::State &state) {
 
 // A TLS pair whose handshake has completed, or an error on the state.
 bool shake(benchmark::State &state, Pair<SSLSocket> &pair) {
-    if (!pair.ready) {
-        state.SkipWithError("no loopback connection");
-        return false;
-    }
+    if (!connected(state, pair)) return false;
     std::thread peer([&] { pair.server.handshake(); });
     int shaken = pair.client.handshake();
     peer.join();
@@ -174,10 +171,7 @@ void scriptWrite(benchmark::State &state, S &client, void (*drain)(S *), S *serv
 
 void scriptSocketWrite(benchmark::State &state) {
     Pair<Socket> pair(nullptr, TCP);
-    if (!pair.ready) {
-        state.SkipWithError("no loopback connection");
-        return;
-    }
+    if (!connected(state, pair)) return;
     scriptWrite<Socket>(state, pair.client, drainSocket, &pair.server);
 }
 

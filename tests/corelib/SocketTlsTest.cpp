@@ -161,7 +161,7 @@ TEST_F(SocketTls, ScriptToScriptHandshakesDataAndAClosedPeer) {
 
 TEST_F(SocketTls, LoadAndParseEachTypeAndTheirFailures) {
     EXPECT_EQ(runScript("tls_files", 0), 0) << err("tls_files");
-    EXPECT_EQ(out("tls_files"), "load 1 1 1\nparse 1 1 1\nbad files 0 0 0 0 0 0\nbad texts 0 0 0 0 0 0\n");
+    EXPECT_EQ(out("tls_files"), "load 1 1 1\nparse 1 1 1\ndtls 1 1\nbad files 0 0 0 0 0 0\nbad texts 0 0 0 0 0 0\n");
     EXPECT_EQ(err("tls_files"),
               "SSLSocket::load(): Couldn't load certificate\n"
               "SSLSocket::load(): Couldn't load CA certificate\n"
