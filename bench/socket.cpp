@@ -1,5 +1,6 @@
 // Loopback TCP in 64 KiB elements through Socket against raw send/recv, and
-// the same through SSLSocket.
+// the same through SSLSocket; then both again from a script, which writes a
+// 64 KiB Blob per call through the checking wrapper and the call adapter.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -9,8 +10,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/support/ScriptFile.h"
 #include "core/Memory.h"
 #include "core/SSLSocket.h"
+#include "script/binding/ExternTypeId.h"
+#include "script/runtime/Interpreter.h"
+#include "script/values/Variable.h"
 #include "tests/core/TlsIdentity.h"
 
 using namespace Orvanel;
@@ -47,6 +52,12 @@ struct Pair {
     }
 };
 
+template <class S>
+bool connected(benchmark::State &state, const Pair<S> &pair) {
+    if (!pair.ready) state.SkipWithError("no loopback connection");
+    return pair.ready;
+}
+
 // The reader drains until the writer's side is closed.
 void drainSocket(Socket *server) {
     std::vector<char> buffer(BLOCK);
@@ -61,10 +72,7 @@ void drainTls(SSLSocket *server) {
 
 void socketWrite(benchmark::State &state) {
     Pair<Socket> pair(nullptr, TCP);
-    if (!pair.ready) {
-        state.SkipWithError("no loopback connection");
-        return;
-    }
+    if (!connected(state, pair)) return;
     std::thread reader(drainSocket, &pair.server);
     std::vector<char> block(BLOCK, 'x');
     for (auto _ : state) {
@@ -77,10 +85,7 @@ void socketWrite(benchmark::State &state) {
 
 void rawSendRecv(benchmark::State &state) {
     Pair<Socket> pair(nullptr, TCP);
-    if (!pair.ready) {
-        state.SkipWithError("no loopback connection");
-        return;
-    }
+    if (!connected(state, pair)) return;
     int in = pair.server.getFD();
     std::thread reader([in] {
         std::vector<char> buffer(BLOCK);
@@ -108,20 +113,27 @@ void rawSendRecv(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * (int64_t)BLOCK);
 }
 
-void tlsWrite(benchmark::State &state) {
-    static OrvanelTest::TlsIdentity identity;
-    Pair<SSLSocket> pair(&identity, TCP, (int)SSLSocket::SSL_SOCKET_SSL_CTX_METHOD_TLS);
-    if (!pair.ready) {
-        state.SkipWithError("no loopback connection");
-        return;
-    }
+// A TLS pair whose handshake has completed, or an error on the state.
+bool shake(benchmark::State &state, Pair<SSLSocket> &pair) {
+    if (!connected(state, pair)) return false;
     std::thread peer([&] { pair.server.handshake(); });
     int shaken = pair.client.handshake();
     peer.join();
     if (shaken != SSLSocket::SSL_SOCKET_SSL_HANDSHAKE_OK) {
         state.SkipWithError("handshake failed");
-        return;
+        return false;
     }
+    return true;
+}
+
+const OrvanelTest::TlsIdentity &identity() {
+    static OrvanelTest::TlsIdentity made;
+    return made;
+}
+
+void tlsWrite(benchmark::State &state) {
+    Pair<SSLSocket> pair(&identity(), TCP, (int)SSLSocket::SSL_SOCKET_SSL_CTX_METHOD_TLS);
+    if (!shake(state, pair)) return;
     std::thread reader(drainTls, &pair.server);
     std::vector<char> block(BLOCK, 'x');
     for (auto _ : state) {
@@ -132,8 +144,47 @@ void tlsWrite(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * (int64_t)BLOCK);
 }
 
+// The script writes its 64 KiB Blob to the client it is handed (a handle
+// the script does not own); a native thread drains the server side.
+template <class S>
+void scriptWrite(benchmark::State &state, S &client, void (*drain)(S *), S *server) {
+    OrvanelBench::ScriptFile script(
+        "Blob block = new Blob(65536);\n"
+        "int send(Socket s) { block.seekSet(0); return s.writeStream(block, 65536); }\n");
+    Interpreter interpreter;
+    if (script.path.empty() || !interpreter.load(script.path.c_str())) {
+        state.SkipWithError("the script did not load");
+        return;
+    }
+    Variable handle;
+    handle.setExternClassObject(&interpreter, ExternTypeId::get<S *>(), &client, 0, 0);
+    std::thread reader(drain, server);
+    Variable result;
+    for (auto _ : state) {
+        interpreter.runFunctionByName(result, "send", 1, &handle);
+        if (result.getIntSafe() != (int)BLOCK) state.SkipWithError("write failed");
+    }
+    client.close();
+    reader.join();
+    state.SetBytesProcessed(state.iterations() * (int64_t)BLOCK);
+}
+
+void scriptSocketWrite(benchmark::State &state) {
+    Pair<Socket> pair(nullptr, TCP);
+    if (!connected(state, pair)) return;
+    scriptWrite<Socket>(state, pair.client, drainSocket, &pair.server);
+}
+
+void scriptTlsWrite(benchmark::State &state) {
+    Pair<SSLSocket> pair(&identity(), TCP, (int)SSLSocket::SSL_SOCKET_SSL_CTX_METHOD_TLS);
+    if (!shake(state, pair)) return;
+    scriptWrite<SSLSocket>(state, pair.client, drainTls, &pair.server);
+}
+
 }  // namespace
 
 BENCHMARK(socketWrite)->UseRealTime();
 BENCHMARK(rawSendRecv)->UseRealTime();
 BENCHMARK(tlsWrite)->UseRealTime();
+BENCHMARK(scriptSocketWrite)->UseRealTime();
+BENCHMARK(scriptTlsWrite)->UseRealTime();

@@ -23,6 +23,7 @@
 #include "corelib/GuidPaletteClass.h"
 #include "corelib/PendingCoreClass.h"
 #include "corelib/RegExpClass.h"
+#include "corelib/SocketClass.h"
 #include "corelib/StreamClass.h"
 #include "script/binding/ExternClassRecord.h"
 #include "script/binding/ExternFunction.h"
@@ -78,9 +79,13 @@ void add(Interpreter *interpreter) {
     // link to Socket.
     add(interpreter, CoreConstants::SOCKET_TYPES);
     auto *socket = new ExternClass<Socket>();
+    SocketClass::addSocket(socket);
+    socket->addBaseClass(stream);
     interpreter->addExternClass("Socket", socket);
     add(interpreter, CoreConstants::SSL_SOCKET);
     auto *sslSocket = new ExternClass<SSLSocket>();
+    SocketClass::addSSLSocket(sslSocket);
+    sslSocket->addBaseClass(socket);
     interpreter->addExternClass("SSLSocket", sslSocket);
     // ---- end of the Socket and SSLSocket block ----
 

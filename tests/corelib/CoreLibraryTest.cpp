@@ -50,6 +50,7 @@ TEST(CoreLibrary, StreamClassesShareStreamsRowsAfterTheirOwn) {
         {"Stream", 73, 73, "getType", "printf"},
         {"File", 84, 11, "open", "flush"},
         {"Blob", 99, 26, "resize", "set"},
+        {"Socket", 92, 19, "open", "isReadyToWrite"},
     };
     for (const auto &c : classes) {
         SCOPED_TRACE(c.name);
@@ -94,6 +95,8 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
         {"Stream", {}, {}},
         {"File", {0, 2}, {"", ""}},
         {"Blob", {1}, {"0"}},
+        {"Socket", {1, 2, 3}, {"", "", ""}},
+        {"SSLSocket", {0, 2}, {"", ""}},
         {"RegExp", {0, 1}, {"", ""}},
     };
     for (const auto &c : classes) {
@@ -105,7 +108,7 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
         }
     }
     // Classes built elsewhere hold their place with no constructor and no row.
-    for (int index = 7; index < 25; index++) {
+    for (int index = 9; index < 25; index++) {
         if (index == 20 || index == 21) continue;  // OGUID and Palette have their own tests
         ExternClassBase *record = interpreter.getExternClass(index);
         EXPECT_EQ(record->get_num_constructors(), 0) << CLASS_ORDER[index];
