@@ -354,6 +354,20 @@ public:
     // both index lists. -1 runs every surface. 1, or 0 after a message.
     int removeIndices(int surface = -1);
 
+    // Gives every TVertex its own copy of the CVertex data (positions of every
+    // target, weights), so that cindices equals tindices afterwards. -1 runs
+    // every surface. 1, or 0 after a message.
+    int remapCVertex(int surface);
+
+    // Index optimisation -------------------------------------------------------
+    // Reorders the triangles of a welded surface: grouped for a 24-entry
+    // vertex cache with MESH_VERTEX_CACHE (else one group per triangle), the
+    // groups ordered by their distance from the surface centre, farthest
+    // first, or with MESH_BACK_TO_FRONT by their offset along their own
+    // normal. Corners past the last whole triangle stay at the end. -1 runs
+    // every surface. 1, or 0 after a message.
+    int optimizeIndices(int flags, int surface = -1);
+
     Vector<Bone> bones;
     Vector<Animation> animations;
     Vector<Surface> surfaces;
