@@ -368,6 +368,13 @@ public:
     // every surface. 1, or 0 after a message.
     int optimizeIndices(int flags, int surface = -1);
 
+    // Sorting ------------------------------------------------------------------
+    // Puts the animations, or the surfaces, in ascending byte order of their
+    // names. Records move whole: their arrays change hands, nothing is copied
+    // or renumbered.
+    void sortAnimations();
+    void sortSurfaces();
+
     Vector<Bone> bones;
     Vector<Animation> animations;
     Vector<Surface> surfaces;
