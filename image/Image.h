@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/BaseObject.h"
+#include "core/math/Math.h"
 
 namespace Orvanel {
 class File;
@@ -260,6 +261,62 @@ public:
                                       int height, size_t step, size_t row_step);
     static void decompressBlockAlpha8(unsigned char *destination, const unsigned char *block, int width,
                                       int height, size_t step, size_t row_step);
+
+    // Pixel conversions ------------------------------------------------------
+    // Normalised channels <-> the stored encoding of the format's class; all
+    // four words are written whatever the channel count. Stores clamp in
+    // floating point first, NaN to the lower bound.
+    static Pixel pack_pixel(int format, const Orvanel::Math::vec4 &value);
+    static Orvanel::Math::vec4 unpack_pixel(int format, const Pixel &pixel);
+
+    // Channel operations -----------------------------------------------------
+    // One value into one channel of every pixel, or two channels exchanged.
+    // Block and combined images are decoded and encoded back; the result is
+    // that of the conversion back. 0 after a message, image unchanged.
+    int setChannelInt(int channel, int value);
+    int setChannelFloat(int channel, float value);
+    int swapChannels(int a, int b);
+
+    // Rotation and mirroring -------------------------------------------------
+    // 2D images and 2D arrays, every level of every layer.
+    int flipX();
+    int flipY();
+    // In place on one level of C interleaved elements, w x h pixels.
+    static void flip_x(uint8_t *pixels, int w, int h, int C);
+    static void flip_x(uint16_t *pixels, int w, int h, int C);
+    static void flip_x(float *pixels, int w, int h, int C);
+    static void flip_y(uint8_t *pixels, int w, int h, int C);
+    static void flip_y(uint16_t *pixels, int w, int h, int C);
+    static void flip_y(float *pixels, int w, int h, int C);
+    static void flip_xy(float *pixels, int w, int h, int C, int x, int y);
+    // Cube maps only: a mirror of every face, then whole face chains exchanged.
+    int flipCubemapX();
+    int flipCubemapY();
+    int flipCubemapZ();
+    // Quarter turns of 2D images (mips dropped unless the turns cancel) and
+    // axis cycles of cube maps.
+    int rotate(int turns);
+    // destination (x, y) = source (y, source_height - 1 - x).
+    static void rotate_cw(uint8_t *destination, const uint8_t *source, int source_height, int source_width, int C);
+    static void rotate_cw(uint16_t *destination, const uint16_t *source, int source_height, int source_width, int C);
+    static void rotate_cw(float *destination, const float *source, int source_height, int source_width, int C);
+    // destination (x, y) = source (source_width - 1 - y, x), source_width = height.
+    static void rotate_ccw(uint8_t *destination, const uint8_t *source, int width, int height, int C);
+    static void rotate_ccw(uint16_t *destination, const uint16_t *source, int width, int height, int C);
+    static void rotate_ccw(float *destination, const float *source, int width, int height, int C);
+    // One axis-cycle step of the six level-0 faces, face_size bytes apart.
+    static void rotate_cube_cw(uint8_t *destination, const uint8_t *source, int width, int height, int64_t face_size,
+                               int C);
+    static void rotate_cube_cw(uint16_t *destination, const uint16_t *source, int width, int height,
+                               int64_t face_size, int C);
+    static void rotate_cube_cw(float *destination, const float *source, int width, int height, int64_t face_size,
+                               int C);
+    static void rotate_cube_ccw(uint8_t *destination, const uint8_t *source, int width, int height,
+                                int64_t face_size, int C);
+    static void rotate_cube_ccw(uint16_t *destination, const uint16_t *source, int width, int height,
+                                int64_t face_size, int C);
+    static void rotate_cube_ccw(float *destination, const float *source, int width, int height, int64_t face_size,
+                                int C);
 
     // Resampling -------------------------------------------------------------
     int resize(int width, int height, int filter = IMAGE_FILTER_LINEAR);
