@@ -205,6 +205,102 @@ public:
     // at the first empty one. 1, or 0 for an empty surface.
     int createBounds(int surface = -1);
 
+    // Element access -----------------------------------------------------------
+    // Every member checks its surface, target, bone and animation numbers
+    // (see Index checks) and the element number it names: a bad element
+    // prints "Mesh::<member>(): bad index\n", after which a getter answers
+    // zero values and a setter stores nothing. Nothing here rebuilds
+    // indices, bounds, normals or intersection trees.
+    using ivec4 = Math::ivec4;
+
+    // Counts. getNumIndices reports cindices, printing first when tindices
+    // has another length.
+    int getNumBones() const;
+    int getNumAnimationFrames(int animation) const;
+    int getNumSurfaceTargets(int surface) const;
+    int getNumVertex(int surface, int target = 0) const;
+    int getNumNormals(int surface, int target = 0) const;
+    int getNumTangents(int surface, int target = 0) const;
+    int getNumWeights(int surface) const;
+    int getNumTexCoords0(int surface) const;
+    int getNumTexCoords1(int surface) const;
+    int getNumColors(int surface) const;
+    int getNumCIndices(int surface) const;
+    int getNumTIndices(int surface) const;
+    int getNumIndices(int surface) const;
+
+    // Element getters. getIndex reads cindices and reports a tindices entry
+    // that differs; getColor answers the bytes times 0.003921569; weight
+    // bones come back sign-extended. getWeightCount prints nothing for a bad
+    // element and answers 0.
+    int getCIndex(int num, int surface) const;
+    int getTIndex(int num, int surface) const;
+    int getIndex(int num, int surface) const;
+    vec3 getNormal(int num, int surface, int target = 0) const;
+    quat getTangent(int num, int surface, int target = 0) const;
+    vec2 getTexCoord0(int num, int surface) const;
+    vec2 getTexCoord1(int num, int surface) const;
+    vec4 getColor(int num, int surface) const;
+    ivec4 getWeightBones(int num, int surface) const;
+    vec4 getWeightWeights(int num, int surface) const;
+    int getWeightCount(int num, int surface) const;
+
+    // Element setters, storing values as given: setIndex writes both lists,
+    // setColor stores each component times 255 truncated and clamped to a
+    // byte, setWeightBones the low 16 bits of each bone. setWeightCount
+    // stores any count and prints nothing for a bad element.
+    void setCIndex(int num, int index, int surface);
+    void setTIndex(int num, int index, int surface);
+    void setIndex(int num, int index, int surface);
+    void setVertex(int num, const vec3 &vertex, int surface, int target = 0);
+    void setNormal(int num, const vec3 &normal, int surface, int target = 0);
+    void setTangent(int num, const quat &tangent, int surface, int target = 0);
+    void setTexCoord0(int num, const vec2 &texcoord, int surface);
+    void setTexCoord1(int num, const vec2 &texcoord, int surface);
+    void setColor(int num, const vec4 &color, int surface);
+    void setWeightBones(int num, const ivec4 &bones, int surface);
+    void setWeightWeights(int num, const vec4 &weights, int surface);
+    void setWeightCount(int num, int count, int surface);
+
+    // Resizers: growing past the capacity makes it exactly num, shrinking
+    // keeps it. New entries are zero, tangents the identity; new targets and
+    // frames are empty. A negative num prints "Mesh::<member>(): bad number
+    // %d\n" and changes nothing.
+    void setNumVertex(int num, int surface, int target = 0);
+    void setNumNormals(int num, int surface, int target = 0);
+    void setNumTangents(int num, int surface, int target = 0);
+    void setNumTexCoords0(int num, int surface);
+    void setNumTexCoords1(int num, int surface);
+    void setNumColors(int num, int surface);
+    void setNumWeights(int num, int surface);
+    void setNumCIndices(int num, int surface);
+    void setNumTIndices(int num, int surface);
+    void setNumIndices(int num, int surface);
+    void setNumSurfaceTargets(int surface, int num);
+    void setNumAnimationFrames(int animation, int num);
+
+    // Names: the finders answer the first exact (byte for byte) match or -1;
+    // a null name is the empty name.
+    int findBone(const char *name) const;
+    int findAnimation(const char *name) const;
+    int findSurface(const char *name) const;
+    int findSurfaceTarget(int surface, const char *name) const;
+    const char *getBoneName(int bone) const;
+    const char *getSurfaceTargetName(int surface, int target) const;
+    void setBoneName(int bone, const char *name);
+    void setAnimationName(int animation, const char *name);
+    void setSurfaceName(int surface, const char *name);
+    void setSurfaceTargetName(int surface, int target, const char *name);
+
+    // Bone parents are int16: stored cut to 16 bits, read sign-extended (-1
+    // for a root, and for a bad bone). Neither index nor cycle is checked.
+    int getBoneParent(int bone) const;
+    void setBoneParent(int bone, int parent);
+    // The animated bones of an animation, copied out or in; the frames keep
+    // their lengths.
+    void getAnimationBones(int animation, Vector<short> &bones) const;
+    void setAnimationBones(int animation, const Vector<short> &bones);
+
     // Index spaces -----------------------------------------------------------
     // The two vertex counts of a surface (Surface::getNumCVertex and
     // getNumTVertex); 0 for a bad surface number.
@@ -257,6 +353,27 @@ public:
     // Expands the indexed arrays back to one entry per corner and empties
     // both index lists. -1 runs every surface. 1, or 0 after a message.
     int removeIndices(int surface = -1);
+
+    // Gives every TVertex its own copy of the CVertex data (positions of every
+    // target, weights), so that cindices equals tindices afterwards. -1 runs
+    // every surface. 1, or 0 after a message.
+    int remapCVertex(int surface);
+
+    // Index optimisation -------------------------------------------------------
+    // Reorders the triangles of a welded surface: grouped for a 24-entry
+    // vertex cache with MESH_VERTEX_CACHE (else one group per triangle), the
+    // groups ordered by their distance from the surface centre, farthest
+    // first, or with MESH_BACK_TO_FRONT by their offset along their own
+    // normal. Corners past the last whole triangle stay at the end. -1 runs
+    // every surface. 1, or 0 after a message.
+    int optimizeIndices(int flags, int surface = -1);
+
+    // Sorting ------------------------------------------------------------------
+    // Puts the animations, or the surfaces, in ascending byte order of their
+    // names. Records move whole: their arrays change hands, nothing is copied
+    // or renumbered.
+    void sortAnimations();
+    void sortSurfaces();
 
     Vector<Bone> bones;
     Vector<Animation> animations;

@@ -12,8 +12,9 @@ namespace {
 // Small surfaces copy the old entries without touching the heap.
 constexpr int INLINE_ENTRIES = 256;
 
-// array'[i] = array[indices[i]] for every i; an empty array is an absent
-// attribute and stays empty. The values were checked against the array.
+// array'[i] = array[indices[i]] for every i, the array resized to the
+// indices; an empty array is an absent attribute and stays empty. The
+// values were checked against the array.
 template <class T>
 void expand(Vector<T> &array, const Vector<int> &indices) {
     if (array.size() == 0) return;
@@ -42,7 +43,25 @@ int removeSurfaceIndices(Mesh::Surface &surface) {
     return 1;
 }
 
+int remapSurface(const Mesh &mesh, int number, Mesh::Surface &surface) {
+    if (surface.cindices.size() != surface.tindices.size()) {
+        Log::error("Mesh::remapCVertex(): surface indices are empty\n");
+        return 0;
+    }
+    if (!Mesh::checkIndexValues("remapCVertex", surface)) return 0;
+    VectorStack<int, INLINE_ENTRIES> map;
+    mesh.getTVertexToCVertex(map, number);
+    for (Mesh::Target &target : surface.targets) expand(target.vertices, map);
+    expand(surface.weights, map);
+    surface.cindices = surface.tindices;
+    return 1;
+}
+
 }  // namespace
+
+int Mesh::remapCVertex(int surface) {
+    return eachSurface(*this, "remapCVertex", surface, [this](int number) { return remapSurface(*this, number, surfaces[number]); });
+}
 
 int Mesh::removeIndices(int surface) {
     return eachSurface(*this, "removeIndices", surface, [this](int number) { return removeSurfaceIndices(surfaces[number]); });
