@@ -18,6 +18,7 @@
 #include "core/Socket.h"
 #include "core/Stream.h"
 #include "corelib/BlobClass.h"
+#include "corelib/BoundVolumeClass.h"
 #include "corelib/CoreConstants.h"
 #include "corelib/FileClass.h"
 #include "corelib/GuidPaletteClass.h"
@@ -112,9 +113,17 @@ void add(Interpreter *interpreter) {
     // ---- end of the Mesh block ----
 
     // ---- BoundSphere (17), BoundBox (18), BoundFrustum (19) block ----
-    addEmpty<PendingCoreClass<17>>(interpreter, "BoundSphere");
-    addEmpty<PendingCoreClass<18>>(interpreter, "BoundBox");
-    addEmpty<PendingCoreClass<19>>(interpreter, "BoundFrustum");
+    // Constructors and rows of each; volumes that scripts make go with their
+    // last reference (manage flag 1), so volumes made in a loop do not pile up.
+    auto *sphere = new ExternClass<Math::BoundSphere>(nullptr, nullptr, nullptr, nullptr, 1);
+    BoundVolumeClass::addSphere(sphere);
+    interpreter->addExternClass("BoundSphere", sphere);
+    auto *box = new ExternClass<Math::BoundBox>(nullptr, nullptr, nullptr, nullptr, 1);
+    BoundVolumeClass::addBox(box);
+    interpreter->addExternClass("BoundBox", box);
+    auto *frustum = new ExternClass<Math::BoundFrustum>(nullptr, nullptr, nullptr, nullptr, 1);
+    BoundVolumeClass::addFrustum(frustum);
+    interpreter->addExternClass("BoundFrustum", frustum);
     // ---- end of the bound volume block ----
 
     // ---- OGUID (20) and Palette (21) block ----

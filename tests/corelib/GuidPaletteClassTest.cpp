@@ -9,30 +9,14 @@
 #include "script/binding/ExternClass.h"
 #include "script/runtime/Interpreter.h"
 #include "tests/corelib/support/CoreScripts.h"
+#include "tests/corelib/support/RecordRows.h"
 
 using namespace Orvanel;
 using CoreScriptsTest::CoreScripts;
+using CoreScriptsTest::expectRows;
+using CoreScriptsTest::Row;
 
 namespace {
-
-struct Row {
-    std::string name;
-    int numArgs;
-};
-
-void expectRows(Interpreter &interpreter, const char *className, const std::vector<int> &constructors,
-                const std::vector<Row> &rows) {
-    SCOPED_TRACE(className);
-    ExternClassBase *record = interpreter.getExternClass(interpreter.findExternClass(className));
-    ASSERT_EQ(record->get_num_constructors(), static_cast<int>(constructors.size()));
-    for (size_t i = 0; i < constructors.size(); i++)
-        EXPECT_EQ(record->get_constructor_num_args(static_cast<int>(i)), constructors[i]) << i;
-    ASSERT_EQ(record->get_num_functions(), static_cast<int>(rows.size()));
-    for (size_t i = 0; i < rows.size(); i++) {
-        EXPECT_EQ(record->get_function_info(static_cast<int>(i)).name.get(), rows[i].name) << i;
-        EXPECT_EQ(record->get_function_num_args(static_cast<int>(i)), rows[i].numArgs) << rows[i].name;
-    }
-}
 
 TEST(GuidPaletteClass, RowsInRegistrationOrder) {
     Interpreter interpreter;
