@@ -63,6 +63,10 @@ public:
     virtual int add_object(void *object) = 0;
     virtual int find_object(void *object) = 0;
     virtual int get_object_id(void *object) = 0;
+    // The id of a part that an owner keeps inside itself, watched through the
+    // owner's sub-object holder (core/SubObjectHolder.h): the entry already
+    // made with this holder, else a new one with it.
+    virtual int get_sub_object_id(void *object, OrvanelWeakHolder *holder) = 0;
     virtual void remove_object(int id) = 0;
     virtual void *get_object(int id, int instance) = 0;
     // The weak holder kept with an object id: set for objects of watched

@@ -34,7 +34,11 @@ template <class T>
 int ExternClass<T>::add_object(void *object) {
     T *pointer = static_cast<T *>(object);
     // Made before the lock: the holder factory is the object's own code.
-    OrvanelWeakHolder *holder = ExternWatch::holderOf(pointer);
+    return addEntry(pointer, ExternWatch::holderOf(pointer));
+}
+
+template <class T>
+int ExternClass<T>::addEntry(T *pointer, OrvanelWeakHolder *holder) {
     SpinLockGuard guard(&lock);
     // Whatever needs memory comes first, so a failure leaves the tables as
     // they were.
@@ -87,6 +91,21 @@ int ExternClass<T>::get_object_id(void *object) {
     bool stale;
     const int id = findCurrent(static_cast<T *>(object), stale);
     return stale ? add_object(object) : id;
+}
+
+// A part keeps its id while its owner's holder stays current, so handles
+// taken one after another share it. An entry of the same address under a
+// renewed (gone) holder or under none is another object's: the part gets a
+// new entry, which the map names from then on.
+template <class T>
+int ExternClass<T>::get_sub_object_id(void *object, OrvanelWeakHolder *holder) {
+    T *pointer = static_cast<T *>(object);
+    {
+        SpinLockGuard guard(&lock);
+        const auto *node = objects_map.find(pointer);
+        if (node && objects[node->value].interface == holder && !ExternWatch::isGone(holder)) return node->value;
+    }
+    return addEntry(pointer, holder);
 }
 
 // An id outside the table or already free changes nothing, so no id is

@@ -248,6 +248,7 @@ public:
     int add_object(void *object) override;
     int find_object(void *object) override;
     int get_object_id(void *object) override;
+    int get_sub_object_id(void *object, OrvanelWeakHolder *holder) override;
     void remove_object(int id) override;
     void *get_object(int id, int instance) override;
     OrvanelWeakHolder *get_class_interface(int id) override;
@@ -298,6 +299,8 @@ protected:
     // The id of the pointer's current entry (-1 for none); stale is set when
     // an entry of an earlier, watched object at that address was dropped.
     int findCurrent(T *pointer, bool &stale);
+    // A new entry for the pointer, counting the holder (null: unwatched).
+    int addEntry(T *pointer, OrvanelWeakHolder *holder);
     // The pointer and watcher of a live handle, gone or not; null for id -1
     // and a stale instance. Takes the lock.
     void *handleObject(int id, int instance, OrvanelWeakHolder *&watcher);

@@ -1,6 +1,8 @@
 #include "script/binding/ExternArguments.h"
+#include "script/binding/ExternClass.h"
 #include "script/binding/ExternResults.h"
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/ThrowError.h"
 
 namespace Orvanel {
 namespace ExternConvert {
@@ -68,6 +70,20 @@ const OGUID &guid(Interpreter *interpreter, Variable &slot) {
 
 void storeObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &pointerType, const void *object) {
     slot.setExternClassObject(interpreter, pointerType, const_cast<void *>(object), 0, 0);
+}
+
+// As setExternClassObject, with the entry found or made under the holder.
+void storeSubObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &pointerType, void *object,
+                    OrvanelWeakHolder *holder) {
+    const int classIndex = interpreter ? interpreter->findExternClass(pointerType) : -1;
+    ExternClassBase *record = classIndex != -1 ? interpreter->getExternClass(classIndex) : nullptr;
+    if (!record) throwError("Variable::setExternClassObject(): can't find %s extern class\n", pointerType.name);
+    const int id = object ? record->get_sub_object_id(object, holder) : -1;
+    const int instance = object ? record->get_instance(id) : -1;
+    if (slot.getType() > Variable::PALETTE) slot.releaseObject(interpreter);
+    slot.type = Variable::EXTERN_CLASS;
+    slot.payload.handle = Variable::Handle{classIndex, id, instance, 0};
+    slot.grabObject(interpreter);
 }
 
 }  // namespace ExternConvert

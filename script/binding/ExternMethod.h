@@ -103,7 +103,7 @@ public:
     // nothing with this one; null when no memory can be had.
     ExternClassFunctionBase<T> *clone() const override { return new ExternClassFunction(function, defaults.chars()); }
     // R exactly as declared: const vec3 & is not vec3.
-    ExternTypeId get_result_type() const override { return ExternTypeId::get<typename Signature::Result>(); }
+    ExternTypeId get_result_type() const override { return ExternTypeId::get<ExternResultType<typename Signature::Result>>(); }
     int get_num_args() const override { return Signature::NUM_ARGS; }
     const String &get_defaults() const override { return defaults.get(); }
     void run(T *object, Interpreter *interpreter, VariableStack &stack) override {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "core/BaseObject.h"
 #include "core/String.h"
 #include "script/binding/ExternArguments.h"
 #include "script/binding/ExternTypeId.h"
@@ -20,8 +21,36 @@ namespace ExternConvert {
 // A native object as the result: a handle to that very object, which the
 // class record neither owns nor manages (append 0, manage 0).
 void storeObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &pointerType, const void *object);
+// A part that an owner keeps inside itself, watched through the owner's
+// sub-object holder (core/SubObjectHolder.h). A null part gives a null
+// reference of the class.
+void storeSubObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &pointerType, void *object,
+                    OrvanelWeakHolder *holder);
 
 }  // namespace ExternConvert
+
+// The result form of a row that hands out a part of its object (a mesh's
+// volume): the part and the owner's current sub-object holder. Scripts see
+// it as a handle of X's class; once the owner renews the holder the handle
+// reads as deleted.
+template <class X>
+struct ExternSubObject {
+    X *object;
+    OrvanelWeakHolder *holder;
+};
+
+// The identity under which the compiler learns a result's class: a part is
+// a pointer to X.
+template <class R>
+struct ExternResultIdentity {
+    using Type = R;
+};
+template <class X>
+struct ExternResultIdentity<ExternSubObject<X>> {
+    using Type = X *;
+};
+template <class R>
+using ExternResultType = typename ExternResultIdentity<R>::Type;
 
 template <class R>
 struct ExternResult {
@@ -106,6 +135,13 @@ template <class X>
 struct ExternResult<X *> {
     static void store(Interpreter *interpreter, Variable &slot, X *value) {
         ExternConvert::storeObject(interpreter, slot, ExternConvert::pointerType<X>(), value);
+    }
+};
+
+template <class X>
+struct ExternResult<ExternSubObject<X>> {
+    static void store(Interpreter *interpreter, Variable &slot, const ExternSubObject<X> &value) {
+        ExternConvert::storeSubObject(interpreter, slot, ExternConvert::pointerType<X>(), value.object, value.holder);
     }
 };
 

@@ -23,6 +23,7 @@ public:
     void restore_constructed_objects(Stream *) override { unserved("restore_constructed_objects"); }
     void restore_objects(Stream *, Interpreter *) override { unserved("restore_objects"); }
     int get_num_objects() override { unserved("get_num_objects"); }
+    int get_sub_object_id(void *, OrvanelWeakHolder *) override { unserved("get_sub_object_id"); }
     int get_num_constructors() const override { unserved("get_num_constructors"); }
     int get_constructor(int) override { unserved("get_constructor"); }
     int get_constructor_num_args(int) const override { unserved("get_constructor_num_args"); }
