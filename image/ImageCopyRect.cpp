@@ -16,23 +16,23 @@ struct Rect {
     int64_t x, y, srcX, srcY, width, height;
 };
 
-// The clip of one axis, in the order that decides the edge cases: the
-// source's negative start moves the destination, the source's end cuts the
-// length, then the same against the destination. 64-bit, so moving by
-// INT_MIN can't overflow.
+// One side of the clip of one axis: a negative start on this side moves the
+// other side's start and cuts the length, then this side's end cuts it.
+// 64-bit, so moving by INT_MIN can't overflow.
+void clipSide(int64_t &start, int64_t &other, int64_t &length, int64_t size) {
+    if (start < 0) other -= start, length += start, start = 0;
+    if (start > size)
+        start = size, length = 0;
+    else if (start + length > size)
+        length = size - start;
+    length = std::max<int64_t>(0, length);
+}
+
+// The order decides the edge cases: the source side first, then the
+// destination side.
 void clipAxis(int64_t &to, int64_t &from, int64_t &length, int64_t sourceSize, int64_t destinationSize) {
-    if (from < 0) to -= from, length += from, from = 0;
-    if (from > sourceSize)
-        from = sourceSize, length = 0;
-    else if (from + length > sourceSize)
-        length = sourceSize - from;
-    length = std::max<int64_t>(0, length);
-    if (to < 0) from -= to, length += to, to = 0;
-    if (to > destinationSize)
-        to = destinationSize, length = 0;
-    else if (to + length > destinationSize)
-        length = destinationSize - to;
-    length = std::max<int64_t>(0, length);
+    clipSide(from, to, length, sourceSize);
+    clipSide(to, from, length, destinationSize);
 }
 
 // Level 0 of the first layer and face must be in the block, and a rectangle

@@ -56,8 +56,8 @@ void downsampleLevel(T *dst, const T *src, int64_t w, int64_t h, int64_t d, int6
                         for (int i = 0; i < N; i++) sum += s[offsets[i] + c];
                         dst[c] = static_cast<T>(sum >> (VOLUME ? 3 : 2));
                     } else {
-                        float sum = 0.0f;
-                        for (int i = 0; i < N; i++) sum += s[offsets[i] + c];
+                        float sum = s[offsets[0] + c];
+                        for (int i = 1; i < N; i++) sum += s[offsets[i] + c];
                         dst[c] = sum * (VOLUME ? 0.125f : 0.25f);
                     }
                 }

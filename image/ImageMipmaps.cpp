@@ -33,27 +33,23 @@ bool isFilterFormat(int format) {
     return Image::isUShortFormat(format) || Image::isFloatFormat(format);
 }
 
-// Level k + 1 of one chain from level k.
+// Level k + 1 of one chain from level k, in elements of T.
+template <class T>
+void downsampleLevel(const Image &image, unsigned char *chain, int level, int filter, float gamma) {
+    T *destination = reinterpret_cast<T *>(chain + image.getOffset(level + 1));
+    const T *source = reinterpret_cast<const T *>(chain + image.getOffset(level));
+    const int w = image.getWidth(level), h = image.getHeight(level), channels = image.getNumChannels();
+    if (image.is3DType())
+        Image::downsample(destination, source, w, h, image.getDepth(level), channels, filter, gamma);
+    else
+        Image::downsample(destination, source, w, h, channels, filter, gamma);
+}
+
 void downsampleChain(const Image &image, unsigned char *chain, int level, int filter, float gamma) {
-    unsigned char *source = chain + image.getOffset(level);
-    unsigned char *destination = chain + image.getOffset(level + 1);
-    const int w = image.getWidth(level), h = image.getHeight(level), d = image.getDepth(level);
-    const int channels = image.getNumChannels();
-    if (image.isUShortFormat()) {
-        uint16_t *out = reinterpret_cast<uint16_t *>(destination);
-        const uint16_t *in = reinterpret_cast<const uint16_t *>(source);
-        if (image.is3DType())
-            Image::downsample(out, in, w, h, d, channels, filter, gamma);
-        else
-            Image::downsample(out, in, w, h, channels, filter, gamma);
-    } else {
-        float *out = reinterpret_cast<float *>(destination);
-        const float *in = reinterpret_cast<const float *>(source);
-        if (image.is3DType())
-            Image::downsample(out, in, w, h, d, channels, filter, gamma);
-        else
-            Image::downsample(out, in, w, h, channels, filter, gamma);
-    }
+    if (image.isUShortFormat())
+        downsampleLevel<uint16_t>(image, chain, level, filter, gamma);
+    else
+        downsampleLevel<float>(image, chain, level, filter, gamma);
 }
 
 // Replaces the block by one of `levels` levels whose level 0 is the old

@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "image/Image.h"
+#include "image/ImagePlainDetour.h"
 
 using Orvanel::Log;
 using Orvanel::Math::dvec4;
@@ -24,12 +25,9 @@ uint32_t scaleToInteger(double value, double scale) {
     return scaled >= scale ? static_cast<uint32_t>(scale) : static_cast<uint32_t>(scaled);
 }
 
-// Element size of the plain formats 0..15; get and set refuse the rest.
+// Element size of the plain formats 0..15; get and set refuse the rest (0).
 int elementSize(int format) {
-    if (format >= Image::IMAGE_FORMAT_R8 && format <= Image::IMAGE_FORMAT_RGBA8) return 1;
-    if (Image::isUShortFormat(format) || Image::isHalfFormat(format)) return 2;
-    if (Image::isFloatFormat(format)) return 4;
-    return 0;
+    return Orvanel::plainElementSize(format);
 }
 
 // Where pixel `index` starts, or null after the messages of `what`.

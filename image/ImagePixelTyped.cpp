@@ -43,12 +43,14 @@ Image::Pixel blend(int format, const Image::Pixel *pixels, const float *weights,
     const bool isFloat = Image::isFloatFormat(format);
     const float top = Image::isUCharFormat(format) ? 255.0f : 65535.0f;
     uint32_t out[4];
+    auto term = [&](int i, int c) {
+        const uint32_t w = word(pixels[i], c);
+        return (isFloat ? std::bit_cast<float>(w) : static_cast<float>(static_cast<int32_t>(w))) * weights[i];
+    };
     for (int c = 0; c < 4; c++) {
-        float sum = 0.0f;
-        for (int i = 0; i < n; i++) {
-            const uint32_t w = word(pixels[i], c);
-            sum += (isFloat ? std::bit_cast<float>(w) : static_cast<float>(static_cast<int32_t>(w))) * weights[i];
-        }
+        // The first term starts the sum, so a lone -0 stays -0.
+        float sum = term(0, c);
+        for (int i = 1; i < n; i++) sum += term(i, c);
         out[c] = isFloat ? std::bit_cast<uint32_t>(sum) : roundWord(sum, top);
     }
     return Image::Pixel{out[0], out[1], out[2], out[3]};

@@ -285,6 +285,22 @@ TEST(ImageCopyTest, RectanglesConvertAndMoveBlocks) {
     ASSERT_EQ(target.copy(source, 0, 0, 4, 4, 4, 4), 1);
     EXPECT_EQ(memcmp(target.data, encoded.data + 3 * 16, 16), 0);
 
+    // Block rows are found by the row stride, so sides that are not
+    // multiples of 4 and 3D levels place whole blocks too.
+    Image ragged;
+    ragged.create2D(8, 6, Image::IMAGE_FORMAT_DXT1);
+    Image square;
+    square.create3D(12, 8, 2, Image::IMAGE_FORMAT_DXT1);
+    fillRandom(square, 5);
+    EXPECT_EQ(errorsOf([&] { ragged.copy(square, 4, 4, 8, 4, 4, 2); }), "Image::copy(): bad copy coordinates 4x2\n");
+    ASSERT_EQ(ragged.copy(square, 4, 0, 8, 4, 4, 4), 1);
+    EXPECT_EQ(memcmp(ragged.data + 8, square.data + (1 * 3 + 2) * 8, 8), 0);
+    for (int i = 0; i < ragged.getSize(); i++) {
+        if (i < 8 || i >= 16) {
+            ASSERT_EQ(ragged.data[i], 0) << i;
+        }
+    }
+
     Image dxt1;
     dxt1.create2D(8, 8, Image::IMAGE_FORMAT_DXT1);
     Image undecodable;
