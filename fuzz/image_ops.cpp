@@ -1,9 +1,13 @@
 // Image format operations on any shape and bytes: the input builds a small
 // image (type, format, size, mip count, then its bytes) and picks a sequence
-// of conversions, packings, block codings, resizes and mip strip changes.
-// None may crash, hang, read or write outside a block.
+// of conversions, packings, block codings, resizes, mip strip changes, pixel
+// reads and writes, mip chains, copies, channel operations, turns and flips,
+// with input-chosen coordinates, indices, faces, layers, mips and
+// rectangles, negative and huge ones among them. None may crash, hang, read
+// or write outside a block.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "image/Image.h"
 
@@ -35,12 +39,103 @@ void fillBlock(Image &image, const uint8_t *bytes, size_t count) {
     for (int64_t i = 0; i < image.getSize(); i++) image.data[i] = count ? bytes[i % count] : 0;
 }
 
+// An int for a coordinate, index or size: mostly small, sometimes an
+// extreme. Operations that need several draw them from a and b by position.
+int number(uint8_t a, uint8_t b, int position) {
+    static const int extremes[] = {INT32_MIN, INT32_MIN + 1, -65536, -4097, -1000, 1000, 4096, 65536,
+                                   INT32_MAX - 1, INT32_MAX};
+    const uint8_t v = static_cast<uint8_t>(a * 31 + b * 17 + position * 101 + (position * position) * 7);
+    return v < 230 ? v % 40 - 12 : extremes[v % 10];
+}
+
+float coordinate(uint8_t a, uint8_t b, int position) {
+    const int n = number(a, b, position);
+    if (n == -12) return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>(n) / 8.0f;
+}
+
+Orvanel::Math::vec3 direction(uint8_t a, uint8_t b) {
+    Orvanel::Math::vec3 d;
+    d.x = coordinate(a, b, 7), d.y = coordinate(a, b, 8), d.z = coordinate(a, b, 9);
+    return d;
+}
+
+void readPixels(const Image &image, uint8_t a, uint8_t b) {
+    auto n = [&](int position) { return number(a, b, position); };
+    auto f = [&](int position) { return coordinate(a, b, position); };
+    image.get2DPixel(n(0), n(1));
+    image.get2DPixel(f(0), f(1));
+    image.get2DArrayPixel(n(0), n(1), n(2));
+    image.get2DArrayPixel(f(0), f(1), n(2));
+    image.get3DPixel(n(0), n(1), n(2));
+    image.get3DPixel(f(0), f(1), f(2));
+    image.getCubePixel(n(0), n(1), n(3), n(4));
+    image.getCubePixel(f(0), f(1), n(3), n(4));
+    image.getCubePixel(direction(a, b), n(4));
+    image.getCubeArrayPixel(n(0), n(1), n(3), n(2));
+    image.getCubeArrayPixel(f(0), f(1), n(3), n(2));
+    image.getCubeArrayPixel(direction(a, b), n(2));
+    Orvanel::Math::dvec4 values;
+    image.get(n(5), values);
+    Orvanel::Math::ivec2 p;
+    p.x = n(0), p.y = n(1);
+    Orvanel::Math::vec4 quad;
+    image.get8F(p), image.get16F(p), image.get32F(p);
+    image.get8F(p, quad), image.get16F(p, quad), image.get32F(p, quad);
+}
+
+void writePixels(Image &image, uint8_t a, uint8_t b) {
+    auto n = [&](int position) { return number(a, b, position); };
+    const Image::Pixel pixel = {uint32_t(n(6)), uint32_t(a), uint32_t(b), 0xFFFFFFFFu};
+    image.set2DPixel(n(0), n(1), pixel);
+    image.set2DArrayPixel(n(0), n(1), n(2), pixel);
+    image.set3DPixel(n(0), n(1), n(2), pixel);
+    image.setCubePixel(n(0), n(1), n(3), n(4), pixel);
+    image.setCubeArrayPixel(n(0), n(1), n(3), n(2), pixel);
+    Orvanel::Math::dvec4 values;
+    values.x = coordinate(a, b, 6), values.y = 0.5, values.z = -1.0, values.w = 1e300;
+    image.set(n(5), values);
+}
+
+// A second image for the copies: the same size, another type or format.
+void copies(Image &image, uint8_t operation, uint8_t a, uint8_t b, const uint8_t *bytes, size_t count) {
+    auto n = [&](int position) { return number(a, b, position); };
+    Image source;
+    create(source, b % Image::NUM_IMAGE_TYPES, a % 3 ? image.format : a % Image::NUM_IMAGE_FORMATS, image.width,
+           a % 5 ? image.height : 1 + b % MAX_SIZE, image.layers > 1 ? image.layers : image.depth,
+           a % 7 ? image.mipmaps : 1 + b % 4);
+    if (source.data) fillBlock(source, bytes, count);
+    switch (operation % 4) {
+        case 0: image.copy(source, n(0)); break;
+        case 1: image.copy(source, n(1), n(2)); break;
+        case 2: image.copy(source, n(0), n(1), n(2), n(3), n(4), n(5), b & 1); break;
+        default:
+            image.copyFast(source, uint64_t(int64_t(n(0))), uint64_t(n(1)), uint64_t(n(2)), uint64_t(n(3)),
+                           uint64_t(int64_t(n(4))), uint64_t(n(5)));
+            break;
+    }
+}
+
+void channelsAndTurns(Image &image, uint8_t operation, uint8_t a, uint8_t b) {
+    auto n = [&](int position) { return number(a, b, position); };
+    switch (operation % 8) {
+        case 0: image.setChannelInt(n(0) % 5, n(1)); break;
+        case 1: image.setChannelFloat(n(0) % 5, coordinate(a, b, 1)); break;
+        case 2: image.swapChannels(n(0) % 5, n(1) % 5); break;
+        case 3: image.rotate(n(2)); break;
+        case 4: image.flipX(); break;
+        case 5: image.flipY(); break;
+        case 6: image.flipCubemapX(); break;
+        default: a & 1 ? image.flipCubemapY() : image.flipCubemapZ(); break;
+    }
+}
+
 int formatArgument(uint8_t value) {
     return value % (Image::NUM_IMAGE_FORMATS + 1) - 1;  // -1 for the automatic choice
 }
 
 void run(Image &image, uint8_t operation, uint8_t a, uint8_t b, const uint8_t *bytes, size_t count) {
-    switch (operation % 9) {
+    switch (operation % 16) {
         case 0: image.convertToFormat(a % Image::NUM_IMAGE_FORMATS); break;
         case 1: image.combine(formatArgument(a)); break;
         case 2: image.decombine(); break;
@@ -57,7 +152,13 @@ void run(Image &image, uint8_t operation, uint8_t a, uint8_t b, const uint8_t *b
             break;
         }
         case 7: image.combineMipmaps(); break;
-        default: image.decombineMipmaps(); break;
+        case 8: image.decombineMipmaps(); break;
+        case 9: readPixels(image, a, b); break;
+        case 10: writePixels(image, a, b); break;
+        case 11: image.createMipmaps(a % 5, b < 128 ? 1.0f : coordinate(a, b, 3)); break;
+        case 12: image.removeMipmaps(); break;
+        case 13: copies(image, operation / 16, a, b, bytes, count); break;
+        default: channelsAndTurns(image, operation / 16 * 2 + operation % 2, a, b); break;
     }
 }
 

@@ -269,6 +269,75 @@ public:
     static Pixel pack_pixel(int format, const Orvanel::Math::vec4 &value);
     static Orvanel::Math::vec4 unpack_pixel(int format, const Pixel &pixel);
 
+    // Pixel access -----------------------------------------------------------
+    // The raw layer: x reduced modulo the level width and y modulo its height
+    // as unsigned 64-bit numbers (an int is sign-extended first, so -1 is
+    // 2^64 - 1). `offset` is where the level starts: an element index for the
+    // plain formats, a byte offset for the block formats. Nothing is checked
+    // beyond the format: internal loops keep inside the image.
+    void get(int x, int y, int64_t offset, int mip, Pixel &out) const;
+    // (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1), each reduced as above.
+    void get(int x, int y, int64_t offset, int mip, Pixel &p00, Pixel &p10, Pixel &p01, Pixel &p11) const;
+    void get(int x, int y, int z, int64_t offset, int mip, Pixel &out) const;
+    void set(int x, int y, int64_t offset, int mip, const Pixel &pixel);
+    void set(int x, int y, int z, int64_t offset, int mip, const Pixel &pixel);
+
+    // Typed accessors. The image must hold data and the face (0..5), layer
+    // and mip must exist: else a message, the zero Pixel or nothing written.
+    // Float forms take coordinates in 0..1 and read bilinearly (3D:
+    // trilinearly); direction forms pick the cube face by the major axis.
+    Pixel get2DPixel(int x, int y) const;
+    Pixel get2DPixel(float u, float v) const;
+    Pixel get2DArrayPixel(int x, int y, int layer) const;
+    Pixel get2DArrayPixel(float u, float v, int layer) const;
+    Pixel get3DPixel(int x, int y, int z) const;
+    Pixel get3DPixel(float u, float v, float s) const;
+    Pixel getCubePixel(int x, int y, int face, int mip) const;
+    Pixel getCubePixel(float u, float v, int face, int mip) const;
+    Pixel getCubePixel(const Orvanel::Math::vec3 &direction, int mip) const;
+    Pixel getCubeArrayPixel(int x, int y, int face, int layer) const;
+    Pixel getCubeArrayPixel(float u, float v, int face, int layer) const;
+    Pixel getCubeArrayPixel(const Orvanel::Math::vec3 &direction, int layer) const;
+    void set2DPixel(int x, int y, const Pixel &pixel);
+    void set2DArrayPixel(int x, int y, int layer, const Pixel &pixel);
+    void set3DPixel(int x, int y, int z, const Pixel &pixel);
+    void setCubePixel(int x, int y, int face, int mip, const Pixel &pixel);
+    void setCubeArrayPixel(int x, int y, int face, int layer, const Pixel &pixel);
+
+    // The face (0..5) a direction falls on and its coordinates in 0..1.
+    static int getCubeFace(const Orvanel::Math::vec3 &direction, float &u, float &v);
+
+    // By linear pixel index from the start of the block, values in 0..1.
+    // Formats 0..15 only; an index outside 0..getNumPixels() - 1 is refused.
+    // `get` leaves the components of channels the format lacks alone.
+    void get(int index, Orvanel::Math::dvec4 &out) const;
+    void set(int index, const Orvanel::Math::dvec4 &value);
+
+    // Level 0 of the first layer seen as one 8-bit, 16-bit or float value per
+    // pixel, whatever the format. Coordinates wrap (negative ones too); a
+    // value outside the block, or of an image without data, reads 0.
+    float get8F(const Orvanel::Math::ivec2 &p) const;
+    void get8F(const Orvanel::Math::ivec2 &p, Orvanel::Math::vec4 &out) const;
+    float get16F(const Orvanel::Math::ivec2 &p) const;
+    void get16F(const Orvanel::Math::ivec2 &p, Orvanel::Math::vec4 &out) const;
+    float get32F(const Orvanel::Math::ivec2 &p) const;
+    void get32F(const Orvanel::Math::ivec2 &p, Orvanel::Math::vec4 &out) const;
+
+    // Layers, channels and rectangles ----------------------------------------
+    // A whole layer or cube face (every level) between images of different
+    // types and the same format and shape; `index` picks the face or layer.
+    int copy(const Image &src, int index);
+    // Channel src_channel of every pixel of src into dest_channel of this
+    // image; block, combined, shorter or other-class sources go through
+    // converted copies.
+    int copy(const Image &src, int dest_channel, int src_channel);
+    // A rectangle of level 0, converted to this image's format; with `safe`
+    // it is first clipped to both images, else it must lie inside both.
+    int copy(const Image &src, int x, int y, int src_x, int src_y, int width, int height, int safe = 0);
+    // The raw rectangle copy between images of the same pixel size.
+    int copyFast(const Image &src, uint64_t x, uint64_t y, uint64_t src_x, uint64_t src_y, uint64_t width,
+                 uint64_t height);
+
     // Channel operations -----------------------------------------------------
     // One value into one channel of every pixel, or two channels exchanged.
     // Block and combined images are decoded and encoded back; the result is
@@ -318,6 +387,26 @@ public:
     static void rotate_cube_ccw(float *destination, const float *source, int width, int height, int64_t face_size,
                                 int C);
 
+    // Mipmaps ----------------------------------------------------------------
+    // A full chain computed from level 0 of every face of every layer, with
+    // the point filter or a 2x2 (3D: 2x2x2) average and an optional gamma.
+    // 0 after a message when there is no data or a conversion fails (image
+    // unchanged).
+    int createMipmaps(int filter = IMAGE_FILTER_LINEAR, float gamma = 1.0f);
+    // Keeps level 0 only; 1 at once for an image of one level.
+    int removeMipmaps();
+    // One level from the level above: width x height[ x depth] pixels of
+    // `channels` elements. Odd last columns, rows and slices are skipped; a
+    // side of 1 pairs each pixel with itself.
+    static void downsample(uint16_t *destination, const uint16_t *source, int width, int height, int channels,
+                           int filter, float gamma);
+    static void downsample(float *destination, const float *source, int width, int height, int channels, int filter,
+                           float gamma);
+    static void downsample(uint16_t *destination, const uint16_t *source, int width, int height, int depth,
+                           int channels, int filter, float gamma);
+    static void downsample(float *destination, const float *source, int width, int height, int depth, int channels,
+                           int filter, float gamma);
+
     // Resampling -------------------------------------------------------------
     int resize(int width, int height, int filter = IMAGE_FILTER_LINEAR);
     int resizeFrom(const Image &source, int filter = IMAGE_FILTER_LINEAR);
@@ -355,4 +444,13 @@ private:
     // decoding (-1 for any other pair).
     int convert_plain(int format);
     int convert_blocks(int format);
+    // Where the typed accessors find a level: the raw offset of level `mip`
+    // of the chain `chain` bytes into the block (-1 for none). -1 after a
+    // message when the format can't be read (or written), there is no data
+    // or the level doesn't lie inside the block.
+    int64_t level_offset(int64_t chain, int mip, bool write) const;
+    // Bilinear read of level `mip` at X, Y in pixel units.
+    Pixel bilinear(float X, float Y, int64_t offset, int mip) const;
+    // Raw offset of slice z (reduced modulo the level depth) of a level.
+    int64_t slice_offset(int z, int64_t offset, int mip) const;
 };
