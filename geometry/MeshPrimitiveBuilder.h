@@ -28,7 +28,7 @@ public:
     // Counted in double, so no product of counts can overflow.
     static bool checkVertices(const char *member, double count) {
         if (count <= static_cast<double>(MAX_VERTICES)) return true;
-        Log::error("Mesh::%s(): bad number of vertices %.0f\n", member, count);
+        Log::error("Mesh::%s(): bad number of vertices %g\n", member, count);
         return false;
     }
 
