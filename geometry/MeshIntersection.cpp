@@ -32,8 +32,12 @@ constexpr float INVERSE_LIMIT = 1e9f;
 
 // Per triangle, once: its box over every target and its centroid summed over
 // the targets, the value the split compares with the targets times the centre.
-struct TriangleInfo {
-    float min[3], max[3], centroid[3];
+// The build moves these records themselves between the sides of each split,
+// so every pass reads and writes memory in order.
+struct TriangleEntry {
+    float centroid[3];
+    float min[3], max[3];
+    int triangle;
 };
 
 class TreeBuilder {
@@ -43,45 +47,51 @@ public:
     void build(Vector<Node> &nodes, Vector<int> &leaves) {
         const int count = surface.cindices.size() / 3;
         gather(count);
-        Vector<int> list(count);
-        for (int i = 0; i < count; i++) list[i] = i;
-        Vector<int> scratch(count);
-        VectorStack<Node, INLINE_ENTRIES> tree;
-        leaves.clear();
-        // Work items: a range of list and the node whose right child it is.
+        Vector<TriangleEntry> scratch(count);
+        // Built aside and swapped in whole: a tree that fails to build (out
+        // of memory) leaves the old one, and nothing is copied.
+        Vector<Node> tree;
+        Vector<int> order(count);
+        int filled = 0;
+        // Work items: a range of entries, its box (worked out by the split
+        // that made it) and the node whose right child it is.
         struct Work {
             int begin, end, parent;
+            BoundBox box;
         };
         VectorStack<Work, INLINE_ENTRIES> work;
-        work.push({0, count, -1});
+        Work root = {0, count, -1, BoundBox()};
+        for (int i = 0; i < count; i++) grow(root.box, entries[i]);
+        work.push(root);
         while (work.size() != 0) {
             const Work item = work.pop();
             const int index = tree.size();
             if (item.parent != -1) tree[item.parent].right = index;
             Node node;
-            for (int i = item.begin; i < item.end; i++) grow(node.bound_box, info[list[i]]);
-            const int size = item.end - item.begin;
-            const int axis = size < LEAF_TRIANGLES ? -1 : splitAxis(node.bound_box, list, item.begin, item.end);
+            node.bound_box = item.box;
+            const int axis = item.end - item.begin < LEAF_TRIANGLES ? -1 : splitAxis(item.box, item.begin, item.end);
             if (axis == -1) {
-                node.begin = leaves.size();
-                for (int i = item.begin; i < item.end; i++) leaves.append(3 * list[i]);
-                node.end = leaves.size();
+                node.begin = filled;
+                for (int i = item.begin; i < item.end; i++) order[filled++] = 3 * entries[i].triangle;
+                node.end = filled;
                 tree.append(node);
                 continue;
             }
             // The left child follows its parent at once: it is popped next.
             node.left = index + 1;
             tree.append(node);
-            const int middle = partition(node.bound_box, axis, list, scratch, item.begin, item.end);
-            work.push({middle, item.end, index});
-            work.push({item.begin, middle, -1});
+            Work below = {item.begin, 0, -1, BoundBox()}, above = {0, item.end, index, BoundBox()};
+            below.end = above.begin = partition(item.box, axis, scratch, item.begin, item.end, below.box, above.box);
+            work.push(above);
+            work.push(below);
         }
-        nodes = tree;
+        nodes.swap(tree);
+        leaves.swap(order);
     }
 
 private:
     const Mesh::Surface &surface;
-    Vector<TriangleInfo> info;
+    Vector<TriangleEntry> entries;
     float weight = 0.0f;  // the number of targets in the sums
 
     // Targets without positions (or too few for the indices) take no part.
@@ -94,11 +104,12 @@ private:
     }
 
     void gather(int count) {
-        info.resize(count);
+        entries.resize(count);
         weight = 0.0f;
         for (const Mesh::Target &target : surface.targets) weight += target.vertices.size() != 0 ? 1.0f : 0.0f;
         for (int t = 0; t < count; t++) {
-            TriangleInfo &entry = info[t];
+            TriangleEntry &entry = entries[t];
+            entry.triangle = t;
             for (int a = 0; a < 3; a++) entry.min[a] = 1e9f, entry.max[a] = -1e9f, entry.centroid[a] = 0.0f;
             for (const Mesh::Target &target : surface.targets) {
                 if (target.vertices.size() == 0 || !usable(target, 3 * t)) continue;
@@ -116,41 +127,53 @@ private:
         }
     }
 
-    static void grow(BoundBox &box, const TriangleInfo &entry) {
+    static void grow(BoundBox &box, const TriangleEntry &entry) {
         for (int a = 0; a < 3; a++) {
             if (entry.min[a] < box.min[a]) box.min[a] = entry.min[a];
             if (entry.max[a] > box.max[a]) box.max[a] = entry.max[a];
         }
     }
 
-    bool below(const BoundBox &box, int axis, int triangle) const {
-        return info[triangle].centroid[axis] < weight * (0.5f * (box.min[axis] + box.max[axis]));
+    // The centroid sum against the number of targets times the box centre.
+    void limits(const BoundBox &box, float limit[3]) const {
+        for (int a = 0; a < 3; a++) limit[a] = weight * (0.5f * (box.min[a] + box.max[a]));
     }
 
-    // The axis whose centre divides the list most evenly (x before y before
+    // The axis whose centre divides the range most evenly (x before y before
     // z on a tie), or -1 when every axis leaves one side empty.
-    int splitAxis(const BoundBox &box, const Vector<int> &list, int begin, int end) const {
-        int best = -1, best_balance = 0;
-        for (int axis = 0; axis < 3; axis++) {
-            int balance = 0;
-            for (int i = begin; i < end; i++) balance += below(box, axis, list[i]) ? 1 : -1;
-            if (balance < 0) balance = -balance;
-            if (best == -1 || balance < best_balance) best = axis, best_balance = balance;
+    int splitAxis(const BoundBox &box, int begin, int end) const {
+        float limit[3];
+        limits(box, limit);
+        int balance[3] = {0, 0, 0};
+        for (int i = begin; i < end; i++) {
+            for (int a = 0; a < 3; a++) balance[a] += entries[i].centroid[a] < limit[a] ? 1 : -1;
         }
-        return best_balance == end - begin ? -1 : best;
+        int best = 0;
+        for (int a = 0; a < 3; a++) {
+            if (balance[a] < 0) balance[a] = -balance[a];
+            if (balance[a] < balance[best]) best = a;
+        }
+        return balance[best] == end - begin ? -1 : best;
     }
 
-    // Stable: both sides keep the list's order.
-    int partition(const BoundBox &box, int axis, Vector<int> &list, Vector<int> &scratch, int begin, int end) const {
+    // Stable: both sides keep the range's order. Grows the boxes of the two
+    // sides on the way.
+    int partition(const BoundBox &box, int axis, Vector<TriangleEntry> &scratch, int begin, int end, BoundBox &low_box,
+                  BoundBox &high_box) {
+        float limit[3];
+        limits(box, limit);
         int low = begin, high = 0;
         for (int i = begin; i < end; i++) {
-            const int triangle = list[i];
-            if (below(box, axis, triangle))
-                list[low++] = triangle;
-            else
-                scratch[high++] = triangle;
+            const TriangleEntry entry = entries[i];
+            if (entry.centroid[axis] < limit[axis]) {
+                entries[low++] = entry;
+                grow(low_box, entry);
+            } else {
+                scratch[high++] = entry;
+                grow(high_box, entry);
+            }
         }
-        for (int i = 0; i < high; i++) list[low + i] = scratch[i];
+        for (int i = 0; i < high; i++) entries[low + i] = scratch[i];
         return low;
     }
 };
