@@ -393,6 +393,9 @@ public:
     // A bone's local bind matrix T R S, and its split back into the record.
     mat4 getBoneTransform(int bone) const;
     void setBoneTransform(int bone, const mat4 &transform);
+    // A bone whose parent is outside the bones (-1, or a number no bone has)
+    // is a root: the bone transforms and flipYZ treat it alike.
+    bool isRootBone(int bone) const;
     // World matrices of every bone, in the bind pose (animation -1) or in a
     // frame. A parent outside the bones counts as a root; a bone in a parent
     // cycle keeps its local matrix. 1, or 0 after a bad animation or frame.

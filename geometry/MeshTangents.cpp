@@ -102,12 +102,13 @@ int flipSurfaceYZ(Mesh::Surface &record) {
 }
 
 // Root bones carry the whole skeleton, so turning them (and their animated
-// entries) turns every bone. Animation entries naming no bone, and frame
+// entries) turns every bone; a stray parent number makes a root here too. Animation entries naming no bone, and frame
 // vectors shorter than the bone list, are left alone.
 void flipRootBonesYZ(Mesh &mesh) {
-    auto isRoot = [&](int bone) { return bone >= 0 && bone < mesh.bones.size() && mesh.bones[bone].parent == -1; };
-    for (Mesh::Bone &bone : mesh.bones) {
-        if (bone.parent != -1) continue;
+    auto isRoot = [&](int bone) { return bone >= 0 && bone < mesh.bones.size() && mesh.isRootBone(bone); };
+    for (int b = 0; b < mesh.bones.size(); b++) {
+        if (!mesh.isRootBone(b)) continue;
+        Mesh::Bone &bone = mesh.bones[b];
         bone.position = flippedYZ(bone.position);
         bone.rotation = quatProduct(QUARTER_TURN_X, bone.rotation);
     }

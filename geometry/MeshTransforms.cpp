@@ -19,8 +19,6 @@ using Math::vec3;
 // Skeletons this size keep their scratch lists off the heap.
 constexpr int INLINE_BONES = 128;
 
-bool isRoot(const Mesh &mesh, int parent) { return parent < 0 || parent >= mesh.bones.size(); }
-
 // The local matrix of animated entry k of a frame; a vector shorter than
 // the bone list (empty: not stored) reads as the neutral value.
 mat4 frameMatrix(const Mesh::AnimationFrame &frame, int k) {
@@ -44,7 +42,7 @@ void composeWorld(const Mesh &mesh, Vector<mat4> &transforms) {
         for (int i = 0; i < count; i++) {
             if (joined[i] != -1) continue;
             const int parent = mesh.bones[i].parent;
-            if (isRoot(mesh, parent)) {
+            if (mesh.isRootBone(i)) {
                 if (pass != 0) continue;
             } else {
                 if (joined[parent] != pass - 1 || pass == 0) continue;
@@ -103,6 +101,11 @@ int transformTarget(Mesh::Surface &record, int target, const mat4 &m, const quat
 
 }  // namespace
 
+bool Mesh::isRootBone(int bone) const {
+    const int parent = bones[bone].parent;
+    return parent < 0 || parent >= bones.size();
+}
+
 Mesh::mat4 Mesh::getBoneTransform(int bone) const {
     if (!checkBone("getBoneTransform", bone)) return mat4();
     const Bone &record = bones[bone];
@@ -139,8 +142,7 @@ int Mesh::setBoneTransforms(const Vector<mat4> &transforms, int animation, int f
     }
     if (animation != -1 && !checkFrame("setBoneTransforms", animation, frame)) return 0;
     for (int i = 0; i < bones.size(); i++) {
-        const int parent = bones[i].parent;
-        const mat4 local = isRoot(*this, parent) ? transforms[i] : matrixProduct(affineInverse(transforms[parent]), transforms[i]);
+        const mat4 local = isRootBone(i) ? transforms[i] : matrixProduct(affineInverse(transforms[bones[i].parent]), transforms[i]);
         if (animation == -1) {
             const TransformParts parts = splitMatrix(local);
             bones[i].position = parts.position;

@@ -143,9 +143,7 @@ TEST(MeshTangents, VertexTangentFallbacks) {
 
 TEST(MeshTangents, FlipTangentTwiceIsExact) {
     Mesh mesh;
-    int s = addCornerCube(mesh, "c");
-    ASSERT_EQ(mesh.createIndices(s), 1);
-    ASSERT_EQ(mesh.createTangents(s, -1), 1);
+    int s = addFramedCube(mesh);
     Mesh before(mesh);
     ASSERT_EQ(mesh.flipTangent(-1), 1);
     const Mesh::Target &target = mesh.surfaces[s].targets[0];
@@ -155,18 +153,18 @@ TEST(MeshTangents, FlipTangentTwiceIsExact) {
 }
 
 // A quarter turn: (x, y, z) -> (x, -z, y) with tangents turned and their
-// handedness kept; four turns bring positions and normals back. The whole-mesh form turns root
-// bones and their animation entries, nothing else of the skeleton.
+// handedness kept; four turns bring positions and normals back. The
+// whole-mesh form turns root bones and their animation entries, nothing
+// else of the skeleton.
 TEST(MeshTangents, FlipYZ) {
     Mesh mesh;
-    int s = addCornerCube(mesh, "c");
-    ASSERT_EQ(mesh.createIndices(s), 1);
-    ASSERT_EQ(mesh.createTangents(s, -1), 1);
-    mesh.surfaces[s].targets[0].tangents[0] = q4(0, 0, 1, -0.001f);
+    int s = addFramedCube(mesh);
     int root = mesh.addBone("root");
     int child = mesh.addBone("child", root);
     mesh.bones[root].position = v3(1, 2, 3);
     mesh.bones[child].position = v3(4, 5, 6);
+    int stray = mesh.addBone("stray", 40);  // a parent no bone has: a root
+    mesh.bones[stray].position = v3(0, 1, 0);
     int a = mesh.addAnimation("a");
     mesh.animations[a].bones.append(static_cast<short>(child));
     mesh.animations[a].bones.append(static_cast<short>(root));
@@ -195,6 +193,7 @@ TEST(MeshTangents, FlipYZ) {
     EXPECT_EQ(mesh.bones[root].position.y, -3.0f);
     EXPECT_NEAR(mesh.bones[root].rotation.x, 0.70710677f, 1e-7f);
     EXPECT_EQ(mesh.bones[child].position.y, 5.0f);
+    EXPECT_EQ(mesh.bones[stray].position.z, 1.0f);
     EXPECT_EQ(frame.positions[0].y, 8.0f);
     EXPECT_EQ(mesh.animations[a].frames[0].positions[1].y, -2.0f);
     EXPECT_EQ(mesh.animations[a].frames[0].rotations.size(), 0);

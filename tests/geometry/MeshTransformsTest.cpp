@@ -169,10 +169,7 @@ TEST(MeshTransforms, AnimationFrames) {
 // they were; a quarter turn about x matches flipYZ.
 TEST(MeshTransforms, SurfaceTransforms) {
     Mesh mesh;
-    int s = addCornerCube(mesh, "c");
-    ASSERT_EQ(mesh.createIndices(s), 1);
-    ASSERT_EQ(mesh.createTangents(s, -1), 1);
-    mesh.surfaces[s].targets[0].tangents[0] = q4(0, 0, 1, -0.001f);
+    int s = addFramedCube(mesh);
     mesh.surfaces[s].targets[0].normals[1] = v3(0, 0, 0);
     Mesh moved(mesh);
     ASSERT_EQ(moved.setSurfaceTransform(move(1, 2, 3), s, -1), 1);
