@@ -368,6 +368,69 @@ public:
     // every surface. 1, or 0 after a message.
     int optimizeIndices(int flags, int surface = -1);
 
+    // Normals and tangents ---------------------------------------------------
+    // Surface -1 runs every surface and target -1 every target, stopping at
+    // the first failure. 1, or 0 after a message. Index values are checked
+    // before anything reads through them.
+    // Smooth normals: each position averages the distinct face directions
+    // around it. The crease form (angle in degrees) only takes faces within
+    // the angle of the corner's own. Both rewrite the normals per corner and
+    // weld again; target 0 sets the normals of every target.
+    int createNormals(int surface = -1, int target = -1);
+    int createNormals(float angle, int surface, int target);
+    // Tangent quaternions for every normal of the target from the texture
+    // mapping of texcoords_0 (or a default frame); a target without normals
+    // gets smooth ones first, one per TVertex.
+    int createTangents(int surface = -1, int target = -1);
+    // Negates every tangent: the frame stays, the handedness flips.
+    int flipTangent(int surface = -1);
+    // A quarter turn about x, (x, y, z) -> (x, -z, y), of positions, normals
+    // and tangents; -1 also turns the root bones and their animation entries.
+    int flipYZ(int surface = -1);
+
+    // Bone and surface transforms ----------------------------------------------
+    using mat4 = Math::mat4;
+    // A bone's local bind matrix T R S, and its split back into the record.
+    mat4 getBoneTransform(int bone) const;
+    void setBoneTransform(int bone, const mat4 &transform);
+    // A bone whose parent is outside the bones (-1, or a number no bone has)
+    // is a root: the bone transforms and flipYZ treat it alike.
+    bool isRootBone(int bone) const;
+    // World matrices of every bone, in the bind pose (animation -1) or in a
+    // frame. A parent outside the bones counts as a root; a bone in a parent
+    // cycle keeps its local matrix. 1, or 0 after a bad animation or frame.
+    int getBoneTransforms(Vector<mat4> &transforms, int animation = -1, int frame = 0) const;
+    // The inverse: world matrices (one per bone) split into local bind
+    // transforms, or into the frame entries of the animation's bones.
+    int setBoneTransforms(const Vector<mat4> &transforms, int animation = -1, int frame = 0);
+    // Applies the matrix to positions, normals (plain 3x3, renormalised) and
+    // tangents. Surface -1 also moves the skeleton and every animation frame.
+    int setSurfaceTransform(const mat4 &transform, int surface = -1, int target = -1);
+
+    // Intersection tree ----------------------------------------------------------
+    // Builds the box tree over a surface's triangles (preorder, fewer than
+    // four triangles per leaf, boxes over every target). 1, or 0 after a message.
+    int createIntersection(int surface = -1);
+    // The hit of the segment p0 -> p1 with the surface's triangles in the
+    // target nearest p0; a missing tree is built first. Null outputs are not
+    // asked for; without point the first hit found answers 1. texcoord gets
+    // texcoords_0 in x, y and texcoords_1 in z, w. 1 on a hit, else 0.
+    int getIntersection(const vec3 &p0, const vec3 &p1, vec3 *point, vec3 *normal, int *index, int surface,
+                        int target = 0, vec4 *texcoord = nullptr);
+
+    // Primitives -------------------------------------------------------------------
+    // Each appends a surface holding a generated shape centred at the origin
+    // and returns its number. Bad counts print one line naming the argument
+    // and return -1 without adding a surface.
+    int addBoxSurface(const char *name, const vec3 &size);
+    int addPlaneSurface(const char *name, float width, float height, float step);
+    int addSphereSurface(const char *name, float radius, int stacks, int slices);
+    int addCapsuleSurface(const char *name, float radius, float height, int stacks, int slices);
+    int addCylinderSurface(const char *name, float radius, float height, int stacks, int slices);
+    int addPrismSurface(const char *name, float size_0, float size_1, float height, int sides);
+    int addIcosahedronSurface(const char *name, float radius);
+    int addDodecahedronSurface(const char *name, float radius);
+
     // Sorting ------------------------------------------------------------------
     // Puts the animations, or the surfaces, in ascending byte order of their
     // names. Records move whole: their arrays change hands, nothing is copied

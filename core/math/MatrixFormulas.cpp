@@ -364,6 +364,24 @@ TransformParts decomposeDMat4(const Math::dmat4 &m) {
 
 }  // namespace
 
+Math::mat4 matrixProduct(const Math::mat4 &a, const Math::mat4 &b) {
+    Math::mat4 m;
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) m(r, c) = a(r, 0) * b(0, c) + a(r, 1) * b(1, c) + a(r, 2) * b(2, c) + a(r, 3) * b(3, c);
+    return m;
+}
+
+Math::mat4 affineInverse(const Math::mat4 &m) {
+    float in[3][4], out[3][4];
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) in[r][c] = m(r, c);
+    affineInverse(in, out);
+    Math::mat4 result;
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 4; c++) result(r, c) = out[r][c];
+    return result;
+}
+
 TransformParts splitMatrix(const Math::mat4 &m) {
     Math::vec3 c[4];
     for (int col = 0; col < 4; col++)

@@ -113,6 +113,13 @@ void affineInverse(const T in[3][4], T out[3][4]) {
     for (int r = 0; r < 3; r++) out[r][3] = -(out[r][0] * in[0][3] + out[r][1] * in[1][3] + out[r][2] * in[2][3]);
 }
 
+// The product a b of two 4x4 matrices (b applied first); each element sums
+// its four terms in row-of-a order.
+Math::mat4 matrixProduct(const Math::mat4 &a, const Math::mat4 &b);
+// affineInverse of a mat4 taken as affine (its last row ignored); the result
+// has the last row (0, 0, 0, 1). A singular block gives non-finite values.
+Math::mat4 affineInverse(const Math::mat4 &m);
+
 // acos of a cosine pushed back into [-1, 1], so that a rounded dot product
 // of unit vectors gives an angle; a non-number counts as -1.
 float clampedAcos(float cosine);

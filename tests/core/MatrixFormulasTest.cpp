@@ -73,6 +73,29 @@ TEST(MatrixFormulasTest, HamiltonProduct) {
     EXPECT_NEAR(r.w, std::sqrt(0.5f), 1e-6f);
 }
 
+// The product applies its right factor first; the affine inverse undoes a
+// T R S matrix, and a singular block gives non-finite values, not a crash.
+TEST(MatrixFormulasTest, MatrixProductAndAffineInverse) {
+    const Math::mat4 t = translation(1.0f, 2.0f, 3.0f), r = axisAngleMatrix(0, 0, 1, 90);
+    const Math::mat4 tr = matrixProduct(t, r);
+    // (1, 0, 0) turns to (0, 1, 0), then moves to (1, 3, 3).
+    EXPECT_NEAR(tr(0, 0) + tr(0, 3), 1.0f, 1e-6f);
+    EXPECT_NEAR(tr(1, 0) + tr(1, 3), 3.0f, 1e-6f);
+    EXPECT_EQ(tr(3, 3), 1.0f);
+    const Math::mat4 rt = matrixProduct(r, t);
+    EXPECT_NEAR(rt(0, 3), -2.0f, 1e-6f);
+    TransformParts parts;
+    parts.position = makeVec3(4, -5, 6);
+    parts.rotation = axisAngleQuat(1, 2, 3, 70);
+    parts.scale = makeVec3(2, 0.5f, 3);
+    const Math::mat4 m = trsMatrix(parts);
+    const Math::mat4 identity = matrixProduct(affineInverse(m), m);
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(identity[i], Math::mat4()[i], 1e-5f) << i;
+    Math::mat4 flat = m;
+    for (int row = 0; row < 3; row++) flat(row, 2) = 0.0f;
+    EXPECT_FALSE(std::isfinite(affineInverse(flat)[0]));
+}
+
 TEST(MatrixFormulasTest, QuotientSlerp) {
     const Math::quat a = axisAngleQuat(0, 0, 1, 10), b = axisAngleQuat(0, 1, 1, 150);
     // The ends, NaN included, give the stored quaternions as they are.

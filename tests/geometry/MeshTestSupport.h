@@ -176,4 +176,14 @@ inline int addCornerCube(Mesh &mesh, const char *name, bool normals = true, bool
     return s;
 }
 
+// The corner cube welded, with tangent frames; tangent 0 is replaced by a
+// mirrored half turn, the frame whose stored w is raised.
+inline int addFramedCube(Mesh &mesh) {
+    int s = addCornerCube(mesh, "framed");
+    EXPECT_EQ(mesh.createIndices(s), 1);
+    EXPECT_EQ(mesh.createTangents(s, -1), 1);
+    mesh.surfaces[s].targets[0].tangents[0] = q4(0, 0, 1, -0.001f);
+    return s;
+}
+
 }  // namespace MeshTest
