@@ -25,6 +25,8 @@
 
 namespace Orvanel {
 
+class File;
+
 class Mesh : public OrvanelBaseObject {
 public:
     using vec2 = Math::vec2;
@@ -133,6 +135,8 @@ public:
     };
 
     Mesh();
+    // An empty mesh, then load(name); the mesh exists whatever the load reports.
+    explicit Mesh(const char *name);
     // A deep copy of the records and both bounds; the copy starts without a hook.
     Mesh(const Mesh &mesh);
     Mesh &operator=(const Mesh &) = delete;
@@ -437,6 +441,35 @@ public:
     // or renumbered.
     void sortAnimations();
     void sortSurfaces();
+
+    // Files -------------------------------------------------------------------
+    // The entry points pick a format by the lower-cased extension: "mesh" and
+    // "anim" are native, everything else (and a native file the native reader
+    // refuses, for load and save) goes to the dispatch. load and info clear
+    // the mesh first; save never changes it. 1, or 0 after a message.
+    int load(const char *name);
+    int save(const char *name) const;
+    int info(const char *name);
+
+    // The native mesh file ("ms12"; "ms11" is read too). The open-file form of
+    // info_mesh reads the header section, stores the first magic and leaves
+    // the file open; an unknown first magic answers 0 silently so that the
+    // legacy reader can try the file.
+    int save_mesh(const char *name) const;
+    int load_mesh(const char *name);
+    int info_mesh(const char *name);
+    int info_mesh(File &file, int &magic);
+
+    // The native animation file ("an10"): bones and animations, no surfaces.
+    int save_anim(const char *name) const;
+    int load_anim(const char *name);
+    int info_anim(const char *name);
+    int info_anim(File &file, int &magic);
+
+    // The door to the legacy and foreign formats: load clears the mesh, then
+    // runs the reader of the extension; save writes only "obj".
+    int load_file_format(const char *name);
+    int save_file_format(const char *name) const;
 
     Vector<Bone> bones;
     Vector<Animation> animations;

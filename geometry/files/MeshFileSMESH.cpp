@@ -1,0 +1,11 @@
+#include "geometry/files/MeshFileSMESH.h"
+
+namespace Orvanel {
+
+// Not read yet: the format answers "not loaded", and Mesh::load then reports
+// the file as of unknown format.
+int MeshFileSMESH::load(Mesh &, const char *) {
+    return 0;
+}
+
+}  // namespace Orvanel
