@@ -36,9 +36,19 @@ constexpr int64_t DECODED_RATIO = 256;
 constexpr int64_t DECODED_EXTRA = int64_t(1) << 20;
 
 // The shared exponent scales all three mantissas: 2^(E - 136) in double,
-// rounded to float, then one float product each.
+// rounded to float, then one float product each. The 256 scales are made
+// once.
+struct Scales {
+    float value[256];
+    Scales() {
+        for (int e = 0; e < 256; e++) value[e] = static_cast<float>(ldexp(1.0, e - 136));
+    }
+};
+
+const Scales SCALES;
+
 void convert(const uint8_t *rgbe, float *rgb) {
-    float f = static_cast<float>(ldexp(1.0, rgbe[3] - 136));
+    float f = SCALES.value[rgbe[3]];
     rgb[0] = float(rgbe[0]) * f;
     rgb[1] = float(rgbe[1]) * f;
     rgb[2] = float(rgbe[2]) * f;

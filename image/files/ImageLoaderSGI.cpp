@@ -87,7 +87,8 @@ int Reader::verbatim() {
     uint8_t *data = image.getMipData(0);
     for (int z = 0; z < header.channels; z++) {
         for (int y = 0; y < header.height; y++) {
-            file.seekSet(HEADER_SIZE + (int64_t(z) * header.height + y) * header.width * size);
+            int64_t offset = HEADER_SIZE + (int64_t(z) * header.height + y) * header.width * size;
+            if (file.tell() != offset) file.seekSet(offset);
             if (file.read(row.data(), 1, row.size()) != row.size()) return unexpectedEnd();
             if (size == 1) {
                 for (int x = 0; x < header.width; x++) data[sampleIndex(x, y, z)] = row[x];
@@ -139,6 +140,7 @@ int Reader::runLength() {
     if (file.isError()) return unexpectedEnd();
     int64_t limit = int64_t(2) * header.width;
     std::vector<uint8_t> packed(static_cast<size_t>(limit));
+    // Every entry is checked, in scanline order, before any is decoded.
     for (int y = 0; y < header.height; y++) {
         for (int z = 0; z < header.channels; z++) {
             size_t entry = size_t(z) * header.height + y;
@@ -149,7 +151,15 @@ int Reader::runLength() {
                 image.clear();
                 return 0;
             }
-            file.seekSet(offset);
+        }
+    }
+    // Plane by plane, the order writers store the scanlines in, so that
+    // most need no seek, which would drop the stream's buffer.
+    for (int z = 0; z < header.channels; z++) {
+        for (int y = 0; y < header.height; y++) {
+            size_t entry = size_t(z) * header.height + y;
+            int32_t offset = offsets[entry], length = lengths[entry];
+            if (file.tell() != offset) file.seekSet(offset);
             if (file.read(packed.data(), 1, size_t(length)) != size_t(length) ||
                 !decodeRow(packed.data(), length, y, z))
                 return unexpectedEnd();
