@@ -10,13 +10,19 @@
 namespace Orvanel {
 
 bool ImageFileCheck::size(const char *function, int64_t width, int64_t height, int format, const char *name) {
+    return size(function, width, height, 1, format, INT64_MAX, name);
+}
+
+bool ImageFileCheck::size(const char *function, int64_t width, int64_t height, int64_t layers, int format,
+                          int64_t capacity, const char *name) {
     int64_t pixels = 0;
     int64_t bytes = -1;
-    bool good = width >= 1 && height >= 1 && width <= INT32_MAX && height <= INT32_MAX;
-    if (good && !__builtin_mul_overflow(width, height, &pixels) &&
-        __builtin_mul_overflow(pixels, int64_t(Image::getFormatPixelSize(format)), &bytes))
+    bool good = width >= 1 && height >= 1 && layers >= 1 && width <= INT32_MAX && height <= INT32_MAX &&
+                layers <= INT32_MAX;
+    if (good && (__builtin_mul_overflow(width, height, &pixels) || __builtin_mul_overflow(pixels, layers, &pixels) ||
+                 __builtin_mul_overflow(pixels, int64_t(Image::getFormatPixelSize(format)), &bytes)))
         bytes = -1;
-    good = good && ImageReadLimit::allows(bytes, INT64_MAX);
+    good = good && ImageReadLimit::allows(bytes, capacity);
     if (!good)
         Log::error("%s: bad size %lldx%lld in \"%s\" file\n", function, static_cast<long long>(width),
                    static_cast<long long>(height), name);

@@ -14,6 +14,10 @@ public:
     // True when width x height pixels of format may be decoded; otherwise
     // prints "<function>: bad size WxH in \"name\" file\n" and answers false.
     static bool size(const char *function, int64_t width, int64_t height, int format, const char *name);
+    // The same for `layers` slices of width x height pixels, when the bytes
+    // the file still holds can decode to at most `capacity` bytes.
+    static bool size(const char *function, int64_t width, int64_t height, int64_t layers, int format,
+                     int64_t capacity, const char *name);
     // Largest width or height worth handing to a library as its own bound.
     static int64_t maxSide(int format);
     // Frees the pixels of a half-read image; its shape stays.
