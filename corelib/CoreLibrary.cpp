@@ -25,6 +25,7 @@
 #include "corelib/RegExpClass.h"
 #include "corelib/SocketClass.h"
 #include "corelib/StreamClass.h"
+#include "corelib/XmlClass.h"
 #include "script/binding/ExternClassRecord.h"
 #include "script/binding/ExternFunction.h"
 #include "script/runtime/Interpreter.h"
@@ -90,7 +91,9 @@ void add(Interpreter *interpreter) {
     // ---- end of the Socket and SSLSocket block ----
 
     // ---- Xml (9), VeskValue (10), VeskArg (11), VeskNode (12), Json (13) block ----
-    addEmpty<PendingCoreClass<9>>(interpreter, "Xml");
+    auto *xml = new ExternClass<Xml>();
+    XmlClass::add(xml);
+    interpreter->addExternClass("Xml", xml);
     addEmpty<PendingCoreClass<10>>(interpreter, "VeskValue");
     addEmpty<PendingCoreClass<11>>(interpreter, "VeskArg");
     addEmpty<PendingCoreClass<12>>(interpreter, "VeskNode");
