@@ -21,6 +21,7 @@
 #include "corelib/CoreConstants.h"
 #include "corelib/FileClass.h"
 #include "corelib/GuidPaletteClass.h"
+#include "corelib/JsonClass.h"
 #include "corelib/PendingCoreClass.h"
 #include "corelib/RegExpClass.h"
 #include "corelib/SocketClass.h"
@@ -94,10 +95,18 @@ void add(Interpreter *interpreter) {
     auto *xml = new ExternClass<Xml>();
     XmlClass::add(xml);
     interpreter->addExternClass("Xml", xml);
-    addEmpty<PendingCoreClass<10>>(interpreter, "VeskValue");
-    addEmpty<PendingCoreClass<11>>(interpreter, "VeskArg");
-    addEmpty<PendingCoreClass<12>>(interpreter, "VeskNode");
-    addEmpty<PendingCoreClass<13>>(interpreter, "Json");
+    auto *veskValue = new ExternClass<VeskValue>();
+    JsonClass::addVeskValue(veskValue);
+    interpreter->addExternClass("VeskValue", veskValue);
+    auto *veskArg = new ExternClass<VeskArg>();
+    JsonClass::addVeskArg(veskArg);
+    interpreter->addExternClass("VeskArg", veskArg);
+    auto *veskNode = new ExternClass<VeskNode>();
+    JsonClass::addVeskNode(veskNode);
+    interpreter->addExternClass("VeskNode", veskNode);
+    auto *json = new ExternClass<Json>();
+    JsonClass::addJson(json);
+    interpreter->addExternClass("Json", json);
     // ---- end of the Xml and Json block ----
 
     // ---- SplineGraph (14) and Path (15) block ----
