@@ -14,6 +14,7 @@
 #include "script/binding/ExternClass.h"
 #include "script/binding/ExternTypeId.h"
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/ThrowError.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel {
