@@ -1,6 +1,7 @@
 // The core class library: Interpreter start-up with both libraries, value
-// records against the plain typed writes they wrap, and 1 MiB moved between
-// a script array and a Blob against the native transfer.
+// records against the plain typed writes they wrap, 1 MiB moved between a
+// script array and a Blob against the native transfer, typed Xml arguments,
+// Json arrays and pattern searches from scripts.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -125,5 +126,34 @@ void patternSearch(benchmark::State &state, const char *cycle) {
 }
 BENCHMARK_CAPTURE(patternSearch, temporary, "temporary");
 BENCHMARK_CAPTURE(patternSearch, reused, "reused");
+
+// Typed Xml arguments written and read back through the wrappers, one
+// type switch each way.
+void xmlTypedArgs(benchmark::State &state) {
+    Interpreter interpreter;
+    loadScript(state, interpreter,
+               "Xml x = new Xml(\"n\");\n"
+               "int cycle() { int n = 0; for (int i = 0; i < 1000; i++) {"
+               " x.setArg(\"i\", i); x.setArg(\"v\", vec3(i, 1, 2));"
+               " n += x.getArg(\"i\", 0); vec3 v = x.getArg(\"v\", vec3(0, 0, 0)); n += v.y; } return n; }\n");
+    Variable result;
+    for (auto _ : state) interpreter.runFunctionByName(result, "cycle");
+    state.SetItemsProcessed(state.iterations() * 4000);
+}
+BENCHMARK(xmlTypedArgs);
+
+// 100,000 numbers from a script array into Json children and back.
+void jsonArrays(benchmark::State &state) {
+    Interpreter interpreter;
+    loadScript(state, interpreter,
+               "Json j = new Json();\nint a[0];\nint b[0];\n"
+               "int setup() { for (int i = 0; i < 100000; i++) a.append(i); return 0; }\n"
+               "int cycle() { j.clearChildren(); j.setArray(a); j.getArray(b); return b.size(); }\n");
+    Variable result;
+    interpreter.runFunctionByName(result, "setup");
+    for (auto _ : state) interpreter.runFunctionByName(result, "cycle");
+    state.SetItemsProcessed(state.iterations() * 200000);
+}
+BENCHMARK(jsonArrays);
 
 }  // namespace

@@ -22,10 +22,12 @@
 #include "corelib/CoreConstants.h"
 #include "corelib/FileClass.h"
 #include "corelib/GuidPaletteClass.h"
+#include "corelib/JsonClass.h"
 #include "corelib/PendingCoreClass.h"
 #include "corelib/RegExpClass.h"
 #include "corelib/SocketClass.h"
 #include "corelib/StreamClass.h"
+#include "corelib/XmlClass.h"
 #include "script/binding/ExternClassRecord.h"
 #include "script/binding/ExternFunction.h"
 #include "script/runtime/Interpreter.h"
@@ -91,11 +93,21 @@ void add(Interpreter *interpreter) {
     // ---- end of the Socket and SSLSocket block ----
 
     // ---- Xml (9), VeskValue (10), VeskArg (11), VeskNode (12), Json (13) block ----
-    addEmpty<PendingCoreClass<9>>(interpreter, "Xml");
-    addEmpty<PendingCoreClass<10>>(interpreter, "VeskValue");
-    addEmpty<PendingCoreClass<11>>(interpreter, "VeskArg");
-    addEmpty<PendingCoreClass<12>>(interpreter, "VeskNode");
-    addEmpty<PendingCoreClass<13>>(interpreter, "Json");
+    auto *xml = new ExternClass<Xml>();
+    XmlClass::add(xml);
+    interpreter->addExternClass("Xml", xml);
+    auto *veskValue = new ExternClass<VeskValue>();
+    JsonClass::addVeskValue(veskValue);
+    interpreter->addExternClass("VeskValue", veskValue);
+    auto *veskArg = new ExternClass<VeskArg>();
+    JsonClass::addVeskArg(veskArg);
+    interpreter->addExternClass("VeskArg", veskArg);
+    auto *veskNode = new ExternClass<VeskNode>();
+    JsonClass::addVeskNode(veskNode);
+    interpreter->addExternClass("VeskNode", veskNode);
+    auto *json = new ExternClass<Json>();
+    JsonClass::addJson(json);
+    interpreter->addExternClass("Json", json);
     // ---- end of the Xml and Json block ----
 
     // ---- SplineGraph (14) and Path (15) block ----

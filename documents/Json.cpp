@@ -111,8 +111,9 @@ Json::~Json() {
     delete string;
 }
 
+// Every node is watched: handles to a node its tree freed read as deleted.
 OrvanelWeakHolder *Json::createWeakHolder() {
-    return nullptr;
+    return new OrvanelWeakHolder();
 }
 
 const char *Json::typeName(int type) {

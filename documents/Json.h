@@ -37,7 +37,7 @@ public:
     // Takes the node out of its parent's list and destroys its children.
     ~Json() override;
 
-    // Json nodes carry no weak holder.
+    // A holder per node, so script handles learn when the tree frees it.
     OrvanelWeakHolder *createWeakHolder() override;
 
     // Null, no name, no value; detached from the parent; children destroyed.

@@ -8,8 +8,9 @@ VeskArg::VeskArg() = default;
 
 VeskArg::~VeskArg() = default;
 
+// Every node is watched: handles to a node its tree freed read as deleted.
 OrvanelWeakHolder *VeskArg::createWeakHolder() {
-    return nullptr;
+    return new OrvanelWeakHolder();
 }
 
 int VeskArg::read(const char *source) {

@@ -12,7 +12,7 @@ public:
     VeskArg();
     ~VeskArg() override;
 
-    // Vesk arguments carry no weak holder.
+    // A holder per argument, so script handles learn when its node frees it.
     OrvanelWeakHolder *createWeakHolder() override;
 
     // Reads one argument: an optional ',', the name, then '=' and a value when

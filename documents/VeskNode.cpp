@@ -12,8 +12,9 @@ VeskNode::~VeskNode() {
     VeskCondition::release(conditions);
 }
 
+// Every node is watched: handles to a node its tree freed read as deleted.
 OrvanelWeakHolder *VeskNode::createWeakHolder() {
-    return nullptr;
+    return new OrvanelWeakHolder();
 }
 
 void VeskNode::clear() {

@@ -27,7 +27,7 @@ public:
     VeskNode &operator=(const VeskNode &) = delete;
     ~VeskNode() override;
 
-    // Vesk nodes carry no weak holder.
+    // A holder per node, so script handles learn when the document frees it.
     OrvanelWeakHolder *createWeakHolder() override;
 
     // Destroys children and arguments; type, name, value and condition stay.

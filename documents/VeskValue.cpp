@@ -14,8 +14,9 @@ VeskValue::VeskValue(const char *text) {
 
 VeskValue::~VeskValue() = default;
 
+// Every node is watched: handles to a node its tree freed read as deleted.
 OrvanelWeakHolder *VeskValue::createWeakHolder() {
-    return nullptr;
+    return new OrvanelWeakHolder();
 }
 
 // A list ends at ']' or at the end of the text; one ',' may stand before each

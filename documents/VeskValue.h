@@ -19,7 +19,7 @@ public:
     explicit VeskValue(const char *text);
     ~VeskValue() override;
 
-    // Vesk values carry no weak holder.
+    // A holder per value, so script handles learn when its node frees it.
     OrvanelWeakHolder *createWeakHolder() override;
 
     // Reads a value (a text, or a list whose items append to earlier ones);

@@ -68,8 +68,9 @@ Xml::~Xml() {
     removeData();
 }
 
+// Every node is watched: handles to a node its tree freed read as deleted.
 OrvanelWeakHolder *Xml::createWeakHolder() {
-    return nullptr;
+    return new OrvanelWeakHolder();
 }
 
 const String &Xml::setName(const char *text) {

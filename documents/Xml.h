@@ -47,7 +47,7 @@ public:
     ~Xml() override;
     Xml &operator=(const Xml &) = delete;
 
-    // Xml has no weak holder of its own; subclasses may give one.
+    // A holder per node, so script handles learn when the tree frees it.
     OrvanelWeakHolder *createWeakHolder() override;
 
     // Names and links.

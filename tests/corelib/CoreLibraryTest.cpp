@@ -97,6 +97,11 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
         {"Blob", {1}, {"0"}},
         {"Socket", {1, 2, 3}, {"", "", ""}},
         {"SSLSocket", {0, 2}, {"", ""}},
+        {"Xml", {0, 2}, {"", ",0"}},
+        {"VeskValue", {0, 1}, {"", ""}},
+        {"VeskArg", {0}, {""}},
+        {"VeskNode", {0}, {""}},
+        {"Json", {0, 1}, {"", ""}},
         {"RegExp", {0, 1}, {"", ""}},
     };
     for (const auto &c : classes) {
@@ -108,7 +113,7 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
         }
     }
     // Classes built elsewhere hold their place with no constructor and no row.
-    for (int index = 9; index < 25; index++) {
+    for (int index = 14; index < 25; index++) {
         if (index == 20 || index == 21) continue;  // OGUID and Palette have their own tests
         ExternClassBase *record = interpreter.getExternClass(index);
         EXPECT_EQ(record->get_num_constructors(), 0) << CLASS_ORDER[index];

@@ -260,8 +260,8 @@ TEST(XmlTreeTest, WeakHolderFlagFollowsAttachment) {
     parent.clear();  // destroys the child through its destructor
     EXPECT_EQ(holder->object, nullptr);
     delete holder;
-    // A plain node has no holder.
-    EXPECT_EQ(parent.getWeakHolder(), nullptr);
+    // Every node is watched.
+    EXPECT_NE(parent.getWeakHolder(), nullptr);
 }
 
 TEST(XmlTreeTest, AddChildAndCopyStopAtTheDepthLimit) {
