@@ -114,7 +114,8 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
     }
     // Classes built elsewhere hold their place with no constructor and no row.
     for (int index = 14; index < 25; index++) {
-        if (index == 20 || index == 21) continue;  // OGUID and Palette have their own tests
+        // The bound volumes, OGUID and Palette have their own tests.
+        if (index >= 17 && index <= 21) continue;
         ExternClassBase *record = interpreter.getExternClass(index);
         EXPECT_EQ(record->get_num_constructors(), 0) << CLASS_ORDER[index];
         EXPECT_EQ(record->get_num_functions(), 0) << CLASS_ORDER[index];
