@@ -1,11 +1,13 @@
 // Image pixel work: single reads through get2DPixel (integer and bilinear, ns
 // per read), mip chains of 4096 x 4096 RGBA8 and RGBA32F images, and the
 // whole-image moves rotate(1), flipY and swapChannels beside a plain copy of
-// the same bytes.
+// the same bytes. Operations that allocate fresh blocks pay their page
+// faults inside the timing.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "image/Image.h"
 
@@ -71,6 +73,19 @@ void mipmaps(benchmark::State &state) {
     state.SetLabel(Image::getFormatName(original.format));
 }
 
+// The kernel alone on memory already in use: one 4096 x 4096 level of four
+// channels halved. createMipmaps adds its conversions and fresh blocks, whose
+// page faults dominate on machines where faulting is slow.
+template <class T>
+void downsampleKernel(benchmark::State &state) {
+    std::vector<T> source(size_t(SIDE) * SIDE * 4, T(1)), destination(size_t(SIDE / 2) * (SIDE / 2) * 4);
+    for (auto _ : state) {
+        Image::downsample(destination.data(), source.data(), SIDE, SIDE, 4, Image::IMAGE_FILTER_LINEAR, 1.0f);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size() * sizeof(T)));
+}
+
 // The yardstick of the moves: copying the image's bytes once.
 void copyBytes(benchmark::State &state) {
     const Image &original = source(Image::IMAGE_FORMAT_RGBA8);
@@ -104,5 +119,7 @@ void move(benchmark::State &state) {
 BENCHMARK(readInteger)->Arg(Image::IMAGE_FORMAT_RGBA8)->Arg(Image::IMAGE_FORMAT_RGBA32F);
 BENCHMARK(readBilinear)->Arg(Image::IMAGE_FORMAT_RGBA8)->Arg(Image::IMAGE_FORMAT_RGBA32F);
 BENCHMARK(mipmaps)->Arg(Image::IMAGE_FORMAT_RGBA8)->Arg(Image::IMAGE_FORMAT_RGBA32F)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(downsampleKernel, uint16_t)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(downsampleKernel, float)->Unit(benchmark::kMillisecond);
 BENCHMARK(copyBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(move)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
