@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/String.h"
 #include "image/Image.h"
+#include "image/files/ImageLoaderDDS.h"
 #include "image/files/ImageLoaderTGA.h"
 
 using Orvanel::File;
@@ -17,6 +18,7 @@ namespace {
 
 // Each reader's entries in the table's uniform form.
 const char *const textureExtensions[] = {"texture", nullptr};
+const char *const ddsExtensions[] = {"dds", nullptr};
 const char *const tgaExtensions[] = {"tga", nullptr};
 
 const ImageLoader::Row rows[] = {
@@ -24,6 +26,14 @@ const ImageLoader::Row rows[] = {
      [](File &, Image &image, const char *name, int) { return image.load_file(name, 0); },
      [](File &, Image &image, const char *name, int min_mip) { return image.load_file(name, min_mip); },
      [](File &, const Image &image, const char *name, float) { return image.save_file(name); }},
+    {ddsExtensions, 1, 0, ImageLoaderDDS::info,
+     [](File &stream, Image &image, const char *name, int) { return ImageLoaderDDS::load(stream, image, name); },
+     [](File &stream, Image &image, const char *name, int min_mip) {
+         return ImageLoaderDDS::load(stream, image, name, min_mip);
+     },
+     [](File &stream, const Image &image, const char *name, float) {
+         return ImageLoaderDDS::save(stream, image, name);
+     }},
     {tgaExtensions, 1, 0, [](File &, Image &image, const char *name) { return ImageLoaderTGA::info(image, name); },
      [](File &, Image &image, const char *name, int) { return ImageLoaderTGA::load(image, name); }, nullptr,
      [](File &, const Image &image, const char *name, float) { return ImageLoaderTGA::save(image, name); }},

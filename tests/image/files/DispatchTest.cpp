@@ -14,6 +14,7 @@ const struct {
     int operations;
 } extensionTable[] = {
     {"texture", INFO | LOAD | MIPS | SAVE},
+    {"dds", INFO | LOAD | MIPS | SAVE},
     {"tga", INFO | LOAD | SAVE},
     {"psd", 0},
     {"png", 0},
@@ -25,7 +26,7 @@ const struct {
     {"jfi", 0},
     {"tif", 0},
     {"tiff", 0},
-    {"exr", 0}, {"dds", 0},
+    {"exr", 0},
     {"ies", 0},
     {"hdr", 0},
     {"ppm", 0},
