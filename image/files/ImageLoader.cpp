@@ -9,7 +9,11 @@
 #include "core/String.h"
 #include "image/Image.h"
 #include "image/files/ImageLoaderDDS.h"
+#include "image/files/ImageLoaderExr.h"
+#include "image/files/ImageLoaderJPG.h"
+#include "image/files/ImageLoaderPNG.h"
 #include "image/files/ImageLoaderTGA.h"
+#include "image/files/ImageLoaderTIF.h"
 
 using Orvanel::File;
 using Orvanel::Log;
@@ -20,6 +24,11 @@ namespace {
 const char *const textureExtensions[] = {"texture", nullptr};
 const char *const ddsExtensions[] = {"dds", nullptr};
 const char *const tgaExtensions[] = {"tga", nullptr};
+const char *const pngExtensions[] = {"png", nullptr};
+// info knows only the first.
+const char *const jpegExtensions[] = {"jpg", "jpeg", "jpe", "jif", "jfif", "jfi", nullptr};
+const char *const tiffExtensions[] = {"tif", "tiff", nullptr};
+const char *const exrExtensions[] = {"exr", nullptr};
 
 const ImageLoader::Row rows[] = {
     {textureExtensions, 1, 0, [](File &, Image &image, const char *name) { return image.info_stream(name); },
@@ -37,6 +46,20 @@ const ImageLoader::Row rows[] = {
     {tgaExtensions, 1, 0, [](File &, Image &image, const char *name) { return ImageLoaderTGA::info(image, name); },
      [](File &, Image &image, const char *name, int) { return ImageLoaderTGA::load(image, name); }, nullptr,
      [](File &, const Image &image, const char *name, float) { return ImageLoaderTGA::save(image, name); }},
+    {pngExtensions, 1, 0, [](File &, Image &image, const char *name) { return ImageLoaderPNG::info(image, name); },
+     [](File &, Image &image, const char *name, int) { return ImageLoaderPNG::load(image, name); }, nullptr,
+     [](File &, const Image &image, const char *name, float) { return ImageLoaderPNG::save(image, name); }},
+    {jpegExtensions, 1, 0, [](File &, Image &image, const char *name) { return ImageLoaderJPG::info(image, name); },
+     [](File &, Image &image, const char *name, int) { return ImageLoaderJPG::load(image, name); }, nullptr,
+     [](File &, const Image &image, const char *name, float quality) {
+         return ImageLoaderJPG::save(image, name, quality);
+     }},
+    {tiffExtensions, 2, 0, [](File &, Image &image, const char *name) { return ImageLoaderTIF::info(image, name); },
+     [](File &, Image &image, const char *name, int) { return ImageLoaderTIF::load(image, name); }, nullptr,
+     [](File &, const Image &image, const char *name, float) { return ImageLoaderTIF::save(image, name); }},
+    {exrExtensions, 0, 0, nullptr,
+     [](File &, Image &image, const char *name, int) { return ImageLoaderExr::load(image, name); }, nullptr,
+     [](File &, const Image &image, const char *name, float) { return ImageLoaderExr::save(image, name); }},
 };
 
 // The longest known extension is "texture"; anything longer is unknown, so

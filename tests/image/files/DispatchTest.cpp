@@ -17,16 +17,16 @@ const struct {
     {"dds", INFO | LOAD | MIPS | SAVE},
     {"tga", INFO | LOAD | SAVE},
     {"psd", 0},
-    {"png", 0},
-    {"jpg", 0},
-    {"jpeg", 0},
-    {"jpe", 0},
-    {"jif", 0},
-    {"jfif", 0},
-    {"jfi", 0},
-    {"tif", 0},
-    {"tiff", 0},
-    {"exr", 0},
+    {"png", INFO | LOAD | SAVE},
+    {"jpg", INFO | LOAD | SAVE},
+    {"jpeg", LOAD | SAVE},
+    {"jpe", LOAD | SAVE},
+    {"jif", LOAD | SAVE},
+    {"jfif", LOAD | SAVE},
+    {"jfi", LOAD | SAVE},
+    {"tif", INFO | LOAD | SAVE},
+    {"tiff", INFO | LOAD | SAVE},
+    {"exr", LOAD | SAVE},
     {"ies", 0},
     {"hdr", 0},
     {"ppm", 0},
@@ -168,15 +168,73 @@ TEST_F(DispatchTest, SaveNeedsDataAndPassesQualityToJpegOnly) {
     EXPECT_EQ(errors, "ImageLoader::save(): image is not loaded\n");
     EXPECT_FALSE(std::filesystem::exists(path("none.tga")));
 
-    Image image;
-    ASSERT_TRUE(image.create2D(5, 4, Image::IMAGE_FORMAT_RGBA8));
-    fillPattern(image, 9);
-    for (const char *extension : {"tga", "texture"}) {
-        std::string low = path(std::string("low.") + extension), high = path(std::string("high.") + extension);
-        ASSERT_EQ(image.saveAs(low.c_str(), 0.0f), 1);
-        ASSERT_EQ(image.saveAs(high.c_str(), 1.0f), 1);
-        EXPECT_EQ(readBytes(low), readBytes(high)) << extension;
+    const struct {
+        const char *extension;
+        int format;
+    } writers[] = {
+        {"tga", Image::IMAGE_FORMAT_RGBA8},   {"texture", Image::IMAGE_FORMAT_RGBA8},
+        {"dds", Image::IMAGE_FORMAT_RGBA8},   {"png", Image::IMAGE_FORMAT_RGBA8},
+        {"tif", Image::IMAGE_FORMAT_RGBA8},   {"tiff", Image::IMAGE_FORMAT_RGBA8},
+        {"exr", Image::IMAGE_FORMAT_RGBA16F}, {"jpg", Image::IMAGE_FORMAT_RGB8},
+    };
+    for (const auto &writer : writers) {
+        SCOPED_TRACE(writer.extension);
+        Image image;
+        ASSERT_TRUE(image.create2D(16, 16, writer.format));
+        fillPattern(image, 9);
+        std::string low = path(std::string("low.") + writer.extension);
+        std::string high = path(std::string("high.") + writer.extension);
+        ASSERT_EQ(image.saveAs(low.c_str(), 0.1f), 1);
+        ASSERT_EQ(image.saveAs(high.c_str(), 0.95f), 1);
+        bool jpeg = std::string(writer.extension) == "jpg";
+        EXPECT_EQ(readBytes(low) == readBytes(high), !jpeg);
     }
+}
+
+TEST_F(DispatchTest, AnyCaseOfAJpegNameReachesTheJpegReader) {
+    Image image;
+    ASSERT_TRUE(image.create2D(16, 8, Image::IMAGE_FORMAT_R8));
+    fillPattern(image, 4);
+    std::string saved = path("photo.jpg");
+    ASSERT_EQ(image.saveAs(saved.c_str()), 1);
+    Image reference;
+    ASSERT_EQ(reference.load(saved.c_str()), 1);
+    for (const char *variant : {"photo.JPG", "photo.Jpeg", "photo.jfif"}) {
+        SCOPED_TRACE(variant);
+        std::filesystem::copy_file(saved, path(variant));
+        Image loaded;
+        ASSERT_EQ(loaded.load(path(variant).c_str()), 1);
+        EXPECT_EQ(loaded.getFormat(), Image::IMAGE_FORMAT_R8);
+        EXPECT_EQ(level0(loaded), level0(reference));
+    }
+    // info knows only "jpg" of the JPEG names; exr has no info either.
+    ASSERT_EQ(image.create2D(4, 4, Image::IMAGE_FORMAT_RGBA16F), 1);
+    ASSERT_EQ(image.saveAs(path("half.exr").c_str()), 1);
+    for (const char *file : {"photo.Jpeg", "half.exr"}) {
+        Image shape;
+        ASSERT_TRUE(shape.create2D(4, 4, Image::IMAGE_FORMAT_R8));
+        int result;
+        std::string errors;
+        CAPTURE_ERRORS(shape.info(path(file).c_str()), result, errors);
+        EXPECT_EQ(result, 0) << file;
+        EXPECT_EQ(errors, "") << file;
+        expectCleared(shape);
+    }
+    Image shape;
+    ASSERT_EQ(shape.info(path("photo.JPG").c_str()), 1);
+    EXPECT_EQ(shape.getWidth(), 16);
+    EXPECT_FALSE(shape.isLoaded());
+
+    // load_mipmaps knows none of the library formats.
+    Image png;
+    ASSERT_TRUE(png.create2D(4, 4, Image::IMAGE_FORMAT_RGB8));
+    ASSERT_EQ(png.saveAs(path("flat.png").c_str()), 1);
+    int result;
+    std::string errors;
+    CAPTURE_ERRORS(png.load(path("flat.png").c_str(), 0), result, errors);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(errors, "");
+    expectCleared(png);
 }
 
 TEST_F(DispatchTest, ConstructorFromAName) {
