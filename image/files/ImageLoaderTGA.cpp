@@ -59,6 +59,7 @@ const WriteRow writeTable[] = {
 
 // Pixels the writer converts at a time: its scratch never holds the image.
 constexpr size_t WRITE_CHUNK_PIXELS = 1 << 18;
+constexpr int MAX_SIDE = 0xFFFF;
 // A run-length packet covers at most this many pixels.
 constexpr int64_t MAX_PACKET_PIXELS = 128;
 
@@ -267,6 +268,11 @@ int ImageLoaderTGA::save(const Image &image, const char *name) {
     }
     if (!image.isLoaded()) {
         Log::error("ImageLoaderTGA::save(): image is not loaded\n");
+        return 0;
+    }
+    // The header holds 16-bit sizes: a larger side would be stored cut.
+    if (image.getWidth(0) > MAX_SIDE || image.getHeight(0) > MAX_SIDE) {
+        Log::error("ImageLoaderTGA::save(): bad image size %dx%d\n", image.getWidth(0), image.getHeight(0));
         return 0;
     }
     File file;

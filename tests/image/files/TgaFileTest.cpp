@@ -198,6 +198,14 @@ TEST_F(TgaFileTest, WriterRefusals) {
     EXPECT_TRUE(std::filesystem::exists(name));
     EXPECT_EQ(std::filesystem::file_size(name), 0u);
 
+    // Sides beyond the header's 16 bits would be stored cut: no file.
+    Image wideRow;
+    ASSERT_TRUE(wideRow.create2D(65536, 1, Image::IMAGE_FORMAT_R8));
+    CAPTURE_ERRORS(ImageLoaderTGA::save(wideRow, path("long.tga").c_str()), result, errors);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(errors, "ImageLoaderTGA::save(): bad image size 65536x1\n");
+    EXPECT_FALSE(std::filesystem::exists(path("long.tga")));
+
     // The file is created before the format is looked at.
     CAPTURE_ERRORS(ImageLoaderTGA::save(wide, "/nonexistent/dir/x.tga"), result, errors);
     EXPECT_EQ(errors, "ImageLoaderTGA::save(): can't create \"/nonexistent/dir/x.tga\" file\n");
