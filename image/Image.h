@@ -357,6 +357,10 @@ public:
     unsigned char *data;
 
 private:
+    // Every field zero but reserved_a -1 and file_compression 4, no data:
+    // where the copy and the by-name constructors start.
+    struct Zeroed {};
+    explicit Image(Zeroed);
     // Shared step of the five create functions.
     int create(int type, int width, int height, int depth, int layers, int faces, int format, int mipmaps, int clear,
                int allocate);

@@ -103,6 +103,21 @@ void prepare(const ImageLoader::Row &row, File &stream) {
     if (row.flags & ImageLoader::ROW_STREAM_MSB) stream.setByteOrder(File::STREAM_MSB);
 }
 
+// The three reads: the cleared image first, then the row's entry; only
+// load reports an extension it does not know.
+int read(Operation operation, Image &image, const char *name, int min_mip) {
+    image.clear();
+    const ImageLoader::Row *row = find(operation, name);
+    if (!row) {
+        if (operation == LOAD) Log::error("ImageLoader::load(): unknown format of \"%s\" file\n", name);
+        return 0;
+    }
+    File stream;
+    prepare(*row, stream);
+    if (operation == INFO) return row->info(stream, image, name);
+    return (operation == LOAD ? row->load : row->load_mipmaps)(stream, image, name, min_mip);
+}
+
 }  // namespace
 
 const ImageLoader::Row *ImageLoader::getRows(int *count) {
@@ -111,33 +126,15 @@ const ImageLoader::Row *ImageLoader::getRows(int *count) {
 }
 
 int ImageLoader::info(Image &image, const char *name) {
-    image.clear();
-    const Row *row = find(INFO, name);
-    if (!row) return 0;
-    File stream;
-    prepare(*row, stream);
-    return row->info(stream, image, name);
+    return read(INFO, image, name, 0);
 }
 
 int ImageLoader::load(Image &image, const char *name) {
-    image.clear();
-    const Row *row = find(LOAD, name);
-    if (!row) {
-        Log::error("ImageLoader::load(): unknown format of \"%s\" file\n", name);
-        return 0;
-    }
-    File stream;
-    prepare(*row, stream);
-    return row->load(stream, image, name, 0);
+    return read(LOAD, image, name, 0);
 }
 
 int ImageLoader::load_mipmaps(Image &image, const char *name, int min_mip) {
-    image.clear();
-    const Row *row = find(LOAD_MIPMAPS, name);
-    if (!row) return 0;
-    File stream;
-    prepare(*row, stream);
-    return row->load_mipmaps(stream, image, name, min_mip);
+    return read(LOAD_MIPMAPS, image, name, min_mip);
 }
 
 int ImageLoader::save(const Image &image, const char *name, float quality) {
@@ -157,20 +154,7 @@ int ImageLoader::save(const Image &image, const char *name, float quality) {
 
 // Image methods ---------------------------------------------------------------
 
-Image::Image(const char *name)
-    : type(0),
-      format(0),
-      width(0),
-      height(0),
-      depth(0),
-      mipmaps(0),
-      layers(0),
-      faces(0),
-      signed_flag(0),
-      reserved_a(-1),
-      reserved_b(0),
-      file_compression(IMAGE_FILE_COMPRESSION_LZ4_HIGH),
-      data(nullptr) {
+Image::Image(const char *name) : Image(Zeroed{}) {
     load(name);
 }
 

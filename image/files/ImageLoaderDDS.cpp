@@ -37,6 +37,7 @@ constexpr uint32_t DX10_MISC_CUBE = 0x4;
 constexpr uint32_t MAX_MIPMAPS = 32;
 // The three ints of Image::PackedData before its bytes.
 constexpr int64_t PACKED_RECORD_HEADER = 12;
+constexpr int64_t BLOCK_EXPANSION = 8;
 // Older files number the block formats from 20, without RG11B10F.
 constexpr int OLD_BLOCK_FIRST = 20;
 constexpr int OLD_BLOCK_LAST = 24;
@@ -269,7 +270,15 @@ namespace {
 // become a new plain 2D image.
 int loadPackedLevels(File &file, Image &image, const char *name, int min_mip, int levels) {
     if (!ImageLoaderDDS::load(file, image, name)) return 0;
-    if (image.isCompressedFormat() && !image.decompress()) return 0;
+    // Decoded blocks take up to 8 times their bytes (DXT1 to RGBA8): the
+    // limit holds for what they become too.
+    bool plain = !image.isCompressedFormat() ||
+                 (ImageReadLimit::allows(image.getSize() * BLOCK_EXPANSION, INT64_MAX) && image.decompress());
+    if (!plain) {
+        Log::error("ImageLoaderDDS::load(): can't load \"%s\" file\n", name);
+        ImageFileCheck::dropPixels(image);
+        return 0;
+    }
     Image kept;
     if (!kept.create2D(image.getWidth(min_mip), image.getHeight(min_mip), image.getFormat(), levels, 0, 1)) return 0;
     memcpy(kept.data, image.getMipData(min_mip), static_cast<size_t>(kept.getSize()));

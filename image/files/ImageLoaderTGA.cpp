@@ -130,6 +130,18 @@ bool readDirect(File &file, const ImageLoaderTGA::Header &header, Image &image, 
     return true;
 }
 
+// The first steps of info and load: open, then the checked header; 0
+// after the function's message.
+int openHeader(File &file, const char *name, const char *function, ImageLoaderTGA::Header &header, int &format) {
+    if (!file.open(name, "rb")) {
+        Log::error("ImageLoaderTGA::%s(): can't open \"%s\" file\n", function, name);
+        return 0;
+    }
+    if (ImageLoaderTGA::read_header(file, header, format)) return 1;
+    if (file.isError()) Log::error("ImageLoaderTGA::%s(): unexpected end of \"%s\" file\n", function, name);
+    return 0;
+}
+
 }  // namespace
 
 int ImageLoaderTGA::read_header(File &file, Header &header, int &format) {
@@ -209,31 +221,17 @@ void ImageLoaderTGA::expandRGB555(const unsigned char *src, unsigned char *dst, 
 
 int ImageLoaderTGA::info(Image &image, const char *name) {
     File file;
-    if (!file.open(name, "rb")) {
-        Log::error("ImageLoaderTGA::info(): can't open \"%s\" file\n", name);
-        return 0;
-    }
     Header header;
     int format;
-    if (!read_header(file, header, format)) {
-        if (file.isError()) Log::error("ImageLoaderTGA::info(): unexpected end of \"%s\" file\n", name);
-        return 0;
-    }
+    if (!openHeader(file, name, "info", header, format)) return 0;
     return image.create2D(header.width, header.height, format, 1, 0, 0);
 }
 
 int ImageLoaderTGA::load(Image &image, const char *name) {
     File file;
-    if (!file.open(name, "rb")) {
-        Log::error("ImageLoaderTGA::load(): can't open \"%s\" file\n", name);
-        return 0;
-    }
     Header header;
     int format;
-    if (!read_header(file, header, format)) {
-        if (file.isError()) Log::error("ImageLoaderTGA::load(): unexpected end of \"%s\" file\n", name);
-        return 0;
-    }
+    if (!openHeader(file, name, "load", header, format)) return 0;
     int raw_type = header.image_type & ~TYPE_RLE;
     bool rle = (header.image_type & TYPE_RLE) != 0;
     int64_t pixels = int64_t(header.width) * header.height;
