@@ -330,7 +330,8 @@ int ImageLoaderDDS::load(File &file, Image &image, const char *name, int min_mip
     HeaderDX10 dx10;
     int format;
     ReadResult result = read_header(file, header, dx10, format) ? READ_OK : file.isError() ? READ_SHORT : READ_FAILED;
-    int count = static_cast<int>(header.mipmaps);
+    // Only a checked header's count (1..32) is looked at.
+    int count = result == READ_OK ? static_cast<int>(header.mipmaps) : 1;
     int max_mip = std::max(count - 1, 0);
     min_mip = std::max(min_mip, 0);
     if (result == READ_OK && isCubeFile(header, dx10)) {
