@@ -11,7 +11,7 @@ Image::Image() : data(nullptr) {
     clear();
 }
 
-Image::Image(const Image &src)
+Image::Image(Zeroed)
     : type(0),
       format(0),
       width(0),
@@ -24,7 +24,9 @@ Image::Image(const Image &src)
       reserved_a(-1),
       reserved_b(0),
       file_compression(IMAGE_FILE_COMPRESSION_LZ4_HIGH),
-      data(nullptr) {
+      data(nullptr) {}
+
+Image::Image(const Image &src) : Image(Zeroed{}) {
     assignFrom(src);
 }
 

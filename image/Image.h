@@ -84,6 +84,9 @@ public:
     Image();
     // Zeroes every field (reserved_a -1, file_compression 4), then assignFrom.
     Image(const Image &src);
+    // Zeroes every field (format 0 too, reserved_a -1, file_compression 4),
+    // then load(name); a failed load leaves the cleared image.
+    explicit Image(const char *name);
     Image &operator=(const Image &) = delete;
     ~Image() override;
 
@@ -198,6 +201,15 @@ public:
     int load_file(const char *name, int min_mip);
     int info_stream(const char *name);
     int unpackFileCompression();
+
+    // Image files by extension ---------------------------------------------
+    // Each starts from the cleared image; 1, or 0 after the reader's message.
+    int info(const char *name);
+    int load(const char *name);
+    // Keeps the file's levels from mip on: texture and dds files only.
+    int load(const char *name, int mip);
+    // quality 0..1 reaches the JPEG writer only.
+    int saveAs(const char *name, float quality = 0.85f) const;
 
     // Pixel format conversion ----------------------------------------------
     int convertToFormat(int format);
@@ -434,6 +446,10 @@ public:
     unsigned char *data;
 
 private:
+    // Every field zero but reserved_a -1 and file_compression 4, no data:
+    // where the copy and the by-name constructors start.
+    struct Zeroed {};
+    explicit Image(Zeroed);
     // Shared step of the five create functions.
     int create(int type, int width, int height, int depth, int layers, int faces, int format, int mipmaps, int clear,
                int allocate);
