@@ -172,7 +172,7 @@ int Mesh::load_mesh(const char *name) {
     }
     Budget budget(file);
     readBoneTransforms(file, *this);
-    const FloatCoder coder;
+    const FloatCoder coder{};
     bool valid = true;
     for (int a = 0; valid && a < animations.size(); a++)
         valid = readAnimationBones(file, animations[a], budget) && readFrames(file, animations[a], budget, coder);
