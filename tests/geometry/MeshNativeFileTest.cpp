@@ -286,6 +286,22 @@ TEST_F(MeshNativeFile, Ms11ReadsWithoutLightmapBytes) {
     EXPECT_EQ(readFile(name).substr(0, 4), "ms12");
 }
 
+// setWeightCount stores any count; the file holds only the slots that exist.
+TEST_F(MeshNativeFile, WeightCountsOutsideTheSlotsAreClamped) {
+    Mesh mesh;
+    int s = addFan(mesh, "fan", 3);
+    mesh.surfaces[s].weights[0] = weightOf({1, 2, 3, 4});
+    mesh.surfaces[s].weights[0].count = 7;
+    mesh.surfaces[s].weights[1].count = -2;
+    ASSERT_EQ(mesh.save_mesh(name.c_str()), 1);
+    Mesh loaded;
+    ASSERT_EQ(loaded.load_mesh(name.c_str()), 1);
+    EXPECT_EQ(loaded.surfaces[0].weights[0].count, 4);
+    EXPECT_EQ(loaded.surfaces[0].weights[0].bones[3], 4);
+    EXPECT_EQ(loaded.surfaces[0].weights[1].count, 0);
+    EXPECT_EQ(loaded.surfaces[0].weights[2].count, 1);
+}
+
 // Zero colours and near-zero texture coordinates are stored as omitted;
 // normals are never stored.
 TEST_F(MeshNativeFile, OmittedListsAndDroppedNormals) {
