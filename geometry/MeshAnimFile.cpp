@@ -93,15 +93,7 @@ int Mesh::save_anim(const char *name) const {
 }
 
 int Mesh::info_anim(const char *name) {
-    File file;
-    if (!file.open(name, "rb")) {
-        Log::error("Mesh::info_anim(): can't open \"%s\" file\n", name);
-        return 0;
-    }
-    int magic = 0;
-    if (info_anim(file, magic)) return 1;
-    clear();
-    return 0;
+    return infoNativeFile(*this, name, "info_anim", [this](File &file, int &magic) { return info_anim(file, magic); });
 }
 
 int Mesh::info_anim(File &file, int &magic) {
@@ -124,36 +116,16 @@ int Mesh::info_anim(File &file, int &magic) {
 }
 
 int Mesh::load_anim(const char *name) {
-    File file;
-    if (!file.open(name, "rb")) {
-        Log::error("Mesh::load_anim(): can't open \"%s\" file\n", name);
-        return 0;
-    }
-    int magic = 0;
-    if (!info_anim(file, magic)) {
-        clear();
-        return 0;
-    }
-    Budget budget(file);
-    readBoneTransforms(file, *this);
-    bool valid = true;
-    for (int a = 0; valid && a < animations.size(); a++) {
-        RangeCoder coder;
-        valid = readAnimationBones(file, animations[a], budget);
-        if (valid) readRanges(file, coder);
-        valid = valid && readFrames(file, animations[a], budget, coder);
-    }
-    if (!valid) {
-        Log::error("Mesh::load_anim(): bad data in \"%s\" file\n", file.getName());
-        clear();
-        return 0;
-    }
-    if (file.readInt() != magic) {
-        Log::error("Mesh::load_anim(): wrong third magic in \"%s\" file\n", file.getName());
-        clear();
-        return 0;
-    }
-    return 1;
+    auto header = [this](File &file, int &magic) { return info_anim(file, magic); };
+    return loadNativeFile(*this, name, "load_anim", header, [this](File &file, Budget &budget) {
+        for (Animation &animation : animations) {
+            RangeCoder coder;
+            if (!readAnimationBones(file, animation, budget)) return false;
+            readRanges(file, coder);
+            if (!readFrames(file, animation, budget, coder)) return false;
+        }
+        return true;
+    });
 }
 
 }  // namespace Orvanel

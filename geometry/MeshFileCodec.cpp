@@ -232,8 +232,8 @@ void writeFrames(File &file, const Mesh::Animation &animation, int flags, const 
     file.writeUChar(flags);
     file.writeInt2(animation.frames.size());
     VectorStack<BoneState, 256> kept(count);
-    const Math::vec3 zero;
-    const Math::quat identity;
+    const Math::vec3 zero{};
+    const Math::quat identity{};
     for (int f = 0; f < animation.frames.size(); f++) {
         const Mesh::AnimationFrame &frame = animation.frames[f];
         const Mesh::AnimationFrame &before = animation.frames[f > 0 ? f - 1 : 0];

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/File.h"
+#include "core/Log.h"
 #include "geometry/Mesh.h"
 
 namespace Orvanel::MeshFileCodec {
@@ -107,5 +108,50 @@ bool readFrames(File &file, Mesh::Animation &animation, Budget &budget, const Co
 // The bone count and list that start every animation record.
 void writeAnimationBones(File &file, const Mesh::Animation &animation);
 bool readAnimationBones(File &file, Mesh::Animation &animation, Budget &budget);
+
+// The frame both native files share: open, read the header section with
+// header(file, magic), then the bone transforms and body(file, budget); the
+// closing magic must equal the first. Any refusal clears the mesh. member is
+// "load_mesh" or "load_anim" for the messages.
+template <class Header, class Body>
+int loadNativeFile(Mesh &mesh, const char *name, const char *member, Header header, Body body) {
+    File file;
+    if (!file.open(name, "rb")) {
+        Log::error("Mesh::%s(): can't open \"%s\" file\n", member, name);
+        return 0;
+    }
+    int magic = 0;
+    if (!header(file, magic)) {
+        mesh.clear();
+        return 0;
+    }
+    Budget budget(file);
+    readBoneTransforms(file, mesh);
+    if (!body(file, budget)) {
+        Log::error("Mesh::%s(): bad data in \"%s\" file\n", member, file.getName());
+        mesh.clear();
+        return 0;
+    }
+    if (file.readInt() != magic) {
+        Log::error("Mesh::%s(): wrong third magic in \"%s\" file\n", member, file.getName());
+        mesh.clear();
+        return 0;
+    }
+    return 1;
+}
+
+// The by-name header readers: member is "info_mesh" or "info_anim".
+template <class Header>
+int infoNativeFile(Mesh &mesh, const char *name, const char *member, Header header) {
+    File file;
+    if (!file.open(name, "rb")) {
+        Log::error("Mesh::%s(): can't open \"%s\" file\n", member, name);
+        return 0;
+    }
+    int magic = 0;
+    if (header(file, magic)) return 1;
+    mesh.clear();
+    return 0;
+}
 
 }  // namespace Orvanel::MeshFileCodec

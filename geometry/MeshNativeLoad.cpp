@@ -100,15 +100,7 @@ void emptySurfaceLists(Mesh::Surface &surface) {
 }  // namespace
 
 int Mesh::info_mesh(const char *name) {
-    File file;
-    if (!file.open(name, "rb")) {
-        Log::error("Mesh::info_mesh(): can't open \"%s\" file\n", name);
-        return 0;
-    }
-    int magic = 0;
-    if (info_mesh(file, magic)) return 1;
-    clear();
-    return 0;
+    return infoNativeFile(*this, name, "info_mesh", [this](File &file, int &magic) { return info_mesh(file, magic); });
 }
 
 int Mesh::info_mesh(File &file, int &magic) {
@@ -160,34 +152,15 @@ int Mesh::info_mesh(File &file, int &magic) {
 }
 
 int Mesh::load_mesh(const char *name) {
-    File file;
-    if (!file.open(name, "rb")) {
-        Log::error("Mesh::load_mesh(): can't open \"%s\" file\n", name);
-        return 0;
-    }
-    int magic = 0;
-    if (!info_mesh(file, magic)) {
-        clear();
-        return 0;
-    }
-    Budget budget(file);
-    readBoneTransforms(file, *this);
-    const FloatCoder coder;
-    bool valid = true;
-    for (int a = 0; valid && a < animations.size(); a++)
-        valid = readAnimationBones(file, animations[a], budget) && readFrames(file, animations[a], budget, coder);
-    for (int s = 0; valid && s < surfaces.size(); s++) valid = readSurfaceBody(file, budget, surfaces[s]);
-    if (!valid) {
-        Log::error("Mesh::load_mesh(): bad data in \"%s\" file\n", file.getName());
-        clear();
-        return 0;
-    }
-    if (file.readInt() != magic) {
-        Log::error("Mesh::load_mesh(): wrong third magic in \"%s\" file\n", file.getName());
-        clear();
-        return 0;
-    }
-    return 1;
+    auto header = [this](File &file, int &magic) { return info_mesh(file, magic); };
+    return loadNativeFile(*this, name, "load_mesh", header, [this](File &file, Budget &budget) {
+        const FloatCoder coder{};
+        for (Animation &animation : animations)
+            if (!readAnimationBones(file, animation, budget) || !readFrames(file, animation, budget, coder)) return false;
+        for (Surface &surface : surfaces)
+            if (!readSurfaceBody(file, budget, surface)) return false;
+        return true;
+    });
 }
 
 }  // namespace Orvanel

@@ -57,6 +57,47 @@ SurfacePlan planSurface(const Mesh::Surface &surface) {
     return plan;
 }
 
+bool inside(const Vector<int> &indices, int count) {
+    for (int index : indices)
+        if (index < 0 || index >= count) return false;
+    return true;
+}
+
+// createTangents would refuse (with a message) a surface whose index lists
+// differ in length or leave any non-empty array; such a surface is written
+// as it is.
+bool tangentsPossible(const Mesh::Surface &surface) {
+    const Vector<int> &ci = surface.cindices, &ti = surface.tindices;
+    if (!ci.size() || ti.size() != ci.size()) return false;
+    for (const Mesh::Target &target : surface.targets) {
+        if (!inside(ci, target.vertices.size())) return false;
+        for (int count : {target.normals.size(), target.tangents.size()})
+            if (count && !inside(ti, count)) return false;
+    }
+    if (surface.weights.size() && !inside(ci, surface.weights.size())) return false;
+    for (int count : {surface.texcoords_0.size(), surface.texcoords_1.size(), surface.colors.size()})
+        if (count && !inside(ti, count)) return false;
+    return true;
+}
+
+// Normals are not stored, but they can number the TVertex: a surface read
+// from OBJ without texture coordinates has more normals than positions. Its
+// targets with normals and no tangents are written with tangents made on a
+// copy (their frames carry the normals), so the stored counts cover every
+// tindex. Each copy is a mesh of its own in prepared (it never moves once
+// made); answers the surface to write.
+const Mesh::Surface &surfaceToWrite(const Mesh::Surface &surface, Vector<Mesh *> &prepared) {
+    const Mesh::Target &base = surface.targets[0];
+    if (!base.normals.size() || base.tangents.size() || !tangentsPossible(surface)) return surface;
+    Mesh *scratch = new Mesh();
+    prepared.append(scratch);
+    scratch->surfaces.append(surface);
+    Mesh::Surface &copy = scratch->surfaces[0];
+    for (int t = 0; t < copy.targets.size(); t++)
+        if (copy.targets[t].normals.size() && !copy.targets[t].tangents.size()) scratch->createTangents(0, t);
+    return copy;
+}
+
 // A weight count outside 0..MESH_NUM_WEIGHTS (setWeightCount stores any)
 // would make the file unreadable: only the slots that exist are written.
 void writeWeights(File &file, const Vector<Mesh::Weight> &weights) {
@@ -126,9 +167,17 @@ int Mesh::save_mesh(const char *name) const {
     }
     Vector<SurfacePlan> plans;
     plans.resize(surfaces.size());
+    Vector<Mesh *> prepared;
+    struct Release {
+        Vector<Mesh *> &meshes;
+        ~Release() {
+            for (Mesh *mesh : meshes) delete mesh;
+        }
+    } release{prepared};
     for (int s = 0; s < surfaces.size(); s++) {
-        plans[s] = planSurface(surfaces[s]);
-        if (!indicesFit(surfaces[s].cindices, plans[s].cwidth) || !indicesFit(surfaces[s].tindices, plans[s].twidth)) {
+        plans[s] = planSurface(surfaceToWrite(surfaces[s], prepared));
+        if (!indicesFit(plans[s].surface->cindices, plans[s].cwidth) ||
+            !indicesFit(plans[s].surface->tindices, plans[s].twidth)) {
             Log::error("Mesh::save_mesh(): bad indices in surface %d\n", s);
             return 0;
         }
@@ -141,7 +190,7 @@ int Mesh::save_mesh(const char *name) const {
     }
     writeHeader(file, *this);
     writeBoneTransforms(file, *this);
-    const FloatCoder coder;
+    const FloatCoder coder{};
     for (const Animation &animation : animations) {
         writeAnimationBones(file, animation);
         writeFrames(file, animation, animationFlags(animation), coder);

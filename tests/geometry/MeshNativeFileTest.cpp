@@ -286,6 +286,22 @@ TEST_F(MeshNativeFile, Ms11ReadsWithoutLightmapBytes) {
     EXPECT_EQ(readFile(name).substr(0, 4), "ms12");
 }
 
+// setWeightCount stores any count; the file holds only the slots that exist.
+TEST_F(MeshNativeFile, WeightCountsOutsideTheSlotsAreClamped) {
+    Mesh mesh;
+    int s = addFan(mesh, "fan", 3);
+    mesh.surfaces[s].weights[0] = weightOf({1, 2, 3, 4});
+    mesh.surfaces[s].weights[0].count = 7;
+    mesh.surfaces[s].weights[1].count = -2;
+    ASSERT_EQ(mesh.save_mesh(name.c_str()), 1);
+    Mesh loaded;
+    ASSERT_EQ(loaded.load_mesh(name.c_str()), 1);
+    EXPECT_EQ(loaded.surfaces[0].weights[0].count, 4);
+    EXPECT_EQ(loaded.surfaces[0].weights[0].bones[3], 4);
+    EXPECT_EQ(loaded.surfaces[0].weights[1].count, 0);
+    EXPECT_EQ(loaded.surfaces[0].weights[2].count, 1);
+}
+
 // Zero colours and near-zero texture coordinates are stored as omitted;
 // normals are never stored.
 TEST_F(MeshNativeFile, OmittedListsAndDroppedNormals) {
@@ -512,6 +528,74 @@ TEST_F(MeshNativeFile, UnwritableMeshesCreateNoFile) {
     EXPECT_EQ(mesh.save_mesh(name.c_str()), 1);
     EXPECT_EQ(captureLog([&] { EXPECT_EQ(mesh.save_mesh(dir("no/such/dir.mesh").c_str()), 0); }),
               "Mesh::save_mesh(): can't create \"" + dir("no/such/dir.mesh") + "\" file\n");
+}
+
+}  // namespace
+}  // namespace MeshTest
+
+namespace MeshTest {
+namespace {
+
+// A faceted sphere read from OBJ with one normal per face and no texture
+// coordinates: 62 CVertex but 264 TVertex, numbered by its normals, which
+// the file does not hold. The writer stores tangents made from them, so the
+// TVertex count (and the index width) survives and every tangent's Z axis is
+// its normal.
+TEST_F(MeshNativeFile, NormalsWithoutTangentsAreWrittenAsTangents) {
+    const int rings = 6, segments = 12;
+    const float pi = 3.14159265f;
+    std::vector<vec3> points = {v3(0, 0, 1)};
+    for (int r = 1; r < rings; r++) {
+        for (int s = 0; s < segments; s++) {
+            const float a = pi * static_cast<float>(r) / rings, b = 2 * pi * static_cast<float>(s) / segments;
+            points.push_back(v3(std::sin(a) * std::cos(b), std::sin(a) * std::sin(b), std::cos(a)));
+        }
+    }
+    points.push_back(v3(0, 0, -1));
+    auto ring = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
+    std::vector<std::vector<int>> faces;
+    for (int s = 0; s < segments; s++) {
+        faces.push_back({0, ring(1, s), ring(1, s + 1)});
+        faces.push_back({static_cast<int>(points.size()) - 1, ring(rings - 1, s + 1), ring(rings - 1, s)});
+        for (int r = 1; r + 1 < rings; r++) faces.push_back({ring(r, s), ring(r + 1, s), ring(r + 1, s + 1), ring(r, s + 1)});
+    }
+    char line[160];
+    std::string obj;
+    for (const vec3 &p : points) {
+        snprintf(line, sizeof(line), "v %.9g %.9g %.9g\n", p.x, p.y, p.z);
+        obj += line;
+    }
+    for (size_t f = 0; f < faces.size(); f++) {
+        const vec3 &a = points[faces[f][0]], &b = points[faces[f][1]], &c = points[faces[f][2]];
+        const float u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        float n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        snprintf(line, sizeof(line), "vn %.9g %.9g %.9g\nf", n[0] / length, n[1] / length, n[2] / length);
+        obj += line;
+        for (int v : faces[f]) obj += " " + std::to_string(v + 1) + "//" + std::to_string(f + 1);
+        obj += "\n";
+    }
+    writeFile(dir("ball.obj"), obj);
+    Mesh ball;
+    ASSERT_EQ(ball.load(dir("ball.obj").c_str()), 1);
+    const Mesh::Surface &surface = ball.surfaces[0];
+    ASSERT_EQ(surface.getNumCVertex(), 62);
+    ASSERT_GT(surface.getNumTVertex(), 256);
+    ASSERT_EQ(surface.targets[0].tangents.size(), 0);
+
+    ASSERT_EQ(ball.save_mesh(name.c_str()), 1);
+    Mesh loaded;
+    ASSERT_EQ(loaded.load_mesh(name.c_str()), 1);
+    const Mesh::Surface &back = loaded.surfaces[0];
+    EXPECT_EQ(ints(back.cindices), ints(surface.cindices));
+    EXPECT_EQ(ints(back.tindices), ints(surface.tindices));
+    ASSERT_EQ(back.targets[0].tangents.size(), surface.targets[0].normals.size());
+    for (int i = 0; i < back.targets[0].tangents.size(); i++) {
+        const quat &q = back.targets[0].tangents[i];
+        const vec3 &normal = surface.targets[0].normals[i];
+        const float z[3] = {2 * (q.x * q.z + q.w * q.y), 2 * (q.y * q.z - q.w * q.x), 1 - 2 * (q.x * q.x + q.y * q.y)};
+        for (int k = 0; k < 3; k++) EXPECT_NEAR(z[k], normal[k], 4e-4f) << "TVertex " << i;
+    }
 }
 
 }  // namespace
