@@ -29,6 +29,10 @@ bool ImageFileCheck::size(const char *function, int64_t width, int64_t height, i
     return good;
 }
 
+int64_t ImageFileCheck::fileCapacity(int64_t bytes) {
+    return ImageReadLimit::capacity(bytes, 256, int64_t(1) << 20);
+}
+
 int64_t ImageFileCheck::maxSide(int format) {
     return std::min<int64_t>(INT32_MAX, ImageReadLimit::getDecodedSize() / Image::getFormatPixelSize(format));
 }

@@ -18,6 +18,10 @@ public:
     // the file still holds can decode to at most `capacity` bytes.
     static bool size(const char *function, int64_t width, int64_t height, int64_t layers, int format,
                      int64_t capacity, const char *name);
+    // What a file of `bytes` bytes may decode to for the run-length and
+    // text readers (HDR, Netpbm, SGI): no packet gives more than 256 bytes
+    // per stored byte, and 1 MiB more lets tiny files still name small images.
+    static int64_t fileCapacity(int64_t bytes);
     // Largest width or height worth handing to a library as its own bound.
     static int64_t maxSide(int format);
     // Frees the pixels of a half-read image; its shape stays.

@@ -12,13 +12,11 @@
 #include "core/File.h"
 #include "core/Log.h"
 #include "image/Image.h"
-#include "image/ImageReadLimit.h"
 #include "image/files/ImageFileBytes.h"
 #include "image/files/ImageFileCheck.h"
 
 using Orvanel::File;
 using Orvanel::ImageFileCheck;
-using Orvanel::ImageReadLimit;
 using Orvanel::Log;
 
 namespace {
@@ -30,10 +28,6 @@ constexpr int LINE_SIZE = 1024;
 // and are worth coding.
 constexpr int RLE_MIN_WIDTH = 8;
 constexpr int RLE_MAX_WIDTH = 32767;
-// A run of two bytes gives 127 values of 12 bytes each; the margin lets
-// tiny hostile files still name small images.
-constexpr int64_t DECODED_RATIO = 256;
-constexpr int64_t DECODED_EXTRA = int64_t(1) << 20;
 
 // The shared exponent scales all three mantissas: 2^(E - 136) in double,
 // rounded to float, then one float product each. The 256 scales are made
@@ -137,7 +131,7 @@ int ImageLoaderHDR::read_pixels(File &file, Image &image, const char *name) {
             return 0;
         }
     }
-    int64_t capacity = ImageReadLimit::capacity(file.getSize(), DECODED_RATIO, DECODED_EXTRA);
+    int64_t capacity = ImageFileCheck::fileCapacity(file.getSize());
     if (!ImageFileCheck::size("ImageLoaderHDR::load()", width, height, 1, Image::IMAGE_FORMAT_RGB32F, capacity, name))
         return 0;
     if (!image.create2D(width, height, Image::IMAGE_FORMAT_RGB32F, 1, 0, 1)) return 0;

@@ -96,16 +96,6 @@ bool readAngles(Cursor &cursor, float *angles, int count, const char *kind, cons
     return true;
 }
 
-// The pixel in the image's format at (x, y) of level 0.
-void storePixel(Image &image, int x, int y, const Image::Pixel &pixel) {
-    int format = image.getFormat();
-    int channels = Image::getFormatChannels(format);
-    int size = Image::getFormatPixelSize(format) / channels;
-    uint8_t *out = image.getMipData(0) + (int64_t(y) * image.getWidth(0) + x) * Image::getFormatPixelSize(format);
-    const uint32_t words[4] = {pixel.r, pixel.g, pixel.b, pixel.a};
-    for (int c = 0; c < channels; c++) memcpy(out + c * size, &words[c], size_t(size));
-}
-
 }  // namespace
 
 int ImageLoaderIES::nextToken(const char *text, String &token) {
@@ -278,7 +268,7 @@ int ImageLoaderIES::fillImage(Image &image, const Info &info) {
             vec4 grey;
             grey.x = grey.y = grey.z = value;
             grey.w = 255.0f;
-            storePixel(image, x, y, Image::pack_pixel(image.getFormat(), grey));
+            image.set2DPixel(x, y, Image::pack_pixel(image.getFormat(), grey));
         }
     }
     return 1;

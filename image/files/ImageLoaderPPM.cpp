@@ -10,12 +10,10 @@
 #include "core/Log.h"
 #include "core/String.h"
 #include "image/Image.h"
-#include "image/ImageReadLimit.h"
 #include "image/files/ImageFileCheck.h"
 
 using Orvanel::File;
 using Orvanel::ImageFileCheck;
-using Orvanel::ImageReadLimit;
 using Orvanel::Log;
 using Orvanel::Stream;
 using Orvanel::String;
@@ -24,11 +22,6 @@ namespace {
 
 constexpr int TOKEN_SIZE = 1024;
 constexpr int MAX_COLORS = 65536;
-// A stored byte never gives more than 256 decoded ones (a one-digit ASCII
-// sample and its blank give at most 2 x 3 bytes); the margin lets tiny
-// hostile files still name small images.
-constexpr int64_t DECODED_RATIO = 256;
-constexpr int64_t DECODED_EXTRA = int64_t(1) << 20;
 
 struct Magic {
     const char *text;
@@ -115,7 +108,7 @@ int ImageLoaderPPM::read_pixels(File &file, Image &image, const char *name) {
     }
     bool wide = maximum >= 256;
     int format = (wide ? Image::IMAGE_FORMAT_R16 : Image::IMAGE_FORMAT_R8) + magic->channels - 1;
-    int64_t capacity = ImageReadLimit::capacity(file.getSize(), DECODED_RATIO, DECODED_EXTRA);
+    int64_t capacity = ImageFileCheck::fileCapacity(file.getSize());
     if (!ImageFileCheck::size("ImageLoaderPPM::load()", width, height, 1, format, capacity, name)) return 0;
     if (!image.create2D(width, height, format, 1, 0, 1)) return 0;
 

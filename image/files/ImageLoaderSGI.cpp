@@ -11,12 +11,10 @@
 #include "core/File.h"
 #include "core/Log.h"
 #include "image/Image.h"
-#include "image/ImageReadLimit.h"
 #include "image/files/ImageFileCheck.h"
 
 using Orvanel::File;
 using Orvanel::ImageFileCheck;
-using Orvanel::ImageReadLimit;
 using Orvanel::Log;
 using Orvanel::Stream;
 
@@ -24,10 +22,6 @@ namespace {
 
 constexpr int MAGIC = 474;
 constexpr int HEADER_SIZE = 512;
-// Stored bytes give at most 128 decoded bytes per two (a run), so 256 per
-// byte is ample; the margin lets tiny hostile files still name small images.
-constexpr int64_t DECODED_RATIO = 256;
-constexpr int64_t DECODED_EXTRA = int64_t(1) << 20;
 
 struct Header {
     int magic = 0;
@@ -205,7 +199,7 @@ int ImageLoaderSGI::load(Image &image, const char *name) {
         return 0;
     }
     int format = (header.bytes == 1 ? Image::IMAGE_FORMAT_R8 : Image::IMAGE_FORMAT_R16) + header.channels - 1;
-    int64_t capacity = ImageReadLimit::capacity(file.getSize(), DECODED_RATIO, DECODED_EXTRA);
+    int64_t capacity = ImageFileCheck::fileCapacity(file.getSize());
     if (!ImageFileCheck::size("ImageLoaderSGI::load()", header.width, header.height, 1, format, capacity, name))
         return 0;
     image.create2D(header.width, header.height, format, 1, 0, 1);
