@@ -109,6 +109,7 @@ void scriptCalls(benchmark::State &state, const char *body) {
     const std::string text = std::string("BoundBox box = new BoundBox(vec3(-1, -1, -1), vec3(1, 1, 1));\n"
                                          "BoundSphere sphere = new BoundSphere(vec3(0, 0, 0), 1.0f);\n"
                                          "BoundFrustum frustum = new BoundFrustum(mat4_identity, mat4_identity);\n"
+                                         "int valid() { return box.isValid() + sphere.isValid() + frustum.isValid(); }\n"
                                          "int cycle() { int n = 0; for (int i = 0; i < 1000; i++) { vec3 p = "
                                          "vec3(i % 3 - 1, 0.5, 0.25); ") +
                              body + " } return n; }\n";
