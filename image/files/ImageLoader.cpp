@@ -10,8 +10,13 @@
 #include "image/Image.h"
 #include "image/files/ImageLoaderDDS.h"
 #include "image/files/ImageLoaderExr.h"
+#include "image/files/ImageLoaderHDR.h"
+#include "image/files/ImageLoaderIES.h"
 #include "image/files/ImageLoaderJPG.h"
 #include "image/files/ImageLoaderPNG.h"
+#include "image/files/ImageLoaderPPM.h"
+#include "image/files/ImageLoaderPSD.h"
+#include "image/files/ImageLoaderSGI.h"
 #include "image/files/ImageLoaderTGA.h"
 #include "image/files/ImageLoaderTIF.h"
 
@@ -29,6 +34,11 @@ const char *const pngExtensions[] = {"png", nullptr};
 const char *const jpegExtensions[] = {"jpg", "jpeg", "jpe", "jif", "jfif", "jfi", nullptr};
 const char *const tiffExtensions[] = {"tif", "tiff", nullptr};
 const char *const exrExtensions[] = {"exr", nullptr};
+const char *const psdExtensions[] = {"psd", nullptr};
+const char *const iesExtensions[] = {"ies", nullptr};
+const char *const hdrExtensions[] = {"hdr", nullptr};
+const char *const ppmExtensions[] = {"ppm", "pgm", nullptr};
+const char *const sgiExtensions[] = {"sgi", "bw", "la", "int", "inta", "rgb", "rgba", nullptr};
 
 const ImageLoader::Row rows[] = {
     {textureExtensions, 1, 0, [](File &, Image &image, const char *name) { return image.info_stream(name); },
@@ -60,6 +70,23 @@ const ImageLoader::Row rows[] = {
     {exrExtensions, 0, 0, nullptr,
      [](File &, Image &image, const char *name, int) { return ImageLoaderExr::load(image, name); }, nullptr,
      [](File &, const Image &image, const char *name, float) { return ImageLoaderExr::save(image, name); }},
+    {psdExtensions, 1, 0, ImageLoaderPSD::info,
+     [](File &stream, Image &image, const char *name, int) { return ImageLoaderPSD::load(stream, image, name); },
+     nullptr,
+     [](File &stream, const Image &image, const char *name, float) {
+         return ImageLoaderPSD::save(stream, image, name);
+     }},
+    {iesExtensions, 1, 0, [](File &, Image &image, const char *name) { return ImageLoaderIES::info(image, name); },
+     [](File &, Image &image, const char *name, int) { return ImageLoaderIES::load(image, name); }, nullptr, nullptr},
+    {hdrExtensions, 0, 0, nullptr,
+     [](File &stream, Image &image, const char *name, int) { return ImageLoaderHDR::load(stream, image, name); },
+     nullptr, nullptr},
+    // 16-bit Netpbm samples are big-endian.
+    {ppmExtensions, 0, ImageLoader::ROW_STREAM_MSB, nullptr,
+     [](File &stream, Image &image, const char *name, int) { return ImageLoaderPPM::load(stream, image, name); },
+     nullptr, nullptr},
+    {sgiExtensions, 0, 0, nullptr,
+     [](File &, Image &image, const char *name, int) { return ImageLoaderSGI::load(image, name); }, nullptr, nullptr},
 };
 
 // The longest known extension is "texture"; anything longer is unknown, so

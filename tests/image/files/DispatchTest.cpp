@@ -16,7 +16,7 @@ const struct {
     {"texture", INFO | LOAD | MIPS | SAVE},
     {"dds", INFO | LOAD | MIPS | SAVE},
     {"tga", INFO | LOAD | SAVE},
-    {"psd", 0},
+    {"psd", INFO | LOAD | SAVE},
     {"png", INFO | LOAD | SAVE},
     {"jpg", INFO | LOAD | SAVE},
     {"jpeg", LOAD | SAVE},
@@ -27,17 +27,17 @@ const struct {
     {"tif", INFO | LOAD | SAVE},
     {"tiff", INFO | LOAD | SAVE},
     {"exr", LOAD | SAVE},
-    {"ies", 0},
-    {"hdr", 0},
-    {"ppm", 0},
-    {"pgm", 0},
-    {"sgi", 0},
-    {"bw", 0},
-    {"la", 0},
-    {"int", 0},
-    {"inta", 0},
-    {"rgb", 0},
-    {"rgba", 0},
+    {"ies", INFO | LOAD},
+    {"hdr", LOAD},
+    {"ppm", LOAD},
+    {"pgm", LOAD},
+    {"sgi", LOAD},
+    {"bw", LOAD},
+    {"la", LOAD},
+    {"int", LOAD},
+    {"inta", LOAD},
+    {"rgb", LOAD},
+    {"rgba", LOAD},
     {"gz", 0},
     {"bmp", 0},
     {"tga2", 0},
@@ -235,6 +235,41 @@ TEST_F(DispatchTest, AnyCaseOfAJpegNameReachesTheJpegReader) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(errors, "");
     expectCleared(png);
+}
+
+// Netpbm names reach their reader with big-endian 16-bit samples; an SGI
+// file under any of its names and a PSD file round trip through the table.
+TEST_F(DispatchTest, PlainFormatsReachTheirReaders) {
+    const uint8_t pgm[] = {'P', '5', ' ', '1', ' ', '1', ' ', '1', '0', '2', '3', '\n', 0x03, 0xfe};
+    for (const char *file : {"a.pgm", "b.PPM", "c.Pgm"}) {
+        SCOPED_TRACE(file);
+        writeBytes(path(file), Bytes(pgm, pgm + sizeof(pgm)));
+        Image image;
+        ASSERT_EQ(ImageLoader::load(image, path(file).c_str()), 1);
+        EXPECT_EQ(image.getFormat(), Image::IMAGE_FORMAT_R16);
+        EXPECT_EQ(elements(image), std::vector<uint32_t>{0x03fe});
+    }
+    Bytes sgi(512, 0);
+    const uint8_t head[] = {0x01, 0xda, 0, 1, 0, 2, 0, 1, 0, 1, 0, 1};
+    std::copy(head, head + sizeof(head), sgi.begin());
+    sgi.push_back(77);
+    for (const char *file : {"a.sgi", "b.bw", "c.la", "d.int", "e.inta", "f.rgb", "g.RGBA"}) {
+        SCOPED_TRACE(file);
+        writeBytes(path(file), sgi);
+        Image image;
+        ASSERT_EQ(ImageLoader::load(image, path(file).c_str()), 1);
+        EXPECT_EQ(elements(image), std::vector<uint32_t>{77});
+        EXPECT_EQ(ImageLoader::info(image, path(file).c_str()), 0);
+    }
+    Image volume;
+    ASSERT_TRUE(volume.create3D(3, 2, 4, Image::IMAGE_FORMAT_R8));
+    fillPattern(volume, 9);
+    ASSERT_EQ(ImageLoader::save(volume, path("v.psd").c_str(), 0.85f), 1);
+    Image back;
+    ASSERT_EQ(ImageLoader::info(back, path("v.psd").c_str()), 1);
+    EXPECT_EQ(back.getDepth(), 4);
+    ASSERT_EQ(ImageLoader::load(back, path("v.psd").c_str()), 1);
+    EXPECT_EQ(level0(back), level0(volume));
 }
 
 TEST_F(DispatchTest, ConstructorFromAName) {
