@@ -123,6 +123,14 @@ TEST_F(HdrFileTest, HandMadeRowsFollowTheRgbeRule) {
              .bytes,
          {7, 50, 99, 128, 7, 50, 99, 129, 1, 50, 99, 130, 2, 50, 99, 131, 3, 50, 99, 132, 4, 50, 99, 133, 5, 50,
           99, 134, 6, 50, 99, 135}},
+        // A row without a run header after a run-length one: the pixels
+        // left in the image follow flat, and no more.
+        {"flat after a coded row", 8, 2,
+         ByteWriter().raw({2, 2, 0, 8, 136, 1, 136, 2, 136, 3, 136, 128}).raw(eightQuads).bytes,
+         ByteWriter().raw({1, 2, 3, 128, 1, 2, 3, 128, 1, 2, 3, 128, 1, 2, 3, 128, 1, 2, 3, 128, 1, 2, 3, 128, 1, 2, 3,
+                           128, 1, 2, 3, 128})
+             .raw(eightQuads)
+             .bytes},
         // A 0 count ends component 0 early: its unfilled values stay 0.
         {"component ended by 0", 8, 1,
          ByteWriter().raw({2, 2, 0, 8, 131, 4, 0, 136, 5, 136, 6, 136, 140}).bytes,
