@@ -82,6 +82,18 @@ inline bool scalarPair(Variable &left, const Variable &right) {
 // integer division by zero, answers false with left untouched.
 template <Op op>
 inline bool fastPair(Variable &left, const Variable &right) {
+    // Two ints and two doubles, the commonest pairs, are tested first.
+    if (left.type == right.type) {
+        if (left.type == Variable::INT) {
+            if (op == Op::DIV && right.scalar.i == 0) return false;
+            left.scalar.i = combineInt<op>(left.scalar.i, right.scalar.i);
+            return true;
+        }
+        if (left.type == Variable::DOUBLE) {
+            left.payload.d = combine<op>(left.payload.d, right.payload.d);
+            return true;
+        }
+    }
     if (!VariableOperators::isScalar(left.type) || !VariableOperators::isScalar(right.type)) return false;
     return scalarPair<op>(left, right);
 }
