@@ -198,6 +198,9 @@ public:
     // Every change of a scope tree (a scope made, filled, restored or
     // deleted) calls this: it invalidates the spill plans.
     static void treeChanged() { treeGeneration.fetch_add(1, std::memory_order_relaxed); }
+    // The count of those changes so far: a cache of what a scope tree
+    // answers is current while this stays the same.
+    static uint32_t treeVersion() { return treeGeneration.load(std::memory_order_relaxed); }
     void pushVariables(VariableStack &stack);
     void popVariables(VariableStack &stack);
     void pushArrays(VariableStack &stack);

@@ -8,19 +8,7 @@ namespace Orvanel {
 
 // Handles keep their class id after the program is cleared or replaced, so
 // an id is checked against the scopes that exist now.
-NameSpace::ClassEntry *findClassEntry(Interpreter *interpreter, int classID) {
-    if (!interpreter || classID < 0) return nullptr;
-    int scope = NameSpace::scopeOf(classID), index = NameSpace::indexOf(classID);
-    if (scope >= interpreter->nameSpaces.size() || !interpreter->nameSpaces[scope]) return nullptr;
-    NameSpace *declaring = interpreter->nameSpaces[scope];
-    return index < declaring->classes.size() ? &declaring->classes[index] : nullptr;
-}
-
-UserClass *Interpreter::get_user_class(int classID) {
-    NameSpace::ClassEntry *entry = findClassEntry(this, classID);
-    if (!entry || entry->userClass < 0 || entry->userClass >= userClasses.size()) return nullptr;
-    return userClasses[entry->userClass];
-}
+UserClass *Interpreter::get_user_class(int classID) { return findUserClass(this, classID); }
 
 UserClass::Object *Interpreter::get_user_class_object(int classID, int index, int generation) {
     UserClass *userClass = get_user_class(classID);

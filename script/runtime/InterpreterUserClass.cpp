@@ -20,17 +20,36 @@ namespace {
 constexpr int MAX_CHAIN = InstanceStack::CAPACITY;
 
 // The method "__" + name + "__" of numArgs parameters declared in the class
-// scope itself (not an inherited or outer one); null when none. Only an
-// exact match in the class's own table can be one: a search that went on to
-// bases or outer scopes would find nothing of this scope. The own table
-// alone is read, since a search through a deep hierarchy costs every `new`.
-NameSpace::FunctionEntry *ownConstructor(NameSpace::ClassEntry *entry, int numArgs, int &functionID) {
-    NameSpace *scope = entry->space;
-    if (!scope) return nullptr;
+// scope itself (not an inherited or outer one); -1 when none. Only an exact
+// match in the class's own table can be one: a search that went on to bases
+// or outer scopes would find nothing of this scope. The own table alone is
+// read, since a search through a deep hierarchy costs every `new`.
+int findOwnConstructor(NameSpace::ClassEntry *entry, int numArgs) {
     String name("__");
     name += entry->name.get();
     name += "__";
-    functionID = scope->findOwnFunction(name.get(), numArgs);
+    return entry->space->findOwnFunction(name.get(), numArgs);
+}
+
+// findOwnConstructor through the class record's cache (see UserClass).
+NameSpace::FunctionEntry *ownConstructor(UserClass *record, NameSpace::ClassEntry *entry, int numArgs, int &functionID) {
+    NameSpace *scope = entry->space;
+    if (!scope) return nullptr;
+    if (numArgs < 0 || numArgs >= UserClass::CONSTRUCTOR_CACHE) {
+        functionID = findOwnConstructor(entry, numArgs);
+    } else {
+        UserClass::ConstructorCache &cache = record->constructors;
+        const uint32_t version = NameSpace::treeVersion();
+        if (cache.treeVersion != version || cache.scope != scope || cache.numFunctions != scope->functions.size()) {
+            cache = UserClass::ConstructorCache{};
+            cache.treeVersion = version;
+            cache.scope = scope;
+            cache.numFunctions = scope->functions.size();
+        }
+        int &cached = cache.functionIDs[numArgs];
+        if (cached == -2) cached = findOwnConstructor(entry, numArgs);
+        functionID = cached;
+    }
     if (functionID == -1) return nullptr;
     return &scope->functions[NameSpace::indexOf(functionID)];
 }
@@ -134,7 +153,7 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
 
     const int depth = stack.getTop() + 1;
     int constructorID = 0;
-    NameSpace::FunctionEntry *constructor = ownConstructor(entry, numArgs, constructorID);
+    NameSpace::FunctionEntry *constructor = ownConstructor(record, entry, numArgs, constructorID);
     if (!constructor && numArgs > 0)
         throwError("Interpreter::user_class_constructor(): can't find \"%s\" constructor with %d arguments\n",
                    get_user_class_name(classID).get(), numArgs);
@@ -156,7 +175,8 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
     for (int i = numBases - 1; i >= 0; i--) {
         NameSpace::ClassEntry *baseEntry = findClassEntry(this, bases[i]->classID);
         int baseConstructorID = 0;
-        NameSpace::FunctionEntry *baseConstructor = baseEntry ? ownConstructor(baseEntry, 0, baseConstructorID) : nullptr;
+        NameSpace::FunctionEntry *baseConstructor =
+            baseEntry ? ownConstructor(bases[i], baseEntry, 0, baseConstructorID) : nullptr;
         if (!baseConstructor) continue;
         runClassCode(this, bases[i], defaultAddress(baseEntry, baseConstructorID), 0, context);
         stack.pop();

@@ -4,6 +4,7 @@
 // whole call chain.
 #include "core/OGUID.h"
 #include "script/binding/ExternClass.h"
+#include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
@@ -119,12 +120,12 @@ void Machine::constructExtern(int classIndex, int constructor, VariableStack &st
 // Code of a base class names only its own class; the most-derived links lead
 // to the class whose object is current as a whole.
 void Machine::pushThis(int classID, VariableStack &stack) {
-    UserClass *record = interpreter->get_user_class(classID);
+    UserClass *record = findUserClass(interpreter, classID);
     if (!record) throwError("Machine::run(): can't find user class %d\n", classID);
     Variable &value = stack.push();
     for (;;) {
         value.setUserClass(record->classID, record->currentObject, record->currentGeneration);
-        UserClass *derived = record->mostDerivedClass == -1 ? nullptr : interpreter->get_user_class(record->mostDerivedClass);
+        UserClass *derived = record->mostDerivedClass == -1 ? nullptr : findUserClass(interpreter, record->mostDerivedClass);
         if (!derived) break;
         record = derived;
     }
@@ -142,7 +143,7 @@ void Machine::suspend(CallStack &calls, ExecutionContext *context) {
 }
 
 UserClass *Machine::objectClass(const Variable &value, int classID, bool checkClass) {
-    UserClass *record = value.type == Variable::USER_CLASS ? interpreter->get_user_class(value.payload.handle.classID)
+    UserClass *record = value.type == Variable::USER_CLASS ? findUserClass(interpreter, value.payload.handle.classID)
                                                            : nullptr;
     if (!record) throwError("Machine::run(): \"%s\" is not a user class\n", value.getTypeInfo().get());
     // By the value's class alone: a freed or null object of a fitting class

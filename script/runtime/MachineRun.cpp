@@ -536,8 +536,8 @@ op_DECVAR : {
     // Binary operations: the stack form combines the two top values into the
     // lower one; the v and c forms combine the top with a variable or a
     // constant in place; the vv, vc and cv forms push their first operand.
-// Two ints or two doubles are combined inline (NumberArithmetic); every
-// other pair runs the Variable operator.
+// Two numbers, and two ints of a bit operation, are combined inline
+// (NumberArithmetic); every other pair runs the Variable operator.
 #define FAST(method, left, right) NumberArithmetic::method(left, right)
 #define STACK_FORM(OP, method)           \
     op_##OP : {                          \
@@ -563,15 +563,16 @@ op_DECVAR : {
     }
 // Followed by `popvar` of their first operand they are `x op= y`, run in
 // place where MachineInPlace allows.
-#define IN_PLACE(OP, method, right)                                             \
-    if (MachineInPlace::storesBack(code + position + 2, OPERAND(0))) {          \
-        Variable &target = VAR(OPERAND(0));                                     \
-        const Variable &source = right;                                         \
-        if (MachineInPlace::operandsFit(target, source, OP_##OP == OP_ADD) &&   \
-            MachineInPlace::slotsFree(stack, 1)) {                              \
-            MachineInPlace::apply(stack, 1, target, &Variable::method, source); \
-            NEXT(4);                                                            \
-        }                                                                       \
+#define IN_PLACE(OP, method, right)                                                 \
+    if (MachineInPlace::storesBack(code + position + 2, OPERAND(0)) &&              \
+        MachineInPlace::slotsFree(stack, 1)) {                                      \
+        Variable &target = VAR(OPERAND(0));                                         \
+        const Variable &source = right;                                             \
+        if (FAST(method, target, source)) NEXT(4);                                  \
+        if (MachineInPlace::operandsFit(target, source, OP_##OP == OP_ADD)) {       \
+            MachineInPlace::apply(stack, 1, target, &Variable::method, source);     \
+            NEXT(4);                                                                \
+        }                                                                           \
     }
 #define PUSH_FORMS(OP, method)                     \
     op_##OP##VV : {                                \
@@ -765,6 +766,15 @@ op_FORLOOPC : {
     Variable &counter = VAR(OPERAND(0));
     // A step operand of -1 means "no step variable": the step is one.
     const int step = OPERAND(2);
+    const Variable &bound = opcodeOf(word) == OP_FORLOOPV ? VAR(OPERAND(1)) : CONST(OPERAND(1));
+    // An int counter with an int bound and step counts and tests inline.
+    if (counter.type == Variable::INT && bound.type == Variable::INT &&
+        (step == -1 || VAR(step).type == Variable::INT)) {
+        counter.scalar.i =
+            NumberArithmetic::combineInt<NumberArithmetic::Op::ADD>(counter.scalar.i, step == -1 ? 1 : VAR(step).scalar.i);
+        if (counter.scalar.i < bound.scalar.i) JUMP(OPERAND(3));
+        NEXT(4);
+    }
     if (step == -1) {
         APPLY(counter, counter.inc());
     } else {

@@ -2,6 +2,7 @@
 // object (plain, virtual, and virtual through the current object of base-class
 // code), and the deletion of an object by the script.
 #include "script/binding/ExternClass.h"
+#include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
@@ -24,11 +25,10 @@ int resolveVirtual(UserClass *record, int functionID) {
 // as a NULL object of its class rather than as an unsuitable one.
 UserClass *methodObjectClass(Interpreter *interpreter, const Variable &object, int classID, const char *handler) {
     UserClass *record =
-        object.type == Variable::USER_CLASS ? interpreter->get_user_class(object.payload.handle.classID) : nullptr;
+        object.type == Variable::USER_CLASS ? findUserClass(interpreter, object.payload.handle.classID) : nullptr;
     if (!record) throwError("Machine::%s(): \"%s\" is not a user class\n", handler, object.getTypeInfo().get());
     const Variable::Handle &handle = object.payload.handle;
-    if (interpreter->get_user_class_object(handle.classID, handle.object, handle.instance) &&
-        !object.isBaseClass(classID))
+    if (record->getObjectPointer(handle.classID, handle.object, handle.instance) && !record->derivesFrom(classID))
         throwError("Machine::%s(): \"%s\" is not a suitable user class\n", handler, object.getTypeInfo().get());
     return record;
 }

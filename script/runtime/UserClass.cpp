@@ -46,9 +46,8 @@ int UserClass::getOperatorNumArgs(int number) {
     return number >= 0 && number < NUM_OPERATORS ? OPERATOR_NAMES[number].numArgs : -1;
 }
 
-UserClass *UserClass::getBase() {
-    if (baseClassID == -1) return nullptr;
-    if (!baseClass || baseClass->classID != baseClassID) baseClass = interpreter ? interpreter->get_user_class(baseClassID) : nullptr;
+UserClass *UserClass::findBase() {
+    baseClass = interpreter ? interpreter->get_user_class(baseClassID) : nullptr;
     return baseClass == this ? nullptr : baseClass;
 }
 
@@ -62,13 +61,8 @@ bool UserClass::derivesFrom(int classType) {
     return false;
 }
 
-UserClass::Object *UserClass::findObject(int index, int generation, const char *operation) {
-    if (index < 0 || index >= objects.size()) {
-        if (!operation) return nullptr;
-        throwError("UserClass::%s(): bad object %d\n", operation, index);
-    }
-    Object *object = objects[index];
-    return object && object->generation == generation ? object : nullptr;
+void UserClass::badObject(int index, const char *operation) {
+    throwError("UserClass::%s(): bad object %d\n", operation, index);
 }
 
 // Every part of an object carries the same count: the walk covers the chain.

@@ -54,8 +54,13 @@ public:
     void setBaseClassID(int baseID);
     void addBaseClassID(int id);
     void addVirtualFunction(int functionID);
-    // The record of the primary base, null when none.
-    UserClass *getBase();
+    // The record of the primary base, null when none. Every walk of a base
+    // chain asks it at each level: the remembered record answers inline.
+    UserClass *getBase() {
+        if (baseClassID == -1) return nullptr;
+        if (!baseClass || baseClass->classID != baseClassID) return findBase();
+        return baseClass == this ? nullptr : baseClass;
+    }
     // Whether this class is classType or derives from it: along the base
     // links, each class matching by its own id or by its further base ids.
     bool derivesFrom(int classType);
@@ -143,10 +148,28 @@ public:
     int currentGeneration = -1;
     int mostDerivedClass = -1;
 
+    // The class's own constructor ("__Name__") of each argument count below
+    // CONSTRUCTOR_CACHE, as the class scope's own table answers: -2 not yet
+    // asked, -1 none. Every `new` asks for it, at every level of the base
+    // chain. It holds while no scope tree changed (NameSpace::treeVersion:
+    // scopes made, filled, restored or deleted) and the class scope is the
+    // same with as many functions, the only changes that alter the answer.
+    static constexpr int CONSTRUCTOR_CACHE = 8;
+    struct ConstructorCache {
+        uint32_t treeVersion = 0;  // 0 is never current
+        const void *scope = nullptr;
+        int numFunctions = -1;
+        int functionIDs[CONSTRUCTOR_CACHE] = {-2, -2, -2, -2, -2, -2, -2, -2};
+    };
+    ConstructorCache constructors;
+
 private:
     // The live part at index, null for a free or stale one; throws the
     // operation's message for an index outside the table.
     Object *findObject(int index, int generation, const char *operation);
+    [[noreturn, gnu::noinline]] static void badObject(int index, const char *operation);
+    // getBase when the remembered record is missing or names another class.
+    UserClass *findBase();
     // The live part at index; throws the operation's bad-object or
     // object-is-NULL message otherwise.
     Object *livePart(int index, int generation, const char *operation);
@@ -171,5 +194,15 @@ struct UserClass::Object : public FixedPool<UserClass::Object, 128> {
     int *ownedArrayIDs = nullptr;
     int *functions = nullptr;
 };
+
+// Inline: every copy of a handle and every member access asks it.
+inline UserClass::Object *UserClass::findObject(int index, int generation, const char *operation) {
+    if (index < 0 || index >= objects.size()) {
+        if (operation) badObject(index, operation);
+        return nullptr;
+    }
+    Object *object = objects[index];
+    return object && object->generation == generation ? object : nullptr;
+}
 
 }  // namespace Orvanel

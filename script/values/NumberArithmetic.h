@@ -2,13 +2,14 @@
 // Number arithmetic shared by the value operators and the machine: the
 // combining rules (integers wrap through their unsigned type; the most
 // negative value divided by -1 gives itself) and the inline fast paths the
-// machine runs for the commonest pairs, two ints and two doubles. A pair
-// the fast paths do not take (other types, int division with its zero test
-// and message) answers false and goes to the Variable operator, which uses
+// machine runs for numbers and int bit operations. A pair the fast paths
+// do not take (other types, an integer division by zero with its message)
+// answers false and goes to the Variable operator, which uses
 // the same rules, so results never depend on the path.
 #include <cstdint>
 
 #include "script/values/Variable.h"
+#include "script/values/VariableOperators.h"
 
 namespace Orvanel::NumberArithmetic {
 
@@ -43,19 +44,80 @@ inline int64_t combineLong(int64_t a, int64_t b) {
     return combineWrapped<op, int64_t, uint64_t>(a, b);
 }
 
-// left = left op right for two ints (not divided) or two doubles; false for
-// every other pair, left untouched.
+// left = left op right for two numbers: the pair promotes to the wider of
+// the two types (int, long, float, double). An integer division by zero
+// answers false with left untouched; the operator reports it.
+template <Op op>
+inline bool scalarPair(Variable &left, const Variable &right) {
+    using VariableOperators::scalarAsDouble;
+    using VariableOperators::scalarAsFloat;
+    using VariableOperators::scalarAsLong;
+    const int type = left.type > right.type ? left.type : right.type;
+    switch (type) {
+        case Variable::INT:
+            if (op == Op::DIV && right.scalar.i == 0) return false;
+            left.scalar.i = combineInt<op>(left.scalar.i, right.scalar.i);
+            return true;
+        case Variable::LONG: {
+            const int64_t b = scalarAsLong(right);
+            if (op == Op::DIV && b == 0) return false;
+            left.payload.l = combineLong<op>(scalarAsLong(left), b);
+            break;
+        }
+        case Variable::FLOAT:
+            // Two floats, the common case, skip the conversions.
+            if (left.type == right.type) {
+                left.scalar.f = combine<op>(left.scalar.f, right.scalar.f);
+                return true;
+            }
+            left.scalar.f = combine<op>(scalarAsFloat(left), scalarAsFloat(right));
+            break;
+        default: left.payload.d = combine<op>(scalarAsDouble(left), scalarAsDouble(right)); break;
+    }
+    left.type = static_cast<Variable::Type>(type);
+    return true;
+}
+
+// The machine's form: two numbers combine inline; every other pair, and an
+// integer division by zero, answers false with left untouched.
 template <Op op>
 inline bool fastPair(Variable &left, const Variable &right) {
-    if (left.type == Variable::INT && right.type == Variable::INT && op != Op::DIV) {
-        left.scalar.i = combineInt<op>(left.scalar.i, right.scalar.i);
-        return true;
+    // Two ints and two doubles, the commonest pairs, are tested first.
+    if (left.type == right.type) {
+        if (left.type == Variable::INT) {
+            if (op == Op::DIV && right.scalar.i == 0) return false;
+            left.scalar.i = combineInt<op>(left.scalar.i, right.scalar.i);
+            return true;
+        }
+        if (left.type == Variable::DOUBLE) {
+            left.payload.d = combine<op>(left.payload.d, right.payload.d);
+            return true;
+        }
     }
-    if (left.type == Variable::DOUBLE && right.type == Variable::DOUBLE) {
-        left.payload.d = combine<op>(left.payload.d, right.payload.d);
-        return true;
-    }
-    return false;
+    if (!VariableOperators::isScalar(left.type) || !VariableOperators::isScalar(right.type)) return false;
+    return scalarPair<op>(left, right);
+}
+
+// Bitwise operations and shifts of integers of width T. A 32-bit quantity
+// shifts by the count's low 5 bits, a 64-bit one by its low 6 bits, so no
+// count is ever out of range. Left shifts run unsigned; right shifts copy
+// the sign bit.
+enum class Bit { AND, OR, XOR, SHL, SHR };
+template <Bit op, class T, class U>
+inline T combineBits(T a, T b) {
+    constexpr int mask = sizeof(T) * 8 - 1;
+    if constexpr (op == Bit::AND) return a & b;
+    if constexpr (op == Bit::OR) return a | b;
+    if constexpr (op == Bit::XOR) return a ^ b;
+    if constexpr (op == Bit::SHL) return static_cast<T>(static_cast<U>(a) << (b & mask));
+    return a >> (b & mask);
+}
+// Two ints stay an int; every other pair takes the operator.
+template <Bit op>
+inline bool fastBits(Variable &left, const Variable &right) {
+    if (left.type != Variable::INT || right.type != Variable::INT) return false;
+    left.scalar.i = combineBits<op, int32_t, uint32_t>(left.scalar.i, right.scalar.i);
+    return true;
 }
 
 // The machine's entry points, named after the Variable operators.
@@ -63,13 +125,13 @@ inline bool add(Variable &left, const Variable &right) { return fastPair<Op::ADD
 inline bool sub(Variable &left, const Variable &right) { return fastPair<Op::SUB>(left, right); }
 inline bool mul(Variable &left, const Variable &right) { return fastPair<Op::MUL>(left, right); }
 inline bool div(Variable &left, const Variable &right) { return fastPair<Op::DIV>(left, right); }
-// Remainders, shifts and bitwise operations always take the operator.
+inline bool shl(Variable &left, const Variable &right) { return fastBits<Bit::SHL>(left, right); }
+inline bool shr(Variable &left, const Variable &right) { return fastBits<Bit::SHR>(left, right); }
+inline bool band(Variable &left, const Variable &right) { return fastBits<Bit::AND>(left, right); }
+inline bool bxor(Variable &left, const Variable &right) { return fastBits<Bit::XOR>(left, right); }
+inline bool bor(Variable &left, const Variable &right) { return fastBits<Bit::OR>(left, right); }
+// Remainders always take the operator.
 inline bool mod(Variable &, const Variable &) { return false; }
-inline bool shl(Variable &, const Variable &) { return false; }
-inline bool shr(Variable &, const Variable &) { return false; }
-inline bool band(Variable &, const Variable &) { return false; }
-inline bool bxor(Variable &, const Variable &) { return false; }
-inline bool bor(Variable &, const Variable &) { return false; }
 
 // Two ints order and compare by the plain relation (no tolerance applies
 // to ints), which the machine then evaluates itself.

@@ -56,29 +56,7 @@ inline T remainder(T a, T b) {
 // payload are written directly.
 template <Op op>
 void scalarArithmetic(Variable &left, const Variable &right) {
-    int type = left.type > right.type ? left.type : right.type;
-    switch (type) {
-        case Variable::INT:
-            if (op == Op::DIV && right.scalar.i == 0) divisionByZero("div");
-            left.scalar.i = combineInt<op>(left.scalar.i, right.scalar.i);
-            return;
-        case Variable::LONG: {
-            int64_t b = scalarAsLong(right);
-            if (op == Op::DIV && b == 0) divisionByZero("div");
-            left.payload.l = combineLong<op>(scalarAsLong(left), b);
-            break;
-        }
-        case Variable::FLOAT:
-            // Two floats, the common case, skip the conversions.
-            if (left.type == right.type) {
-                left.scalar.f = combine<op>(left.scalar.f, right.scalar.f);
-                return;
-            }
-            left.scalar.f = combine<op>(scalarAsFloat(left), scalarAsFloat(right));
-            break;
-        default: left.payload.d = combine<op>(scalarAsDouble(left), scalarAsDouble(right)); break;
-    }
-    left.type = static_cast<Variable::Type>(type);
+    if (!scalarPair<op>(left, right)) divisionByZero("div");
 }
 
 // vec2 .. vec4 on the left. A double scalar or double vector makes the

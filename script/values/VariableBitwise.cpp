@@ -1,15 +1,16 @@
 // Integer bitwise operators and shifts in place, and the value-returning
 // form of every in-place binary operator. These never run a script class's
 // operator functions.
+#include "script/values/NumberArithmetic.h"
 #include "script/values/VariableOperators.h"
 
 namespace Orvanel {
 
 using namespace VariableOperators;
+using NumberArithmetic::Bit;
+using NumberArithmetic::combineBits;
 
 namespace {
-
-enum class Bit { AND, OR, XOR, SHL, SHR };
 
 template <Bit op>
 constexpr const char *methodName() {
@@ -20,19 +21,6 @@ constexpr const char *methodName() {
     return "shr";
 }
 
-// A 32-bit quantity shifts by the count's low 5 bits, a 64-bit one by its low
-// 6 bits, so no count is ever out of range. Left shifts run unsigned; right
-// shifts copy the sign bit.
-template <Bit op, class T, class U>
-inline T combine(T a, T b) {
-    constexpr int mask = sizeof(T) * 8 - 1;
-    if constexpr (op == Bit::AND) return a & b;
-    if constexpr (op == Bit::OR) return a | b;
-    if constexpr (op == Bit::XOR) return a ^ b;
-    if constexpr (op == Bit::SHL) return static_cast<T>(static_cast<U>(a) << (b & mask));
-    return a >> (b & mask);
-}
-
 // (int, int) stays an int; with a long on either side the int is
 // sign-extended first and the result is a long. Shifts also take an int
 // vector shifted by an int.
@@ -41,17 +29,17 @@ void bitwise(Variable &left, const Variable &right) {
     int l = left.type;
     int r = right.type;
     if (l == Variable::INT && r == Variable::INT) {
-        left.scalar.i = combine<op, int32_t, uint32_t>(left.scalar.i, right.scalar.i);
+        left.scalar.i = combineBits<op, int32_t, uint32_t>(left.scalar.i, right.scalar.i);
         return;
     }
     if ((l == Variable::INT || l == Variable::LONG) && (r == Variable::INT || r == Variable::LONG)) {
-        left.setLong(combine<op, int64_t, uint64_t>(scalarAsLong(left), scalarAsLong(right)));
+        left.setLong(combineBits<op, int64_t, uint64_t>(scalarAsLong(left), scalarAsLong(right)));
         return;
     }
     if constexpr (op == Bit::SHL || op == Bit::SHR) {
         if (isIntVector(l) && r == Variable::INT) {
             int32_t *a = left.payload.iv4.v;
-            for (int i = 0; i < vectorSize(l); i++) a[i] = combine<op, int32_t, uint32_t>(a[i], right.scalar.i);
+            for (int i = 0; i < vectorSize(l); i++) a[i] = combineBits<op, int32_t, uint32_t>(a[i], right.scalar.i);
             return;
         }
     }

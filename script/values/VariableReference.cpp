@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "script/binding/ExternClass.h"
+#include "script/runtime/ClassEntry.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/ThrowError.h"
 #include "script/values/Variable.h"
@@ -34,7 +35,7 @@ void Variable::grabObject(Interpreter *interpreter) {
     const Handle &h = payload.handle;
     if (type == USER_CLASS) {
         if (interpreter->nameSpaces.size() == 0) return;
-        UserClass *userClass = interpreter->get_user_class(h.classID);
+        UserClass *userClass = findUserClass(interpreter, h.classID);
         if (userClass) userClass->retainObject(h.object, h.instance);
     } else if (type == EXTERN_CLASS) {
         ExternClassBase *record = interpreter->getExternClass(h.classID);
@@ -48,7 +49,7 @@ void Variable::releaseObject(Interpreter *interpreter) {
     const Handle &h = payload.handle;
     if (type == USER_CLASS) {
         if (interpreter->nameSpaces.size() == 0) return;
-        UserClass *userClass = interpreter->get_user_class(h.classID);
+        UserClass *userClass = findUserClass(interpreter, h.classID);
         if (userClass) userClass->releaseObject(h.object, h.instance);
     } else if (type == EXTERN_CLASS) {
         ExternClassBase *record = interpreter->getExternClass(h.classID);
@@ -210,9 +211,10 @@ int Variable::isBaseClass(int classType) const {
     if (!interpreter) return 0;
     const Handle &h = payload.handle;
     if (type == USER_CLASS) {
-        if (h.classID < 0 || !interpreter->get_user_class_object(h.classID, h.object, h.instance)) return 0;
-        UserClass *userClass = interpreter->get_user_class(h.classID);
-        return userClass && userClass->derivesFrom(classType) ? 1 : 0;
+        // One lookup of the record serves the liveness test and the walk.
+        UserClass *userClass = findUserClass(interpreter, h.classID);
+        if (!userClass || !userClass->getObjectPointer(h.classID, h.object, h.instance)) return 0;
+        return userClass->derivesFrom(classType) ? 1 : 0;
     }
     if (type == EXTERN_CLASS) {
         ExternClassBase *record;
