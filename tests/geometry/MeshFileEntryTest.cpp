@@ -64,8 +64,10 @@ TEST_F(MeshFileEntry, FailuresStackTheirMessages) {
     EXPECT_EQ(target.surfaces.size(), 0);
 
     const std::string legacy = dir("old.mesh");
-    writeFile(legacy, "mi08" + std::string(60, '\0'));
-    EXPECT_EQ(captureLog([&] { EXPECT_EQ(target.load(legacy.c_str()), 0); }), "Mesh::load(): unknown format of \"" + legacy + "\" file\n");
+    writeFile(legacy, "mi02" + std::string(60, '\0'));
+    EXPECT_EQ(captureLog([&] { EXPECT_EQ(target.load(legacy.c_str()), 0); }),
+              "MeshFileMESH::load(): unknown magic 0x3230696d in \"" + legacy + "\" file\nMesh::load(): unknown format of \"" + legacy +
+                  "\" file\n");
 
     const std::string blocked = dir("missing/x.mesh");
     EXPECT_EQ(captureLog([&] { EXPECT_EQ(mesh.save(blocked.c_str()), 0); }),
@@ -108,7 +110,8 @@ TEST_F(MeshFileEntry, LoadAfterFailureAndConstructor) {
     const std::string missing = dir("none.mesh");
     std::unique_ptr<Mesh> absent;
     EXPECT_EQ(captureLog([&] { absent = std::make_unique<Mesh>(missing.c_str()); }),
-              "Mesh::load_mesh(): can't open \"" + missing + "\" file\nMesh::load(): unknown format of \"" + missing + "\" file\n");
+              "Mesh::load_mesh(): can't open \"" + missing + "\" file\nMeshFileMESH::load(): can't open \"" + missing +
+                  "\" file\nMesh::load(): unknown format of \"" + missing + "\" file\n");
     EXPECT_EQ(absent->surfaces.size(), 0);
 }
 

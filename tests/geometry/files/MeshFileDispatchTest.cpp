@@ -14,10 +14,11 @@ protected:
 TEST_F(MeshFileDispatch, LoadReachesTheReaderOfTheExtension) {
     struct Case {
         const char *file;
-        bool obj;
-    } cases[] = {{"Model.OBJ", true}, {"model.obj", true},   {"model.Obj.bak", false}, {"models.old/box", false},
-                 {"walk.SANIM", false}, {"body.smesh", false}, {"legacy.mesh", false},   {"cloud.ply", false},
-                 {"scene.dae", false},  {"noextension", false}};
+        const char *reader;  // the reader whose "can't open" message shows, or none
+    } cases[] = {{"Model.OBJ", "MeshFileOBJ"}, {"model.obj", "MeshFileOBJ"},   {"model.Obj.bak", nullptr},
+                 {"models.old/box", nullptr},  {"walk.SANIM", nullptr},        {"body.smesh", nullptr},
+                 {"legacy.mesh", "MeshFileMESH"}, {"cloud.ply", "MeshFilePLY"}, {"scene.dae", nullptr},
+                 {"noextension", nullptr}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const std::string name = dir(c.file);
@@ -25,7 +26,7 @@ TEST_F(MeshFileDispatch, LoadReachesTheReaderOfTheExtension) {
         addFan(mesh, "old", 3);
         int result = -1;
         const std::string printed = captureLog([&] { result = mesh.load_file_format(name.c_str()); });
-        EXPECT_EQ(printed, c.obj ? "MeshFileOBJ::load(): can't open \"" + name + "\" file\n" : "");
+        EXPECT_EQ(printed, c.reader ? std::string(c.reader) + "::load(): can't open \"" + name + "\" file\n" : "");
         EXPECT_EQ(result, 0);
         EXPECT_EQ(mesh.surfaces.size() + mesh.bones.size(), 0);
     }
