@@ -2,7 +2,7 @@
 // image (type, format, size, mip count, then its bytes) and picks a sequence
 // of conversions, packings, block codings, resizes, mip strip changes, pixel
 // reads and writes, mip chains, copies, channel operations, turns and flips,
-// value and range operations, blends and compares,
+// value and range operations, blends, compares and type conversions,
 // with input-chosen coordinates, indices, faces, layers, mips and
 // rectangles, negative and huge ones among them. None may crash, hang, read
 // or write outside a block.
@@ -145,8 +145,9 @@ void valuesAndBlends(Image &image, uint8_t operation, uint8_t a, uint8_t b, cons
     range.x = coordinate(a, b, 0), range.y = coordinate(a, b, 1), range.z = coordinate(a, b, 2),
     range.w = coordinate(a, b, 3);
     Orvanel::Math::dvec2 r, g, bl, al;
-    switch (operation % 10) {
+    switch (operation % 11) {
         case 0: image.invert(); break;
+        case 10: image.convertToType(n(0) % 7 - 1); break;
         case 1: image.invertChannel(static_cast<unsigned char>(a)); break;
         case 2: image.sign(); break;
         case 3: image.normalize(); break;
@@ -159,7 +160,7 @@ void valuesAndBlends(Image &image, uint8_t operation, uint8_t a, uint8_t b, cons
             create(source, Image::IMAGE_2D, a % 3 ? image.format : a % Image::NUM_IMAGE_FORMATS,
                    1 + b % MAX_SIZE, 1 + a % MAX_SIZE, 1, 1);
             if (source.data) fillBlock(source, bytes, count);
-            if (operation % 10 == 8)
+            if (operation % 11 == 8)
                 image.blend(source, n(0), n(1), n(2), n(3), n(4), n(5), weight(a, b), b & 1);
             else
                 image.compare(source, n(0), n(1), n(2), n(3), n(4), n(5), n(6));

@@ -243,6 +243,13 @@ public:
     // neighbours, one pixel per pass; RGBA8 and RGBA16 2D images.
     int extrude(int passes);
 
+    // Image type conversion ----------------------------------------------------
+    // Stacks or splits slices, layers and faces, lays cube faces out as a
+    // cross, reads either cross back, or projects a panorama onto a cube.
+    // Block and combined images end in their plain format. 1, or 0 after a
+    // message (none for a type outside 0..4).
+    int convertToType(int type);
+
     // Blend and compare ------------------------------------------------------
     // Mixes a rectangle of src into this image's first level: added, composited
     // by alpha, or mixed by the source's extra channel.
@@ -500,6 +507,8 @@ private:
     int64_t level_offset(int64_t chain, int mip, bool write) const;
     // Bilinear read of level `mip` at X, Y in pixel units.
     Pixel bilinear(float X, float Y, int64_t offset, int mip) const;
+    // convertToType's 2D to cube step into `result`.
+    int crossOrPanoramaToCube(Image &result) const;
     // Raw offset of slice z (reduced modulo the level depth) of a level.
     int64_t slice_offset(int z, int64_t offset, int mip) const;
 };
