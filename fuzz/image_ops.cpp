@@ -2,6 +2,7 @@
 // image (type, format, size, mip count, then its bytes) and picks a sequence
 // of conversions, packings, block codings, resizes, mip strip changes, pixel
 // reads and writes, mip chains, copies, channel operations, turns and flips,
+// value and range operations, blends, compares and type conversions,
 // with input-chosen coordinates, indices, faces, layers, mips and
 // rectangles, negative and huge ones among them. None may crash, hang, read
 // or write outside a block.
@@ -130,6 +131,44 @@ void channelsAndTurns(Image &image, uint8_t operation, uint8_t a, uint8_t b) {
     }
 }
 
+float weight(uint8_t a, uint8_t b) {
+    static const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(), 1e30f};
+    return b < 32 ? specials[b % 4] : coordinate(a, b, 4);
+}
+
+// Value, range and blend operations; the second image of blend and compare
+// has a size and format of its own.
+void valuesAndBlends(Image &image, uint8_t operation, uint8_t a, uint8_t b, const uint8_t *bytes, size_t count) {
+    auto n = [&](int position) { return number(a, b, position); };
+    Orvanel::Math::dvec4 range;
+    range.x = coordinate(a, b, 0), range.y = coordinate(a, b, 1), range.z = coordinate(a, b, 2),
+    range.w = coordinate(a, b, 3);
+    Orvanel::Math::dvec2 r, g, bl, al;
+    switch (operation % 11) {
+        case 0: image.invert(); break;
+        case 10: image.convertToType(n(0) % 7 - 1); break;
+        case 1: image.invertChannel(static_cast<unsigned char>(a)); break;
+        case 2: image.sign(); break;
+        case 3: image.normalize(); break;
+        case 4: a & 1 ? image.calcRange(r) : image.calcRange(r, g, bl, al); break;
+        case 5: a & 1 ? image.changeRange(range) : image.changeRange(range, range, range, range); break;
+        case 6: image.normalizeRange(a & 1); break;
+        case 7: image.extrude(n(0)); break;
+        default: {
+            Image source;
+            create(source, Image::IMAGE_2D, a % 3 ? image.format : a % Image::NUM_IMAGE_FORMATS,
+                   1 + b % MAX_SIZE, 1 + a % MAX_SIZE, 1, 1);
+            if (source.data) fillBlock(source, bytes, count);
+            if (operation % 11 == 8)
+                image.blend(source, n(0), n(1), n(2), n(3), n(4), n(5), weight(a, b), b & 1);
+            else
+                image.compare(source, n(0), n(1), n(2), n(3), n(4), n(5), n(6));
+            break;
+        }
+    }
+}
+
 int formatArgument(uint8_t value) {
     return value % (Image::NUM_IMAGE_FORMATS + 1) - 1;  // -1 for the automatic choice
 }
@@ -158,6 +197,7 @@ void run(Image &image, uint8_t operation, uint8_t a, uint8_t b, const uint8_t *b
         case 11: image.createMipmaps(a % 5, b < 128 ? 1.0f : coordinate(a, b, 3)); break;
         case 12: image.removeMipmaps(); break;
         case 13: copies(image, operation / 16, a, b, bytes, count); break;
+        case 14: valuesAndBlends(image, operation / 16, a, b, bytes, count); break;
         default: channelsAndTurns(image, operation / 16 * 2 + operation % 2, a, b); break;
     }
 }

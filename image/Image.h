@@ -218,6 +218,46 @@ public:
     // Flips every value within its component range (uchar 255 - v, ushort
     // 65535 - v, float 1 - v); half images are refused. 1, or 0 after a message.
     int invert();
+    // Complements one channel (taken modulo 256) of every pixel of every
+    // level; half and float images are refused.
+    int invertChannel(unsigned char channel);
+    // Turns unsigned 8-bit and 16-bit data (and ATI endpoints) into signed
+    // data once; signed_flag makes every later call a no-op.
+    int sign();
+    // Treats the image as a tangent-space normal map; RG becomes RGB.
+    int normalize();
+    // Smallest and largest normalised value over level 0 of every face and
+    // layer: over all channels, or per channel ((0, 0) for a missing one).
+    // An image without data, or one that can't be decoded, reports (0, 0).
+    void calcRange(Orvanel::Math::dvec2 &range) const;
+    void calcRange(Orvanel::Math::dvec2 &r, Orvanel::Math::dvec2 &g, Orvanel::Math::dvec2 &b,
+                   Orvanel::Math::dvec2 &a) const;
+    // v' = z + (v - x) (w - z) / (y - x) per channel, v unchanged when y = x;
+    // stored through set(index), which clamps the integer classes.
+    void changeRange(const Orvanel::Math::dvec4 &range);
+    void changeRange(const Orvanel::Math::dvec4 &r, const Orvanel::Math::dvec4 &g, const Orvanel::Math::dvec4 &b,
+                     const Orvanel::Math::dvec4 &a);
+    // Maps the measured range (overall or per channel) onto 0..1.
+    void normalizeRange(int per_channel);
+    // Grows the colour of the most opaque pixels into fully transparent
+    // neighbours, one pixel per pass; RGBA8 and RGBA16 2D images.
+    int extrude(int passes);
+
+    // Image type conversion ----------------------------------------------------
+    // Stacks or splits slices, layers and faces, lays cube faces out as a
+    // cross, reads either cross back, or projects a panorama onto a cube.
+    // Block and combined images end in their plain format. 1, or 0 after a
+    // message (none for a type outside 0..4).
+    int convertToType(int type);
+
+    // Blend and compare ------------------------------------------------------
+    // Mixes a rectangle of src into this image's first level: added, composited
+    // by alpha, or mixed by the source's extra channel.
+    int blend(const Image &src, int x, int y, int src_x, int src_y, int width, int height, float weight = 1.0f,
+              int safe = 0);
+    // 1 when every channel of the rectangle differs by at most threshold.
+    int compare(const Image &src, int x, int y, int src_x, int src_y, int width, int height,
+                int threshold = 0) const;
 
     // Combined pixel formats -----------------------------------------------
     int combine(int format = -1);
@@ -467,6 +507,8 @@ private:
     int64_t level_offset(int64_t chain, int mip, bool write) const;
     // Bilinear read of level `mip` at X, Y in pixel units.
     Pixel bilinear(float X, float Y, int64_t offset, int mip) const;
+    // convertToType's 2D to cube step into `result`.
+    int crossOrPanoramaToCube(Image &result) const;
     // Raw offset of slice z (reduced modulo the level depth) of a level.
     int64_t slice_offset(int z, int64_t offset, int mip) const;
 };

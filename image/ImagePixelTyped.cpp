@@ -97,7 +97,7 @@ Image::Pixel Image::bilinear(float X, float Y, int64_t offset, int mip) const {
     Pixel p[4] = {};
     get(x0, y0, offset, mip, p[0], p[1], p[2], p[3]);
     const float weights[4] = {(1.0f - fx) * (1.0f - fy), fx * (1.0f - fy), (1.0f - fx) * fy, fx * fy};
-    return blend(format, p, weights, 4);
+    return ::blend(format, p, weights, 4);
 }
 
 int Image::getCubeFace(const vec3 &direction, float &u, float &v) {
@@ -182,7 +182,7 @@ Image::Pixel Image::get3DPixel(float u, float v, float s) const {
     const Pixel slices[2] = {bilinear(X, Y, slice_offset(z0, offset, 0), 0),
                              bilinear(X, Y, slice_offset(z0 + 1, offset, 0), 0)};
     const float weights[2] = {1.0f - fz, fz};
-    return blend(format, slices, weights, 2);
+    return ::blend(format, slices, weights, 2);
 }
 
 // The cube form scales by the asked level's size.
