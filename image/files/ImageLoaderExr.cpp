@@ -92,11 +92,13 @@ void loadChannels(const EXRImage &exr, int pixelType, const int map[MAX_CHANNELS
     }
 }
 
-// Header and image of the library, freed together.
+// Header and image of the library, freed together. A failed header parse
+// may already hold the channel and attribute arrays it allocated, so the
+// header (zeroed by InitEXRHeader, which FreeEXRHeader accepts) is always
+// freed.
 struct Parsed {
     EXRHeader header;
     EXRImage image;
-    bool headerParsed = false;
     bool imageLoaded = false;
     Parsed() {
         InitEXRHeader(&header);
@@ -104,7 +106,7 @@ struct Parsed {
     }
     ~Parsed() {
         if (imageLoaded) FreeEXRImage(&image);
-        if (headerParsed) FreeEXRHeader(&header);
+        FreeEXRHeader(&header);
     }
 };
 
@@ -217,7 +219,6 @@ int ImageLoaderExr::load(Image &image, const char *name) {
         libraryError("ImageLoaderExr::load(): EXR file \"%s\" parsing error: %s\n", name, error);
         return 0;
     }
-    parsed->headerParsed = true;
     int format = checkHeader(parsed->header, name);
     if (format < 0) return 0;
     if (LoadEXRImageFromMemory(&parsed->image, &parsed->header, data, size, &error) != TINYEXR_SUCCESS) {

@@ -17,6 +17,8 @@ using Orvanel::Log;
 namespace {
 
 constexpr int SIGNATURE_SIZE = 8;
+constexpr png_alloc_size_t MAX_CHUNK_BYTES = 8000000;
+constexpr png_uint_32 MAX_CACHED_CHUNKS = 1000;
 
 struct FormatRow {
     int colorType;
@@ -200,6 +202,11 @@ int ImageLoaderPNG::read(Image &image, const char *name, bool pixels) {
     // decodable image could need.
     int64_t side = ImageFileCheck::maxSide(Image::IMAGE_FORMAT_RGBA16);
     png_set_user_limits(state.png, png_uint_32(side), png_uint_32(side));
+    // Ancillary chunks get libpng's suggested bounds, which this build of the
+    // library leaves off: a hostile chunk length would otherwise be
+    // allocated whole, and a flood of text chunks kept.
+    png_set_chunk_malloc_max(state.png, MAX_CHUNK_BYTES);
+    png_set_chunk_cache_max(state.png, MAX_CACHED_CHUNKS);
     png_set_read_fn(state.png, &file, readData);
     if (!guardedRead(&state, function)) Log::error("%s: can't load image\n", function);
     if (!state.result && state.created) ImageFileCheck::dropPixels(image);
