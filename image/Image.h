@@ -419,6 +419,11 @@ public:
     static void downsample(float *destination, const float *source, int width, int height, int depth, int channels,
                            int filter, float gamma);
 
+    // Procedural ---------------------------------------------------------------
+    // A size^3 RGBA8 volume of tileable turbulence: red, green and blue each sum
+    // octaves of gradient noise seeded with seed, seed + 113, seed + 49344.
+    void create3DTurbulence(int size, float scale, int frequency, int seed);
+
     // Resampling -------------------------------------------------------------
     int resize(int width, int height, int filter = IMAGE_FILTER_LINEAR);
     int resizeFrom(const Image &source, int filter = IMAGE_FILTER_LINEAR);
