@@ -459,6 +459,27 @@ public:
     static void downsample(float *destination, const float *source, int width, int height, int depth, int channels,
                            int filter, float gamma);
 
+    // Filters --------------------------------------------------------------------
+    // One box pass of radius `radius` over a width x height level of `channels`
+    // interleaved elements, src into a distinct dst, clamped to the edges:
+    // _y along columns, _x along rows; averaged in a gamma domain unless gamma
+    // is 1.0f. A negative radius or empty level writes nothing.
+    static void box_blur_y(uint8_t *dst, const uint8_t *src, int width, int height, int radius, int channels,
+                           float gamma);
+    static void box_blur_y(uint16_t *dst, const uint16_t *src, int width, int height, int radius, int channels,
+                           float gamma);
+    static void box_blur_y(float *dst, const float *src, int width, int height, int radius, int channels, float gamma);
+    static void box_blur_x(uint8_t *dst, const uint8_t *src, int width, int height, int radius, int channels,
+                           float gamma);
+    static void box_blur_x(uint16_t *dst, const uint16_t *src, int width, int height, int radius, int channels,
+                           float gamma);
+    static void box_blur_x(float *dst, const float *src, int width, int height, int radius, int channels, float gamma);
+
+    // Procedural ---------------------------------------------------------------
+    // A size^3 RGBA8 volume of tileable turbulence: red, green and blue each sum
+    // octaves of gradient noise seeded with seed, seed + 113, seed + 49344.
+    void create3DTurbulence(int size, float scale, int frequency, int seed);
+
     // Resampling -------------------------------------------------------------
     int resize(int width, int height, int filter = IMAGE_FILTER_LINEAR);
     int resizeFrom(const Image &source, int filter = IMAGE_FILTER_LINEAR);
