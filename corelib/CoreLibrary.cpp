@@ -23,6 +23,7 @@
 #include "corelib/FileClass.h"
 #include "corelib/GuidPaletteClass.h"
 #include "corelib/JsonClass.h"
+#include "corelib/PathClass.h"
 #include "corelib/PendingCoreClass.h"
 #include "corelib/RegExpClass.h"
 #include "corelib/SocketClass.h"
@@ -111,8 +112,12 @@ void add(Interpreter *interpreter) {
     // ---- end of the Xml and Json block ----
 
     // ---- SplineGraph (14) and Path (15) block ----
-    addEmpty<PendingCoreClass<14>>(interpreter, "SplineGraph");
-    addEmpty<PendingCoreClass<15>>(interpreter, "Path");
+    auto *splineGraph = new ExternClass<SplineGraph>();
+    PathClass::addSplineGraph(splineGraph);
+    interpreter->addExternClass("SplineGraph", splineGraph);
+    auto *path = new ExternClass<Path>();
+    PathClass::addPath(path);
+    interpreter->addExternClass("Path", path);
     // ---- end of the SplineGraph and Path block ----
 
     // ---- Mesh (16) block ----
