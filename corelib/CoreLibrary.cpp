@@ -20,6 +20,7 @@
 #include "corelib/BlobClass.h"
 #include "corelib/BoundVolumeClass.h"
 #include "corelib/CoreConstants.h"
+#include "corelib/Curve2dClass.h"
 #include "corelib/FileClass.h"
 #include "corelib/GuidPaletteClass.h"
 #include "corelib/JsonClass.h"
@@ -35,18 +36,6 @@
 
 namespace Orvanel {
 namespace CoreLibrary {
-
-namespace {
-
-// A class with no rows yet: its record keeps the class index.
-template <class T>
-ExternClass<T> *addEmpty(Interpreter *interpreter, const char *name) {
-    auto *record = new ExternClass<T>();
-    interpreter->addExternClass(name, record);
-    return record;
-}
-
-}  // namespace
 
 void add(Interpreter *interpreter) {
     using CoreConstants::add;
@@ -165,7 +154,9 @@ void add(Interpreter *interpreter) {
 
     // ---- Curve2d (24) block ----
     add(interpreter, CoreConstants::CURVE2D);
-    addEmpty<PendingCoreClass<24>>(interpreter, "Curve2d");
+    auto *curve = new ExternClass<Curve2d>();
+    Curve2dClass::add(curve);
+    interpreter->addExternClass("Curve2d", curve);
     // ---- end of the Curve2d block ----
 
     // ---- RegExp (25) block ----
