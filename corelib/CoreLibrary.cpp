@@ -20,9 +20,11 @@
 #include "corelib/BlobClass.h"
 #include "corelib/BoundVolumeClass.h"
 #include "corelib/CoreConstants.h"
+#include "corelib/Curve2dClass.h"
 #include "corelib/FileClass.h"
 #include "corelib/GuidPaletteClass.h"
 #include "corelib/JsonClass.h"
+#include "corelib/PathClass.h"
 #include "corelib/PendingCoreClass.h"
 #include "corelib/RegExpClass.h"
 #include "corelib/SocketClass.h"
@@ -34,18 +36,6 @@
 
 namespace Orvanel {
 namespace CoreLibrary {
-
-namespace {
-
-// A class with no rows yet: its record keeps the class index.
-template <class T>
-ExternClass<T> *addEmpty(Interpreter *interpreter, const char *name) {
-    auto *record = new ExternClass<T>();
-    interpreter->addExternClass(name, record);
-    return record;
-}
-
-}  // namespace
 
 void add(Interpreter *interpreter) {
     using CoreConstants::add;
@@ -111,8 +101,12 @@ void add(Interpreter *interpreter) {
     // ---- end of the Xml and Json block ----
 
     // ---- SplineGraph (14) and Path (15) block ----
-    addEmpty<PendingCoreClass<14>>(interpreter, "SplineGraph");
-    addEmpty<PendingCoreClass<15>>(interpreter, "Path");
+    auto *splineGraph = new ExternClass<SplineGraph>();
+    PathClass::addSplineGraph(splineGraph);
+    interpreter->addExternClass("SplineGraph", splineGraph);
+    auto *path = new ExternClass<Path>();
+    PathClass::addPath(path);
+    interpreter->addExternClass("Path", path);
     // ---- end of the SplineGraph and Path block ----
 
     // ---- Mesh (16) block ----
@@ -160,7 +154,9 @@ void add(Interpreter *interpreter) {
 
     // ---- Curve2d (24) block ----
     add(interpreter, CoreConstants::CURVE2D);
-    addEmpty<PendingCoreClass<24>>(interpreter, "Curve2d");
+    auto *curve = new ExternClass<Curve2d>();
+    Curve2dClass::add(curve);
+    interpreter->addExternClass("Curve2d", curve);
     // ---- end of the Curve2d block ----
 
     // ---- RegExp (25) block ----

@@ -102,6 +102,9 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
         {"VeskArg", {0}, {""}},
         {"VeskNode", {0}, {""}},
         {"Json", {0, 1}, {"", ""}},
+        {"SplineGraph", {0, 1}, {"", ""}},
+        {"Path", {0, 1}, {"", ""}},
+        {"Curve2d", {0}, {""}},
         {"RegExp", {0, 1}, {"", ""}},
     };
     for (const auto &c : classes) {
@@ -113,7 +116,7 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
         }
     }
     // Classes built elsewhere hold their place with no constructor and no row.
-    for (int index = 14; index < 25; index++) {
+    for (int index = 16; index < 24; index++) {
         // The bound volumes, OGUID and Palette have their own tests.
         if (index >= 17 && index <= 21) continue;
         ExternClassBase *record = interpreter.getExternClass(index);
