@@ -223,7 +223,7 @@ TEST(ImageCopyTest, SafeRectanglesClipToBothImages) {
     Image source;
     source.create2D(16, 16, Image::IMAGE_FORMAT_RGB8);
     fillRandom(source, 1);
-    // The spec's case: columns 0..3 of rows 0..7 land in columns 4..7.
+    // The documented case: columns 0..3 of rows 0..7 land in columns 4..7.
     Image destination;
     destination.create2D(8, 8, Image::IMAGE_FORMAT_RGB8);
     ASSERT_EQ(destination.copy(source, 0, 0, -4, 0, 16, 16, 1), 1);

@@ -204,7 +204,7 @@ TEST(PixelTypedTest, EdgeCases) {
     EXPECT_EQ(memcmp(dxt.data, before.data, dxt.getSize()), 0);
 }
 
-// The spec's bilinear read, computed here on the raw neighbours: a reference
+// The bilinear read as documented, computed here on the raw neighbours: a reference
 // for every class.
 Pixel referenceBilinear(const Image &image, float X, float Y, const std::function<Pixel(int, int)> &at) {
     const int x0 = static_cast<int>(std::floor(X)), y0 = static_cast<int>(std::floor(Y));
