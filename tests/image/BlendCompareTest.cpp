@@ -11,22 +11,15 @@
 #include <vector>
 
 #include "image/Image.h"
+#include "ImageTestSupport.h"
 
 using Orvanel::Math::dvec4;
 
 namespace {
 
-std::string errorsOf(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
-dvec4 d4(double x, double y, double z, double w) {
-    dvec4 v;
-    v.x = x, v.y = y, v.z = z, v.w = w;
-    return v;
-}
+using ImageTest::d4;
 
 Image filled(int format, int w, int h, const dvec4 &value) {
     Image image;

@@ -11,14 +11,11 @@
 
 #include "image/CubeFaces.h"
 #include "image/Image.h"
+#include "ImageTestSupport.h"
 
 namespace {
 
-std::string errorsOf(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
 void create(Image &image, int type, int w, int h, int extent, int format, int mips) {
     switch (type) {

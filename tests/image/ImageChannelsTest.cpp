@@ -10,14 +10,11 @@
 #include <string>
 
 #include "image/Image.h"
+#include "ImageTestSupport.h"
 
 namespace {
 
-std::string errorsOf(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
 // The element of `channel` in pixel `pixel`, widened to 32 bits.
 uint32_t element(const Image &image, int64_t pixel, int channel) {

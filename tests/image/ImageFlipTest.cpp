@@ -8,14 +8,11 @@
 #include <string>
 
 #include "image/Image.h"
+#include "ImageTestSupport.h"
 
 namespace {
 
-std::string errorsOf(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
 void fillBytes(Image &image, int seed) {
     for (int64_t i = 0; i < image.getSize(); i++) image.data[i] = static_cast<unsigned char>(i * 31 + seed);

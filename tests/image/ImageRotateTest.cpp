@@ -9,16 +9,13 @@
 #include <string>
 
 #include "image/Image.h"
+#include "ImageTestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string errorsOf(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
 void fillRandom(Image &image, unsigned seed) {
     std::mt19937 random(seed);

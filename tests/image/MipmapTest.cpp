@@ -12,14 +12,11 @@
 #include <vector>
 
 #include "image/Image.h"
+#include "ImageTestSupport.h"
 
 namespace {
 
-std::string errorsOf(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
 void fillRandom(Image &image, uint32_t seed) {
     std::mt19937 random(seed);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "image/Image.h"
+#include "ImageTestSupport.h"
 
 using Orvanel::Math::dvec4;
 using Orvanel::Math::ivec2;
@@ -17,17 +18,9 @@ using Orvanel::Math::vec4;
 
 namespace {
 
-std::string errorsOf(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
-dvec4 d4(double x, double y, double z, double w) {
-    dvec4 v;
-    v.x = x, v.y = y, v.z = z, v.w = w;
-    return v;
-}
+using ImageTest::d4;
 
 ivec2 i2(int x, int y) {
     ivec2 v;

@@ -12,17 +12,14 @@
 #include <string>
 
 #include "image/Image.h"
+#include "ImageTestSupport.h"
 
 using Orvanel::Math::vec3;
 using Pixel = Image::Pixel;
 
 namespace {
 
-std::string errorsOf(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
 bool same(const Pixel &a, const Pixel &b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;

@@ -9,14 +9,11 @@
 #include <vector>
 
 #include "image/Image.h"
+#include "ImageTestSupport.h"
 
 namespace {
 
-std::string errorsOf(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
 void fillPixels(Image &image, const std::vector<uint8_t> &pixel) {
     for (int64_t i = 0; i + int64_t(pixel.size()) <= image.getSize(); i += int64_t(pixel.size()))
