@@ -373,6 +373,15 @@ TEST(ImageConverterRunTest, TargetsOfOtherTypesAndPackedFormats) {
                          i.compress(23);
                      },
                      {T2D, 23, 64, 64, 1, 1}, 7});
+    // A block target is never below one block: 2 x 2 becomes 4 x 4.
+    cases.push_back({"tiny DXT1", made2D(2, 2, RGBA8), [](C &c) { c.format = 21; },
+                     [](Image &i) {
+                         i.convertToFormat(Image::IMAGE_FORMAT_RGB8);
+                         i.resize(4, 4, Image::IMAGE_FILTER_LINEAR);
+                         i.createMipmaps(Image::IMAGE_FILTER_LINEAR, 1.0f);
+                         i.compress(21);
+                     },
+                     {T2D, 21, 4, 4, 1, 1}, 3});
     cases.push_back({"RGB565 from RGBA16", made2D(8, 8, RGBA16), [](C &c) { c.format = 16; },
                      [](Image &i) {
                          i.convertToFormat(Image::IMAGE_FORMAT_RGB8);
