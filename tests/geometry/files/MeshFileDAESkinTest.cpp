@@ -255,5 +255,11 @@ TEST_F(DaeTest, MorphTargets) {
     EXPECT_EQ(surface.weights.size(), 3);
 }
 
+// Real COLLADA: assimp reads the skinned document with the same triangles.
+TEST_F(DaeTest, AssimpReadsTheSkin) {
+    SkinSpec s;
+    expectAssimpAgrees(skinnedDocument({s}, node("mesh", instanceController("skin")) + skeleton()));
+}
+
 }  // namespace
 }  // namespace MeshTest

@@ -235,5 +235,13 @@ TEST_F(DaeTest, Documents) {
     EXPECT_NE(captureLog([&] { EXPECT_EQ(missing.load(dir("absent.dae").c_str()), 0); }).find("MeshFileDAE::load(): can't open"), std::string::npos);
 }
 
+// Real COLLADA: assimp's reader counts the same triangles.
+TEST_F(DaeTest, AssimpCountsTheSameFaces) {
+    const std::string primitives = triangles("g", 2, {0, 1, 2, 0, 2, 3}) + "<polylist count=\"2\">" + input("VERTEX", "g-vtx", 0) +
+                                   "<vcount>4 3</vcount><p>0 1 2 3 0 2 3</p></polylist><polygons count=\"1\">" +
+                                   input("VERTEX", "g-vtx", 0) + "<p>0 1 2 3</p></polygons>";
+    expectAssimpAgrees(document(quadScene(primitives, "", "<translate>1 2 3</translate>"), asset("Y_UP", 1.0f)));
+}
+
 }  // namespace
 }  // namespace MeshTest
