@@ -235,6 +235,104 @@ TEST_F(DaeTest, Documents) {
     EXPECT_NE(captureLog([&] { EXPECT_EQ(missing.load(dir("absent.dae").c_str()), 0); }).find("MeshFileDAE::load(): can't open"), std::string::npos);
 }
 
+// Sources read directly: name splitting, count checks, strides, params.
+TEST_F(DaeTest, Sources) {
+    MeshFileDAE dae;
+    ASSERT_EQ(dae.parse(
+                  "<COLLADA>"
+                  "<source id=\"commas\"><Name_array id=\"c\" count=\"3\">a,b,c</Name_array>"
+                  "<technique_common><accessor source=\"#c\"><param name=\"JOINT\"/></accessor></technique_common></source>"
+                  "<source id=\"blanks\"><IDREF_array id=\"b\" count=\"3\"> a \n b\t, c </IDREF_array>"
+                  "<technique_common><accessor source=\"#b\" stride=\"2\" offset=\"1\" count=\"9\"/></technique_common></source>"
+                  "<source id=\"short\"><Name_array id=\"s\" count=\"3\">a, b</Name_array>"
+                  "<technique_common><accessor source=\"#s\"/></technique_common></source>"
+                  "<source id=\"floats\"><float_array id=\"f\" count=\"3\">1 2 3</float_array>"
+                  "<technique_common><accessor source=\"#f\"><param name=\"TIME\" type=\"float\"/></accessor></technique_common></source>"
+                  "<source id=\"toomany\"><float_array id=\"t\" count=\"4\">1 2 3</float_array>"
+                  "<technique_common><accessor source=\"#t\"/></technique_common></source>"
+                  "<source id=\"negative\"><float_array id=\"n\" count=\"-1\">1</float_array>"
+                  "<technique_common><accessor source=\"#n\"/></technique_common></source>"
+                  "<source id=\"bare\"><float_array id=\"x\" count=\"1\">1</float_array></source>"
+                  "<source id=\"elsewhere\"><technique_common><accessor source=\"other.dae#f\" count=\"5\"/></technique_common></source>"
+                  "</COLLADA>"),
+              1);
+    dae.index_ids(&dae);
+    auto source = [&](const char *id) { return dae.get_node_id(&dae, id); };
+    MeshFileDAE::NameSource names;
+    std::string out = captureLog([&] { dae.parse_source(source("#commas"), names); });
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(names.names.size(), 3);
+    EXPECT_EQ(text(names.names[2]), "c");
+    out = captureLog([&] { dae.parse_source(source("#blanks"), names); });
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(names.names.size(), 3);
+    EXPECT_EQ(text(names.names[1]), "b");
+    EXPECT_EQ(names.stride, 2);
+    EXPECT_EQ(names.offset, 1);
+    EXPECT_EQ(names.count, 9);
+    EXPECT_EQ(names.params.size(), 1);  // kept from the first reading
+    out = captureLog([&] { dae.parse_source(source("#short"), names); });
+    EXPECT_EQ(out, "MeshFileDAE::parse_source(): can't read 3 elements\n");
+    EXPECT_EQ(names.names.size(), 2);
+    EXPECT_EQ(names.stride, 1);
+    MeshFileDAE::Source floats;
+    dae.parse_source(source("#floats"), floats);
+    dae.parse_source(source("#floats"), floats);
+    EXPECT_EQ(floats.data.size(), 3);
+    EXPECT_EQ(floats.params.size(), 2);  // appended by each reading
+    for (const char *refused : {"#toomany", "#negative"}) {
+        out = captureLog([&] { dae.parse_source(source(refused), floats); });
+        EXPECT_NE(out.find("MeshFileDAE::parse_source(): can't read"), std::string::npos) << refused;
+        EXPECT_EQ(floats.data.size(), 0) << refused;
+    }
+    out = captureLog([&] { dae.parse_source(source("#bare"), floats); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(floats.data.size(), 0);
+    out = captureLog([&] { dae.parse_source(source("#elsewhere"), floats); });
+    EXPECT_EQ(out, "MeshFileDAE::get_node_id(): bad address \"other.dae#f\"\n");
+    EXPECT_EQ(floats.count, 0);
+    // Lookups drop one '#'; an empty url finds a record without id.
+    dae.geometries.resize(2);
+    dae.geometries[1].id = "body";
+    EXPECT_EQ(dae.find_geometry("#body"), 1);
+    EXPECT_EQ(dae.find_geometry("body"), 1);
+    EXPECT_EQ(dae.find_geometry("##body"), -1);
+    EXPECT_EQ(dae.find_geometry("#"), 0);
+    EXPECT_EQ(dae.find_geometry(""), 0);
+}
+
+// Tangent frames from TEXTANGENT and TEXBINORMAL, the handedness from the
+// binormal's side; normals alone give no tangents.
+TEST_F(DaeTest, Tangents) {
+    const std::string sources = floatSource("g-nrm", {0, 0, 1}, 3) + floatSource("g-tan", {1, 0, 0}, 3) +
+                                floatSource("g-bin", {0, 1, 0, 0, -1, 0}, 3);
+    struct Case {
+        const char *what;
+        std::string inputs;
+        int binormal;
+        float w;  // 0: no tangents
+    } cases[] = {
+        {"right-handed", input("NORMAL", "g-nrm", 1) + input("TEXTANGENT", "g-tan", 1) + input("TEXBINORMAL", "g-bin", 2), 0, 1.0f},
+        {"mirrored", input("NORMAL", "g-nrm", 1) + input("TEXTANGENT", "g-tan", 1) + input("TEXBINORMAL", "g-bin", 2), 1, -1.0f},
+        {"no tangent input", input("NORMAL", "g-nrm", 1) + input("TEXBINORMAL", "g-bin", 2), 0, 0.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int b = c.binormal;
+        ASSERT_EQ(load(document(quadScene(triangles("g", 1, {0, 0, b, 1, 0, b, 2, 0, b}, c.inputs), sources))), 1);
+        ASSERT_EQ(mesh.surfaces.size(), 1);
+        const Mesh::Target &target = mesh.surfaces[0].targets[0];
+        EXPECT_GT(target.normals.size(), 0);
+        if (c.w == 0.0f) {
+            EXPECT_EQ(target.tangents.size(), 0);
+            continue;
+        }
+        ASSERT_GT(target.tangents.size(), 0);
+        EXPECT_NEAR(target.tangents[0].w, c.w, 1e-6f);
+        EXPECT_NEAR(target.tangents[0].z, 0.0f, 1e-6f);
+    }
+}
+
 // Real COLLADA: assimp's reader counts the same triangles.
 TEST_F(DaeTest, AssimpCountsTheSameFaces) {
     const std::string primitives = triangles("g", 2, {0, 1, 2, 0, 2, 3}) + "<polylist count=\"2\">" + input("VERTEX", "g-vtx", 0) +
