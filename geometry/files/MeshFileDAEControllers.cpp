@@ -1,5 +1,7 @@
 // COLLADA controllers: skins (joints, inverse bind matrices, vertex
 // weights) and morphs (target geometry names), read into records.
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/Log.h"
@@ -109,6 +111,9 @@ void MeshFileDAE::parse_weights(Xml *skinElement, Xml *element, RawWeights &raw)
     int tupleSize = 1;
     int weightOffset = -1;
     Source weights;
+    bool countsRead = false, countsFound = false;
+    Vector<int> counts;
+    int64_t sum = 0;
     for (int i = 0; i < element->getNumChildren(); i++) {
         Xml *child = element->getChild(i);
         if (is_named(child, "input")) {
@@ -122,17 +127,16 @@ void MeshFileDAE::parse_weights(Xml *skinElement, Xml *element, RawWeights &raw)
         } else if (is_named(child, "v")) {
             const int count = element->getIntArg("count");
             if (count <= 0) continue;
-            Xml *vcount = element->find("vcount");
-            if (!vcount) {
-                Log::error("MeshFileDAE::parse_weights(): can't find vcount node\n");
-                continue;
+            // The influence counts belong to the element: found and read once.
+            if (!countsRead) {
+                countsRead = true;
+                Xml *vcount = element->find("vcount");
+                if (!vcount) Log::error("MeshFileDAE::parse_weights(): can't find vcount node\n");
+                countsFound = vcount && read_numbers(vcount, count, counts);
+                for (int c : counts) countsFound &= c >= 0, sum += c;
             }
-            Vector<int> counts, indices;
-            if (!read_numbers(vcount, count, counts)) continue;
-            int64_t sum = 0;
-            bool bad = false;
-            for (int c : counts) bad |= c < 0, sum += c;
-            if (bad || !read_numbers(child, count_product(sum, tupleSize), indices)) continue;
+            Vector<int> indices;
+            if (!countsFound || !read_numbers(child, count_product(sum, tupleSize), indices)) continue;
             const int64_t size = weights.data.size();
             int64_t at = 0;
             for (int c : counts) {
@@ -163,7 +167,7 @@ void MeshFileDAE::finish_skin(Skin &skin, const RawWeights &raw) {
         for (int k = 0; k < c; k++, at++) {
             const int joint = raw.joints[at];
             const float w = raw.values[at];
-            if (w < MIN_WEIGHT || joint < 0 || joint >= skin.joints.size()) continue;
+            if (!(w >= MIN_WEIGHT) || !std::isfinite(w) || joint < 0 || joint >= skin.joints.size()) continue;
             if (record.count < MAX_INFLUENCES) {
                 record.joints[record.count] = joint;
                 record.weights[record.count++] = w;
@@ -181,7 +185,7 @@ void MeshFileDAE::finish_skin(Skin &skin, const RawWeights &raw) {
                 const float k = 1.0f / sum;
                 for (int m = 0; m < record.count; m++) record.weights[m] *= k;
             } else {
-                record.count = 0;
+                record = SkinWeight();
             }
         }
         skin.weights.append(record);

@@ -132,6 +132,8 @@ void generateNormals(MeshFileDAE::Primitive &primitive) {
     for (Math::vec3 &n : primitive.normals) n = Math::vec3();
     for (int i = 0; i + 2 < primitive.corners.size(); i += 3) {
         MeshFileDAE::Corner *c = &primitive.corners[i];
+        // Corners of a "p" read before the positions arrived have none.
+        if (c[0].position == -1 || c[1].position == -1 || c[2].position == -1) continue;
         for (int k = 0; k < 3; k++) c[k].normal = c[k].position;
         const Math::vec3 n = MeshFrame::faceNormal(primitive.positions[c[0].position], primitive.positions[c[1].position],
                                                    primitive.positions[c[2].position]);

@@ -107,6 +107,22 @@ TEST_F(DaeHostile, HugeCounts) {
     EXPECT_EQ(mesh.surfaces.size(), 0);
 }
 
+// A "p" read before any input: its corners have no position, and the
+// normals made later pass them by.
+TEST_F(DaeHostile, PBeforeInputs) {
+    const std::string primitive = "<polygons count=\"2\"><p>0 1 2</p>" + input("VERTEX", "g-vtx", 0) + "<p>0 1 2</p></polygons>";
+    ASSERT_EQ(load(document(library("library_geometries", geometry("g", TRIANGLE, primitive)) + scene(node("n", instanceGeometry("g"))))), 1);
+    ASSERT_EQ(reader->geometries.size(), 1);
+    const MeshFileDAE::Primitive &p = reader->geometries[0].primitives[0];
+    ASSERT_EQ(p.corners.size(), 6);
+    EXPECT_EQ(p.corners[0].position, -1);
+    EXPECT_EQ(p.corners[0].normal, -1);
+    EXPECT_EQ(p.corners[3].normal, 0);
+    EXPECT_TRUE(near3(p.normals[0], 0, 0, 1));
+    ASSERT_EQ(mesh.surfaces.size(), 1);
+    EXPECT_EQ(mesh.surfaces[0].targets[0].vertices.size() > 0, true);
+}
+
 // Caps on assembled corners and on bones.
 TEST_F(DaeHostile, CornerAndBoneCaps) {
     MeshFileDAE::limits.corners = 7;
