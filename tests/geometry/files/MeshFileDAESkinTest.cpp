@@ -177,7 +177,9 @@ TEST_F(DaeTest, SkinChecks) {
                                   node("j1", "<translate>0 0 1</translate><node id=\"j2id\" sid=\"second\" type=\"JOINT\"/>",
                                        " type=\"JOINT\"");
         ASSERT_EQ(load(skinnedDocument({c.skin}, nodes)), 1);
-        if (*c.message) EXPECT_TRUE(printed(c.message)) << log;
+        if (*c.message) {
+            EXPECT_TRUE(printed(c.message)) << log;
+        }
         ASSERT_EQ(mesh.surfaces.size(), 1);
         EXPECT_EQ(mesh.surfaces[0].weights.size() > 0, c.weights);
         EXPECT_EQ(mesh.bones.size(), c.bones);
