@@ -177,7 +177,9 @@ TEST_F(DaeTest, SkinChecks) {
                                   node("j1", "<translate>0 0 1</translate><node id=\"j2id\" sid=\"second\" type=\"JOINT\"/>",
                                        " type=\"JOINT\"");
         ASSERT_EQ(load(skinnedDocument({c.skin}, nodes)), 1);
-        if (*c.message) EXPECT_TRUE(printed(c.message)) << log;
+        if (*c.message) {
+            EXPECT_TRUE(printed(c.message)) << log;
+        }
         ASSERT_EQ(mesh.surfaces.size(), 1);
         EXPECT_EQ(mesh.surfaces[0].weights.size() > 0, c.weights);
         EXPECT_EQ(mesh.bones.size(), c.bones);
@@ -218,6 +220,34 @@ TEST_F(DaeTest, JointOnlySkeleton) {
     const float h = std::sqrt(0.5f);
     EXPECT_NEAR(mesh.bones[2].rotation.z, h, 1e-5f);
     EXPECT_NEAR(mesh.bones[2].rotation.w, h, 1e-5f);
+}
+
+// Bone transforms split into position, rotation and scale after the axis
+// and unit conversion; a mirror shows as a negative z scale.
+TEST_F(DaeTest, BoneDecomposition) {
+    const float h = std::sqrt(0.5f);
+    struct Case {
+        const char *what;
+        std::string transforms;
+        std::string asset;
+        vec3 position, scale;
+        quat rotation;
+    } cases[] = {
+        {"scale", "<scale>2 3 4</scale>", asset("Z_UP", 0.01f), v3(0, 0, 0), v3(2, 3, 4), q4(0, 0, 0, 1)},
+        {"mirror", "<scale>1 1 -1</scale>", asset("Z_UP", 0.01f), v3(0, 0, 0), v3(1, 1, -1), q4(0, 0, 0, 1)},
+        {"rotation about x", "<rotate>1 0 0 90</rotate>", asset("Z_UP", 0.01f), v3(0, 0, 0), v3(1, 1, 1), q4(h, 0, 0, h)},
+        {"Y_UP in metres", "<translate>0 1 0</translate><rotate>0 1 0 90</rotate>", asset("Y_UP", 1.0f), v3(0, 0, 100),
+         v3(1, 1, 1), q4(0, 0, h, h)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(load(document(scene(node("j", c.transforms, " type=\"JOINT\"")), c.asset)), 1);
+        ASSERT_EQ(mesh.bones.size(), 1);
+        const Mesh::Bone &bone = mesh.bones[0];
+        EXPECT_TRUE(near3(bone.position, c.position.x, c.position.y, c.position.z));
+        EXPECT_TRUE(near3(bone.scale, c.scale.x, c.scale.y, c.scale.z));
+        for (int i = 0; i < 4; i++) EXPECT_NEAR(bone.rotation[i], c.rotation[i], 1e-5f) << i;
+    }
 }
 
 std::string morphController(const std::string &id, const std::string &source, const std::vector<std::string> &targets) {

@@ -113,7 +113,9 @@ TEST_F(DaeTest, SourceStrides) {
         const MeshFileDAE::Primitive &p = reader->geometries[0].primitives[0];
         ASSERT_EQ(p.positions.size(), c.positions);
         EXPECT_EQ(p.corners[0].position, c.positions ? 0 : -1);
-        if (c.positions) EXPECT_EQ(p.positions[0].z, c.z);
+        if (c.positions) {
+            EXPECT_EQ(p.positions[0].z, c.z);
+        }
     }
 }
 

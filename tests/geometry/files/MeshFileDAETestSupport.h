@@ -126,21 +126,6 @@ inline ::testing::AssertionResult near3(const vec3 &a, float x, float y, float z
                                          << ", " << z << ")";
 }
 
-// Faces assimp's own COLLADA reader counts in a file, -1 when it fails.
-inline int assimpFaces(const std::string &name) {
-    FILE *pipe = popen(("assimp info '" + name + "' 2>/dev/null").c_str(), "r");
-    if (!pipe) return -1;
-    char line[512];
-    int faces = -1;
-    while (fgets(line, sizeof(line), pipe)) sscanf(line, "Faces: %d", &faces);
-    pclose(pipe);
-    return faces;
-}
-
-inline bool haveAssimp() {
-    return std::system("command -v assimp >/dev/null 2>&1") == 0;
-}
-
 inline int triangleCount(const Mesh &mesh) {
     int count = 0;
     for (const Mesh::Surface &s : mesh.surfaces) count += s.cindices.size() / 3;
