@@ -177,22 +177,33 @@ private:
     // classID; index, generation and record end as that part's.
     Object *findPart(int classID, int &index, int &generation, const char *operation, UserClass *&record);
     Variable &memberOf(int classID, int member, int index, int generation, const char *operation);
-    // Member values and int arrays of one part.
-    void freeStorage(Object *object);
     // The override entries for every method of scope base that this class's
     // scope has with the same name and count under another id.
     void addOverrides(int baseID);
 };
 
-struct UserClass::Object : public FixedPool<UserClass::Object, 128> {
+// A part lives in one block with its members, its member array ids (the
+// current ones, then the ones the part made and owns) and its function
+// table, all sized when the part is made.
+struct UserClass::Object {
     int references = 0;
     int generation = 0;
     int baseIndex = -1;
     int baseGeneration = -1;
     Variable *members = nullptr;
     int *arrayIDs = nullptr;
-    int *ownedArrayIDs = nullptr;
     int *functions = nullptr;
+    int16_t numMembers = 0;
+    int16_t numArrays = 0;
+    int numFunctions = 0;
+
+    int *ownedArrayIDs() const { return arrayIDs ? arrayIDs + numArrays : nullptr; }
+    // A part with default members (int 0), array ids and function entries
+    // left to the caller; null when no memory could be had.
+    static Object *make(int numMembers, int numArrays, int numFunctions);
+    // Destroys the members (which lets go of what they hold) and gives the
+    // block back.
+    static void destroy(Object *object);
 };
 
 // Inline: every copy of a handle and every member access asks it.
