@@ -51,7 +51,7 @@ UserClass *UserClass::findBase() {
     return baseClass == this ? nullptr : baseClass;
 }
 
-bool UserClass::derivesFrom(int classType) {
+bool UserClass::derivesThroughBases(int classType) {
     for (UserClass *record = this; record; record = record->getBase()) {
         if (record->classID == classType) return true;
         const Vector<int> &ids = record->baseClassIDs;
@@ -119,7 +119,7 @@ void UserClass::Object::destroy(Object *object) {
     PartStorage::deallocate(object, bytes);
 }
 
-UserClass::Object *UserClass::getObjectPointer(int id, int index, int generation) {
+UserClass::Object *UserClass::findObjectPointer(int id, int index, int generation) {
     if (index == -1) return nullptr;
     UserClass *part = this;
     for (;;) {

@@ -16,6 +16,7 @@
 namespace Orvanel {
 
 class Interpreter;
+class NameSpace;
 class Stream;
 class Variable;
 struct ExecutionContext;
@@ -63,7 +64,8 @@ public:
     }
     // Whether this class is classType or derives from it: along the base
     // links, each class matching by its own id or by its further base ids.
-    bool derivesFrom(int classType);
+    // The class itself answers inline: most objects are used as what they are.
+    bool derivesFrom(int classType) { return classType == classID || derivesThroughBases(classType); }
     int isVirtualFunction(int functionID) const;
     // Rebuilds the descriptors and the function address table from the class
     // scope, inherits the base's operators (not its destructor) and finds the
@@ -81,7 +83,10 @@ public:
     void destructor(int index, int generation);
     // The part of class classID of the object, walking up the primary base
     // chain; null for index -1 or a missing or stale part.
-    Object *getObjectPointer(int classID, int index, int generation);
+    Object *getObjectPointer(int id, int index, int generation) {
+        if (index != -1 && id == classID) return findObject(index, generation, "getObjectPointer");
+        return findObjectPointer(id, index, generation);
+    }
     // Every member value of every live object back to int 0.
     void clearObjects();
     // Indices whose count fell to 0, in release order.
@@ -119,6 +124,11 @@ public:
                              VariableStack &stack);
     void pushArrayVariable(int classID, int member, int index, int generation, const Variable &key,
                            VariableStack &stack);
+    // Member variable `member` of the part of class classID, found as
+    // pushVariable finds it; null wherever pushVariable would fail, so that
+    // a caller can take that path for its message. Defined in
+    // UserClassInline.h.
+    inline Variable *liveMember(int classID, int member, int index, int generation);
 
     // The compiled-state cache record; the reader fills a record made with
     // the plain constructor and throws its message for a damaged record.
@@ -155,6 +165,9 @@ public:
     // scopes made, filled, restored or deleted) and the class scope is the
     // same with as many functions, the only changes that alter the answer.
     static constexpr int CONSTRUCTOR_CACHE = 8;
+    // Longest base chain the inline part walks follow before leaving the
+    // answer to the full walk.
+    static constexpr int MAX_PART_WALK = 1024;
     struct ConstructorCache {
         uint32_t treeVersion = 0;  // 0 is never current
         const void *scope = nullptr;
@@ -163,6 +176,17 @@ public:
     };
     ConstructorCache constructors;
 
+    // The class's body scope, which entering an object installs the part's
+    // storage into: found through the class entry and kept while no scope
+    // tree changed (scopes made, filled, restored or deleted), the only
+    // changes that can give the entry another scope or free this one.
+    struct ScopeCache {
+        uint32_t treeVersion = 0;  // 0 is never current
+        int classID = -1;
+        NameSpace *scope = nullptr;
+    };
+    ScopeCache bodyScope;
+
 private:
     // The live part at index, null for a free or stale one; throws the
     // operation's message for an index outside the table.
@@ -170,6 +194,9 @@ private:
     [[noreturn, gnu::noinline]] static void badObject(int index, const char *operation);
     // getBase when the remembered record is missing or names another class.
     UserClass *findBase();
+    // derivesFrom and getObjectPointer past their inline first step.
+    bool derivesThroughBases(int classType);
+    Object *findObjectPointer(int id, int index, int generation);
     // The live part at index; throws the operation's bad-object or
     // object-is-NULL message otherwise.
     Object *livePart(int index, int generation, const char *operation);
