@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "script/binding/ExternAdapters.h"
+#include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
@@ -19,6 +20,7 @@
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
+#include "script/runtime/UserClassInline.h"
 #include "script/values/NumberArithmetic.h"
 #include "script/values/UserArray.h"
 
@@ -220,6 +222,19 @@ op_PUSHVAR : {
     // code check makes every run of straight code end in a jump or return).
     const int *next = code + position + 1;
     const int second = opcodeOf(next[0]);
+    // `pushvar o; pushmember` reads the member in place: the copy of the
+    // handle would only be counted and released again. Anything the read
+    // would refuse takes the two operations for their message.
+    if (second == OP_PUSHMEMBER) {
+        const Variable &object = VAR(OPERAND(0));
+        UserClass *record = object.type == Variable::USER_CLASS ? findUserClass(self, object.payload.handle.classID) : nullptr;
+        if (Variable *member = record ? record->liveMember(next[1], NameSpace::indexOf(next[2]), object.payload.handle.object,
+                                                           object.payload.handle.instance)
+                                      : nullptr) {
+            stack.push(*member);
+            NEXT(4);
+        }
+    }
     if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
         const int op = opcodeOf(next[2]);
         const auto method = inPlaceMethods[op];

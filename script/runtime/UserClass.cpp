@@ -5,6 +5,7 @@
 // arrays) and the class set-up live in their own sources, so that code
 // which only counts references links without the array runtime.
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/PartStorage.h"
 #include "script/runtime/ThrowError.h"
 #include "script/values/Variable.h"
 
@@ -33,8 +34,7 @@ UserClass::~UserClass() {
         if (!object) continue;
         Object *freed = object;
         object = nullptr;
-        freeStorage(freed);
-        delete freed;
+        Object::destroy(freed);
     }
 }
 
@@ -51,7 +51,7 @@ UserClass *UserClass::findBase() {
     return baseClass == this ? nullptr : baseClass;
 }
 
-bool UserClass::derivesFrom(int classType) {
+bool UserClass::derivesThroughBases(int classType) {
     for (UserClass *record = this; record; record = record->getBase()) {
         if (record->classID == classType) return true;
         const Vector<int> &ids = record->baseClassIDs;
@@ -85,16 +85,41 @@ void UserClass::releaseObject(int index, int generation) {
     if (--object->references == 0) pendingReleases.append(index);
 }
 
-void UserClass::freeStorage(Object *object) {
-    delete[] object->members;
-    delete[] object->arrayIDs;
-    delete[] object->ownedArrayIDs;
-    delete[] object->functions;
-    object->members = nullptr;
-    object->arrayIDs = object->ownedArrayIDs = object->functions = nullptr;
+namespace {
+
+size_t blockBytes(int numMembers, int numArrays, int numFunctions) {
+    const size_t bytes = sizeof(UserClass::Object) + sizeof(Variable) * numMembers + sizeof(int) * (2 * numArrays + numFunctions);
+    return (bytes + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);
 }
 
-UserClass::Object *UserClass::getObjectPointer(int id, int index, int generation) {
+}  // namespace
+
+UserClass::Object *UserClass::Object::make(int numMembers, int numArrays, int numFunctions) {
+    static_assert(sizeof(Object) % alignof(Variable) == 0, "members follow the part record aligned");
+    void *block = PartStorage::allocate(blockBytes(numMembers, numArrays, numFunctions));
+    if (!block) return nullptr;
+    Object *object = new (block) Object();
+    object->numMembers = static_cast<int16_t>(numMembers);
+    object->numArrays = static_cast<int16_t>(numArrays);
+    object->numFunctions = numFunctions;
+    Variable *members = reinterpret_cast<Variable *>(object + 1);
+    for (int i = 0; i < numMembers; i++) new (members + i) Variable();
+    int *ints = reinterpret_cast<int *>(members + numMembers);
+    if (numMembers) object->members = members;
+    if (numArrays) object->arrayIDs = ints;
+    if (numFunctions) object->functions = ints + 2 * numArrays;
+    return object;
+}
+
+void UserClass::Object::destroy(Object *object) {
+    if (!object) return;
+    const size_t bytes = blockBytes(object->numMembers, object->numArrays, object->numFunctions);
+    for (int i = 0; i < object->numMembers; i++) object->members[i].~Variable();
+    object->~Object();
+    PartStorage::deallocate(object, bytes);
+}
+
+UserClass::Object *UserClass::findObjectPointer(int id, int index, int generation) {
     if (index == -1) return nullptr;
     UserClass *part = this;
     for (;;) {

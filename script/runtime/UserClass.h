@@ -16,6 +16,7 @@
 namespace Orvanel {
 
 class Interpreter;
+class NameSpace;
 class Stream;
 class Variable;
 struct ExecutionContext;
@@ -63,7 +64,8 @@ public:
     }
     // Whether this class is classType or derives from it: along the base
     // links, each class matching by its own id or by its further base ids.
-    bool derivesFrom(int classType);
+    // The class itself answers inline: most objects are used as what they are.
+    bool derivesFrom(int classType) { return classType == classID || derivesThroughBases(classType); }
     int isVirtualFunction(int functionID) const;
     // Rebuilds the descriptors and the function address table from the class
     // scope, inherits the base's operators (not its destructor) and finds the
@@ -81,7 +83,10 @@ public:
     void destructor(int index, int generation);
     // The part of class classID of the object, walking up the primary base
     // chain; null for index -1 or a missing or stale part.
-    Object *getObjectPointer(int classID, int index, int generation);
+    Object *getObjectPointer(int id, int index, int generation) {
+        if (index != -1 && id == classID) return findObject(index, generation, "getObjectPointer");
+        return findObjectPointer(id, index, generation);
+    }
     // Every member value of every live object back to int 0.
     void clearObjects();
     // Indices whose count fell to 0, in release order.
@@ -119,6 +124,11 @@ public:
                              VariableStack &stack);
     void pushArrayVariable(int classID, int member, int index, int generation, const Variable &key,
                            VariableStack &stack);
+    // Member variable `member` of the part of class classID, found as
+    // pushVariable finds it; null wherever pushVariable would fail, so that
+    // a caller can take that path for its message. Defined in
+    // UserClassInline.h.
+    inline Variable *liveMember(int classID, int member, int index, int generation);
 
     // The compiled-state cache record; the reader fills a record made with
     // the plain constructor and throws its message for a damaged record.
@@ -155,6 +165,9 @@ public:
     // scopes made, filled, restored or deleted) and the class scope is the
     // same with as many functions, the only changes that alter the answer.
     static constexpr int CONSTRUCTOR_CACHE = 8;
+    // Longest base chain the inline part walks follow before leaving the
+    // answer to the full walk.
+    static constexpr int MAX_PART_WALK = 1024;
     struct ConstructorCache {
         uint32_t treeVersion = 0;  // 0 is never current
         const void *scope = nullptr;
@@ -163,6 +176,17 @@ public:
     };
     ConstructorCache constructors;
 
+    // The class's body scope, which entering an object installs the part's
+    // storage into: found through the class entry and kept while no scope
+    // tree changed (scopes made, filled, restored or deleted), the only
+    // changes that can give the entry another scope or free this one.
+    struct ScopeCache {
+        uint32_t treeVersion = 0;  // 0 is never current
+        int classID = -1;
+        NameSpace *scope = nullptr;
+    };
+    ScopeCache bodyScope;
+
 private:
     // The live part at index, null for a free or stale one; throws the
     // operation's message for an index outside the table.
@@ -170,6 +194,9 @@ private:
     [[noreturn, gnu::noinline]] static void badObject(int index, const char *operation);
     // getBase when the remembered record is missing or names another class.
     UserClass *findBase();
+    // derivesFrom and getObjectPointer past their inline first step.
+    bool derivesThroughBases(int classType);
+    Object *findObjectPointer(int id, int index, int generation);
     // The live part at index; throws the operation's bad-object or
     // object-is-NULL message otherwise.
     Object *livePart(int index, int generation, const char *operation);
@@ -177,22 +204,33 @@ private:
     // classID; index, generation and record end as that part's.
     Object *findPart(int classID, int &index, int &generation, const char *operation, UserClass *&record);
     Variable &memberOf(int classID, int member, int index, int generation, const char *operation);
-    // Member values and int arrays of one part.
-    void freeStorage(Object *object);
     // The override entries for every method of scope base that this class's
     // scope has with the same name and count under another id.
     void addOverrides(int baseID);
 };
 
-struct UserClass::Object : public FixedPool<UserClass::Object, 128> {
+// A part lives in one block with its members, its member array ids (the
+// current ones, then the ones the part made and owns) and its function
+// table, all sized when the part is made.
+struct UserClass::Object {
     int references = 0;
     int generation = 0;
     int baseIndex = -1;
     int baseGeneration = -1;
     Variable *members = nullptr;
     int *arrayIDs = nullptr;
-    int *ownedArrayIDs = nullptr;
     int *functions = nullptr;
+    int16_t numMembers = 0;
+    int16_t numArrays = 0;
+    int numFunctions = 0;
+
+    int *ownedArrayIDs() const { return arrayIDs ? arrayIDs + numArrays : nullptr; }
+    // A part with default members (int 0), array ids and function entries
+    // left to the caller; null when no memory could be had.
+    static Object *make(int numMembers, int numArrays, int numFunctions);
+    // Destroys the members (which lets go of what they hold) and gives the
+    // block back.
+    static void destroy(Object *object);
 };
 
 // Inline: every copy of a handle and every member access asks it.

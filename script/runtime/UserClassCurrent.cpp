@@ -24,8 +24,15 @@ struct PartChain {
 };
 
 NameSpace *scopeOf(UserClass *record) {
-    NameSpace::ClassEntry *entry = findClassEntry(record->interpreter, record->classID);
-    return entry ? entry->space : nullptr;
+    UserClass::ScopeCache &cache = record->bodyScope;
+    const uint32_t version = NameSpace::treeVersion();
+    if (cache.treeVersion != version || cache.classID != record->classID) {
+        NameSpace::ClassEntry *entry = findClassEntry(record->interpreter, record->classID);
+        cache.scope = entry ? entry->space : nullptr;
+        cache.treeVersion = version;
+        cache.classID = record->classID;
+    }
+    return cache.scope;
 }
 
 // The class scope's own storage when object is null, else the part's.

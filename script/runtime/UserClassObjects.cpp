@@ -12,35 +12,33 @@ namespace Orvanel {
 // in this table. Member arrays are entered unconstructed: the class's member
 // initialiser code constructs them.
 std::pair<int, int> UserClass::createObject() {
-    Object *object = new Object();
+    const int numMembers = memberVariables.size(), numArrays = memberArrays.size();
+    Object *object = Object::make(numMembers, numArrays, functionAddresses.size());
     if (!object) throwError("UserClass::createObject(): can't allocate memory\n");
     object->generation = nextGeneration++;
     if (UserClass *base = getBase()) {
-        std::pair<int, int> part = base->createObject();
+        std::pair<int, int> part;
+        try {
+            part = base->createObject();
+        } catch (...) {
+            Object::destroy(object);
+            throw;
+        }
         object->baseIndex = part.first;
         object->baseGeneration = part.second;
     }
-    if (int count = memberVariables.size()) {
-        object->members = new Variable[count];
-        for (int i = 0; i < count; i++) {
-            object->members[i].setType(memberVariables[i].type);
-            object->members[i].setClassID(memberVariables[i].classID);
-        }
+    for (int i = 0; i < numMembers; i++) {
+        object->members[i].setType(memberVariables[i].type);
+        object->members[i].setClassID(memberVariables[i].classID);
     }
-    if (int count = memberArrays.size()) {
-        object->arrayIDs = new int[count];
-        object->ownedArrayIDs = new int[count];
-        for (int i = 0; i < count; i++) {
-            UserArray *array = new UserArray();
-            array->elementType = memberArrays[i].type;
-            array->classID = memberArrays[i].classID;
-            object->arrayIDs[i] = object->ownedArrayIDs[i] = interpreter->addUserArray(array);
-        }
+    int *owned = object->ownedArrayIDs();
+    for (int i = 0; i < numArrays; i++) {
+        UserArray *array = new UserArray();
+        array->elementType = memberArrays[i].type;
+        array->classID = memberArrays[i].classID;
+        object->arrayIDs[i] = owned[i] = interpreter->addUserArray(array);
     }
-    if (int count = functionAddresses.size()) {
-        object->functions = new int[count];
-        for (int i = 0; i < count; i++) object->functions[i] = functionAddresses[i];
-    }
+    for (int i = 0; i < object->numFunctions; i++) object->functions[i] = functionAddresses[i];
     int index;
     if (freeIndices.size()) {
         index = freeIndices[freeIndices.size() - 1];
@@ -60,12 +58,11 @@ void UserClass::destructor(int index, int generation) {
     Object *object = findObject(index, generation, "destructor");
     if (!object) return;
     if (UserClass *base = getBase()) base->destructor(object->baseIndex, object->baseGeneration);
-    for (int i = 0; i < memberArrays.size() && object->ownedArrayIDs; i++)
-        interpreter->removeUserArray(object->ownedArrayIDs[i]);
+    const int *owned = object->ownedArrayIDs();
+    for (int i = 0; i < memberArrays.size() && i < object->numArrays; i++) interpreter->removeUserArray(owned[i]);
     freeIndices.append(index);
     objects[index] = nullptr;
-    freeStorage(object);
-    delete object;
+    Object::destroy(object);
 }
 
 }  // namespace Orvanel

@@ -73,7 +73,7 @@ void UserClass::saveState(Stream *stream) {
         for (int i = 0; i < memberVariables.size(); i++) object->members[i].saveState(stream);
         for (int i = 0; i < memberArrays.size(); i++) {
             stream->writeInt(object->arrayIDs[i]);
-            stream->writeInt(object->ownedArrayIDs[i]);
+            stream->writeInt(object->ownedArrayIDs()[i]);
         }
         for (int i = 0; i < functionAddresses.size(); i++) stream->writeInt(object->functions[i]);
     }
@@ -125,30 +125,20 @@ void UserClass::restoreState(Stream *stream) {
         if (stream->readUChar() == 0) continue;
         // Each object needs its fields, members, arrays and functions.
         StateBounds::count(stream, 1, 16 + 2 * numMembers + 8 * numArrays + 4 * numFunctions, 1, BAD_DATA);
-        Object *object = new Object();
+        Object *object = Object::make(numMembers, numArrays, numFunctions);
         if (!object) throwStateError("UserClass::restoreState(): can't allocate memory\n");
         slot = object;
         object->references = stream->readInt();
         object->generation = stream->readInt();
         object->baseIndex = stream->readInt();
         object->baseGeneration = stream->readInt();
-        if (numMembers > 0) {
-            object->members = new Variable[numMembers];
-            for (int i = 0; i < numMembers; i++) object->members[i].restoreState(stream);
+        for (int i = 0; i < numMembers; i++) object->members[i].restoreState(stream);
+        int *owned = object->ownedArrayIDs();
+        for (int i = 0; i < numArrays; i++) {
+            object->arrayIDs[i] = StateBounds::index(stream->readInt(), -1, owner->userArrays.size(), BAD_DATA);
+            owned[i] = StateBounds::index(stream->readInt(), -1, owner->userArrays.size(), BAD_DATA);
         }
-        if (numArrays > 0) {
-            object->arrayIDs = new int[numArrays];
-            object->ownedArrayIDs = new int[numArrays];
-            for (int i = 0; i < numArrays; i++) {
-                object->arrayIDs[i] = StateBounds::index(stream->readInt(), -1, owner->userArrays.size(), BAD_DATA);
-                object->ownedArrayIDs[i] =
-                    StateBounds::index(stream->readInt(), -1, owner->userArrays.size(), BAD_DATA);
-            }
-        }
-        if (numFunctions > 0) {
-            object->functions = new int[numFunctions];
-            for (int i = 0; i < numFunctions; i++) object->functions[i] = stream->readInt();
-        }
+        for (int i = 0; i < numFunctions; i++) object->functions[i] = stream->readInt();
     }
     // A free index must name an empty slot: a live one would be handed out twice.
     freeIndices.resize(readCount(stream, 4));

@@ -283,6 +283,58 @@ TEST_F(UserClassRuntime, ConstructionRunsInitialisersThenBaseConstructorsThenThe
     EXPECT_EQ(top(), before);
 }
 
+// The class record keeps the constructor of each argument count and its
+// body scope between objects. A constructor added after a `new` of that
+// count failed, and a body scope made anew (as a recompile or a restore of
+// the compiled state makes it, a new scope the class entry then names) are
+// found by the next `new` and the next entry.
+TEST_F(UserClassRuntime, ClassCachesFollowNewConstructorsAndNewScopes) {
+    const int a = declareClass("A");
+    const int ax = member(a, "ax");
+    method(a, "__A__", 0);
+    noteConstant(1);
+    emit({OP_RET0});
+    record(a)->finish();
+    const int before = top();
+    auto build = [&](int numArgs) {
+        for (int i = 0; i < numArgs; i++) stack().push(intValue(40 + i));
+        Variable result;
+        interpreter.user_class_constructor(result, a, numArgs, context);
+        return result;
+    };
+    build(0);
+    EXPECT_EQ(thrown([&] { build(1); }),
+              "Interpreter::user_class_constructor(): can't find \"" + name(a) + "\" constructor with 1 arguments\n");
+    stack().setTop(before);
+
+    std::vector<int> parameters;
+    method(a, "__A__", 1, &parameters);
+    emit({OP_PUSHVAR, parameters[0], OP_CALLEFP, note, OP_RET0});
+    record(a)->finish();
+    build(1);
+    EXPECT_EQ(notes(), ints({1, 40}));
+
+    NameSpace *old = scopeOf(a);
+    NameSpace *fresh = new NameSpace(global, "A");
+    fresh->classID = a;
+    entryOf(a).space = fresh;
+    const int freshX = member(a, "ax");
+    method(a, "__A__", 0);
+    noteConstant(2);
+    emit({OP_RET0});
+    record(a)->finish();
+    const Variable object = build(0);
+    EXPECT_EQ(notes(), ints({1, 40, 2}));
+    const Variable::Handle &h = object.payload.handle;
+    record(a)->enterObject(h.object, h.instance, context);
+    EXPECT_EQ(&valueOf(freshX), &record(a)->getObjectPointer(a, h.object, h.instance)->members[0]);
+    EXPECT_EQ(interpreter.nameSpaceVariables[old->id], old->values.get()) << "the old scope keeps its own storage";
+    record(a)->get_object(h.object, h.instance, context);
+    EXPECT_EQ(&valueOf(freshX), fresh->values.get());
+    (void)ax;
+    EXPECT_EQ(top(), before);
+}
+
 // A constructor that builds its own class keeps its locals: n, x = n,
 // new R(n - 1) while n > 0, then note(x).
 TEST_F(UserClassRuntime, AConstructorThatBuildsItsOwnClassKeepsItsLocals) {

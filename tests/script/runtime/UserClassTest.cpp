@@ -77,7 +77,7 @@ TEST_F(UserClassTest, FreeingRemovesTheDeepestBasePartFirstWithItsOwnedArrays) {
     auto [index, generation] = record(c)->createObject();
     UserClass::Object *object = record(c)->getObjectPointer(c, index, generation);
     EXPECT_EQ(object->arrayIDs[0], 5);
-    EXPECT_EQ(object->ownedArrayIDs[0], 5);
+    EXPECT_EQ(object->ownedArrayIDs()[0], 5);
     UserArray *member = interpreter.getUserArray(3);
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(member->type, UserArray::UNDEFINED);

@@ -1,0 +1,161 @@
+#include "script/runtime/PartStorage.h"
+
+#include <cstdint>
+#include <new>
+
+#include "core/SpinLock.h"
+
+#if defined(__linux__) && !defined(ORVANEL_MALLOC_ALLOCATOR)
+#include <sys/mman.h>
+#define ORVANEL_PART_HUGE_PAGES 1
+#endif
+
+namespace Orvanel {
+
+namespace {
+
+constexpr size_t LISTS = PartStorage::MAX_POOLED / PartStorage::GRANULE + 1;
+// The first region is small so that a script with a few objects keeps a
+// small footprint; each next one doubles up to the huge-page size.
+constexpr size_t FIRST_REGION = 64 * 1024;
+constexpr size_t HUGE_REGION = 2 * 1024 * 1024;
+
+// Each region starts with this header; blocks follow it.
+struct Region {
+    Region *next;
+    size_t bytes;
+    bool mapped;  // from mmap (huge-page advice) rather than the global allocator
+};
+constexpr size_t REGION_HEADER = (sizeof(Region) + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);
+
+// Constant-initialised and never destroyed, like the other pools: parts can
+// outlive static destruction when an Interpreter is torn down late.
+struct State {
+    SpinLock lock;
+    void *free[LISTS];  // per size, a chain through each free block's first word
+    char *bump;
+    char *end;
+    Region *regions;
+    size_t nextRegion;
+    long live;
+    int numRegions;
+};
+constinit State state{};
+
+#ifndef ORVANEL_MALLOC_ALLOCATOR
+
+#ifdef ORVANEL_PART_HUGE_PAGES
+// A HUGE_REGION-aligned region with huge-page advice: one fault maps 2 MB
+// instead of 4 KB. Over-maps by one region and trims the ends.
+Region *mapRegion() {
+    void *mapped = mmap(nullptr, 2 * HUGE_REGION, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + HUGE_REGION - 1) & ~(HUGE_REGION - 1);
+    if (aligned > start) munmap(mapped, aligned - start);
+    if (aligned + HUGE_REGION < start + 2 * HUGE_REGION)
+        munmap(reinterpret_cast<void *>(aligned + HUGE_REGION), start + 2 * HUGE_REGION - aligned - HUGE_REGION);
+    madvise(reinterpret_cast<void *>(aligned), HUGE_REGION, MADV_HUGEPAGE);
+    Region *region = reinterpret_cast<Region *>(aligned);
+    region->mapped = true;
+    return region;
+}
+#endif
+
+// Called with the lock held. The tail of the previous region (less than
+// one block) is left unused.
+bool addRegion() {
+    size_t bytes = state.nextRegion ? state.nextRegion : FIRST_REGION;
+    Region *region = nullptr;
+#ifdef ORVANEL_PART_HUGE_PAGES
+    if (bytes >= HUGE_REGION) region = mapRegion();
+#endif
+    if (!region) {
+        region = static_cast<Region *>(::operator new(bytes, std::nothrow));
+        if (!region) return false;
+        region->mapped = false;
+    }
+    region->bytes = bytes;
+    region->next = state.regions;
+    state.regions = region;
+    state.numRegions++;
+    state.bump = reinterpret_cast<char *>(region) + REGION_HEADER;
+    state.end = reinterpret_cast<char *>(region) + bytes;
+    state.nextRegion = bytes < HUGE_REGION ? 2 * bytes : HUGE_REGION;
+    return true;
+}
+
+void releaseRegions() {
+    for (Region *region = state.regions; region;) {
+        Region *next = region->next;
+#ifdef ORVANEL_PART_HUGE_PAGES
+        if (region->mapped) {
+            munmap(region, region->bytes);
+            region = next;
+            continue;
+        }
+#endif
+        ::operator delete(region);
+        region = next;
+    }
+    for (void *&list : state.free) list = nullptr;
+    state.regions = nullptr;
+    state.bump = state.end = nullptr;
+    state.nextRegion = 0;
+    state.numRegions = 0;
+}
+#endif
+
+}  // namespace
+
+void *PartStorage::allocate(size_t bytes) {
+#ifdef ORVANEL_MALLOC_ALLOCATOR
+    // Every block on its own, so that memory checkers see each part.
+    void *block = ::operator new(bytes, std::nothrow);
+    if (block) __atomic_add_fetch(&state.live, 1, __ATOMIC_RELAXED);
+    return block;
+#else
+    if (bytes > MAX_POOLED) {
+        void *block = ::operator new(bytes, std::nothrow);
+        if (block) __atomic_add_fetch(&state.live, 1, __ATOMIC_RELAXED);
+        return block;
+    }
+    SpinLockGuard guard(&state.lock);
+    void *&list = state.free[bytes / GRANULE];
+    void *block = list;
+    if (block) {
+        list = *static_cast<void **>(block);
+    } else {
+        if (static_cast<size_t>(state.end - state.bump) < bytes && !addRegion()) return nullptr;
+        block = state.bump;
+        state.bump += bytes;
+    }
+    __atomic_add_fetch(&state.live, 1, __ATOMIC_RELAXED);
+    return block;
+#endif
+}
+
+void PartStorage::deallocate(void *block, size_t bytes) {
+    if (!block) return;
+#ifndef ORVANEL_MALLOC_ALLOCATOR
+    if (bytes <= MAX_POOLED) {
+        SpinLockGuard guard(&state.lock);
+        void *&list = state.free[bytes / GRANULE];
+        *static_cast<void **>(block) = list;
+        list = block;
+        if (__atomic_sub_fetch(&state.live, 1, __ATOMIC_RELAXED) == 0) releaseRegions();
+        return;
+    }
+#endif
+    __atomic_sub_fetch(&state.live, 1, __ATOMIC_RELAXED);
+    ::operator delete(block);
+}
+
+long PartStorage::getNumBlocks() { return __atomic_load_n(&state.live, __ATOMIC_RELAXED); }
+
+int PartStorage::getNumRegions() {
+    SpinLockGuard guard(&state.lock);
+    return state.numRegions;
+}
+
+}  // namespace Orvanel
