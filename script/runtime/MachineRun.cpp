@@ -35,6 +35,16 @@ UserArray *arrayOf(Interpreter *interpreter, int id) {
     return array;
 }
 
+// setInt without a call where the value holds no object reference.
+inline void storeInt(Variable &value, int number) {
+    if (value.type <= Variable::PALETTE) {
+        value.type = Variable::INT;
+        value.scalar.i = number;
+    } else {
+        value.setInt(number);
+    }
+}
+
 // Counts the runs nested on the calling thread for the life of one run.
 class NestedRun {
 public:
@@ -161,6 +171,25 @@ void Machine::run(int address, ExecutionContext *context) {
         } else {                                    \
             call;                                   \
         }                                           \
+    } while (0)
+
+// A jump to code address target. A loop's jump back lands on its test, most
+// often `jltvv` or `jltvc` of two ints: that test runs here, and anything
+// else is dispatched as usual. A jump onto the test itself runs it alone.
+#define JUMP_TO_TEST(target)                                                                   \
+    do {                                                                                       \
+        const int *test = code + (target);                                                     \
+        const int testOp = opcodeOf(test[0]);                                                  \
+        if (testOp == OP_JLTVV || testOp == OP_JLTVC) {                                        \
+            const Variable &left = VAR(test[1]);                                               \
+            const Variable &right = testOp == OP_JLTVV ? VAR(test[2]) : CONST(test[2]);        \
+            if (NumberArithmetic::bothInts(left, right)) {                                     \
+                pc = left.scalar.i < right.scalar.i ? code + test[3] : test + 4;               \
+                DISPATCH();                                                                    \
+            }                                                                                  \
+        }                                                                                      \
+        pc = test;                                                                             \
+        DISPATCH();                                                                            \
     } while (0)
 
     ORVANEL_TABLES();
@@ -543,6 +572,8 @@ op_DEC:
 op_INCVAR : {
     Variable &value = VAR(OPERAND(0));
     if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(value)) value.inc();
+    // A loop's step and its jump back run as one.
+    if (opcodeOf(pc[1]) == OP_JMP) JUMP_TO_TEST(pc[2]);
     NEXT(1);
 }
 op_DECVAR : {
@@ -650,27 +681,42 @@ op_DECVAR : {
             APPLY(relateLeft, out = (relateLeft relation relateRight)); \
         }                                                               \
     } while (0)
+// A comparison followed by jz or jnz (a condition the optimiser could not
+// fuse) runs the branch as well: the int is left in the popped slot as the
+// pair leaves it. A jump onto the branch itself runs it alone.
+#define BRANCH_AHEAD(result, count)                                     \
+    do {                                                                \
+        const int following = opcodeOf(pc[count]);                      \
+        if (following == OP_JZ || following == OP_JNZ) {                \
+            stack.pop();                                                \
+            if (((result) != 0) == (following == OP_JNZ)) JUMP(pc[(count) + 1]); \
+            NEXT((count) + 2);                                          \
+        }                                                               \
+    } while (0)
 #define COMPARE_FORMS(OP, relation)                     \
     op_##OP : {                                         \
         const Variable &x = stack.pop();                \
         Variable &y = stack.top();                      \
         int result;                                     \
         RELATE(relation, result, y, x);                 \
-        y.setInt(result);                               \
+        storeInt(y, result);                            \
+        BRANCH_AHEAD(result, 0);                        \
         NEXT(0);                                        \
     }                                                   \
     op_##OP##V : {                                      \
         Variable &x = stack.top();                      \
         int result;                                     \
         RELATE(relation, result, x, VAR(OPERAND(0)));   \
-        x.setInt(result);                               \
+        storeInt(x, result);                            \
+        BRANCH_AHEAD(result, 1);                        \
         NEXT(1);                                        \
     }                                                   \
     op_##OP##C : {                                      \
         Variable &x = stack.top();                      \
         int result;                                     \
         RELATE(relation, result, x, CONST(OPERAND(0))); \
-        x.setInt(result);                               \
+        storeInt(x, result);                            \
+        BRANCH_AHEAD(result, 1);                        \
         NEXT(1);                                        \
     }
 #define BRANCH_FORMS(OP, relation)                     \
@@ -714,11 +760,12 @@ op_DECVAR : {
     ORVANEL_RELATIONS(BRANCH_FORMS)
 #undef RELATE
 #undef COMPARE_FORMS
+#undef BRANCH_AHEAD
 #undef BRANCH_FORMS
 
     // Jumps.
 op_JMP:
-    JUMP(OPERAND(0));
+    JUMP_TO_TEST(OPERAND(0));
 // The int a comparison leaves is tested inline.
 #define TRUTH(value) ((value).type == Variable::INT ? (value).scalar.i : (value).getIntSafe())
 op_JZ : {
@@ -758,7 +805,7 @@ op_RET : {
 op_RET0 : {
     const Frame &frame = calls.frames[calls.depth];
     if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack, carry);
-    stack.push().setInt(0);
+    storeInt(stack.push(), 0);
     if (calls.depth == 0) return;
     calls.depth--;
     RESUME();
@@ -839,6 +886,7 @@ op_BREAKPOINT:
 #undef ARRAY
 #undef LEAVE_LEVEL
 #undef RESUME
+#undef JUMP_TO_TEST
 #undef APPLY
 }
 
