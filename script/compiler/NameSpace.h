@@ -201,6 +201,20 @@ public:
     // The count of those changes so far: a cache of what a scope tree
     // answers is current while this stays the same.
     static uint32_t treeVersion() { return treeGeneration.load(std::memory_order_relaxed); }
+    // The spill of a recursive call, flattened: the values of this scope and
+    // its nested blocks, and the array ids of this scope and every nested
+    // scope, in push order. Rebuilt when any scope tree of the process has
+    // changed since (a scope made, filled, restored or deleted), so that a
+    // call walks no tree. The machine's call path reads it directly.
+    struct SpillPlan {
+        Vector<Variable *> values;
+        Vector<int *> arrayIDs;
+        uint32_t generation = 0;
+    };
+    const SpillPlan &spillPlan() {
+        if (__builtin_expect(spill.generation != treeVersion(), 0)) rebuildSpill();
+        return spill;
+    }
     void pushVariables(VariableStack &stack);
     void popVariables(VariableStack &stack);
     void pushArrays(VariableStack &stack);
@@ -273,17 +287,7 @@ private:
                const char *kind);
     void appendFullName(String &out) const;
     [[gnu::noinline]] void checkOwn();
-    // The spill of a recursive call, flattened: the values of this scope and
-    // its nested blocks, and the array ids of this scope and every nested
-    // scope, in push order. Rebuilt when any scope tree of the process has
-    // changed since (a scope made, filled, restored or deleted), so that a
-    // call walks no tree.
-    struct SpillPlan {
-        Vector<Variable *> values;
-        Vector<int *> arrayIDs;
-        uint32_t generation = 0;
-    };
-    const SpillPlan &spillPlan();
+    void rebuildSpill();
     void collectSpill(SpillPlan &plan, bool values);
     // Bumped by every change of any scope tree; 0 is never current.
     static std::atomic<uint32_t> treeGeneration;

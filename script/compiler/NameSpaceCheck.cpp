@@ -85,16 +85,13 @@ void NameSpace::checkOwn() {
 
 std::atomic<uint32_t> NameSpace::treeGeneration{1};
 
-const NameSpace::SpillPlan &NameSpace::spillPlan() {
+void NameSpace::rebuildSpill() {
     const uint32_t current = treeGeneration.load(std::memory_order_relaxed);
-    if (spill.generation != current) {
-        spill.values.clear();
-        spill.arrayIDs.clear();
-        collectSpill(spill, true);
-        collectSpill(spill, false);
-        spill.generation = current;
-    }
-    return spill;
+    spill.values.clear();
+    spill.arrayIDs.clear();
+    collectSpill(spill, true);
+    collectSpill(spill, false);
+    spill.generation = current;
 }
 
 // Values come from nested blocks only (functions and classes nested in a

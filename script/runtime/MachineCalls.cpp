@@ -8,6 +8,7 @@
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/MachineActivation.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 
@@ -39,12 +40,19 @@ void Machine::callFunction(CallStack &calls, int functionID, VariableStack &stac
     pushFrame(calls, &function, getEntryAddress(functionID));
 }
 
-// Every local lives in the function scope's one set of values, so a second
-// activation parks the first one's values on the stack. The arguments of the
-// new call stay on top: they are moved into the parameter records' value
-// slots meanwhile, first argument first, and pushed back last first.
 void Machine::enterFunction(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack) {
-    if (function.depth++ == 0) return;
+    MachineActivation::enter(function, numArguments, stack);
+}
+
+void Machine::leaveFunction(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack) {
+    Variable carry;
+    MachineActivation::leave(interpreter, function, keepResult, stack, carry);
+}
+
+// The arguments of the new call stay on top: they are moved into the
+// parameter records' value slots meanwhile, first argument first, and pushed
+// back last first.
+void MachineActivation::spillGeneral(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack) {
     NameSpace::Argument *arguments = function.arguments.get();
     for (int i = 0; i < numArguments; i++) arguments[i].value.set(stack.pop());
     function.space->pushVariables(stack);
@@ -56,8 +64,8 @@ void Machine::enterFunction(NameSpace::FunctionEntry &function, int numArguments
 // this activation wrote through a by-reference parameter: those values are
 // kept in the parameter records across the restore. The result is moved
 // aside rather than copied, so a return allocates nothing.
-void Machine::leaveFunction(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack) {
-    if (--function.depth <= 0) return;
+void MachineActivation::restoreGeneral(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult,
+                                       VariableStack &stack) {
     NameSpace::Argument *arguments = function.arguments.get();
     const int count = function.arguments.size();
     for (int i = 0; i < count; i++)

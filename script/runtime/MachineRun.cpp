@@ -16,6 +16,7 @@
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/MachineActivation.h"
 #include "script/runtime/MachineInPlace.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
@@ -34,6 +35,16 @@ UserArray *arrayOf(Interpreter *interpreter, int id) {
     UserArray *array = interpreter->getUserArray(id);
     if (!array) throwError("Machine::run(): bad array id %d\n", id);
     return array;
+}
+
+// setInt without a call where the value holds no object reference.
+inline void storeInt(Variable &value, int number) {
+    if (value.type <= Variable::PALETTE) {
+        value.type = Variable::INT;
+        value.scalar.i = number;
+    } else {
+        value.setInt(number);
+    }
 }
 
 // Counts the runs nested on the calling thread for the life of one run.
@@ -103,45 +114,54 @@ void Machine::run(int address, ExecutionContext *context) {
     calls.frames[0] = Frame{nullptr, address};
     // Destroyed with the run, also when an error leaves it.
     Variable scratch[3];
+    // A return's number result while the caller's locals come back.
+    Variable carry;
 
-    const int *code;
+    // The code pointer pc walks the code vector itself (one register, no
+    // index arithmetic per operand); where the vector may have moved it is
+    // carried over by its offset from the old base.
+    const int *code = self->code.get();
+    const int *pc = code + address;
     Variable *constants;
     Variable **variables;
     int **arrays;
-    int position = address;
-    int word = 0;
 
-#define ORVANEL_REFRESH()                                                              \
-    (code = self->code.get(), constants = self->constants.get(),                       \
-     variables = self->nameSpaceVariables.get(), arrays = self->nameSpaceArrays.get())
-#define DISPATCH()                   \
-    do {                             \
-        word = code[position++];     \
-        goto *handlers[word & 0xff]; \
+#define ORVANEL_TABLES()                                                                   \
+    (constants = self->constants.get(), variables = self->nameSpaceVariables.get(), \
+     arrays = self->nameSpaceArrays.get())
+#define ORVANEL_REFRESH() \
+    (pc = self->code.get() + (pc - code), code = self->code.get(), ORVANEL_TABLES())
+// The operation word is not kept: a handler that needs it reads pc[-1].
+#define DISPATCH()                  \
+    do {                            \
+        goto *handlers[*pc++ & 0xff]; \
     } while (0)
-#define NEXT(count)          \
-    do {                     \
-        position += (count); \
-        DISPATCH();          \
+#define NEXT(count)    \
+    do {               \
+        pc += (count); \
+        DISPATCH();    \
     } while (0)
-#define JUMP(target)         \
-    do {                     \
-        position = (target); \
-        DISPATCH();          \
+#define JUMP(target)          \
+    do {                      \
+        pc = code + (target); \
+        DISPATCH();           \
     } while (0)
-#define OPERAND(i) code[position + (i)]
+#define OPERAND(i) pc[i]
+// The code address of the operand words of the running operation.
+#define POSITION static_cast<int>(pc - code)
 #define VAR(id) variables[(id) & NameSpace::SCOPE_MASK][static_cast<uint32_t>(id) >> NameSpace::SCOPE_BITS]
 #define CONST(k) constants[k]
 #define ARRAY_ID(id) arrays[(id) & NameSpace::SCOPE_MASK][static_cast<uint32_t>(id) >> NameSpace::SCOPE_BITS]
 #define ARRAY(id) arrayOf(self, ARRAY_ID(id))
 // Leaving the level: where it continues after `count` operand words.
-#define LEAVE_LEVEL(count) (calls.frames[calls.depth].address = position + (count))
+#define LEAVE_LEVEL(count) (calls.frames[calls.depth].address = POSITION + (count))
 // Continues in the current frame after an operation that may have run other code.
-#define RESUME()                                      \
-    do {                                              \
-        ORVANEL_REFRESH();                            \
-        position = calls.frames[calls.depth].address; \
-        DISPATCH();                                   \
+#define RESUME()                                          \
+    do {                                                  \
+        code = self->code.get();                          \
+        ORVANEL_TABLES();                                 \
+        pc = code + calls.frames[calls.depth].address;    \
+        DISPATCH();                                       \
     } while (0)
 // A Variable operation whose left value may be a user-class object runs that
 // class's operator function, which is script code.
@@ -155,12 +175,31 @@ void Machine::run(int address, ExecutionContext *context) {
         }                                           \
     } while (0)
 
-    ORVANEL_REFRESH();
+// A jump to code address target. A loop's jump back lands on its test, most
+// often `jltvv` or `jltvc` of two ints: that test runs here, and anything
+// else is dispatched as usual. A jump onto the test itself runs it alone.
+#define JUMP_TO_TEST(target)                                                                   \
+    do {                                                                                       \
+        const int *test = code + (target);                                                     \
+        const int testOp = opcodeOf(test[0]);                                                  \
+        if (testOp == OP_JLTVV || testOp == OP_JLTVC) {                                        \
+            const Variable &left = VAR(test[1]);                                               \
+            const Variable &right = testOp == OP_JLTVV ? VAR(test[2]) : CONST(test[2]);        \
+            if (NumberArithmetic::bothInts(left, right)) {                                     \
+                pc = left.scalar.i < right.scalar.i ? code + test[3] : test + 4;               \
+                DISPATCH();                                                                    \
+            }                                                                                  \
+        }                                                                                      \
+        pc = test;                                                                             \
+        DISPATCH();                                                                            \
+    } while (0)
+
+    ORVANEL_TABLES();
     DISPATCH();
 
 op_unknown : {
-    const int at = position - 1;
-    throwError("Machine::run(): unknown opcode 0x%02x at 0x%08x address %d\n", word, at, at);
+    const int at = POSITION - 1;
+    throwError("Machine::run(): unknown opcode 0x%02x at 0x%08x address %d\n", pc[-1], at, at);
 }
 
 op_NOP:
@@ -220,7 +259,7 @@ op_PUSHVAR : {
     // `pushvar x; pushvar y (or pushconst k); op; popvar x` is `x op= y`.
     // Each word is read only once the one before shows that it exists (the
     // code check makes every run of straight code end in a jump or return).
-    const int *next = code + position + 1;
+    const int *next = pc + 1;
     const int second = opcodeOf(next[0]);
     // `pushvar o; pushmember` reads the member in place: the copy of the
     // handle would only be counted and released again. Anything the read
@@ -434,18 +473,26 @@ op_CALLADDR : {
     RESUME();
 }
 op_CALLF : {
-    const int function = OPERAND(0);
+    // callFunction, inline: the frame is checked first, so that a call that
+    // cannot be made changes neither the counter nor the stack.
+    if (calls.depth + 1 >= MAX_FRAMES) throwError("Machine::run(): too many nested calls\n");
+    const int id = OPERAND(0);
+    NameSpace *scope = self->nameSpaces[NameSpace::scopeOf(id)];
+    NameSpace::FunctionEntry &function = scope->functions[NameSpace::indexOf(id)];
     LEAVE_LEVEL(1);
-    callFunction(calls, function, stack);
+    MachineActivation::enter(function, function.arguments.size(), stack);
+    Frame &frame = calls.frames[++calls.depth];
+    frame.function = &function;
+    frame.address = scope->functionAddressData[NameSpace::indexOf(id)];
     RESUME();
 }
 op_CALLFD:
     LEAVE_LEVEL(2);
-    do_callfd(position, calls, context);
+    do_callfd(POSITION, calls, context);
     RESUME();
 op_CALLFT:
     LEAVE_LEVEL(2);
-    do_callft(position, calls, context);
+    do_callft(POSITION, calls, context);
     RESUME();
 op_CALLEF:
     LEAVE_LEVEL(1);
@@ -485,15 +532,15 @@ op_CALLUCC : {
 }
 op_CALLUCF:
     LEAVE_LEVEL(3);
-    do_callucf(position, calls, context);
+    do_callucf(POSITION, calls, context);
     RESUME();
 op_CALLUCFV:
     LEAVE_LEVEL(3);
-    do_callucfv(position, calls, context);
+    do_callucfv(POSITION, calls, context);
     RESUME();
 op_CALLTHISV:
     LEAVE_LEVEL(2);
-    do_callthisv(position, calls, context);
+    do_callthisv(POSITION, calls, context);
     RESUME();
 op_CALLECC:
     LEAVE_LEVEL(2);
@@ -510,15 +557,15 @@ op_CALLECFP:
     RESUME();
 op_CALLCCD:
     LEAVE_LEVEL(2);
-    do_callccd(position, calls, context);
+    do_callccd(POSITION, calls, context);
     RESUME();
 op_CALLCFD:
     LEAVE_LEVEL(1);
-    do_callcfd(position, calls, context);
+    do_callcfd(POSITION, calls, context);
     RESUME();
 op_CALLCD:
     LEAVE_LEVEL(0);
-    do_callcd(position, calls, context);
+    do_callcd(POSITION, calls, context);
     RESUME();
 
     // Unary operations on the top value and on variables.
@@ -540,6 +587,8 @@ op_DEC:
 op_INCVAR : {
     Variable &value = VAR(OPERAND(0));
     if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(value)) value.inc();
+    // A loop's step and its jump back run as one.
+    if (opcodeOf(pc[1]) == OP_JMP) JUMP_TO_TEST(pc[2]);
     NEXT(1);
 }
 op_DECVAR : {
@@ -579,7 +628,7 @@ op_DECVAR : {
 // Followed by `popvar` of their first operand they are `x op= y`, run in
 // place where MachineInPlace allows.
 #define IN_PLACE(OP, method, right)                                                 \
-    if (MachineInPlace::storesBack(code + position + 2, OPERAND(0)) &&              \
+    if (MachineInPlace::storesBack(pc + 2, OPERAND(0)) &&              \
         MachineInPlace::slotsFree(stack, 1)) {                                      \
         Variable &target = VAR(OPERAND(0));                                         \
         const Variable &source = right;                                             \
@@ -647,27 +696,42 @@ op_DECVAR : {
             APPLY(relateLeft, out = (relateLeft relation relateRight)); \
         }                                                               \
     } while (0)
+// A comparison followed by jz or jnz (a condition the optimiser could not
+// fuse) runs the branch as well: the int is left in the popped slot as the
+// pair leaves it. A jump onto the branch itself runs it alone.
+#define BRANCH_AHEAD(result, count)                                     \
+    do {                                                                \
+        const int following = opcodeOf(pc[count]);                      \
+        if (following == OP_JZ || following == OP_JNZ) {                \
+            stack.pop();                                                \
+            if (((result) != 0) == (following == OP_JNZ)) JUMP(pc[(count) + 1]); \
+            NEXT((count) + 2);                                          \
+        }                                                               \
+    } while (0)
 #define COMPARE_FORMS(OP, relation)                     \
     op_##OP : {                                         \
         const Variable &x = stack.pop();                \
         Variable &y = stack.top();                      \
         int result;                                     \
         RELATE(relation, result, y, x);                 \
-        y.setInt(result);                               \
+        storeInt(y, result);                            \
+        BRANCH_AHEAD(result, 0);                        \
         NEXT(0);                                        \
     }                                                   \
     op_##OP##V : {                                      \
         Variable &x = stack.top();                      \
         int result;                                     \
         RELATE(relation, result, x, VAR(OPERAND(0)));   \
-        x.setInt(result);                               \
+        storeInt(x, result);                            \
+        BRANCH_AHEAD(result, 1);                        \
         NEXT(1);                                        \
     }                                                   \
     op_##OP##C : {                                      \
         Variable &x = stack.top();                      \
         int result;                                     \
         RELATE(relation, result, x, CONST(OPERAND(0))); \
-        x.setInt(result);                               \
+        storeInt(x, result);                            \
+        BRANCH_AHEAD(result, 1);                        \
         NEXT(1);                                        \
     }
 #define BRANCH_FORMS(OP, relation)                     \
@@ -711,27 +775,35 @@ op_DECVAR : {
     ORVANEL_RELATIONS(BRANCH_FORMS)
 #undef RELATE
 #undef COMPARE_FORMS
+#undef BRANCH_AHEAD
 #undef BRANCH_FORMS
 
     // Jumps.
 op_JMP:
-    JUMP(OPERAND(0));
-op_JZ:
-    if (stack.pop().getIntSafe() == 0) JUMP(OPERAND(0));
+    JUMP_TO_TEST(OPERAND(0));
+// The int a comparison leaves is tested inline.
+#define TRUTH(value) ((value).type == Variable::INT ? (value).scalar.i : (value).getIntSafe())
+op_JZ : {
+    const Variable &value = stack.pop();
+    if (TRUTH(value) == 0) JUMP(OPERAND(0));
     NEXT(1);
-op_JNZ:
-    if (stack.pop().getIntSafe() != 0) JUMP(OPERAND(0));
+}
+op_JNZ : {
+    const Variable &value = stack.pop();
+    if (TRUTH(value) != 0) JUMP(OPERAND(0));
     NEXT(1);
+}
+#undef TRUTH
 op_GOTOD:
     LEAVE_LEVEL(0);
-    do_gotod(position, calls, context);
+    do_gotod(POSITION, calls, context);
     RESUME();
 
     // Leaving levels. A return at depth 0 ends the run with the result on
     // top of the stack; otherwise the caller's level resumes.
 op_YIELD : {
     const int function = OPERAND(0);
-    self->nameSpaces[NameSpace::scopeOf(function)]->functionAddressData[NameSpace::indexOf(function)] = position + 1;
+    self->nameSpaces[NameSpace::scopeOf(function)]->functionAddressData[NameSpace::indexOf(function)] = POSITION + 1;
     goto op_RET;
 }
 op_WAIT:
@@ -740,22 +812,22 @@ op_WAIT:
     return;
 op_RET : {
     const Frame &frame = calls.frames[calls.depth];
-    if (frame.function) leaveFunction(*frame.function, 1, stack);
+    if (frame.function) MachineActivation::leave(self, *frame.function, 1, stack, carry);
     if (calls.depth == 0) return;
     calls.depth--;
     RESUME();
 }
 op_RET0 : {
     const Frame &frame = calls.frames[calls.depth];
-    if (frame.function) leaveFunction(*frame.function, 0, stack);
-    stack.push().setInt(0);
+    if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack, carry);
+    storeInt(stack.push(), 0);
     if (calls.depth == 0) return;
     calls.depth--;
     RESUME();
 }
 op_RETC : {
     const Frame &frame = calls.frames[calls.depth];
-    if (frame.function) leaveFunction(*frame.function, 0, stack);
+    if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack, carry);
     stack.push(CONST(OPERAND(0)));
     if (calls.depth == 0) return;
     calls.depth--;
@@ -781,7 +853,7 @@ op_FORLOOPC : {
     Variable &counter = VAR(OPERAND(0));
     // A step operand of -1 means "no step variable": the step is one.
     const int step = OPERAND(2);
-    const Variable &bound = opcodeOf(word) == OP_FORLOOPV ? VAR(OPERAND(1)) : CONST(OPERAND(1));
+    const Variable &bound = opcodeOf(pc[-1]) == OP_FORLOOPV ? VAR(OPERAND(1)) : CONST(OPERAND(1));
     // An int counter with an int bound and step counts and tests inline.
     if (counter.type == Variable::INT && bound.type == Variable::INT &&
         (step == -1 || VAR(step).type == Variable::INT)) {
@@ -795,7 +867,7 @@ op_FORLOOPC : {
     } else {
         APPLY(counter, counter.add(VAR(step)));
     }
-    const Variable &limit = opcodeOf(word) == OP_FORLOOPV ? VAR(OPERAND(1)) : CONST(OPERAND(1));
+    const Variable &limit = opcodeOf(pc[-1]) == OP_FORLOOPV ? VAR(OPERAND(1)) : CONST(OPERAND(1));
     int less;
     APPLY(counter, less = (counter < limit));
     if (less) JUMP(OPERAND(3));
@@ -817,6 +889,8 @@ op_BREAKPOINT:
     NEXT(1);
 
 #undef ORVANEL_REFRESH
+#undef ORVANEL_TABLES
+#undef POSITION
 #undef DISPATCH
 #undef NEXT
 #undef JUMP
@@ -827,6 +901,7 @@ op_BREAKPOINT:
 #undef ARRAY
 #undef LEAVE_LEVEL
 #undef RESUME
+#undef JUMP_TO_TEST
 #undef APPLY
 }
 

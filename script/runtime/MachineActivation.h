@@ -1,0 +1,97 @@
+#pragma once
+// The active-call counter of a script function and the spill of its running
+// activation, inline for the machine's call and return handlers.
+//
+// Every local lives in the function scope's one set of values, so a second
+// activation parks the first one's values on the stack, below the new call's
+// arguments, and a return of a nested activation puts them back. The general
+// forms (MachineCalls.cpp) move the arguments through the parameter records
+// and the result through a temporary; the fast forms here place the same
+// values in the same slots directly. They apply only where the two cannot be
+// told apart: no slot they overwrite holds an object reference (whose release
+// could let a destructor run at another moment), and, on the way back, a
+// number result and no by-reference parameter. Otherwise, and for every
+// error, the general form runs.
+#include "script/compiler/NameSpace.h"
+#include "script/runtime/Stack.h"
+
+namespace Orvanel {
+
+class Interpreter;
+
+namespace MachineActivation {
+
+// The general forms, which also raise the stack errors.
+void spillGeneral(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack);
+void restoreGeneral(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult,
+                    VariableStack &stack);
+
+// The spill with the arguments moved up over the parked values in place.
+// The parameter records still receive a copy of the arguments, as the
+// general form leaves them. Answers false, having changed nothing, when the
+// fast form does not apply.
+inline bool spillFast(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack) {
+    const NameSpace::SpillPlan &plan = function.space->spillPlan();
+    const int numValues = plan.values.size();
+    const int count = numValues + plan.arrayIDs.size();
+    const int top = stack.getTop();
+    if (numArguments > top + 1 || !stack.hasRoom(count)) return false;
+    for (int i = top + 1; i <= top + count; i++)
+        if (stack[i].type > Variable::PALETTE) return false;
+    NameSpace::Argument *arguments = function.arguments.get();
+    for (int i = 0; i < numArguments; i++) arguments[i].value.set(stack[top - i]);
+    const int base = top + 1 - numArguments;
+    for (int i = numArguments - 1; i >= 0; i--) stack[base + count + i].set(stack[base + i]);
+    Variable *const *values = plan.values.get();
+    for (int i = 0; i < numValues; i++) stack[base + i].set(*values[i]);
+    int *const *arrayIDs = plan.arrayIDs.get();
+    for (int i = numValues; i < count; i++) stack[base + i].setInt(*arrayIDs[i - numValues]);
+    stack.setTop(top + count);
+    return true;
+}
+
+// The restore with a number result carried in `carry` (a value that only
+// ever holds numbers, so it owns no storage). Answers false, having changed
+// nothing, when the fast form does not apply.
+inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack, Variable &carry) {
+    const NameSpace::Argument *arguments = function.arguments.get();
+    for (int i = function.arguments.size() - 1; i >= 0; i--)
+        if (arguments[i].reference && !arguments[i].array) return false;
+    const NameSpace::SpillPlan &plan = function.space->spillPlan();
+    const int numValues = plan.values.size();
+    const int numArrays = plan.arrayIDs.size();
+    if (stack.size() < numValues + numArrays + keepResult) return false;
+    if (keepResult) {
+        const Variable &result = stack.top();
+        if (result.type > Variable::DOUBLE) return false;
+        carry.set(result);
+        stack.drop(1);
+    }
+    int *const *arrayIDs = plan.arrayIDs.get();
+    for (int i = numArrays - 1; i >= 0; i--) {
+        const Variable &id = stack.pop();
+        *arrayIDs[i] = id.type == Variable::INT ? id.scalar.i : id.getIntSafe();
+    }
+    Variable *const *values = plan.values.get();
+    for (int i = numValues - 1; i >= 0; i--) values[i]->set(stack.pop());
+    if (keepResult) stack.push().set(carry);
+    return true;
+}
+
+// One more active call of the function, the numArguments values on top
+// being its arguments.
+inline void enter(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack) {
+    if (function.depth++ == 0) return;
+    if (!spillFast(function, numArguments, stack)) spillGeneral(function, numArguments, stack);
+}
+
+// One active call less; keepResult keeps the top value above the restored
+// locals.
+inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack,
+                  Variable &carry) {
+    if (--function.depth <= 0) return;
+    if (!restoreFast(function, keepResult, stack, carry)) restoreGeneral(interpreter, function, keepResult, stack);
+}
+
+}  // namespace MachineActivation
+}  // namespace Orvanel
