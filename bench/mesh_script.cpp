@@ -5,12 +5,10 @@
 
 #include <string>
 
-#include "bench/support/ScriptFile.h"
+#include "bench/support/ScriptCycles.h"
 #include "core/math/MatrixFormulas.h"
 #include "geometry/Curve2d.h"
 #include "geometry/Mesh.h"
-#include "script/runtime/Interpreter.h"
-#include "script/values/Variable.h"
 
 using namespace Orvanel;
 using namespace Orvanel::Math;
@@ -88,16 +86,7 @@ void scriptCalls(benchmark::State &state, const char *body) {
                     "}\n"
                     "float cycle() { float n = 0.0f; for (int i = 0; i < 1000; i++) { ") +
         body + " } return n; }\n";
-    OrvanelBench::ScriptFile file(text);
-    Interpreter interpreter;
-    if (file.path.empty() || !interpreter.load(file.path.c_str())) {
-        state.SkipWithError("the script did not load");
-        return;
-    }
-    Variable result;
-    interpreter.runFunctionByName(result, "setup");
-    for (auto _ : state) interpreter.runFunctionByName(result, "cycle");
-    state.SetItemsProcessed(state.iterations() * CALLS);
+    OrvanelBench::runScriptCycles(state, text, CALLS, "setup");
 }
 BENCHMARK_CAPTURE(scriptCalls, vertexPair, "vec3 v = mesh.getVertex(i, 0); mesh.setVertex(i, vec3(v.y, v.x, v.z), 0);");
 BENCHMARK_CAPTURE(scriptCalls, frameMatrices, "mesh.getAnimationFrame(0, 0, frame);");
