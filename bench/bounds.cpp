@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/ScriptFile.h"
+#include "bench/support/ScriptCycles.h"
 #include "core/math/Bounds.h"
 #include "script/runtime/Interpreter.h"
 #include "script/values/Variable.h"
@@ -113,15 +113,7 @@ void scriptCalls(benchmark::State &state, const char *body) {
                                          "int cycle() { int n = 0; for (int i = 0; i < 1000; i++) { vec3 p = "
                                          "vec3(i % 3 - 1, 0.5, 0.25); ") +
                              body + " } return n; }\n";
-    OrvanelBench::ScriptFile file(text);
-    Interpreter interpreter;
-    if (file.path.empty() || !interpreter.load(file.path.c_str())) {
-        state.SkipWithError("the script did not load");
-        return;
-    }
-    Variable result;
-    for (auto _ : state) interpreter.runFunctionByName(result, "cycle");
-    state.SetItemsProcessed(state.iterations() * SCRIPT_CALLS);
+    OrvanelBench::runScriptCycles(state, text, SCRIPT_CALLS);
 }
 BENCHMARK_CAPTURE(scriptCalls, boxInside, "n += box.inside(p);");
 BENCHMARK_CAPTURE(scriptCalls, sphereInside, "n += sphere.inside(p);");

@@ -1,6 +1,6 @@
 // Index arguments go through the mesh's own checker under the row's name: a
-// bad animation or frame prints "Mesh::<row>(): bad ... %d\n" and the row
-// leaves the arrays and the mesh as they were.
+// bad animation or frame prints "Mesh::<row>(): bad ... %d\n"; a setter then
+// leaves the mesh as it was, a getter leaves its arrays empty.
 #include "corelib/MeshArrays.h"
 
 #include "core/math/MatrixFormulas.h"
@@ -78,7 +78,7 @@ void setAnimationBones(Mesh *mesh, int animation, int array) {
 // Missing parts take the neutral position, rotation and scale; the
 // quaternion is used as stored.
 void getAnimationFrame(Mesh *mesh, int animation, int frame, int transforms) {
-    if (!mesh->checkFrame("getAnimationFrame", animation, frame)) return;
+    if (!mesh->checkFrame("getAnimationFrame", animation, frame)) return elements(transforms).clear();
     const Mesh::AnimationFrame &record = mesh->animations[animation].frames[frame];
     int n = record.positions.size();
     if (record.rotations.size() > n) n = record.rotations.size();
@@ -113,7 +113,10 @@ void setAnimationFrame(Mesh *mesh, int animation, int frame, int transforms) {
 }
 
 void getAnimationFrameParts(Mesh *mesh, int animation, int frame, int positions, int rotations, int scales) {
-    if (!mesh->checkFrame("getAnimationFrame", animation, frame)) return;
+    if (!mesh->checkFrame("getAnimationFrame", animation, frame)) {
+        for (int array : {positions, rotations, scales}) elements(array).clear();
+        return;
+    }
     const Mesh::AnimationFrame &record = mesh->animations[animation].frames[frame];
     storeAll<vec3>(positions, record.positions);
     storeAll<quat>(rotations, record.rotations);

@@ -13,6 +13,12 @@ using Math::vec3;
 using Math::vec4;
 using namespace MatrixFormulas;
 
+quat negated(const quat &q) {
+    quat r;
+    r.x = -q.x, r.y = -q.y, r.z = -q.z, r.w = -q.w;
+    return r;
+}
+
 // The part of t perpendicular to n and the binormal cross(n, T), each from
 // the side the handedness names, so both vectors come out of one cross
 // product with n; then the frame's quaternion in its stored form. A NaN
@@ -26,7 +32,12 @@ quat frameOf(const vec3 &t, const vec3 &n, bool rightHanded) {
         tangent = cross3(n, cross3(t, n));
         binormal = cross3(n, tangent);
     }
-    return MeshFrame::storedTangent(MeshFrame::frameQuat(normalized(tangent), normalized(binormal), n), !rightHanded);
+    quat q = MeshFrame::frameQuat(normalized(tangent), normalized(binormal), n);
+    // Unlike the mesh's own tangent step, a NaN w counts as negative here:
+    // the components are negated with it.
+    if (!(q.w >= 0.0f)) q = negated(q);
+    if (q.w < MeshFrame::MIN_TANGENT_W) q.w = MeshFrame::MIN_TANGENT_W;
+    return rightHanded ? q : negated(q);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include "script/binding/ExternClass.h"
 #include "script/library/BuiltinLibrary.h"
 #include "script/runtime/Interpreter.h"
+#include "tests/corelib/support/ScriptSession.h"
 
 using namespace Orvanel;
+using ScriptSessionTest::ScriptSession;
 
 namespace {
 
@@ -97,6 +99,71 @@ TEST(MeshClass, OrthoTangentFollowsTheFirstCoreGlobal) {
     EXPECT_EQ(interpreter.get_extern_function("orthoTangent", 2, 0), first + 1);
     EXPECT_EQ(interpreter.get_extern_function("orthoTangent", 3, 0), first + 2);
     EXPECT_STREQ(interpreter.get_extern_function_name(first + 3).get(), "re_match");
+}
+
+// A refused array element: the frame setters keep what they wrote before it
+// (the vectors already resized), the bone-list and bone-matrix setters
+// convert everything first and change nothing.
+const char *const ARRAYS = R"(
+Mesh m;
+int setup() {
+    m = new Mesh();
+    m.addBone("a");
+    m.addBone("b");
+    m.setBoneTransform(0, translate(vec3(1, 0, 0)));
+    m.addAnimation("x");
+    m.setNumAnimationFrames(0, 1);
+    int bones[] = (0, 1);
+    m.setAnimationBones(0, bones);
+    return 0;
+}
+int badMatrices() {
+    mat4 t[] = (translate(vec3(1, 2, 3)), "x", translate(vec3(4, 5, 6)));
+    m.setAnimationFrame(0, 0, t);
+    return 0;
+}
+int badPositions() {
+    vec3 p[] = (vec3(7, 7, 7), "x");
+    quat r[] = (quat(vec4(0, 0, 0, 1)));
+    m.setAnimationFrame(0, 0, p, r, p);
+    return 0;
+}
+string frame() {
+    vec3 p[0];
+    quat r[0];
+    vec3 s[0];
+    m.getAnimationFrame(0, 0, p, r, s);
+    return format("%d %d %d %g %g %g", p.size(), r.size(), s.size(), p[0].x, p[1].x, s[0].x);
+}
+int badBones() {
+    int b[] = (1, vec3(1, 1, 1));
+    m.setAnimationBones(0, b);
+    return 0;
+}
+int badTransforms() {
+    mat4 t[] = (mat4(1.0), "x");
+    return m.setBoneTransforms(t);
+}
+string state() {
+    int b[0];
+    m.getAnimationBones(0, b);
+    mat4 t = m.getBoneTransform(0);
+    return format("%d %d %d %g", b.size(), b[0], b[1], t.m03);
+}
+)";
+
+TEST(MeshClass, RefusedArrayElements) {
+    ScriptSession session(ARRAYS);
+    ASSERT_EQ(session.call("setup"), "0");
+    EXPECT_EQ(session.call("badMatrices"), "Variable::getMat4Safe(): can't convert string to mat4\n");
+    // All three resized to 3, entry 0 written, the rest new (zero).
+    EXPECT_EQ(session.call("frame"), "'3 3 3 1 0 1'");
+    EXPECT_EQ(session.call("badPositions"), "Variable::getVec3Safe(): can't convert string to vec3\n");
+    // Positions resized to 2 with entry 0 written; rotations and scales untouched.
+    EXPECT_EQ(session.call("frame"), "'2 3 3 7 0 1'");
+    EXPECT_EQ(session.call("badBones"), "Variable::getIntSafe(): can't convert vec3 to int\n");
+    EXPECT_EQ(session.call("badTransforms"), "Variable::getMat4Safe(): can't convert string to mat4\n");
+    EXPECT_EQ(session.call("state"), "'2 0 1 1'");
 }
 
 }  // namespace
