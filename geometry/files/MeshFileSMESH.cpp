@@ -22,23 +22,6 @@ constexpr int MAX_BONES = 32767;
 // The smallest string record: its length and a lone NUL.
 constexpr int64_t LEAST_STRING = 5;
 
-// 3 x T indices, each of the given width; false when they cannot fit.
-bool readIndices(MeshFileLegacyInput &in, Vector<int> &indices, bool narrow) {
-    int triangles;
-    if (!in.count(triangles, 3 * (narrow ? 2 : 4))) return false;
-    indices.resize(3 * triangles);
-    for (int i = 0; i < indices.size(); i++) indices[i] = narrow ? in.u16() : in.i32();
-    return true;
-}
-
-bool readTexcoords(MeshFileLegacyInput &in, Vector<Math::vec2> &texcoords) {
-    int count;
-    if (!in.count(count, 8)) return false;
-    texcoords.resize(count);
-    for (int i = 0; i < count; i++) texcoords[i] = in.vec2();
-    return true;
-}
-
 // Slots past the stored pairs name no bone.
 void clearSlots(Mesh::Weight &weight, int from) {
     for (int j = from; j < Mesh::MESH_NUM_WEIGHTS; j++) {
@@ -116,7 +99,10 @@ bool MeshFileSMESH::readSkeleton(MeshFileLegacyInput &in, bool name128) {
 
 bool MeshFileSMESH::readFrameCount(MeshFileLegacyInput &in, int64_t recordSize) {
     // A frame always costs the file at least a byte, also without bones, so
-    // that an empty skeleton cannot ask for billions of frames.
+    // that an empty skeleton cannot ask for billions of frames. Limit: a
+    // quantised record of one flag byte still stands for a whole pose, so
+    // those frames take up to 48 bytes per byte of the file here, and as
+    // much again in the mesh's animation.
     const int64_t frameSize = recordSize * bones.size() > 0 ? recordSize * bones.size() : 1;
     if (!in.count(num_frames, frameSize)) return false;
     if (static_cast<int64_t>(num_frames) * bones.size() > Vector<BoneFrame>::MAX_SIZE) return false;
@@ -145,7 +131,7 @@ bool MeshFileSMESH::readSurfaces(MeshFileLegacyInput &in) {
             surface.texcoords_1[i] = in.vec2();
             if (!readWeight(in, surface.weights[i])) return false;
         }
-        if (!readIndices(in, surface.indices, false)) return false;
+        if (!in.indices(surface.indices, false)) return false;
     }
     return true;
 }
@@ -167,8 +153,8 @@ bool MeshFileSMESH::readSurfaces08(MeshFileLegacyInput &in) {
             surface.normals[i] = in.nvec();
             readWeight08(in, surface.weights[i]);
         }
-        if (!readTexcoords(in, surface.texcoords_0) || !readTexcoords(in, surface.texcoords_1)) return false;
-        if (!readIndices(in, surface.indices, vertices <= 65535)) return false;
+        if (!in.texcoords(surface.texcoords_0) || !in.texcoords(surface.texcoords_1)) return false;
+        if (!in.indices(surface.indices, vertices <= 65535)) return false;
     }
     return true;
 }
