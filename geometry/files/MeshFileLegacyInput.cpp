@@ -11,6 +11,22 @@ bool MeshFileLegacyInput::count(int &n, int64_t leastSize) {
     return static_cast<int64_t>(n) * leastSize <= (left < 0 ? 0 : left);
 }
 
+bool MeshFileLegacyInput::indices(Vector<int> &indices, bool narrow) {
+    int triangles;
+    if (!count(triangles, 3 * (narrow ? 2 : 4))) return false;
+    indices.resize(3 * triangles);
+    for (int i = 0; i < indices.size(); i++) indices[i] = narrow ? u16() : i32();
+    return true;
+}
+
+bool MeshFileLegacyInput::texcoords(Vector<Math::vec2> &texcoords) {
+    int n;
+    if (!count(n, 8)) return false;
+    texcoords.resize(n);
+    for (int i = 0; i < n; i++) texcoords[i] = vec2();
+    return true;
+}
+
 String MeshFileLegacyInput::name128() {
     char bytes[128];
     const size_t got = file.read(bytes, 1, sizeof(bytes));

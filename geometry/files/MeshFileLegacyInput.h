@@ -4,6 +4,7 @@
 // checked against the bytes the file still holds.
 #include "core/File.h"
 #include "core/String.h"
+#include "core/Vector.h"
 #include "core/math/Math.h"
 
 namespace Orvanel {
@@ -16,6 +17,11 @@ public:
     // at least leastSize bytes each cannot fit in what is left of the file,
     // answers false: a tiny file must not make the reader allocate gigabytes.
     bool count(int &n, int64_t leastSize);
+    // An int32 triangle count T, then 3 x T indices, uint16 each when narrow,
+    // else int32; false when they cannot fit.
+    bool indices(Vector<int> &indices, bool narrow);
+    // An int32 count, then that many vec2; false when they cannot fit.
+    bool texcoords(Vector<Math::vec2> &texcoords);
     // The text ends at the first NUL, and at byte 127 at the latest.
     String name128();
     float f32() { return file.readFloat(); }

@@ -19,23 +19,6 @@ void skipBounds(MeshFileLegacyInput &in) {
     for (int i = 0; i < BOUNDS_SIZE / 4; i++) in.f32();
 }
 
-// 3 × T indices, each of the given width; false when they cannot fit.
-bool readIndices(MeshFileLegacyInput &in, Vector<int> &indices, bool narrow) {
-    int triangles;
-    if (!in.count(triangles, 3 * (narrow ? 2 : 4))) return false;
-    indices.resize(3 * triangles);
-    for (int i = 0; i < indices.size(); i++) indices[i] = narrow ? in.u16() : in.i32();
-    return true;
-}
-
-bool readTexcoords(MeshFileLegacyInput &in, Vector<Math::vec2> &texcoords) {
-    int count;
-    if (!in.count(count, 8)) return false;
-    texcoords.resize(count);
-    for (int i = 0; i < count; i++) texcoords[i] = in.vec2();
-    return true;
-}
-
 }  // namespace
 
 bool MeshFileMESH::load_mi01(MeshFileLegacyInput &in, bool second_texcoords) {
@@ -57,7 +40,7 @@ bool MeshFileMESH::load_mi01(MeshFileLegacyInput &in, bool second_texcoords) {
             surface.texcoords_0[i] = in.vec2();
             if (second_texcoords) surface.texcoords_1[i] = in.vec2();
         }
-        if (!readIndices(in, surface.indices, false)) return false;
+        if (!in.indices(surface.indices, false)) return false;
     }
     return true;
 }
@@ -83,8 +66,8 @@ bool MeshFileMESH::load_mi08(MeshFileLegacyInput &in) {
             surface.vertices[i] = in.vec3();
             surface.normals[i] = in.nvec();
         }
-        if (!readTexcoords(in, surface.texcoords_0) || !readTexcoords(in, surface.texcoords_1)) return false;
-        if (!readIndices(in, surface.indices, vertices < 65536)) return false;
+        if (!in.texcoords(surface.texcoords_0) || !in.texcoords(surface.texcoords_1)) return false;
+        if (!in.indices(surface.indices, vertices < 65536)) return false;
     }
     return true;
 }

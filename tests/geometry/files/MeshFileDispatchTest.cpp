@@ -16,7 +16,7 @@ TEST_F(MeshFileDispatch, LoadReachesTheReaderOfTheExtension) {
         const char *file;
         const char *reader;  // the reader whose "can't open" message shows, or none
     } cases[] = {{"Model.OBJ", "MeshFileOBJ"}, {"model.obj", "MeshFileOBJ"},   {"model.Obj.bak", nullptr},
-                 {"models.old/box", nullptr},  {"walk.SANIM", nullptr},        {"body.smesh", nullptr},
+                 {"models.old/box", nullptr},  {"walk.SANIM", "MeshFileSMESH"}, {"body.smesh", "MeshFileSMESH"},
                  {"legacy.mesh", "MeshFileMESH"}, {"cloud.ply", "MeshFilePLY"}, {"scene.dae", "MeshFileDAE"},
                  {"noextension", nullptr}};
     for (const Case &c : cases) {
