@@ -477,7 +477,8 @@ public:
     };
     // Level mipmap of one layer, k x k taps `radius` / (k / 2) pixels apart,
     // read bilinearly from the image into dst (that level's size); optionally
-    // only the HSL lightness of the result is kept. Always 1.
+    // only the HSL lightness of the result is kept. Always 1; only uchar,
+    // ushort and float images are read (for others dst is left alone).
     int apply_kernel(uint8_t *dst, int mipmap, int layer, const KernelDescription &kernel, int k, float radius,
                      float gamma, int only_lightness) const;
     int apply_kernel(uint16_t *dst, int mipmap, int layer, const KernelDescription &kernel, int k, float radius,
@@ -571,8 +572,8 @@ private:
     int crossOrPanoramaToCube(Image &result) const;
     // apply_filter's work once the format is a plain one: every layer of a
     // 2D image or array, or the cube crosses.
-    int filter_layers(int mode, int radius, float radius_f, float intensity, float gamma, int mipmap,
-                      int only_lightness);
+    // r is the blur's truncated radius, radius the sharpen's.
+    int filter_layers(int mode, int r, float radius, float intensity, float gamma, int mipmap, int only_lightness);
     int blur_cube(int radius, float gamma);
     // Raw offset of slice z (reduced modulo the level depth) of a level.
     int64_t slice_offset(int z, int64_t offset, int mip) const;
