@@ -10,9 +10,12 @@
 #include <cstring>
 #include <limits>
 
+#include "fuzz/support/ImageShapeFuzz.h"
 #include "image/Image.h"
 
 namespace {
+
+using ImageShapeFuzz::create;
 
 constexpr size_t HEADER = 7;
 constexpr size_t OPERATION = 3;
@@ -24,16 +27,6 @@ struct Input {
     size_t size;
     uint8_t at(size_t i) const { return i < size ? data[i] : 0; }
 };
-
-void create(Image &image, int type, int format, int width, int height, int extent, int mipmaps) {
-    switch (type) {
-        case Image::IMAGE_3D: image.create3D(width, height, extent, format, mipmaps, 0); break;
-        case Image::IMAGE_CUBE: image.createCube(width, height, format, mipmaps, 0); break;
-        case Image::IMAGE_2D_ARRAY: image.create2DArray(width, height, extent, format, mipmaps, 0); break;
-        case Image::IMAGE_CUBE_ARRAY: image.createCubeArray(width, height, extent, format, mipmaps, 0); break;
-        default: image.create2D(width, height, format, mipmaps, 0); break;
-    }
-}
 
 // The block takes the pixel bytes in a cycle (zeros when there are none).
 void fillBlock(Image &image, const uint8_t *bytes, size_t count) {
