@@ -63,7 +63,7 @@ void blurFaces(unsigned char *out, const unsigned char *faces, int64_t chainByte
 // Every buffer is had before anything changes: a failed allocation leaves
 // the image as it was.
 int Image::blur_cube(int radius, float gamma) {
-    const int n = width;
+    const int n = getWidth(0);
     const int64_t faceBytes = getSize(0), chainBytes = getSize() / 6;
     const int elementSize = Orvanel::plainElementSize(format);
     const int C = getPixelSize() / elementSize;

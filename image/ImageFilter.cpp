@@ -69,7 +69,7 @@ int Image::apply_filter(int mode, float radius, float intensity, float gamma, in
         return 0;
     }
     // The cross lays the faces side by side: they must be square.
-    if (type == IMAGE_CUBE && width != height) {
+    if (type == IMAGE_CUBE && getWidth(0) != getHeight(0)) {
         Log::error("Image::apply_filter(): bad cube size %dx%d\n", width, height);
         return 0;
     }

@@ -190,6 +190,16 @@ TEST(ImageFilterTest, CubeBlurKeepsOneLevel) {
     EXPECT_EQ(cube.getSize(), 6 * 4 * 4 * 8);
     h = reinterpret_cast<uint16_t *>(cube.data);
     for (int64_t i = 0; i < cube.getSize() / 2; i++) ASSERT_EQ(Orvanel::Math::half::toFloat(h[i]), 0.25f) << i;
+
+    // Sides of 0 lay out as 1 x 1 faces: they blur as a cube of 1 x 1 faces.
+    Image empty, single;
+    empty.createCube(0, 0, Image::IMAGE_FORMAT_R8);
+    single.createCube(1, 1, Image::IMAGE_FORMAT_R8);
+    for (int i = 0; i < 6; i++) empty.data[i] = single.data[i] = uint8_t(40 * i);
+    ASSERT_EQ(empty.blur(3), 1);
+    ASSERT_EQ(single.blur(3), 1);
+    ASSERT_EQ(empty.getSize(), 6);
+    EXPECT_EQ(bytesOf(empty), bytesOf(single));
 }
 
 }  // namespace
