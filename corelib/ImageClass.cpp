@@ -146,7 +146,8 @@ void addRows(ExternClass<Image> *r) {
     r->addFunction("compare", &Image::compare, ",,,,,,,0");
     r->addFunction("resize", &Image::resize, ",,IMAGE_FILTER_LINEAR");
     r->addFunction("rotate", &Image::rotate);
-    // blur and sharpen
+    r->addFunction("blur", &Image::blur, ",1.0f,0");
+    r->addFunction("sharpen", &Image::sharpen, ",,1.0f,true,0");
     r->addFunction("extrude", &Image::extrude);
     r->addFunction("normalize", &Image::normalize);
     r->addFunction("flipX", &Image::flipX);
@@ -163,7 +164,7 @@ void addRows(ExternClass<Image> *r) {
     r->addFunction("changeRange", static_cast<Remaps>(&Image::changeRange));
     r->addFunction("normalizeRange", &Image::normalizeRange);
     r->addFunction("createMipmaps", &Image::createMipmaps, "IMAGE_FILTER_LINEAR,1.0f");
-    // createMipmapsCubeGGX
+    r->addFunction("createMipmapsCubeGGX", &Image::createMipmapsCubeGGX);
     r->addFunction("removeMipmaps", &Image::removeMipmaps);
     r->addFunction("combineMipmaps", &Image::combineMipmaps);
     r->addFunction("decombineMipmaps", &Image::decombineMipmaps);

@@ -117,8 +117,9 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
     }
     // Classes built elsewhere hold their place with no constructor and no row.
     for (int index = 16; index < 24; index++) {
-        // The bound volumes, OGUID, Palette and Image have their own tests.
-        if (index >= 17 && index <= 22) continue;
+        // The bound volumes, OGUID, Palette, Image and ImageConverter have
+        // their own tests.
+        if (index >= 17 && index <= 23) continue;
         ExternClassBase *record = interpreter.getExternClass(index);
         EXPECT_EQ(record->get_num_constructors(), 0) << CLASS_ORDER[index];
         EXPECT_EQ(record->get_num_functions(), 0) << CLASS_ORDER[index];

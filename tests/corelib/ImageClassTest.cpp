@@ -10,6 +10,7 @@
 #include "core/math/Math.h"
 #include "image/Image.h"
 #include "script/runtime/Interpreter.h"
+#include "tests/corelib/support/LiveObjects.h"
 #include "tests/corelib/support/RowTable.h"
 #include "tests/corelib/support/ScriptSession.h"
 
@@ -96,6 +97,8 @@ std::vector<Row> imageRows() {
         {"compare", 8, ",,,,,,,0", INT},
         {"resize", 3, ",,IMAGE_FILTER_LINEAR", INT},
         {"rotate", 1, "", INT},
+        {"blur", 3, ",1.0f,0", INT},
+        {"sharpen", 5, ",,1.0f,true,0", INT},
         {"extrude", 1, "", INT},
     };
     rows.insert(rows.end(), more.begin(), more.end());
@@ -110,6 +113,7 @@ std::vector<Row> imageRows() {
         {"changeRange", 4, "", NONE},
         {"normalizeRange", 1, "", NONE},
         {"createMipmaps", 2, "IMAGE_FILTER_LINEAR,1.0f", INT},
+        {"createMipmapsCubeGGX", 1, "", INT},
         {"removeMipmaps", 0, "", INT},
         {"combineMipmaps", 0, "", INT},
         {"decombineMipmaps", 0, "", INT},
@@ -199,12 +203,7 @@ TEST(ImageClass, DroppedImagesAreDeleted) {
         "int keep() { kept = new Image(new Image()); return 1; }\n"
         "int drop() { kept = 0; return 1; }\n");
     ExternClassBase *record = session.record("Image");
-    auto live = [record] {
-        int count = 0;
-        for (int i = 0; i < record->get_num_objects(); i++)
-            count += record->get_object(i, record->get_instance(i)) != nullptr;
-        return count;
-    };
+    auto live = [record] { return CoreScriptsTest::liveObjects(record); };
     EXPECT_EQ(session.call("churn"), "1");
     EXPECT_LE(record->get_num_objects(), 3);
     // At most the last loop image, which its frame slot may still hold.
