@@ -23,6 +23,8 @@
 #include "corelib/Curve2dClass.h"
 #include "corelib/FileClass.h"
 #include "corelib/GuidPaletteClass.h"
+#include "corelib/ImageClass.h"
+#include "corelib/ImageConverterClass.h"
 #include "corelib/JsonClass.h"
 #include "corelib/MeshClass.h"
 #include "corelib/PathClass.h"
@@ -146,12 +148,18 @@ void add(Interpreter *interpreter) {
 
     // ---- Image (22) and ImageConverter (23) block ----
     // Image: constructors, its constants, rows. ImageConverter: its
-    // constructor, its constants, rows.
-    auto *image = new ExternClass<PendingCoreClass<22>>();
+    // constructor, its constants, rows. Images and converters that scripts
+    // make go with their last reference (manage flag 1): objects made in a
+    // loop do not pile up.
+    auto *image = new ExternClass<Image>(nullptr, nullptr, nullptr, nullptr, 1);
+    ImageClass::addConstructors(image);
     add(interpreter, CoreConstants::IMAGE);
+    ImageClass::addRows(image);
     interpreter->addExternClass("Image", image);
-    auto *converter = new ExternClass<PendingCoreClass<23>>();
+    auto *converter = new ExternClass<ImageConverter>(nullptr, nullptr, nullptr, nullptr, 1);
+    ImageConverterClass::addConstructor(converter);
     add(interpreter, CoreConstants::IMAGE_CONVERTER);
+    ImageConverterClass::addRows(converter);
     interpreter->addExternClass("ImageConverter", converter);
     // ---- end of the Image and ImageConverter block ----
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <new>
 
+#include "script/binding/ExternArguments.h"
+#include "script/runtime/ThrowError.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel {
@@ -22,6 +24,22 @@ Interpreter *interpreter();
 template <class T>
 void checkOpened(const T *object, const char *message) {
     if (!object || !object->isOpened()) throw message;
+}
+
+// The object a one-value constructor makes: a file name loads (a missing
+// file still gives an object, after the load's message); an object of the
+// class is copied; anything else, the int 0 included, is refused with
+// message (one %s: the value's type name) before anything is allocated. A
+// handle of another class or a deleted one throws from the conversion.
+template <class C>
+C *makeFrom(const Variable &value, const char *message) {
+    if (value.getType() == Variable::STRING) return new C(value.getStringSafe());
+    if (value.getType() == Variable::EXTERN_CLASS) {
+        const C &source = *static_cast<const C *>(
+            ExternConvert::objectRef(interpreter(), value, ExternConvert::pointerType<C>()));
+        return new C(source);
+    }
+    throwError(message, value.getTypeName().get());
 }
 
 // A text result as a script string value.

@@ -19,20 +19,7 @@ using Math::mat4;
 using Math::quat;
 using Math::vec3;
 
-// A file name loads (a missing file still gives an object, after the load's
-// message); an object of the class is copied; anything else, the int 0
-// included, is refused before anything is allocated. A handle of another
-// class or a deleted one throws from the conversion, before the copy.
-template <class C>
-C *makeFrom(const Variable &value, const char *message) {
-    if (value.getType() == Variable::STRING) return new C(const_cast<Variable &>(value).getStringSafe());
-    if (value.getType() == Variable::EXTERN_CLASS) {
-        const C &source = *static_cast<const C *>(
-            ExternConvert::objectRef(CoreSupport::interpreter(), value, ExternConvert::pointerType<C>()));
-        return new C(source);
-    }
-    throwError(message, value.getTypeName().get());
-}
+using CoreSupport::makeFrom;
 
 Path *makePath(const Variable &value) { return makeFrom<Path>(value, "Path::Path(): unknown type of argument (%s)\n"); }
 SplineGraph *makeGraph(const Variable &value) {

@@ -72,6 +72,11 @@ void storeObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &p
     slot.setExternClassObject(interpreter, pointerType, const_cast<void *>(object), 0, 0);
 }
 
+void storeNewObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &pointerType, void *object) {
+    if (!object) return storeObject(interpreter, slot, pointerType, nullptr);
+    slot.setExternClassObject(interpreter, pointerType, object, 1, 1);
+}
+
 // As setExternClassObject, with the entry found or made under the holder.
 void storeSubObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &pointerType, void *object,
                     OrvanelWeakHolder *holder) {

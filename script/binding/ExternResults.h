@@ -27,7 +27,19 @@ void storeObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &p
 void storeSubObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &pointerType, void *object,
                     OrvanelWeakHolder *holder);
 
+// A new object that the script owns from now on: the record keeps it with
+// the objects scripts construct (append) and deletes it with its last
+// reference (manage). A null object gives a null reference of the class.
+void storeNewObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &pointerType, void *object);
+
 }  // namespace ExternConvert
+
+// The result form of a row that makes an object for the script (a clone).
+// Scripts see it as a handle of X's class, as they see an X * result.
+template <class X>
+struct ExternNewObject {
+    X *object;
+};
 
 // The result form of a row that hands out a part of its object (a mesh's
 // volume): the part and the owner's current sub-object holder. Scripts see
@@ -47,6 +59,10 @@ struct ExternResultIdentity {
 };
 template <class X>
 struct ExternResultIdentity<ExternSubObject<X>> {
+    using Type = X *;
+};
+template <class X>
+struct ExternResultIdentity<ExternNewObject<X>> {
     using Type = X *;
 };
 template <class R>
@@ -142,6 +158,13 @@ template <class X>
 struct ExternResult<ExternSubObject<X>> {
     static void store(Interpreter *interpreter, Variable &slot, const ExternSubObject<X> &value) {
         ExternConvert::storeSubObject(interpreter, slot, ExternConvert::pointerType<X>(), value.object, value.holder);
+    }
+};
+
+template <class X>
+struct ExternResult<ExternNewObject<X>> {
+    static void store(Interpreter *interpreter, Variable &slot, const ExternNewObject<X> &value) {
+        ExternConvert::storeNewObject(interpreter, slot, ExternConvert::pointerType<X>(), value.object);
     }
 };
 

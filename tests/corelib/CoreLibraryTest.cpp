@@ -115,12 +115,6 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
             EXPECT_EQ(record->get_constructor_defaults(static_cast<int>(i)).get(), c.defaults[i]) << c.name;
         }
     }
-    // Classes built elsewhere hold their place with no constructor and no row.
-    for (int index = 22; index < 24; index++) {
-        ExternClassBase *record = interpreter.getExternClass(index);
-        EXPECT_EQ(record->get_num_constructors(), 0) << CLASS_ORDER[index];
-        EXPECT_EQ(record->get_num_functions(), 0) << CLASS_ORDER[index];
-    }
 }
 
 // The whole constant table, in registration order after the six axis
