@@ -3,10 +3,6 @@
 // reordered. Each class block runs: constants, constructors, constants,
 // rows, constants, base link, class record, globals. A base link copies a
 // snapshot of the base's table, so a base is complete before it is linked.
-//
-// Classes whose native side is built elsewhere hold their place with a
-// PendingCoreClass<index> record; each has a marked block where its
-// constructors, rows and base link go.
 #include "corelib/CoreLibrary.h"
 
 #include "core/Blob.h"
@@ -26,8 +22,8 @@
 #include "corelib/ImageClass.h"
 #include "corelib/ImageConverterClass.h"
 #include "corelib/JsonClass.h"
+#include "corelib/MeshClass.h"
 #include "corelib/PathClass.h"
-#include "corelib/PendingCoreClass.h"
 #include "corelib/RegExpClass.h"
 #include "corelib/SocketClass.h"
 #include "corelib/StreamClass.h"
@@ -115,9 +111,11 @@ void add(Interpreter *interpreter) {
     // Lightmap modes, constructors, rows, the three flags, then the two
     // global orthoTangent functions.
     add(interpreter, CoreConstants::MESH_LIGHTMAP);
-    auto *mesh = new ExternClass<PendingCoreClass<16>>();
+    auto *mesh = new ExternClass<Mesh>();
+    MeshClass::add(mesh);
     add(interpreter, CoreConstants::MESH_FLAGS);
     interpreter->addExternClass("Mesh", mesh);
+    MeshClass::addFunctions(interpreter);
     // ---- end of the Mesh block ----
 
     // ---- BoundSphere (17), BoundBox (18), BoundFrustum (19) block ----

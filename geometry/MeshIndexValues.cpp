@@ -44,7 +44,10 @@ bool Mesh::checkIndexValues(const char *member, const Surface &surface) {
     }
     for (int count : {surface.texcoords_0.size(), surface.texcoords_1.size(), surface.colors.size()}) narrow(tvertex, count);
     // Without TVertex attributes the space is as large as the base shape.
-    if (tvertex == -1) tvertex = surface.getNumTVertex();
+    // It never reaches past getNumTVertex either, which sizes the working
+    // arrays of the operations (a morph target's longer normals included).
+    const int space = surface.getNumTVertex();
+    if (tvertex == -1 || tvertex > space) tvertex = space;
     return checkValues(member, "cindex", surface.cindices, cvertex == -1 ? 0 : cvertex) &&
            checkValues(member, "tindex", surface.tindices, tvertex);
 }

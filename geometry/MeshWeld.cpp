@@ -141,6 +141,10 @@ public:
         gatherCVertex();
         weldCVertex();
         if (!checkTVertex()) return 0;
+        if (!hasTVertexData()) {
+            shareCVertexNumbering();
+            return 1;
+        }
         gatherTVertex();
         if (!has_normals && !has_tangents) smoothNormals();
         if (!has_tangents) triangleTangents();
@@ -219,6 +223,29 @@ private:
             if (array.count != 0 && !expectCount(array.what, array.count, corners)) return false;
         }
         return true;
+    }
+
+    // Whether any array lives in the TVertex space: target 0's normals or
+    // tangents, the texture coordinates or the colours.
+    bool hasTVertexData() const {
+        return has_normals || has_tangents || surface.texcoords_0.size() != 0 || surface.texcoords_1.size() != 0 ||
+               surface.colors.size() != 0;
+    }
+
+    // Without any TVertex array nothing could tell two TVertices of one
+    // CVertex apart, and nothing would hold the extra ones: splitting them
+    // by the faces' tangent axes would leave tindices past every array, so
+    // that getNumTVertex, the index checks and every operation sized by the
+    // TVertex count disagree with the lists. Such a surface numbers its
+    // TVertices as its CVertices; the normals that createNormals welds in
+    // later split them where the faces need it.
+    void shareCVertexNumbering() {
+        surface.tindices = surface.cindices;
+        surface.tindices.trim();
+        for (int k = 1; k <= morphs; k++) {
+            surface.targets[k].normals = Vector<vec3>();
+            surface.targets[k].tangents = Vector<quat>();
+        }
     }
 
     // A tangent gives the direction and, without given normals, the normal too.

@@ -115,15 +115,6 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
             EXPECT_EQ(record->get_constructor_defaults(static_cast<int>(i)).get(), c.defaults[i]) << c.name;
         }
     }
-    // Classes built elsewhere hold their place with no constructor and no row.
-    for (int index = 16; index < 24; index++) {
-        // The bound volumes, OGUID, Palette, Image and ImageConverter have
-        // their own tests.
-        if (index >= 17 && index <= 23) continue;
-        ExternClassBase *record = interpreter.getExternClass(index);
-        EXPECT_EQ(record->get_num_constructors(), 0) << CLASS_ORDER[index];
-        EXPECT_EQ(record->get_num_functions(), 0) << CLASS_ORDER[index];
-    }
 }
 
 // The whole constant table, in registration order after the six axis

@@ -160,6 +160,14 @@ TEST(MeshOptimizeTest, FailuresChangeNothing) {
          "Mesh::optimizeIndices(): surface indices are empty\n"},
         {"tindex out of range", [](Mesh &m) { m.surfaces[0].tindices[4] = 4; }, 0,
          "Mesh::optimizeIndices(): bad tindex 4 4\n"},
+        {"tindex inside a morph target's longer normals only",
+         [](Mesh &m) {
+             int t = m.addSurfaceTarget(0);
+             m.surfaces[0].targets[t].vertices = m.surfaces[0].targets[0].vertices;
+             m.surfaces[0].targets[t].normals.resize(10);
+             m.surfaces[0].tindices[4] = 9;
+         },
+         0, "Mesh::optimizeIndices(): bad tindex 9 4\n"},
         {"cindex out of range", [](Mesh &m) { m.surfaces[0].cindices[0] = -2; }, -1,
          "Mesh::optimizeIndices(): bad cindex -2 4\n"},
     };

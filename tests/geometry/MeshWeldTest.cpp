@@ -44,14 +44,17 @@ TEST(MeshWeldTest, CubeGivenPerCornerWeldsToEightAndTwentyFour) {
 }
 
 // With neither normals nor tangents, smooth normals and per-face tangent
-// axes steer the TVertex comparison, and none of them is stored.
+// axes steer the TVertex comparison, and none of them is stored. One colour
+// for every corner gives the TVertices an array to live in.
 TEST(MeshWeldTest, GeneratedNormalsAndTangentsAreNeverStored) {
     Mesh mesh;
     int s = addCornerCube(mesh, "bare", false, false);
+    for (int i = 0; i < 36; i++) mesh.addColor(vec4{{{1, 0.5f, 0, 1}}}, s);
     ASSERT_EQ(mesh.createIndices(s), 1);
     const Mesh::Surface &cube = mesh.surfaces[s];
     EXPECT_EQ(cube.targets[0].vertices.size(), 8);
-    EXPECT_EQ(cube.getNumTVertex(), 8);
+    EXPECT_EQ(cube.getNumTVertex(), 20);
+    EXPECT_EQ(cube.colors.size(), 20);
     EXPECT_EQ(cube.targets[0].normals.size(), 0);
     EXPECT_EQ(cube.targets[0].tangents.size(), 0);
     // Without texture coordinates a face's tangent axis is perpendicular to
@@ -59,6 +62,31 @@ TEST(MeshWeldTest, GeneratedNormalsAndTangentsAreNeverStored) {
     // So the four corners where such faces meet take two faces each, the
     // other corners three.
     EXPECT_EQ(*std::max_element(cube.tindices.begin(), cube.tindices.end()), 19);
+}
+
+// Positions alone give the TVertices nothing to differ in and no array to
+// be stored in: they take the CVertex numbering, so that every array sized
+// by the TVertex count covers tindices. Stray morph normals go as usual.
+TEST(MeshWeldTest, PositionsOnlyShareTheCVertexNumbering) {
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "given tindices" : "per corner");
+        Mesh mesh;
+        int s = addCornerCube(mesh, "bare", false, false);
+        int t = mesh.addSurfaceTarget(s);
+        mesh.surfaces[s].targets[t].vertices = mesh.surfaces[s].targets[0].vertices;
+        mesh.surfaces[s].targets[t].normals.resize(36);
+        if (indexed) {
+            for (int i = 0; i < 36; i++) mesh.addTIndex(35 - i, s);
+        }
+        ASSERT_EQ(mesh.createIndices(s), 1);
+        const Mesh::Surface &cube = mesh.surfaces[s];
+        EXPECT_EQ(cube.targets[0].vertices.size(), 8);
+        EXPECT_EQ(cube.getNumTVertex(), 8);
+        EXPECT_EQ(ints(cube.tindices), ints(cube.cindices));
+        expectExact(cube.tindices, "tindices");
+        EXPECT_EQ(cube.targets[t].normals.size(), 0);
+        EXPECT_EQ(cube.targets[0].normals.size(), 0);
+    }
 }
 
 TEST(MeshWeldTest, PositionTolerance) {
