@@ -3,10 +3,6 @@
 // reordered. Each class block runs: constants, constructors, constants,
 // rows, constants, base link, class record, globals. A base link copies a
 // snapshot of the base's table, so a base is complete before it is linked.
-//
-// Classes whose native side is built elsewhere hold their place with a
-// PendingCoreClass<index> record; each has a marked block where its
-// constructors, rows and base link go.
 #include "corelib/CoreLibrary.h"
 
 #include "core/Blob.h"
@@ -28,7 +24,6 @@
 #include "corelib/JsonClass.h"
 #include "corelib/MeshClass.h"
 #include "corelib/PathClass.h"
-#include "corelib/PendingCoreClass.h"
 #include "corelib/RegExpClass.h"
 #include "corelib/SocketClass.h"
 #include "corelib/StreamClass.h"

@@ -31,13 +31,7 @@ using Math::vec4;
 // object is copied; anything else, the int 0 included, is refused before
 // anything is allocated.
 Mesh *makeMesh(const Variable &value) {
-    if (value.getType() == Variable::STRING) return new Mesh(value.getStringSafe());
-    if (value.getType() == Variable::EXTERN_CLASS) {
-        const Mesh &source = *static_cast<const Mesh *>(
-            ExternConvert::objectRef(CoreSupport::interpreter(), value, ExternConvert::pointerType<Mesh>()));
-        return new Mesh(source);
-    }
-    throwError("Mesh::Mesh(): unknown type of argument (%s)\n", value.getTypeName().get());
+    return CoreSupport::makeFrom<Mesh>(value, "Mesh::Mesh(): unknown type of argument (%s)\n");
 }
 
 // createNormals: an int first value is the smooth form's surface, a float
