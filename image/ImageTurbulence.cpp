@@ -37,7 +37,9 @@ void Image::create3DTurbulence(int size, float scale, int frequency, int seed) {
         return;
     }
     if (!create3D(size, size, size, IMAGE_FORMAT_RGBA8, 1)) return;
-    const TurbulenceNoise red(seed), green(seed + 113), blue(seed + 49344);
+    // The green and blue seeds wrap around the int range (no signed overflow).
+    auto offset = [seed](uint32_t by) { return static_cast<int32_t>(static_cast<uint32_t>(seed) + by); };
+    const TurbulenceNoise red(seed), green(offset(113)), blue(offset(49344));
     const TurbulenceNoise *states[3] = {&red, &green, &blue};
     unsigned char *out = data;
     for (int z = 0; z < size; z++) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -210,6 +211,17 @@ TEST(TurbulenceTest, EdgeCases) {
         image.create2D(2, 2, Image::IMAGE_FORMAT_R8);
         image.create3DTurbulence(size, 1.0f, 1, 1);
         EXPECT_FALSE(image.isLoaded());
+    }
+
+    // Green and blue seeds wrap past the int range: each channel is the red
+    // channel of the texture seeded with its own seed.
+    Image top, green, blue;
+    top.create3DTurbulence(3, 0.4f, 2, INT32_MAX);
+    green.create3DTurbulence(3, 0.4f, 2, INT32_MIN + 112);
+    blue.create3DTurbulence(3, 0.4f, 2, INT32_MIN + 49343);
+    for (int i = 0; i < 27; i++) {
+        ASSERT_EQ(top.data[4 * i + 1], green.data[4 * i]) << i;
+        ASSERT_EQ(top.data[4 * i + 2], blue.data[4 * i]) << i;
     }
 
     // Huge and NaN scales stay inside the tables.
