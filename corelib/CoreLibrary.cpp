@@ -24,6 +24,7 @@
 #include "corelib/FileClass.h"
 #include "corelib/GuidPaletteClass.h"
 #include "corelib/JsonClass.h"
+#include "corelib/MeshClass.h"
 #include "corelib/PathClass.h"
 #include "corelib/PendingCoreClass.h"
 #include "corelib/RegExpClass.h"
@@ -113,9 +114,11 @@ void add(Interpreter *interpreter) {
     // Lightmap modes, constructors, rows, the three flags, then the two
     // global orthoTangent functions.
     add(interpreter, CoreConstants::MESH_LIGHTMAP);
-    auto *mesh = new ExternClass<PendingCoreClass<16>>();
+    auto *mesh = new ExternClass<Mesh>();
+    MeshClass::add(mesh);
     add(interpreter, CoreConstants::MESH_FLAGS);
     interpreter->addExternClass("Mesh", mesh);
+    MeshClass::addFunctions(interpreter);
     // ---- end of the Mesh block ----
 
     // ---- BoundSphere (17), BoundBox (18), BoundFrustum (19) block ----

@@ -2,7 +2,8 @@
 // image (type, format, size, mip count, then its bytes) and picks a sequence
 // of conversions, packings, block codings, resizes, mip strip changes, pixel
 // reads and writes, mip chains, copies, channel operations, turns and flips,
-// value and range operations, blends, compares and type conversions,
+// value and range operations, blends, compares, type conversions, filters,
+// GGX chains and turbulence,
 // with input-chosen coordinates, indices, faces, layers, mips and
 // rectangles, negative and huge ones among them. None may crash, hang, read
 // or write outside a block.
@@ -10,9 +11,12 @@
 #include <cstring>
 #include <limits>
 
+#include "fuzz/support/ImageShapeFuzz.h"
 #include "image/Image.h"
 
 namespace {
+
+using ImageShapeFuzz::create;
 
 constexpr size_t HEADER = 7;
 constexpr size_t OPERATION = 3;
@@ -24,16 +28,6 @@ struct Input {
     size_t size;
     uint8_t at(size_t i) const { return i < size ? data[i] : 0; }
 };
-
-void create(Image &image, int type, int format, int width, int height, int extent, int mipmaps) {
-    switch (type) {
-        case Image::IMAGE_3D: image.create3D(width, height, extent, format, mipmaps, 0); break;
-        case Image::IMAGE_CUBE: image.createCube(width, height, format, mipmaps, 0); break;
-        case Image::IMAGE_2D_ARRAY: image.create2DArray(width, height, extent, format, mipmaps, 0); break;
-        case Image::IMAGE_CUBE_ARRAY: image.createCubeArray(width, height, extent, format, mipmaps, 0); break;
-        default: image.create2D(width, height, format, mipmaps, 0); break;
-    }
-}
 
 // The block takes the pixel bytes in a cycle (zeros when there are none).
 void fillBlock(Image &image, const uint8_t *bytes, size_t count) {
@@ -169,6 +163,30 @@ void valuesAndBlends(Image &image, uint8_t operation, uint8_t a, uint8_t b, cons
     }
 }
 
+// Blur, sharpen, GGX chains and turbulence with input-chosen radius,
+// intensity, gamma, mip level, lightness flag and quality, NaN and huge
+// values among them.
+void filters(Image &image, uint8_t operation, uint8_t a, uint8_t b) {
+    auto n = [&](int position) { return number(a, b, position); };
+    const float gamma = a & 4 ? weight(b, a) : 1.0f;
+    switch (operation % 8) {
+        case 0: image.blur(n(0), gamma, n(1) % 4); break;
+        case 1:
+            image.apply_filter(0, b < 16 ? weight(a, b) : coordinate(a, b, 0) * 4.0f, 1.0f, gamma, n(1) % 4, 0);
+            break;
+        case 2: image.blur(1 + b % 8, gamma, 0); break;
+        case 3: image.sharpen(coordinate(a, b, 0), weight(a, b), gamma, a & 1, n(1) % 4); break;
+        case 4: image.sharpen(weight(b, a), coordinate(a, b, 2), gamma, b & 1, 0); break;
+        case 5: image.createMipmapsCubeGGX(n(2) % 6 - 1); break;
+        case 6:
+            // Most cubes would be refused for their format: make some half ones.
+            image.convertToFormat(Image::IMAGE_FORMAT_RGB16F + a % 2);
+            image.createMipmapsCubeGGX(n(2) % 6 - 1);
+            break;
+        default: image.create3DTurbulence(n(0) % 12, weight(a, b), n(1), n(2)); break;
+    }
+}
+
 int formatArgument(uint8_t value) {
     return value % (Image::NUM_IMAGE_FORMATS + 1) - 1;  // -1 for the automatic choice
 }
@@ -198,7 +216,10 @@ void run(Image &image, uint8_t operation, uint8_t a, uint8_t b, const uint8_t *b
         case 12: image.removeMipmaps(); break;
         case 13: copies(image, operation / 16, a, b, bytes, count); break;
         case 14: valuesAndBlends(image, operation / 16, a, b, bytes, count); break;
-        default: channelsAndTurns(image, operation / 16 * 2 + operation % 2, a, b); break;
+        default:
+            if (operation / 16 < 8) channelsAndTurns(image, operation / 16, a, b);
+            else filters(image, operation / 16 - 8, a, b);
+            break;
     }
 }
 

@@ -47,6 +47,7 @@ void Mesh::setSurfacesHook(SurfacesHook hook, void *data) {
 }
 
 void Mesh::surfacesChanging() {
+    volume_holder.renew();
     if (surfaces_hook) surfaces_hook(this, surfaces_hook_data);
 }
 

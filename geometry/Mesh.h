@@ -19,6 +19,7 @@
 
 #include "core/BaseObject.h"
 #include "core/String.h"
+#include "core/SubObjectHolder.h"
 #include "core/Vector.h"
 #include "core/math/Bounds.h"
 #include "core/math/Math.h"
@@ -163,6 +164,11 @@ public:
     // reordered and before the mesh goes away. Copies never take the hook.
     using SurfacesHook = void (*)(Mesh *mesh, void *data);
     void setSurfacesHook(SurfacesHook hook, void *data);
+    // The holder that script handles to the mesh's and its surfaces' bound
+    // volumes carry. It is renewed at the same moments the hook runs, so a
+    // handle taken before then reads as deleted instead of reaching a moved
+    // or freed volume.
+    OrvanelWeakHolder *getVolumeHolder() { return volume_holder.get(); }
 
     // Index checks -----------------------------------------------------------
     // Every member that takes a surface, target, bone, animation or frame
@@ -488,6 +494,7 @@ private:
 
     SurfacesHook surfaces_hook = nullptr;
     void *surfaces_hook_data = nullptr;
+    SubObjectHolder volume_holder{this};
 };
 
 }  // namespace Orvanel

@@ -460,6 +460,30 @@ public:
                            int filter, float gamma);
 
     // Filters --------------------------------------------------------------------
+    // One mip level of every layer (of a cube: level 0 of every face, blurred
+    // across the face edges; the smaller levels are dropped), in place. 1 when
+    // filtered or nothing had to be done, 0 after a message with the image as
+    // it was (block and combined images pass through their plain format).
+    int blur(int radius, float gamma = 1.0f, int mipmap = 0);
+    int sharpen(float radius, float intensity, float gamma = 1.0f, int only_lightness = 1, int mipmap = 0);
+    // mode 0 blurs with the box passes, any other mode sharpens.
+    int apply_filter(int mode, float radius, float intensity, float gamma, int mipmap, int only_lightness);
+    // The convolution of apply_kernel: the centre tap weighs strength + 1,
+    // each of the other taps - 1 weighs -strength / (taps - 1).
+    struct KernelDescription {
+        float strength;
+        int taps;
+        int centre;
+    };
+    // Level mipmap of one layer, k x k taps `radius` / (k / 2) pixels apart,
+    // read bilinearly from the image into dst (that level's size); optionally
+    // only the HSL lightness of the result is kept. Always 1.
+    int apply_kernel(uint8_t *dst, int mipmap, int layer, const KernelDescription &kernel, int k, float radius,
+                     float gamma, int only_lightness) const;
+    int apply_kernel(uint16_t *dst, int mipmap, int layer, const KernelDescription &kernel, int k, float radius,
+                     float gamma, int only_lightness) const;
+    int apply_kernel(float *dst, int mipmap, int layer, const KernelDescription &kernel, int k, float radius,
+                     float gamma, int only_lightness) const;
     // One box pass of radius `radius` over a width x height level of `channels`
     // interleaved elements, src into a distinct dst, clamped to the edges:
     // _y along columns, _x along rows; averaged in a gamma domain unless gamma
@@ -474,6 +498,21 @@ public:
     static void box_blur_x(uint16_t *dst, const uint16_t *src, int width, int height, int radius, int channels,
                            float gamma);
     static void box_blur_x(float *dst, const float *src, int width, int height, int radius, int channels, float gamma);
+
+    // GGX cube prefiltering ------------------------------------------------------
+    enum {
+        IMAGE_GGX_MIPMAPS_QUALITY_LOW = 0,
+        IMAGE_GGX_MIPMAPS_QUALITY_MEDIUM,
+        IMAGE_GGX_MIPMAPS_QUALITY_HIGH,
+        IMAGE_GGX_MIPMAPS_QUALITY_ULTRA,
+    };
+    // Levels 1 and below of a half-float colour cube (or cube array) become
+    // the environment seen through GGX lobes of growing roughness; a cube of
+    // one level gets its chain first. 1, or 0 after a message.
+    int createMipmapsCubeGGX(int quality);
+    // The unnormalised direction through (u, v) in 0..1 of a cube face (w 0);
+    // zero for a face outside 0..5.
+    static Orvanel::Math::vec4 getCubeDirection(float u, float v, int face);
 
     // Procedural ---------------------------------------------------------------
     // A size^3 RGBA8 volume of tileable turbulence: red, green and blue each sum
@@ -530,6 +569,11 @@ private:
     Pixel bilinear(float X, float Y, int64_t offset, int mip) const;
     // convertToType's 2D to cube step into `result`.
     int crossOrPanoramaToCube(Image &result) const;
+    // apply_filter's work once the format is a plain one: every layer of a
+    // 2D image or array, or the cube crosses.
+    int filter_layers(int mode, int radius, float radius_f, float intensity, float gamma, int mipmap,
+                      int only_lightness);
+    int blur_cube(int radius, float gamma);
     // Raw offset of slice z (reduced modulo the level depth) of a level.
     int64_t slice_offset(int z, int64_t offset, int mip) const;
 };

@@ -33,16 +33,26 @@ struct Element<float> {
 
 // Linear domain: 64-bit integer sums (32 bits overflow for 16-bit data past
 // radius 16383; wherever they sufficed the results are the same) or float sums.
+// The integer quotient is truncated; it comes from a multiplication by the
+// reciprocal corrected by one either way, which is exact for sums below
+// 2^53 (they stay below 65535 x 2^32) and much cheaper than a division.
 template <typename T>
 struct Linear {
     using Sum = typename Element<T>::Sum;
     Sum divisor;
     float inverse;
-    explicit Linear(int64_t r) : divisor(Sum(2 * r + 1)), inverse(1.0f / float(2 * r + 1)) {}
+    double reciprocal;
+    explicit Linear(int64_t r)
+        : divisor(Sum(2 * r + 1)), inverse(1.0f / float(2 * r + 1)), reciprocal(1.0 / double(2 * r + 1)) {}
     Sum in(T v) const { return Sum(v); }
     T out(Sum sum) const {
         if constexpr (std::is_same_v<T, float>) return sum * inverse;
-        else return T(sum / divisor);
+        else {
+            Sum q = Sum(double(sum) * reciprocal);
+            if (q * divisor > sum) q--;
+            else if ((q + 1) * divisor <= sum) q++;
+            return T(q);
+        }
     }
 };
 
@@ -70,23 +80,77 @@ struct Gamma {
     }
 };
 
-// One line of n pixels, `step` elements apart, for each of `channels`.
-template <typename T, typename Domain>
-void passLine(T *dst, const T *src, int64_t n, int64_t step, int channels, int64_t r, const Domain &domain) {
+// Channels c0 .. c0 + K - 1 of one row of n pixels of `channels` elements,
+// all K running sums side by side so the row is read once, in order.
+template <int K, typename T, typename Domain>
+void passRow(T *dst, const T *src, int64_t n, int channels, int c0, int64_t r, const Domain &domain) {
     using Sum = typename Domain::Sum;
-    for (int c = 0; c < channels; c++) {
-        auto at = [&](int64_t i) { return domain.in(src[i * step + c]); };
-        int64_t m = r < n - 1 ? r : n - 1;
-        Sum sum = Sum(r + 1) * at(0);
-        for (int64_t k = 1; k <= m; k++) sum += at(k);
-        sum += Sum(r - m) * at(n - 1);
-        Sum leaving = at(0);
-        dst[c] = domain.out(sum);
+    auto at = [&](int64_t i, int c) { return domain.in(src[i * channels + c0 + c]); };
+    const int64_t m = r < n - 1 ? r : n - 1;
+    Sum sum[K], leaving[K];
+    for (int c = 0; c < K; c++) {
+        sum[c] = Sum(r + 1) * at(0, c);
+        for (int64_t k = 1; k <= m; k++) sum[c] += at(k, c);
+        sum[c] += Sum(r - m) * at(n - 1, c);
+        leaving[c] = at(0, c);
+        dst[c0 + c] = domain.out(sum[c]);
+    }
+    for (int64_t i = 1; i < n; i++) {
+        const int64_t entering = i + r < n - 1 ? i + r : n - 1, next = i - r > 0 ? i - r : 0;
+        for (int c = 0; c < K; c++) {
+            sum[c] += at(entering, c);
+            sum[c] -= leaving[c];
+            leaving[c] = at(next, c);
+            dst[i * channels + c0 + c] = domain.out(sum[c]);
+        }
+    }
+}
+
+// A row in groups of at most four channels, each with its sums fixed in
+// number so the compiler can keep them in registers.
+template <typename T, typename Domain>
+void passLine(T *dst, const T *src, int64_t n, int channels, int64_t r, const Domain &domain) {
+    for (int c0 = 0; c0 < channels; c0 += 4) {
+        switch (channels - c0 < 4 ? channels - c0 : 4) {
+            case 1: passRow<1>(dst, src, n, channels, c0, r, domain); break;
+            case 2: passRow<2>(dst, src, n, channels, c0, r, domain); break;
+            case 3: passRow<3>(dst, src, n, channels, c0, r, domain); break;
+            default: passRow<4>(dst, src, n, channels, c0, r, domain); break;
+        }
+    }
+}
+
+// Columns walked row by row: the sums of up to CHUNK elements of a row at a
+// time live on the stack, so the pass reads memory in order instead of one
+// column at a time. Per element the arithmetic is that of passRow.
+constexpr int64_t CHUNK = 512;
+
+template <typename T, typename Domain>
+void passColumns(T *dst, const T *src, int64_t n, int64_t row, int64_t r, const Domain &domain) {
+    using Sum = typename Domain::Sum;
+    Sum sums[CHUNK], leaving[CHUNK];
+    const int64_t m = r < n - 1 ? r : n - 1;
+    for (int64_t first = 0; first < row; first += CHUNK) {
+        const int64_t count = row - first < CHUNK ? row - first : CHUNK;
+        const T *top = src + first, *bottom = src + (n - 1) * row + first;
+        for (int64_t e = 0; e < count; e++) sums[e] = Sum(r + 1) * domain.in(top[e]);
+        for (int64_t k = 1; k <= m; k++)
+            for (int64_t e = 0; e < count; e++) sums[e] += domain.in(top[k * row + e]);
+        for (int64_t e = 0; e < count; e++) {
+            sums[e] += Sum(r - m) * domain.in(bottom[e]);
+            leaving[e] = domain.in(top[e]);
+            dst[first + e] = domain.out(sums[e]);
+        }
         for (int64_t i = 1; i < n; i++) {
-            sum += at(i + r < n - 1 ? i + r : n - 1);
-            sum -= leaving;
-            leaving = at(i - r > 0 ? i - r : 0);
-            dst[i * step + c] = domain.out(sum);
+            const T *entering = src + (i + r < n - 1 ? i + r : n - 1) * row + first;
+            const T *next = src + (i - r > 0 ? i - r : 0) * row + first;
+            T *out = dst + i * row + first;
+            for (int64_t e = 0; e < count; e++) {
+                sums[e] += domain.in(entering[e]);
+                sums[e] -= leaving[e];
+                leaving[e] = domain.in(next[e]);
+                out[e] = domain.out(sums[e]);
+            }
         }
     }
 }
@@ -94,12 +158,9 @@ void passLine(T *dst, const T *src, int64_t n, int64_t step, int channels, int64
 template <typename T, typename Domain>
 void pass(T *dst, const T *src, int width, int height, int channels, bool vertical, const Domain &domain, int64_t r) {
     int64_t row = int64_t(width) * channels;
-    if (vertical) {
-        for (int x = 0; x < width; x++)
-            passLine(dst + int64_t(x) * channels, src + int64_t(x) * channels, height, row, channels, r, domain);
-    } else {
-        for (int y = 0; y < height; y++) passLine(dst + y * row, src + y * row, width, channels, channels, r, domain);
-    }
+    if (vertical) passColumns(dst, src, height, row, r, domain);
+    else
+        for (int y = 0; y < height; y++) passLine(dst + y * row, src + y * row, width, channels, r, domain);
 }
 
 template <typename T>

@@ -116,9 +116,7 @@ TEST(CoreLibrary, ConstructorsAndTheirTexts) {
         }
     }
     // Classes built elsewhere hold their place with no constructor and no row.
-    for (int index = 16; index < 24; index++) {
-        // The bound volumes, OGUID and Palette have their own tests.
-        if (index >= 17 && index <= 21) continue;
+    for (int index = 22; index < 24; index++) {
         ExternClassBase *record = interpreter.getExternClass(index);
         EXPECT_EQ(record->get_num_constructors(), 0) << CLASS_ORDER[index];
         EXPECT_EQ(record->get_num_functions(), 0) << CLASS_ORDER[index];

@@ -94,6 +94,22 @@ public:
     std::string bytes;
 };
 
+// Faces assimp's reader counts in a file (its "Faces:" line), -1 when it
+// cannot read it: the cross-check of our readers and writers.
+inline int assimpFaces(const std::string &name) {
+    FILE *pipe = popen(("assimp info '" + name + "' 2>/dev/null").c_str(), "r");
+    if (!pipe) return -1;
+    char line[512];
+    int faces = -1;
+    while (fgets(line, sizeof(line), pipe)) sscanf(line, "Faces: %d", &faces);
+    pclose(pipe);
+    return faces;
+}
+
+inline bool haveAssimp() {
+    return std::system("command -v assimp >/dev/null 2>&1") == 0;
+}
+
 // Offset and bytes of the first difference, for readable failures.
 inline std::string firstDifference(const std::string &a, const std::string &b) {
     size_t i = 0;

@@ -42,7 +42,7 @@ double reference(const std::vector<T> &src, int w, int h, int C, int r, float ga
 template <typename T>
 void checkRandomLines(std::mt19937 &rng) {
     for (int round = 0; round < 300; round++) {
-        int n = 1 + int(rng() % 40), lines = 1 + int(rng() % 3), C = 1 + int(rng() % 4), r = int(rng() % 51);
+        int n = 1 + int(rng() % 40), lines = 1 + int(rng() % 3), C = 1 + int(rng() % 6), r = int(rng() % 51);
         float gamma = round % 3 == 0 ? 2.2f : round % 3 == 1 ? 1.0f : 0.5f;
         for (bool vertical : {false, true}) {
             int w = vertical ? lines : n, h = vertical ? n : lines;
@@ -69,6 +69,25 @@ TEST(BoxBlurTest, RunningSumsEqualBruteForceWindows) {
     checkRandomLines<uint8_t>(rng);
     checkRandomLines<uint16_t>(rng);
     checkRandomLines<float>(rng);
+}
+
+// Rows longer than the vertical pass's chunk of column sums, and more than
+// four channels for the horizontal one.
+TEST(BoxBlurTest, WideLevels) {
+    std::mt19937 rng(99);
+    const int w = 300, h = 7, C = 3;
+    std::vector<uint16_t> src(size_t(w) * h * C), dst(src.size());
+    for (uint16_t &v : src) v = uint16_t(rng());
+    for (int r : {0, 2, 9})
+        for (bool vertical : {false, true}) {
+            if (vertical) Image::box_blur_y(dst.data(), src.data(), w, h, r, C, 1.0f);
+            else Image::box_blur_x(dst.data(), src.data(), w, h, r, C, 1.0f);
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++)
+                    for (int c = 0; c < C; c++)
+                        ASSERT_EQ(dst[(size_t(y) * w + x) * C + c], reference(src, w, h, C, r, 1.0f, vertical, x, y, c))
+                            << r << " " << vertical << " " << x << " " << y;
+        }
 }
 
 TEST(BoxBlurTest, WorkedExamples) {

@@ -17,7 +17,7 @@ TEST_F(MeshFileDispatch, LoadReachesTheReaderOfTheExtension) {
         const char *reader;  // the reader whose "can't open" message shows, or none
     } cases[] = {{"Model.OBJ", "MeshFileOBJ"}, {"model.obj", "MeshFileOBJ"},   {"model.Obj.bak", nullptr},
                  {"models.old/box", nullptr},  {"walk.SANIM", "MeshFileSMESH"}, {"body.smesh", "MeshFileSMESH"},
-                 {"legacy.mesh", "MeshFileMESH"}, {"cloud.ply", "MeshFilePLY"}, {"scene.dae", nullptr},
+                 {"legacy.mesh", "MeshFileMESH"}, {"cloud.ply", "MeshFilePLY"}, {"scene.dae", "MeshFileDAE"},
                  {"noextension", nullptr}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -26,7 +26,9 @@ TEST_F(MeshFileDispatch, LoadReachesTheReaderOfTheExtension) {
         addFan(mesh, "old", 3);
         int result = -1;
         const std::string printed = captureLog([&] { result = mesh.load_file_format(name.c_str()); });
-        EXPECT_EQ(printed, c.reader ? std::string(c.reader) + "::load(): can't open \"" + name + "\" file\n" : "");
+        // The COLLADA reader's document reports the file first.
+        const std::string document = strcmp(c.file, "scene.dae") == 0 ? "Xml::load(): can't open \"" + name + "\" file\n" : "";
+        EXPECT_EQ(printed, c.reader ? document + c.reader + "::load(): can't open \"" + name + "\" file\n" : "");
         EXPECT_EQ(result, 0);
         EXPECT_EQ(mesh.surfaces.size() + mesh.bones.size(), 0);
     }

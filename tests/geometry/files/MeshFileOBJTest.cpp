@@ -229,18 +229,8 @@ TEST_F(MeshObj, WrittenFileReadsBack) {
 
 // assimp's OBJ reader, run on our files and on triangle-only texts, counts
 // as many faces as we read triangles.
-int assimpFaces(const std::string &name) {
-    FILE *pipe = popen(("assimp info '" + name + "' 2>/dev/null").c_str(), "r");
-    if (!pipe) return -1;
-    char line[512];
-    int faces = -1;
-    while (fgets(line, sizeof(line), pipe)) sscanf(line, "Faces: %d", &faces);
-    pclose(pipe);
-    return faces;
-}
-
 TEST_F(MeshObj, AssimpCountsTheSameFaces) {
-    if (std::system("command -v assimp >/dev/null 2>&1") != 0) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
+    if (!haveAssimp()) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
     Mesh mesh;
     addCornerCube(mesh, "cube");
     addCornerCube(mesh, "bare", false, false);
