@@ -13,7 +13,10 @@
 // number result and no by-reference parameter. Otherwise, and for every
 // error, the general form runs.
 #include "script/compiler/NameSpace.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/Machine.h"
 #include "script/runtime/Stack.h"
+#include "script/runtime/ThrowError.h"
 
 namespace Orvanel {
 
@@ -91,6 +94,19 @@ inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, 
                   Variable &carry) {
     if (--function.depth <= 0) return;
     if (!restoreFast(function, keepResult, stack, carry)) restoreGeneral(interpreter, function, keepResult, stack);
+}
+
+// One call of the script function `id`, its frame pushed. The frame is
+// checked first, so that a call that cannot be made changes neither the
+// counter nor the stack.
+inline void call(Interpreter *interpreter, Machine::CallStack &calls, int id, VariableStack &stack) {
+    if (calls.depth + 1 >= Machine::MAX_FRAMES) throwError("Machine::run(): too many nested calls\n");
+    NameSpace *scope = interpreter->nameSpaces[NameSpace::scopeOf(id)];
+    NameSpace::FunctionEntry &function = scope->functions[NameSpace::indexOf(id)];
+    enter(function, function.arguments.size(), stack);
+    Machine::Frame &frame = calls.frames[++calls.depth];
+    frame.function = &function;
+    frame.address = scope->functionAddressData[NameSpace::indexOf(id)];
 }
 
 }  // namespace MachineActivation

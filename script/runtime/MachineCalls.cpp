@@ -31,13 +31,8 @@ int Machine::getEntryAddress(int functionID) {
     return interpreter->nameSpaces[NameSpace::scopeOf(functionID)]->functionAddressData[NameSpace::indexOf(functionID)];
 }
 
-// The frame is checked first, so that a call that cannot be made changes
-// neither the counter nor the stack.
 void Machine::callFunction(CallStack &calls, int functionID, VariableStack &stack) {
-    if (calls.depth + 1 >= MAX_FRAMES) throwError("Machine::run(): too many nested calls\n");
-    NameSpace::FunctionEntry &function = getFunction(functionID);
-    enterFunction(function, function.arguments.size(), stack);
-    pushFrame(calls, &function, getEntryAddress(functionID));
+    MachineActivation::call(interpreter, calls, functionID, stack);
 }
 
 void Machine::enterFunction(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack) {

@@ -472,20 +472,10 @@ op_CALLADDR : {
     pushFrame(calls, nullptr, target);
     RESUME();
 }
-op_CALLF : {
-    // callFunction, inline: the frame is checked first, so that a call that
-    // cannot be made changes neither the counter nor the stack.
-    if (calls.depth + 1 >= MAX_FRAMES) throwError("Machine::run(): too many nested calls\n");
-    const int id = OPERAND(0);
-    NameSpace *scope = self->nameSpaces[NameSpace::scopeOf(id)];
-    NameSpace::FunctionEntry &function = scope->functions[NameSpace::indexOf(id)];
+op_CALLF:
     LEAVE_LEVEL(1);
-    MachineActivation::enter(function, function.arguments.size(), stack);
-    Frame &frame = calls.frames[++calls.depth];
-    frame.function = &function;
-    frame.address = scope->functionAddressData[NameSpace::indexOf(id)];
+    MachineActivation::call(self, calls, OPERAND(0), stack);
     RESUME();
-}
 op_CALLFD:
     LEAVE_LEVEL(2);
     do_callfd(POSITION, calls, context);
