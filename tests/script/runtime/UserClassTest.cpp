@@ -15,7 +15,15 @@ using Handle = std::pair<int, int>;
 
 std::vector<int> listOf(const Vector<int> &ids) { return std::vector<int>(ids.begin(), ids.end()); }
 
-class UserClassTest : public ScriptScopes {};
+class UserClassTest : public ScriptScopes {
+protected:
+    // Some tests give a class a destructor address without code, to keep its
+    // released objects queued: the teardown must not run it.
+    void TearDown() override {
+        for (UserClass *record : interpreter.userClasses)
+            if (record) record->operators[UserClass::DESTRUCTOR] = -1;
+    }
+};
 
 TEST_F(UserClassTest, FreedIndicesAreReusedLastFreedFirstWithALargerGeneration) {
     int a = declareClass("A");
