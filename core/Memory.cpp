@@ -1,6 +1,7 @@
 #include "core/Memory.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/Log.h"
 #include "core/MemoryPool.h"
@@ -33,6 +34,12 @@ void *Memory::allocate(uint64_t size) {
 }
 
 void Memory::deallocate(void *ptr) { std::free(ptr); }
+
+void *Memory::reallocate(void *ptr, uint64_t size) {
+    void *block = headerFits(size) ? std::realloc(ptr, size ? size : 1) : nullptr;
+    return block ? block : allocationFailed(size);
+}
+
 int Memory::getPoolBlockSize(const void *) { return 0; }
 
 #else
@@ -77,6 +84,26 @@ void Memory::deallocate(void *ptr) {
     if (!ptr) return;
     if (smallPool.deallocate(ptr) || mediumPool.deallocate(ptr) || largePool.deallocate(ptr)) return;
     std::free(static_cast<char *>(ptr) - HEADER_BYTES);
+}
+
+// A pool block, or a new size that a pool serves, goes through a copy; a
+// C heap block to a C heap size is resized by the C heap, header and all.
+void *Memory::reallocate(void *ptr, uint64_t size) {
+    if (!ptr) return allocate(size);
+    const int poolSize = getPoolBlockSize(ptr);
+    if (poolSize > 0 || (pooling && size <= 64)) {
+        const uint64_t oldSize =
+            poolSize > 0 ? static_cast<uint64_t>(poolSize) : *reinterpret_cast<uint64_t *>(static_cast<char *>(ptr) - HEADER_BYTES);
+        void *block = allocate(size);
+        if (!block) return nullptr;
+        std::memcpy(block, ptr, oldSize < size ? oldSize : size);
+        deallocate(ptr);
+        return block;
+    }
+    void *block = headerFits(size) ? std::realloc(static_cast<char *>(ptr) - HEADER_BYTES, size + HEADER_BYTES) : nullptr;
+    if (!block) return allocationFailed(size);
+    *static_cast<uint64_t *>(block) = size;
+    return static_cast<char *>(block) + HEADER_BYTES;
 }
 
 int Memory::getPoolBlockSize(const void *ptr) {

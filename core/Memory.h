@@ -16,6 +16,11 @@ public:
     static void *allocate(uint64_t size);
     // Null does nothing.
     static void deallocate(void *ptr);
+    // The block of ptr (from allocate, or null) grown or shrunk to size bytes,
+    // its first bytes kept; a large block may grow where it lies or have its
+    // pages moved instead of copied. On failure: null with a message, and ptr
+    // stays valid.
+    static void *reallocate(void *ptr, uint64_t size);
     // Block size of the pool that owns ptr, 0 for a C heap block.
     static int getPoolBlockSize(const void *ptr);
 };

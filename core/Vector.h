@@ -8,13 +8,25 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/Memory.h"
+
 namespace Orvanel {
 
-// Allocation policy of Vector: the program's own operators, which answer null on failure.
+// Allocation policy of Vector: the program's own operators, which answer null
+// on failure, and the allocator behind them for resizing one of their blocks.
 struct VectorAllocator {
     static void *allocate(size_t bytes) { return ::operator new(bytes); }
     static void deallocate(void *ptr) { ::operator delete(ptr); }
+    static void *reallocate(void *ptr, size_t bytes) { return Memory::reallocate(ptr, bytes); }
 };
+
+// Element types whose objects may move by their bytes alone: the bytes copied
+// elsewhere are the object, and the old bytes are forgotten, never destroyed.
+// A heap buffer of such elements grows by the allocator's reallocate (where it
+// has one), which can extend the block or move its pages instead of building
+// every element anew in fresh memory.
+template <class T>
+inline constexpr bool movesByBytes = false;
 
 template <class T, class Count = int, class Allocator = VectorAllocator>
 class Vector {
@@ -205,13 +217,34 @@ private:
     void emplace(const char *fullMessage, Arg &&value) {
         if (size_ < getCapacity()) {
             ::new (static_cast<void *>(data_ + size_)) T(std::forward<Arg>(value));
-        } else {
+        } else if constexpr (movesByBytes<T> && requires(void *p) { Allocator::reallocate(p, size_t(1)); }) {
+            if (isInline()) {
+                grow(fullMessage, std::forward<Arg>(value));
+                return;
+            }
+            // The value may be one of ours: it is copied out before the buffer moves.
+            T held(std::forward<Arg>(value));
             Word capacity = grownCapacity(static_cast<int64_t>(size_) + 1, fullMessage);
-            T *buffer = take(capacity);
-            ::new (static_cast<void *>(buffer + size_)) T(std::forward<Arg>(value));
-            moveTo(buffer);
-            install(buffer, capacity);
+            void *buffer = Allocator::reallocate(data_, static_cast<size_t>(capacity) * sizeof(T));
+            if (!buffer) throw "Vector::grow(): can't allocate memory\n";
+            data_ = static_cast<T *>(buffer);
+            capacity_ = capacity;
+            ::new (static_cast<void *>(data_ + size_)) T(std::move(held));
+        } else {
+            grow(fullMessage, std::forward<Arg>(value));
+            return;
         }
+        size_++;
+    }
+
+    // Growth into a new buffer, where the new element is built first.
+    template <class Arg>
+    void grow(const char *fullMessage, Arg &&value) {
+        Word capacity = grownCapacity(static_cast<int64_t>(size_) + 1, fullMessage);
+        T *buffer = take(capacity);
+        ::new (static_cast<void *>(buffer + size_)) T(std::forward<Arg>(value));
+        moveTo(buffer);
+        install(buffer, capacity);
         size_++;
     }
 

@@ -37,6 +37,26 @@ UserArray *arrayOf(Interpreter *interpreter, int id) {
     return array;
 }
 
+// The element of vector array `id` at an int key inside it, read and written
+// in place; null for every other array, key or index, which take the array's
+// own method and its message.
+inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable &key) {
+    if (key.type != Variable::INT || static_cast<unsigned>(id) >= static_cast<unsigned>(interpreter->userArrays.size()))
+        return nullptr;
+    UserArray *array = interpreter->userArrays[id];
+    if (!array || array->type != UserArray::VECTOR ||
+        static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(array->vector.size()))
+        return nullptr;
+    return &array->vector[key.scalar.i];
+}
+
+// Whether a copy of source onto target changes at most one reference count:
+// the array's own push takes the new reference before it drops the old one,
+// a plain copy drops first, and only two counts can tell the difference.
+inline bool oneCountAtMost(const Variable &target, const Variable &source) {
+    return target.type <= Variable::PALETTE || source.type <= Variable::PALETTE;
+}
+
 // setInt without a call where the value holds no object reference.
 inline void storeInt(Variable &value, int number) {
     if (value.type <= Variable::PALETTE) {
@@ -228,14 +248,23 @@ op_GETARRAY : {
     ORVANEL_REFRESH();
     NEXT(2);
 }
+// A vector's element is copied directly.
+#define GET_ELEMENT(key)                                                                        \
+    do {                                                                                        \
+        const Variable &getKey = key;                                                           \
+        if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
+            VAR(OPERAND(0)).set(*element);                                                      \
+        } else {                                                                                \
+            ARRAY(OPERAND(1))->get(getKey, VAR(OPERAND(0)));                                    \
+        }                                                                                       \
+        ORVANEL_REFRESH();                                                                      \
+        NEXT(3);                                                                                \
+    } while (0)
 op_GETARRAYVAR:
-    ARRAY(OPERAND(1))->get(VAR(OPERAND(2)), VAR(OPERAND(0)));
-    ORVANEL_REFRESH();
-    NEXT(3);
+    GET_ELEMENT(VAR(OPERAND(2)));
 op_GETARRAYCONST:
-    ARRAY(OPERAND(1))->get(CONST(OPERAND(2)), VAR(OPERAND(0)));
-    ORVANEL_REFRESH();
-    NEXT(3);
+    GET_ELEMENT(CONST(OPERAND(2)));
+#undef GET_ELEMENT
 op_SETARRAYCONSTVAR:
     ARRAY(OPERAND(0))->set(CONST(OPERAND(1)), VAR(OPERAND(2)));
     ORVANEL_REFRESH();
@@ -329,14 +358,25 @@ op_ARRAYGET:
     ARRAY(OPERAND(0))->push(stack);
     ORVANEL_REFRESH();
     NEXT(1);
+// An element of a vector is copied onto the stack directly where the copy
+// would count references as the array's push does.
+#define PUSH_ELEMENT(key)                                                                  \
+    do {                                                                                   \
+        const Variable &pushKey = key;                                                     \
+        const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
+        if (element && stack.hasRoom(1) && oneCountAtMost(stack[stack.getTop() + 1], *element)) { \
+            stack.push().set(*element);                                                    \
+        } else {                                                                           \
+            ARRAY(OPERAND(0))->push(stack, pushKey);                                       \
+        }                                                                                  \
+        ORVANEL_REFRESH();                                                                 \
+        NEXT(2);                                                                           \
+    } while (0)
 op_PUSHARRAYVAR:
-    ARRAY(OPERAND(0))->push(stack, VAR(OPERAND(1)));
-    ORVANEL_REFRESH();
-    NEXT(2);
+    PUSH_ELEMENT(VAR(OPERAND(1)));
 op_PUSHARRAYCONST:
-    ARRAY(OPERAND(0))->push(stack, CONST(OPERAND(1)));
-    ORVANEL_REFRESH();
-    NEXT(2);
+    PUSH_ELEMENT(CONST(OPERAND(1)));
+#undef PUSH_ELEMENT
 op_PUSHARRAYELEMENT:
     ARRAY(OPERAND(0))->pushElement(stack);
     ORVANEL_REFRESH();
@@ -426,14 +466,25 @@ op_ARRAYSET:
     ARRAY(OPERAND(0))->pop(stack);
     ORVANEL_REFRESH();
     NEXT(1);
+// A vector's element is stored directly; the value stays counted on the
+// stack until it is stored, as in the array's pop.
+#define POP_ELEMENT(key)                                                               \
+    do {                                                                               \
+        const Variable &popKey = key;                                                  \
+        if (Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), popKey)) {  \
+            element->set(stack.top());                                                 \
+            stack.drop(1);                                                             \
+        } else {                                                                       \
+            ARRAY(OPERAND(0))->pop(stack, popKey);                                     \
+        }                                                                              \
+        ORVANEL_REFRESH();                                                             \
+        NEXT(2);                                                                       \
+    } while (0)
 op_POPARRAYVAR:
-    ARRAY(OPERAND(0))->pop(stack, VAR(OPERAND(1)));
-    ORVANEL_REFRESH();
-    NEXT(2);
+    POP_ELEMENT(VAR(OPERAND(1)));
 op_POPARRAYCONST:
-    ARRAY(OPERAND(0))->pop(stack, CONST(OPERAND(1)));
-    ORVANEL_REFRESH();
-    NEXT(2);
+    POP_ELEMENT(CONST(OPERAND(1)));
+#undef POP_ELEMENT
 op_POPARRAYELEMENT:
     ARRAY(OPERAND(0))->popElement(stack);
     ORVANEL_REFRESH();

@@ -94,6 +94,19 @@ inline bool fastPair(Variable &left, const Variable &right) {
             return true;
         }
     }
+    // A long or a double with an int on the right, as in a long sum of int
+    // terms or a double over an int count, skips the promotion switch.
+    if (right.type == Variable::INT) {
+        if (left.type == Variable::LONG) {
+            if (op == Op::DIV && right.scalar.i == 0) return false;
+            left.payload.l = combineLong<op>(left.payload.l, right.scalar.i);
+            return true;
+        }
+        if (left.type == Variable::DOUBLE) {
+            left.payload.d = combine<op>(left.payload.d, static_cast<double>(right.scalar.i));
+            return true;
+        }
+    }
     if (!VariableOperators::isScalar(left.type) || !VariableOperators::isScalar(right.type)) return false;
     return scalarPair<op>(left, right);
 }

@@ -1,9 +1,11 @@
 // Script arrays: "sort", an in-place introspective quicksort without
 // recursion that can carry a parallel vector along.
 #include <bit>
+#include <utility>
 
 #include "script/runtime/ThrowError.h"
 #include "script/values/UserArray.h"
+#include "script/values/NumberArithmetic.h"
 #include "script/values/UserArrayCompare.h"
 
 namespace Orvanel {
@@ -72,21 +74,15 @@ private:
         if (a.size() != size || (other && other->size() != size))
             throwError("UserArray::%s(): bad array size %d\n", method, a.size());
     }
-    bool less(int i, int j) {
-        if (!runsScript(a[i]) && !runsScript(a[j])) return a[i] < a[j];
-        int result = arrayLess(a[i], a[j]);
-        checkSize();
-        return result;
-    }
-    bool lessThanPivot(int i) {
-        if (!runsScript(a[i]) && !runsScript(pivot)) return a[i] < pivot;
-        int result = arrayLess(a[i], pivot);
-        checkSize();
-        return result;
-    }
-    bool pivotLessThan(int j) {
-        if (!runsScript(a[j]) && !runsScript(pivot)) return pivot < a[j];
-        int result = arrayLess(pivot, a[j]);
+    bool less(int i, int j) { return ordered(a[i], a[j]); }
+    bool lessThanPivot(int i) { return ordered(a[i], pivot); }
+    bool pivotLessThan(int j) { return ordered(pivot, a[j]); }
+    // Two ints, the commonest pair, order by the plain relation; a script
+    // operator may resize the vectors.
+    bool ordered(const Variable &left, const Variable &right) {
+        if (NumberArithmetic::bothInts(left, right)) return left.scalar.i < right.scalar.i;
+        if (!runsScript(left) && !runsScript(right)) return left < right;
+        int result = arrayLess(left, right);
         checkSize();
         return result;
     }
@@ -97,6 +93,10 @@ private:
         if (other) swapPlaces(*other, i, j);
     }
     static void swapPlaces(Vector<Variable> &v, int i, int j) {
+        if (NumberArithmetic::bothInts(v[i], v[j])) {
+            std::swap(v[i].scalar.i, v[j].scalar.i);
+            return;
+        }
         Variable held(v[i]);
         v[i].set(v[j]);
         v[j].set(held);

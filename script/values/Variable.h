@@ -12,6 +12,7 @@
 #include "core/math/Math.h"
 #include "core/OGUID.h"
 #include "core/String.h"
+#include "core/Vector.h"
 #include "script/binding/ExternTypeId.h"
 #include "script/runtime/UserClass.h"
 
@@ -326,6 +327,11 @@ private:
     void *ownedExternObject(Interpreter *interpreter, const char *operation, const char *verb,
                             ExternClassBase **record) const;
 };
+
+// A value's move hands over its bytes and leaves the source holding nothing,
+// so a moved value's old bytes need no destructor: arrays of values grow in place.
+template <>
+inline constexpr bool movesByBytes<Variable> = true;
 
 static_assert(sizeof(Variable) == 48, "a value is 48 bytes");
 static_assert(alignof(Variable) == 16);

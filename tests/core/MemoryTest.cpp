@@ -178,6 +178,37 @@ TEST(Memory, ImpossibleSizesFailWithAMessage) {
     }
 }
 
+// Every route between pool and heap sizes keeps the first bytes and lands
+// where a fresh block of the new size would; a refused size keeps the block.
+TEST(Memory, ReallocateKeepsTheBytesAcrossPoolAndHeap) {
+    REQUIRE_POOLED();
+    struct Case {
+        uint64_t from, to;
+        int pool;
+    } cases[] = {{0, 8, 16},    {10, 30, 32},       {30, 10, 16},        {20, 500, 0}, {500, 40, 64},
+                 {100, 300, 0}, {300000, 3000000, 0}, {3000000, 200, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        auto *block = static_cast<unsigned char *>(Memory::allocate(c.from));
+        for (uint64_t i = 0; i < c.from; i++) block[i] = static_cast<unsigned char>(i * 7);
+        auto *moved = static_cast<unsigned char *>(Memory::reallocate(block, c.to));
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(moved) % 16, 0u);
+        EXPECT_EQ(Memory::getPoolBlockSize(moved), c.pool);
+        if (c.pool == 0) EXPECT_EQ(headerSize(moved), c.to);
+        for (uint64_t i = 0; i < std::min(c.from, c.to); i++) ASSERT_EQ(moved[i], static_cast<unsigned char>(i * 7));
+        Memory::deallocate(moved);
+    }
+    void *fresh = Memory::reallocate(nullptr, 100);
+    EXPECT_EQ(headerSize(fresh), 100u);
+    std::fill_n(static_cast<char *>(fresh), 100, 'k');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Memory::reallocate(fresh, UINT64_MAX - 8), nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(static_cast<char *>(fresh)[99], 'k') << "a refused size leaves the block as it was";
+    Memory::deallocate(fresh);
+}
+
 namespace {
 int constructed = 0;
 struct Counted {
