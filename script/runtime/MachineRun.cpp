@@ -286,7 +286,15 @@ op_PUSHVAR : {
             }
         }
     }
-    stack.push(VAR(OPERAND(0)));
+    const Variable &value = VAR(OPERAND(0));
+    // A loop that pushes the same object at the same depth finds its handle
+    // still in the dead slot above the top: the copy would release that
+    // handle and retain it again, which leaves every count as it was.
+    if (value.type == Variable::USER_CLASS && MachineInPlace::sameObjectAbove(stack, value)) {
+        stack.setTop(stack.getTop() + 1);
+        NEXT(1);
+    }
+    stack.push(value);
     NEXT(1);
 }
 op_PUSHCONST:

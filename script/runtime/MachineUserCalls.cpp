@@ -6,6 +6,7 @@
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/MachineActivation.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 
@@ -36,7 +37,7 @@ UserClass *methodObjectClass(Interpreter *interpreter, const Variable &object, i
 // The object stays below the arguments; the code after the call leaves it
 // (operations 48 to 50). A call that finds no free frame leaves the object
 // again, so that a failed call changes no current object.
-void callMethod(Machine &machine, Interpreter *interpreter, int position, Machine::CallStack &calls,
+void callMethod(Interpreter *interpreter, int position, Machine::CallStack &calls,
                 ExecutionContext *context, bool isVirtual, const char *handler) {
     const int classID = interpreter->code[position];
     const int numArgs = interpreter->code[position + 2];
@@ -49,7 +50,7 @@ void callMethod(Machine &machine, Interpreter *interpreter, int position, Machin
     const int index = object.payload.handle.object, generation = object.payload.handle.instance;
     record->enterObject(index, generation, context);
     try {
-        machine.callFunction(calls, functionID, stack);
+        MachineActivation::call(interpreter, calls, functionID, stack);
     } catch (...) {
         record->get_object(index, generation, context);
         throw;
@@ -59,11 +60,11 @@ void callMethod(Machine &machine, Interpreter *interpreter, int position, Machin
 }  // namespace
 
 void Machine::do_callucf(int position, CallStack &calls, ExecutionContext *context) {
-    callMethod(*this, interpreter, position, calls, context, false, "do_callucf");
+    callMethod(interpreter, position, calls, context, false, "do_callucf");
 }
 
 void Machine::do_callucfv(int position, CallStack &calls, ExecutionContext *context) {
-    callMethod(*this, interpreter, position, calls, context, true, "do_callucfv");
+    callMethod(interpreter, position, calls, context, true, "do_callucfv");
 }
 
 // Code compiled in a base class names only its own class; the most-derived
