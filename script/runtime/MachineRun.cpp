@@ -163,6 +163,14 @@ void Machine::run(int address, ExecutionContext *context) {
         pc = code + calls.frames[calls.depth].address;    \
         DISPATCH();                                       \
     } while (0)
+// Continues in the current frame after a call or return of a script
+// function, which runs no other code: the code vector and the tables stay
+// where they are.
+#define CONTINUE_FRAME()                               \
+    do {                                               \
+        pc = code + calls.frames[calls.depth].address; \
+        DISPATCH();                                    \
+    } while (0)
 // A Variable operation whose left value may be a user-class object runs that
 // class's operator function, which is script code.
 #define APPLY(value, call)                          \
@@ -483,7 +491,7 @@ op_CALLADDR : {
 op_CALLF:
     LEAVE_LEVEL(1);
     MachineActivation::call(self, calls, OPERAND(0), stack);
-    RESUME();
+    CONTINUE_FRAME();
 op_CALLFD:
     LEAVE_LEVEL(2);
     do_callfd(POSITION, calls, context);
@@ -813,7 +821,7 @@ op_RET : {
     if (frame.function) MachineActivation::leave(self, *frame.function, 1, stack, carry);
     if (calls.depth == 0) return;
     calls.depth--;
-    RESUME();
+    CONTINUE_FRAME();
 }
 op_RET0 : {
     const Frame &frame = calls.frames[calls.depth];
@@ -821,7 +829,7 @@ op_RET0 : {
     storeInt(stack.push(), 0);
     if (calls.depth == 0) return;
     calls.depth--;
-    RESUME();
+    CONTINUE_FRAME();
 }
 op_RETC : {
     const Frame &frame = calls.frames[calls.depth];
@@ -829,7 +837,7 @@ op_RETC : {
     stack.push(CONST(OPERAND(0)));
     if (calls.depth == 0) return;
     calls.depth--;
-    RESUME();
+    CONTINUE_FRAME();
 }
 
     // Structured control flow.
@@ -899,6 +907,7 @@ op_BREAKPOINT:
 #undef ARRAY
 #undef LEAVE_LEVEL
 #undef RESUME
+#undef CONTINUE_FRAME
 #undef JUMP_TO_TEST
 #undef APPLY
 }
