@@ -18,6 +18,7 @@
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
 #include "script/runtime/MachineInPlace.h"
+#include "script/runtime/MachineObjects.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"

@@ -7,6 +7,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
+#include "script/runtime/MachineObjects.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 
@@ -24,13 +25,13 @@ int resolveVirtual(UserClass *record, int functionID) {
 // The object below the method's arguments, checked against the class the
 // call was compiled for. A stale handle is left to the entry, which names it
 // as a NULL object of its class rather than as an unsuitable one.
-UserClass *methodObjectClass(Interpreter *interpreter, const Variable &object, int classID, const char *handler) {
+inline UserClass *methodObjectClass(Interpreter *interpreter, const Variable &object, int classID, const char *handler) {
     UserClass *record =
         object.type == Variable::USER_CLASS ? findUserClass(interpreter, object.payload.handle.classID) : nullptr;
-    if (!record) throwError("Machine::%s(): \"%s\" is not a user class\n", handler, object.getTypeInfo().get());
+    if (!record) MachineObjects::refuse(handler, object, "not a user class");
     const Variable::Handle &handle = object.payload.handle;
     if (record->getObjectPointer(handle.classID, handle.object, handle.instance) && !record->derivesFrom(classID))
-        throwError("Machine::%s(): \"%s\" is not a suitable user class\n", handler, object.getTypeInfo().get());
+        MachineObjects::refuse(handler, object, "not a suitable user class");
     return record;
 }
 
