@@ -44,9 +44,13 @@ inline bool spillFast(NameSpace::FunctionEntry &function, int numArguments, Vari
     Variable *const slots = &stack[top + 1 - numArguments];
     for (int i = numArguments; i < numArguments + count; i++)
         if (slots[i].type > Variable::PALETTE) return false;
+    // Last argument first: its record gets it, then it moves up (a move
+    // lands only on a free slot or on an argument already moved).
     NameSpace::Argument *arguments = function.arguments.get();
-    for (int i = 0; i < numArguments; i++) arguments[i].value.set(slots[numArguments - 1 - i]);
-    for (int i = numArguments - 1; i >= 0; i--) slots[count + i].set(slots[i]);
+    for (int i = numArguments - 1; i >= 0; i--) {
+        arguments[numArguments - 1 - i].value.set(slots[i]);
+        slots[count + i].set(slots[i]);
+    }
     Variable *const *values = plan.values.get();
     for (int i = 0; i < numValues; i++) slots[i].set(*values[i]);
     int *const *arrayIDs = plan.arrayIDs.get();
@@ -55,11 +59,11 @@ inline bool spillFast(NameSpace::FunctionEntry &function, int numArguments, Vari
     return true;
 }
 
-// The restore with a number result carried in `carry` (a value that only
-// ever holds numbers, so it owns no storage). Answers false, having changed
+// The restore with a number result, which goes straight from its slot to
+// the lowest one once the values have left. Answers false, having changed
 // nothing, when the fast form does not apply. Values come back last first,
 // as the general form pops them.
-inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack, Variable &carry) {
+inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack) {
     const NameSpace::Argument *arguments = function.arguments.get();
     for (int i = function.arguments.size() - 1; i >= 0; i--)
         if (arguments[i].reference && !arguments[i].array) return false;
@@ -73,12 +77,11 @@ inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, Vari
     // A parked array id that is no int takes the general form's conversion.
     for (int i = 0; i < numArrays; i++)
         if (slots[numValues + i].type != Variable::INT) return false;
-    if (keepResult) carry.set(slots[numValues + numArrays]);
     int *const *arrayIDs = plan.arrayIDs.get();
     for (int i = numArrays - 1; i >= 0; i--) *arrayIDs[i] = slots[numValues + i].scalar.i;
     Variable *const *values = plan.values.get();
     for (int i = numValues - 1; i >= 0; i--) values[i]->set(slots[i]);
-    if (keepResult) slots[0].set(carry);
+    if (keepResult) slots[0].set(slots[numValues + numArrays]);
     stack.setTop(base - 1 + keepResult);
     return true;
 }
@@ -92,10 +95,9 @@ inline void enter(NameSpace::FunctionEntry &function, int numArguments, Variable
 
 // One active call less; keepResult keeps the top value above the restored
 // locals.
-inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack,
-                  Variable &carry) {
+inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack) {
     if (--function.depth <= 0) return;
-    if (!restoreFast(function, keepResult, stack, carry)) restoreGeneral(interpreter, function, keepResult, stack);
+    if (!restoreFast(function, keepResult, stack)) restoreGeneral(interpreter, function, keepResult, stack);
 }
 
 // One call of the script function `id`, its frame pushed. The frame is

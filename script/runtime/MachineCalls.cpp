@@ -41,8 +41,7 @@ void Machine::enterFunction(NameSpace::FunctionEntry &function, int numArguments
 }
 
 void Machine::leaveFunction(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack) {
-    Variable carry;
-    MachineActivation::leave(interpreter, function, keepResult, stack, carry);
+    MachineActivation::leave(interpreter, function, keepResult, stack);
 }
 
 // The arguments of the new call stay on top: they are moved into the

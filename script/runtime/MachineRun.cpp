@@ -115,8 +115,6 @@ void Machine::run(int address, ExecutionContext *context) {
     calls.frames[0] = Frame{nullptr, address};
     // Destroyed with the run, also when an error leaves it.
     Variable scratch[3];
-    // A return's number result while the caller's locals come back.
-    Variable carry;
 
     // The code pointer pc walks the code vector itself (one register, no
     // index arithmetic per operand); where the vector may have moved it is
@@ -819,14 +817,14 @@ op_WAIT:
     return;
 op_RET : {
     const Frame &frame = calls.frames[calls.depth];
-    if (frame.function) MachineActivation::leave(self, *frame.function, 1, stack, carry);
+    if (frame.function) MachineActivation::leave(self, *frame.function, 1, stack);
     if (calls.depth == 0) return;
     calls.depth--;
     CONTINUE_FRAME();
 }
 op_RET0 : {
     const Frame &frame = calls.frames[calls.depth];
-    if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack, carry);
+    if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack);
     storeInt(stack.push(), 0);
     if (calls.depth == 0) return;
     calls.depth--;
@@ -834,7 +832,7 @@ op_RET0 : {
 }
 op_RETC : {
     const Frame &frame = calls.frames[calls.depth];
-    if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack, carry);
+    if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack);
     stack.push(CONST(OPERAND(0)));
     if (calls.depth == 0) return;
     calls.depth--;
