@@ -19,11 +19,39 @@ inline NameSpace::ClassEntry *findClassEntry(Interpreter *interpreter, int class
     return &declaring->classes[index];
 }
 
+// A class id leads to its record through four tables one after another
+// (scope table, declaring scope, its class list, class table), and a method
+// call looks its class up several times. The last records found are kept
+// per thread, each with what could make it wrong: the Interpreter, the
+// scope-tree version (every scope made, filled, restored or deleted, and
+// every change of the scope table, moves it; class entries live in scopes),
+// the scope table's length (emptied at once when an Interpreter is cleared)
+// and the class-table slot, which must still hold the record (the table is
+// emptied slot by slot before its records are deleted). Nulls are never kept.
+struct UserClassLookup {
+    const Interpreter *interpreter;
+    UserClass *record;
+    int classID;
+    int slot;
+    uint32_t treeVersion;
+};
+static constexpr int USER_CLASS_LOOKUPS = 32;
+inline constinit thread_local UserClassLookup userClassLookups[USER_CLASS_LOOKUPS] = {};
+
 // The record of the class with that symbol id; null when none.
 inline UserClass *findUserClass(Interpreter *interpreter, int classID) {
+    const uint32_t hash = static_cast<uint32_t>(classID) ^ (static_cast<uint32_t>(classID) >> NameSpace::SCOPE_BITS);
+    UserClassLookup &cached = userClassLookups[hash % USER_CLASS_LOOKUPS];
+    const uint32_t version = NameSpace::treeVersion();
+    if (cached.interpreter == interpreter && cached.classID == classID && cached.treeVersion == version &&
+        NameSpace::scopeOf(classID) < interpreter->nameSpaces.size() && cached.slot < interpreter->userClasses.size() &&
+        interpreter->userClasses[cached.slot] == cached.record)
+        return cached.record;
     NameSpace::ClassEntry *entry = findClassEntry(interpreter, classID);
     if (!entry || entry->userClass < 0 || entry->userClass >= interpreter->userClasses.size()) return nullptr;
-    return interpreter->userClasses[entry->userClass];
+    UserClass *record = interpreter->userClasses[entry->userClass];
+    if (record) cached = UserClassLookup{interpreter, record, classID, entry->userClass, version};
+    return record;
 }
 
 }  // namespace Orvanel

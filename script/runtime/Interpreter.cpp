@@ -147,7 +147,10 @@ void Interpreter::resetStack() {
 }
 
 // The scope fills its own entries of the value and array tables.
+// Both change what a class id leads to: the class lookups of the thread
+// hold only while the scope trees stay as they are.
 int Interpreter::addNameSpace(NameSpace *nameSpace) {
+    NameSpace::treeChanged();
     if (freeNameSpaceIds.size()) {
         int id = takeFreeId(freeNameSpaceIds);
         nameSpaces[id] = nameSpace;
@@ -161,6 +164,7 @@ int Interpreter::addNameSpace(NameSpace *nameSpace) {
 
 int Interpreter::removeNameSpace(int id) {
     if (id < 0 || id >= nameSpaces.size() || !nameSpaces[id]) return 0;
+    NameSpace::treeChanged();
     freeNameSpaceIds.append(id);
     nameSpaces[id] = nullptr;
     nameSpaceVariables[id] = nullptr;

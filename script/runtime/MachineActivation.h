@@ -39,45 +39,50 @@ inline bool spillFast(NameSpace::FunctionEntry &function, int numArguments, Vari
     const int count = numValues + plan.arrayIDs.size();
     const int top = stack.getTop();
     if (numArguments > top + 1 || !stack.hasRoom(count)) return false;
-    for (int i = top + 1; i <= top + count; i++)
-        if (stack[i].type > Variable::PALETTE) return false;
+    // The first argument's slot: the parked values go from here up, the
+    // arguments count slots higher.
+    Variable *const slots = &stack[top + 1 - numArguments];
+    for (int i = numArguments; i < numArguments + count; i++)
+        if (slots[i].type > Variable::PALETTE) return false;
+    // Last argument first: its record gets it, then it moves up (a move
+    // lands only on a free slot or on an argument already moved).
     NameSpace::Argument *arguments = function.arguments.get();
-    for (int i = 0; i < numArguments; i++) arguments[i].value.set(stack[top - i]);
-    const int base = top + 1 - numArguments;
-    for (int i = numArguments - 1; i >= 0; i--) stack[base + count + i].set(stack[base + i]);
+    for (int i = numArguments - 1; i >= 0; i--) {
+        arguments[numArguments - 1 - i].value.set(slots[i]);
+        slots[count + i].set(slots[i]);
+    }
     Variable *const *values = plan.values.get();
-    for (int i = 0; i < numValues; i++) stack[base + i].set(*values[i]);
+    for (int i = 0; i < numValues; i++) slots[i].set(*values[i]);
     int *const *arrayIDs = plan.arrayIDs.get();
-    for (int i = numValues; i < count; i++) stack[base + i].setInt(*arrayIDs[i - numValues]);
+    for (int i = numValues; i < count; i++) slots[i].setInt(*arrayIDs[i - numValues]);
     stack.setTop(top + count);
     return true;
 }
 
-// The restore with a number result carried in `carry` (a value that only
-// ever holds numbers, so it owns no storage). Answers false, having changed
-// nothing, when the fast form does not apply.
-inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack, Variable &carry) {
+// The restore with a number result, which goes straight from its slot to
+// the lowest one once the values have left. Answers false, having changed
+// nothing, when the fast form does not apply. Values come back last first,
+// as the general form pops them.
+inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack) {
     const NameSpace::Argument *arguments = function.arguments.get();
     for (int i = function.arguments.size() - 1; i >= 0; i--)
         if (arguments[i].reference && !arguments[i].array) return false;
     const NameSpace::SpillPlan &plan = function.space->spillPlan();
     const int numValues = plan.values.size();
     const int numArrays = plan.arrayIDs.size();
-    if (stack.size() < numValues + numArrays + keepResult) return false;
-    if (keepResult) {
-        const Variable &result = stack.top();
-        if (result.type > Variable::DOUBLE) return false;
-        carry.set(result);
-        stack.drop(1);
-    }
+    const int base = stack.size() - (numValues + numArrays + keepResult);
+    if (base < 0) return false;
+    Variable *const slots = &stack[base];
+    if (keepResult && slots[numValues + numArrays].type > Variable::DOUBLE) return false;
+    // A parked array id that is no int takes the general form's conversion.
+    for (int i = 0; i < numArrays; i++)
+        if (slots[numValues + i].type != Variable::INT) return false;
     int *const *arrayIDs = plan.arrayIDs.get();
-    for (int i = numArrays - 1; i >= 0; i--) {
-        const Variable &id = stack.pop();
-        *arrayIDs[i] = id.type == Variable::INT ? id.scalar.i : id.getIntSafe();
-    }
+    for (int i = numArrays - 1; i >= 0; i--) *arrayIDs[i] = slots[numValues + i].scalar.i;
     Variable *const *values = plan.values.get();
-    for (int i = numValues - 1; i >= 0; i--) values[i]->set(stack.pop());
-    if (keepResult) stack.push().set(carry);
+    for (int i = numValues - 1; i >= 0; i--) values[i]->set(slots[i]);
+    if (keepResult) slots[0].set(slots[numValues + numArrays]);
+    stack.setTop(base - 1 + keepResult);
     return true;
 }
 
@@ -90,10 +95,9 @@ inline void enter(NameSpace::FunctionEntry &function, int numArguments, Variable
 
 // One active call less; keepResult keeps the top value above the restored
 // locals.
-inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack,
-                  Variable &carry) {
+inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack) {
     if (--function.depth <= 0) return;
-    if (!restoreFast(function, keepResult, stack, carry)) restoreGeneral(interpreter, function, keepResult, stack);
+    if (!restoreFast(function, keepResult, stack)) restoreGeneral(interpreter, function, keepResult, stack);
 }
 
 // One call of the script function `id`, its frame pushed. The frame is

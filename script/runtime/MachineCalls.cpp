@@ -9,6 +9,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
+#include "script/runtime/MachineObjects.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 
@@ -40,8 +41,7 @@ void Machine::enterFunction(NameSpace::FunctionEntry &function, int numArguments
 }
 
 void Machine::leaveFunction(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack) {
-    Variable carry;
-    MachineActivation::leave(interpreter, function, keepResult, stack, carry);
+    MachineActivation::leave(interpreter, function, keepResult, stack);
 }
 
 // The arguments of the new call stay on top: they are moved into the
@@ -145,15 +145,8 @@ void Machine::suspend(CallStack &calls, ExecutionContext *context) {
     context->wait = 1;
 }
 
-UserClass *Machine::objectClass(const Variable &value, int classID, bool checkClass) {
-    UserClass *record = value.type == Variable::USER_CLASS ? findUserClass(interpreter, value.payload.handle.classID)
-                                                           : nullptr;
-    if (!record) throwError("Machine::run(): \"%s\" is not a user class\n", value.getTypeInfo().get());
-    // By the value's class alone: a freed or null object of a fitting class
-    // goes on to the entry or the leave, which name it with their own messages.
-    if (checkClass && !record->derivesFrom(classID))
-        throwError("Machine::run(): \"%s\" is not a suitable user class\n", value.getTypeInfo().get());
-    return record;
+void MachineObjects::refuse(const char *handler, const Variable &value, const char *what) {
+    throwError("Machine::%s(): \"%s\" is %s\n", handler, value.getTypeInfo().get(), what);
 }
 
 }  // namespace Orvanel

@@ -18,6 +18,7 @@
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
 #include "script/runtime/MachineInPlace.h"
+#include "script/runtime/MachineObjects.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
@@ -134,8 +135,6 @@ void Machine::run(int address, ExecutionContext *context) {
     calls.frames[0] = Frame{nullptr, address};
     // Destroyed with the run, also when an error leaves it.
     Variable scratch[3];
-    // A return's number result while the caller's locals come back.
-    Variable carry;
 
     // The code pointer pc walks the code vector itself (one register, no
     // index arithmetic per operand); where the vector may have moved it is
@@ -182,6 +181,14 @@ void Machine::run(int address, ExecutionContext *context) {
         ORVANEL_TABLES();                                 \
         pc = code + calls.frames[calls.depth].address;    \
         DISPATCH();                                       \
+    } while (0)
+// Continues in the current frame after a call or return of a script
+// function, which runs no other code: the code vector and the tables stay
+// where they are.
+#define CONTINUE_FRAME()                               \
+    do {                                               \
+        pc = code + calls.frames[calls.depth].address; \
+        DISPATCH();                                    \
     } while (0)
 // A Variable operation whose left value may be a user-class object runs that
 // class's operator function, which is script code.
@@ -315,7 +322,15 @@ op_PUSHVAR : {
             }
         }
     }
-    stack.push(VAR(OPERAND(0)));
+    const Variable &value = VAR(OPERAND(0));
+    // A loop that pushes the same object at the same depth finds its handle
+    // still in the dead slot above the top: the copy would release that
+    // handle and retain it again, which leaves every count as it was.
+    if (value.type == Variable::USER_CLASS && MachineInPlace::sameObjectAbove(stack, value)) {
+        stack.setTop(stack.getTop() + 1);
+        NEXT(1);
+    }
+    stack.push(value);
     NEXT(1);
 }
 op_PUSHCONST:
@@ -526,7 +541,7 @@ op_CALLADDR : {
 op_CALLF:
     LEAVE_LEVEL(1);
     MachineActivation::call(self, calls, OPERAND(0), stack);
-    RESUME();
+    CONTINUE_FRAME();
 op_CALLFD:
     LEAVE_LEVEL(2);
     do_callfd(POSITION, calls, context);
@@ -853,26 +868,26 @@ op_WAIT:
     return;
 op_RET : {
     const Frame &frame = calls.frames[calls.depth];
-    if (frame.function) MachineActivation::leave(self, *frame.function, 1, stack, carry);
+    if (frame.function) MachineActivation::leave(self, *frame.function, 1, stack);
     if (calls.depth == 0) return;
     calls.depth--;
-    RESUME();
+    CONTINUE_FRAME();
 }
 op_RET0 : {
     const Frame &frame = calls.frames[calls.depth];
-    if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack, carry);
+    if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack);
     storeInt(stack.push(), 0);
     if (calls.depth == 0) return;
     calls.depth--;
-    RESUME();
+    CONTINUE_FRAME();
 }
 op_RETC : {
     const Frame &frame = calls.frames[calls.depth];
-    if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack, carry);
+    if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack);
     stack.push(CONST(OPERAND(0)));
     if (calls.depth == 0) return;
     calls.depth--;
-    RESUME();
+    CONTINUE_FRAME();
 }
 
     // Structured control flow.
@@ -942,6 +957,7 @@ op_BREAKPOINT:
 #undef ARRAY
 #undef LEAVE_LEVEL
 #undef RESUME
+#undef CONTINUE_FRAME
 #undef JUMP_TO_TEST
 #undef APPLY
 }

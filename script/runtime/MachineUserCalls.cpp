@@ -6,6 +6,8 @@
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/MachineActivation.h"
+#include "script/runtime/MachineObjects.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 
@@ -23,20 +25,20 @@ int resolveVirtual(UserClass *record, int functionID) {
 // The object below the method's arguments, checked against the class the
 // call was compiled for. A stale handle is left to the entry, which names it
 // as a NULL object of its class rather than as an unsuitable one.
-UserClass *methodObjectClass(Interpreter *interpreter, const Variable &object, int classID, const char *handler) {
+inline UserClass *methodObjectClass(Interpreter *interpreter, const Variable &object, int classID, const char *handler) {
     UserClass *record =
         object.type == Variable::USER_CLASS ? findUserClass(interpreter, object.payload.handle.classID) : nullptr;
-    if (!record) throwError("Machine::%s(): \"%s\" is not a user class\n", handler, object.getTypeInfo().get());
+    if (!record) MachineObjects::refuse(handler, object, "not a user class");
     const Variable::Handle &handle = object.payload.handle;
     if (record->getObjectPointer(handle.classID, handle.object, handle.instance) && !record->derivesFrom(classID))
-        throwError("Machine::%s(): \"%s\" is not a suitable user class\n", handler, object.getTypeInfo().get());
+        MachineObjects::refuse(handler, object, "not a suitable user class");
     return record;
 }
 
 // The object stays below the arguments; the code after the call leaves it
 // (operations 48 to 50). A call that finds no free frame leaves the object
 // again, so that a failed call changes no current object.
-void callMethod(Machine &machine, Interpreter *interpreter, int position, Machine::CallStack &calls,
+void callMethod(Interpreter *interpreter, int position, Machine::CallStack &calls,
                 ExecutionContext *context, bool isVirtual, const char *handler) {
     const int classID = interpreter->code[position];
     const int numArgs = interpreter->code[position + 2];
@@ -49,7 +51,7 @@ void callMethod(Machine &machine, Interpreter *interpreter, int position, Machin
     const int index = object.payload.handle.object, generation = object.payload.handle.instance;
     record->enterObject(index, generation, context);
     try {
-        machine.callFunction(calls, functionID, stack);
+        MachineActivation::call(interpreter, calls, functionID, stack);
     } catch (...) {
         record->get_object(index, generation, context);
         throw;
@@ -59,11 +61,11 @@ void callMethod(Machine &machine, Interpreter *interpreter, int position, Machin
 }  // namespace
 
 void Machine::do_callucf(int position, CallStack &calls, ExecutionContext *context) {
-    callMethod(*this, interpreter, position, calls, context, false, "do_callucf");
+    callMethod(interpreter, position, calls, context, false, "do_callucf");
 }
 
 void Machine::do_callucfv(int position, CallStack &calls, ExecutionContext *context) {
-    callMethod(*this, interpreter, position, calls, context, true, "do_callucfv");
+    callMethod(interpreter, position, calls, context, true, "do_callucfv");
 }
 
 // Code compiled in a base class names only its own class; the most-derived

@@ -60,23 +60,50 @@ UserClass::Object *UserClass::livePart(int index, int generation, const char *op
     return object;
 }
 
+namespace {
+
+// One part made current, with the instance-stack entry that remembers what
+// was current before; the caller has checked that the entry fits.
+void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object, int index, int generation) {
+    object->entered++;
+    InstanceStack::Entry &entry = instances->entries[++instances->top];
+    if (part->currentObject == index && part->currentGeneration == generation) {
+        entry = InstanceStack::Entry{0, part->currentObject, part->currentGeneration, part->mostDerivedClass};
+        return;
+    }
+    entry = InstanceStack::Entry{1, part->currentObject, part->currentGeneration, part->mostDerivedClass};
+    install(part, object);
+    part->currentObject = index;
+    part->currentGeneration = generation;
+}
+
+}  // namespace
+
 // Every part is checked, and the instance stack is checked for room for all
 // of them, before anything is written: a failing entry leaves the current
-// objects and the instance stack as they were.
+// objects and the instance stack as they were. An object of one part, the
+// most common, needs no chain.
 void UserClass::set_object(int index, int generation, ExecutionContext *context) {
     InstanceStack *instances = context ? context->instanceStack : nullptr;
     if (!instances) throwError("UserClass::set_object(): unknown thread\n");
+    Object *first = livePart(index, generation, "set_object");
+    UserClass *firstBase = getBase();
+    if (!firstBase || first->baseIndex == -1) {
+        if (instances->top + 2 > InstanceStack::CAPACITY) throwError("UserClass::set_object(): instance stack overflow\n");
+        enterPart(instances, this, first, index, generation);
+        return;
+    }
     PartChain chain;
     UserClass *record = this;
     for (;;) {
         if (chain.count > InstanceStack::CAPACITY) throwError("UserClass::set_object(): instance stack overflow\n");
-        Object *object = record->livePart(index, generation, "set_object");
+        Object *object = chain.count == 0 ? first : record->livePart(index, generation, "set_object");
         chain.records[chain.count] = record;
         chain.objects[chain.count] = object;
         chain.indices[chain.count] = index;
         chain.generations[chain.count] = generation;
         chain.count++;
-        UserClass *base = record->getBase();
+        UserClass *base = chain.count == 1 ? firstBase : record->getBase();
         if (!base || object->baseIndex == -1) break;
         record = base;
         index = object->baseIndex;
@@ -84,19 +111,8 @@ void UserClass::set_object(int index, int generation, ExecutionContext *context)
     }
     if (instances->top + 1 + chain.count > InstanceStack::CAPACITY)
         throwError("UserClass::set_object(): instance stack overflow\n");
-    for (int i = 0; i < chain.count; i++) {
-        UserClass *part = chain.records[i];
-        chain.objects[i]->entered++;
-        InstanceStack::Entry &entry = instances->entries[++instances->top];
-        if (part->currentObject == chain.indices[i] && part->currentGeneration == chain.generations[i]) {
-            entry = InstanceStack::Entry{0, part->currentObject, part->currentGeneration, part->mostDerivedClass};
-            continue;
-        }
-        entry = InstanceStack::Entry{1, part->currentObject, part->currentGeneration, part->mostDerivedClass};
-        install(part, chain.objects[i]);
-        part->currentObject = chain.indices[i];
-        part->currentGeneration = chain.generations[i];
-    }
+    for (int i = 0; i < chain.count; i++)
+        enterPart(instances, chain.records[i], chain.objects[i], chain.indices[i], chain.generations[i]);
 }
 
 void UserClass::enterObject(int index, int generation, ExecutionContext *context) {

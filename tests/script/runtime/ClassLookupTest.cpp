@@ -1,0 +1,91 @@
+// The class lookup of a class id (findUserClass) keeps its last answers per
+// thread: each change of what an answer rests on must give the answer the
+// table walk gives now.
+#include "script/runtime/ClassEntry.h"
+#include "tests/script/runtime/support/ScriptScopes.h"
+
+namespace Orvanel::RuntimeTest {
+namespace {
+
+class ClassLookup : public ScriptScopes {
+protected:
+    UserClass *lookup(int classID) { return findUserClass(&interpreter, classID); }
+    int slotOf(int classID) {
+        return interpreter.nameSpaces[NameSpace::scopeOf(classID)]->classes[NameSpace::indexOf(classID)].userClass;
+    }
+};
+
+TEST_F(ClassLookup, AnswersFollowTheClassTableSlot) {
+    const int a = declareClass("A"), b = declareClass("B");
+    UserClass *recordA = lookup(a), *recordB = lookup(b);
+    ASSERT_NE(recordA, nullptr);
+    ASSERT_NE(recordB, nullptr);
+    EXPECT_NE(recordA, recordB);
+    EXPECT_EQ(lookup(a), recordA);
+
+    // Emptied, refilled with another record, and given back.
+    const int slot = slotOf(a);
+    interpreter.userClasses[slot] = nullptr;
+    EXPECT_EQ(lookup(a), nullptr);
+    interpreter.userClasses[slot] = recordB;
+    EXPECT_EQ(lookup(a), recordB);
+    interpreter.userClasses[slot] = recordA;
+    EXPECT_EQ(lookup(a), recordA);
+    EXPECT_EQ(lookup(b), recordB);
+}
+
+TEST_F(ClassLookup, AnswersFollowTheScopeTreeAndTheEntries) {
+    NameSpace *inner = new NameSpace(global, "inner");
+    const int c = declareClass("C", -1, inner);
+    UserClass *recordC = lookup(c);
+    ASSERT_NE(recordC, nullptr);
+    EXPECT_EQ(lookup(c), recordC);
+
+    // The entry now leads to another slot, as a restored cache record may
+    // have it; the restore reports the change of the scope.
+    const int d = declareClass("D", -1, inner);
+    UserClass *recordD = lookup(d);
+    NameSpace::ClassEntry &entry = inner->classes[NameSpace::indexOf(c)];
+    const int slot = entry.userClass;
+    entry.userClass = slotOf(d);
+    NameSpace::treeChanged();
+    EXPECT_EQ(lookup(c), recordD);
+    entry.userClass = slot;
+    NameSpace::treeChanged();
+    EXPECT_EQ(lookup(c), recordC);
+
+    // The declaring scope goes (its records stay in the class table); a new
+    // scope takes its id and declares nothing there.
+    const int scopeID = inner->id;
+    delete inner;
+    EXPECT_EQ(lookup(c), nullptr);
+    NameSpace *reused = new NameSpace(global, "reused");
+    EXPECT_EQ(reused->id, scopeID);
+    EXPECT_EQ(lookup(c), nullptr);
+
+    // The whole scope table emptied at once.
+    const int e = declareClass("E");
+    ASSERT_NE(lookup(e), nullptr);
+    const int count = interpreter.nameSpaces.size();
+    NameSpace *saved[8] = {};
+    ASSERT_LE(count, 8);
+    for (int i = 0; i < count; i++) saved[i] = interpreter.nameSpaces[i];
+    interpreter.nameSpaces.clear();
+    EXPECT_EQ(lookup(e), nullptr);
+    for (int i = 0; i < count; i++) interpreter.nameSpaces.append(saved[i]);
+    EXPECT_NE(lookup(e), nullptr);
+}
+
+TEST_F(ClassLookup, EachInterpreterGetsItsOwnRecords) {
+    const int a = declareClass("A");
+    UserClass *mine = lookup(a);
+    ASSERT_NE(mine, nullptr);
+    TestDouble::TestInterpreter other;
+    EXPECT_EQ(findUserClass(&other, a), nullptr);
+    EXPECT_EQ(lookup(a), mine);
+    EXPECT_EQ(findUserClass(nullptr, a), nullptr);
+    EXPECT_EQ(lookup(-1), nullptr);
+}
+
+}  // namespace
+}  // namespace Orvanel::RuntimeTest
