@@ -214,9 +214,11 @@ private:
     // pending list, and nothing the objects that stay hold has a destructor
     // either; false, with nothing changed, otherwise.
     bool releaseNow(int index, int generation);
-    // Whether the object whose part this is may go without the pending pass
-    // once its count reaches 0: a whole object whose parts all count alike.
-    bool mayReleaseNow(Object *top);
+    // Marks the parts of the object dying when it may go without the pending
+    // pass once its count reaches 0: a whole object whose parts all count
+    // alike, with no destructor, member arrays, code running on it or place
+    // on a pending list. False, with nothing marked, otherwise.
+    bool claimForRelease(Object *top);
     void markDying(Object *top, bool dying);
 };
 

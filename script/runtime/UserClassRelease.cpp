@@ -91,20 +91,23 @@ bool anyDestructor(Interpreter *interpreter) {
 
 }  // namespace
 
-bool UserClass::mayReleaseNow(Object *top) {
+// One walk both checks and marks: a failing part unmarks the ones before it.
+bool UserClass::claimForRelease(Object *top) {
     if (top->basePart) return false;
     UserClass *record = this;
     Object *object = top;
     for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
         if (object->references != top->references || object->entered || object->queued || object->numArrays ||
             record->operators[DESTRUCTOR] != -1)
-            return false;
+            break;
+        object->dying = 1;
         UserClass *base = record->getBase();
         if (!base) return true;
         object = base->findObject(object->baseIndex, object->baseGeneration, nullptr);
-        if (!object) return false;
+        if (!object) break;
         record = base;
     }
+    markDying(top, false);
     return false;
 }
 
@@ -129,12 +132,11 @@ void UserClass::markDying(Object *top, bool dying) {
 // objects that stay only lower their counts.
 bool UserClass::releaseNow(int index, int generation) {
     Object *top = findObject(index, generation, nullptr);
-    if (freeing || !interpreter || !top || !mayReleaseNow(top)) return false;
+    if (freeing || !interpreter || !top || !claimForRelease(top)) return false;
     doomedList.clear();
     stayingList.clear();
     sharedHits.clear();
     doomedList.append(Reached{this, index, generation});
-    markDying(top, true);
     bool tooMany = false;
     auto stays = [&tooMany](UserClass *owner, Object *held, const Variable::Handle &h) {
         if (held->seen) return true;
@@ -155,8 +157,7 @@ bool UserClass::releaseNow(int index, int generation) {
                                        if (sharedHits.size() >= MAX_SHARED) return false;
                                        if (countHit(owner, h.object) < held->references) return stays(owner, held, h);
                                    }
-                                   if (!owner->mayReleaseNow(held)) return false;
-                                   owner->markDying(held, true);
+                                   if (!owner->claimForRelease(held)) return false;
                                    doomedList.append(Reached{owner, h.object, h.instance});
                                    return true;
                                });
