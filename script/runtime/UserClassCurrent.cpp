@@ -86,6 +86,7 @@ void UserClass::set_object(int index, int generation, ExecutionContext *context)
         throwError("UserClass::set_object(): instance stack overflow\n");
     for (int i = 0; i < chain.count; i++) {
         UserClass *part = chain.records[i];
+        chain.objects[i]->entered++;
         InstanceStack::Entry &entry = instances->entries[++instances->top];
         if (part->currentObject == chain.indices[i] && part->currentGeneration == chain.generations[i]) {
             entry = InstanceStack::Entry{0, part->currentObject, part->currentGeneration, part->mostDerivedClass};
@@ -113,6 +114,7 @@ void UserClass::get_object(int index, int generation, ExecutionContext *context)
     InstanceStack *instances = context ? context->instanceStack : nullptr;
     if (!instances) throwError("UserClass::get_object(): unknown thread\n");
     Object *object = livePart(index, generation, "get_object");
+    if (object->entered > 0) object->entered--;
     UserClass *base = getBase();
     if (base && object->baseIndex != -1) base->get_object(object->baseIndex, object->baseGeneration, context);
     if (instances->top < 0) throwError("UserClass::get_object(): instance stack underflow\n");
