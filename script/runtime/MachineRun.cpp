@@ -659,27 +659,45 @@ op_DECVAR : {
 // Two numbers, and two ints of a bit operation, are combined inline
 // (NumberArithmetic); every other pair runs the Variable operator.
 #define FAST(method, left, right) NumberArithmetic::method(left, right)
+// An inline result followed by `popvar` runs that store as well, exactly as
+// the store's own handler would; a jump onto the store runs it alone.
+#define STORE_AHEAD(count)                              \
+    do {                                                \
+        if (opcodeOf(pc[count]) == OP_POPVAR) {         \
+            VAR(pc[(count) + 1]).set(stack.pop());      \
+            NEXT((count) + 2);                          \
+        }                                               \
+    } while (0)
 #define STACK_FORM(OP, method)           \
     op_##OP : {                          \
         const Variable &x = stack.pop(); \
         Variable &y = stack.top();       \
-        if (!FAST(method, y, x))         \
+        if (!FAST(method, y, x)) {       \
             APPLY(y, y.method(x));       \
+            NEXT(0);                     \
+        }                                \
+        STORE_AHEAD(0);                  \
         NEXT(0);                         \
     }
-#define VARIABLE_FORM(OP, method)                \
-    op_##OP##V : {                               \
-        Variable &x = stack.top();               \
-        if (!FAST(method, x, VAR(OPERAND(0))))   \
-            APPLY(x, x.method(VAR(OPERAND(0)))); \
-        NEXT(1);                                 \
+#define VARIABLE_FORM(OP, method)                    \
+    op_##OP##V : {                                   \
+        Variable &x = stack.top();                   \
+        if (!FAST(method, x, VAR(OPERAND(0)))) {     \
+            APPLY(x, x.method(VAR(OPERAND(0))));     \
+            NEXT(1);                                 \
+        }                                            \
+        STORE_AHEAD(1);                              \
+        NEXT(1);                                     \
     }
-#define CONSTANT_FORM(OP, method)                  \
-    op_##OP##C : {                                 \
-        Variable &x = stack.top();                 \
-        if (!FAST(method, x, CONST(OPERAND(0))))   \
-            APPLY(x, x.method(CONST(OPERAND(0)))); \
-        NEXT(1);                                   \
+#define CONSTANT_FORM(OP, method)                      \
+    op_##OP##C : {                                     \
+        Variable &x = stack.top();                     \
+        if (!FAST(method, x, CONST(OPERAND(0)))) {     \
+            APPLY(x, x.method(CONST(OPERAND(0))));     \
+            NEXT(1);                                   \
+        }                                              \
+        STORE_AHEAD(1);                                \
+        NEXT(1);                                       \
     }
 // Followed by `popvar` of their first operand they are `x op= y`, run in
 // place where MachineInPlace allows.
@@ -694,30 +712,39 @@ op_DECVAR : {
             NEXT(4);                                                                \
         }                                                                           \
     }
-#define PUSH_FORMS(OP, method)                     \
-    op_##OP##VV : {                                \
-        IN_PLACE(OP, method, VAR(OPERAND(1)))      \
-        Variable &x = stack.push();                \
-        x.set(VAR(OPERAND(0)));                    \
-        if (!FAST(method, x, VAR(OPERAND(1))))     \
-            APPLY(x, x.method(VAR(OPERAND(1))));   \
-        NEXT(2);                                   \
-    }                                              \
-    op_##OP##VC : {                                \
-        IN_PLACE(OP, method, CONST(OPERAND(1)))    \
-        Variable &x = stack.push();                \
-        x.set(VAR(OPERAND(0)));                    \
-        if (!FAST(method, x, CONST(OPERAND(1))))   \
-            APPLY(x, x.method(CONST(OPERAND(1)))); \
-        NEXT(2);                                   \
+#define PUSH_FORMS(OP, method)                       \
+    op_##OP##VV : {                                  \
+        IN_PLACE(OP, method, VAR(OPERAND(1)))        \
+        Variable &x = stack.push();                  \
+        x.set(VAR(OPERAND(0)));                      \
+        if (!FAST(method, x, VAR(OPERAND(1)))) {     \
+            APPLY(x, x.method(VAR(OPERAND(1))));     \
+            NEXT(2);                                 \
+        }                                            \
+        STORE_AHEAD(2);                              \
+        NEXT(2);                                     \
+    }                                                \
+    op_##OP##VC : {                                  \
+        IN_PLACE(OP, method, CONST(OPERAND(1)))      \
+        Variable &x = stack.push();                  \
+        x.set(VAR(OPERAND(0)));                      \
+        if (!FAST(method, x, CONST(OPERAND(1)))) {   \
+            APPLY(x, x.method(CONST(OPERAND(1))));   \
+            NEXT(2);                                 \
+        }                                            \
+        STORE_AHEAD(2);                              \
+        NEXT(2);                                     \
     }
-#define CONSTANT_PUSH_FORM(OP, method)           \
-    op_##OP##CV : {                              \
-        Variable &x = stack.push();              \
-        x.set(CONST(OPERAND(0)));                \
-        if (!FAST(method, x, VAR(OPERAND(1))))   \
-            APPLY(x, x.method(VAR(OPERAND(1)))); \
-        NEXT(2);                                 \
+#define CONSTANT_PUSH_FORM(OP, method)             \
+    op_##OP##CV : {                                \
+        Variable &x = stack.push();                \
+        x.set(CONST(OPERAND(0)));                  \
+        if (!FAST(method, x, VAR(OPERAND(1)))) {   \
+            APPLY(x, x.method(VAR(OPERAND(1))));   \
+            NEXT(2);                               \
+        }                                          \
+        STORE_AHEAD(2);                            \
+        NEXT(2);                                   \
     }
     ORVANEL_ARITHMETIC(STACK_FORM)
     ORVANEL_ARITHMETIC(VARIABLE_FORM)
@@ -732,6 +759,7 @@ op_DECVAR : {
     ORVANEL_BITWISE(CONSTANT_FORM)
     ORVANEL_BITWISE(PUSH_FORMS)
 #undef FAST
+#undef STORE_AHEAD
 #undef STACK_FORM
 #undef VARIABLE_FORM
 #undef CONSTANT_FORM

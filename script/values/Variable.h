@@ -8,6 +8,7 @@
 //
 // Values are never copied or moved by their bytes: copies go through set().
 #include <cstdint>
+#include <cstring>
 
 #include "core/math/Math.h"
 #include "core/OGUID.h"
@@ -145,9 +146,7 @@ public:
     // quaternions) copy inline without a call when no reference is held.
     void set(const Variable &other) {
         if (type <= PALETTE && isInlineType(other.type)) {
-            type = other.type;
-            scalar = other.scalar;
-            payload.handle = other.payload.handle;
+            copyInline(other);
             return;
         }
         copyFrom(other);
@@ -308,6 +307,25 @@ private:
     static bool isInlineType(int type) {
         return static_cast<uint32_t>(type) < 32 && ((INLINE_TYPES >> type) & 1) != 0;
     }
+    // Tag, scalar and the payload's two halves, each by its own load and
+    // store. The source was most often just written by a narrower store (an
+    // int result, a double): a wider load spanning that store could not take
+    // its data from the store buffer and would wait for it to reach the
+    // cache. The empty asm keeps the compiler from merging the words into
+    // wider moves again; it emits no instruction.
+    void copyInline(const Variable &other) {
+        int32_t tag, word;
+        int64_t low, high;
+        std::memcpy(&tag, &other.type, sizeof(tag));
+        std::memcpy(&word, &other.scalar, sizeof(word));
+        std::memcpy(&low, &other.payload, sizeof(low));
+        std::memcpy(&high, reinterpret_cast<const char *>(&other.payload) + sizeof(low), sizeof(high));
+        asm("" : "+r"(tag), "+r"(word), "+r"(low), "+r"(high));
+        std::memcpy(static_cast<void *>(&type), &tag, sizeof(tag));
+        std::memcpy(static_cast<void *>(&scalar), &word, sizeof(word));
+        std::memcpy(static_cast<void *>(&payload), &low, sizeof(low));
+        std::memcpy(static_cast<void *>(reinterpret_cast<char *>(&payload) + sizeof(low)), &high, sizeof(high));
+    }
     // set() for side storage, object handles and a held reference.
     void copyFrom(const Variable &other);
     // The cell, attached and zero-filled on first use.
@@ -334,6 +352,7 @@ template <>
 inline constexpr bool movesByBytes<Variable> = true;
 
 static_assert(sizeof(Variable) == 48, "a value is 48 bytes");
+static_assert(sizeof(Variable::Payload) == 2 * sizeof(int64_t), "set() copies the payload as two halves");
 static_assert(alignof(Variable) == 16);
 static_assert(sizeof(StringStack<256>) == 280, "the pooled string object is 280 bytes");
 static_assert(sizeof(OGUID) <= Variable::DATA_SIZE && sizeof(Math::dmat4) == Variable::DATA_SIZE);
