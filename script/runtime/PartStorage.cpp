@@ -85,6 +85,15 @@ bool addRegion() {
     return true;
 }
 
+// With the lock held: the count changes without a locked instruction of
+// its own (an allocate/free pair is short enough for one to show), and is
+// stored whole so that getNumBlocks may read it without the lock.
+long countBlocks(long change) {
+    const long live = state.live + change;
+    __atomic_store_n(&state.live, live, __ATOMIC_RELAXED);
+    return live;
+}
+
 void releaseRegions() {
     for (Region *region = state.regions; region;) {
         Region *next = region->next;
@@ -117,7 +126,10 @@ void *PartStorage::allocate(size_t bytes) {
 #else
     if (bytes > MAX_POOLED) {
         void *block = ::operator new(bytes, std::nothrow);
-        if (block) __atomic_add_fetch(&state.live, 1, __ATOMIC_RELAXED);
+        if (block) {
+            SpinLockGuard guard(&state.lock);
+            countBlocks(1);
+        }
         return block;
     }
     SpinLockGuard guard(&state.lock);
@@ -130,7 +142,7 @@ void *PartStorage::allocate(size_t bytes) {
         block = state.bump;
         state.bump += bytes;
     }
-    __atomic_add_fetch(&state.live, 1, __ATOMIC_RELAXED);
+    countBlocks(1);
     return block;
 #endif
 }
@@ -143,11 +155,16 @@ void PartStorage::deallocate(void *block, size_t bytes) {
         void *&list = state.free[bytes / GRANULE];
         *static_cast<void **>(block) = list;
         list = block;
-        if (__atomic_sub_fetch(&state.live, 1, __ATOMIC_RELAXED) == 0) releaseRegions();
+        if (countBlocks(-1) == 0) releaseRegions();
         return;
     }
-#endif
+    {
+        SpinLockGuard guard(&state.lock);
+        countBlocks(-1);
+    }
+#else
     __atomic_sub_fetch(&state.live, 1, __ATOMIC_RELAXED);
+#endif
     ::operator delete(block);
 }
 

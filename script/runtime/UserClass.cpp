@@ -67,22 +67,63 @@ void UserClass::badObject(int index, const char *operation) {
 
 // Every part of an object carries the same count: the walk covers the chain.
 void UserClass::retainObject(int index, int generation) {
-    Object *object = findObject(index, generation, nullptr);
-    if (!object) return;
-    if (UserClass *base = getBase()) base->retainObject(object->baseIndex, object->baseGeneration);
-    object->references++;
+    UserClass *record = this;
+    for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
+        Object *object = record->findObject(index, generation, nullptr);
+        if (!object) return;
+        object->references++;
+        UserClass *base = record->getBase();
+        if (!base) return;
+        record = base;
+        index = object->baseIndex;
+        generation = object->baseGeneration;
+    }
 }
 
-// Nothing is destroyed here: a count of 0 only queues the object, and the
-// runtime runs the pending destructors after the script call. A release
-// with no reference left fails before any part is touched, so the parts
-// keep equal counts.
+// A release with no reference left fails before any part is changed, so the
+// parts keep equal counts. The object normally goes on the pending lists of
+// its classes, and the runtime runs the pending destructors after the
+// script call; releaseNow frees it at once where that makes no difference.
 void UserClass::releaseObject(int index, int generation) {
-    Object *object = findObject(index, generation, nullptr);
-    if (!object) return;
-    if (object->references <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
-    if (UserClass *base = getBase()) base->releaseObject(object->baseIndex, object->baseGeneration);
-    if (--object->references == 0) pendingReleases.append(index);
+    Object *top = findObject(index, generation, nullptr);
+    if (!top || top->dying) return;
+    // One walk down the chain decrements; a part without references undoes
+    // the parts above it before the message.
+    bool zeroed = false;
+    UserClass *record = this;
+    Object *object = top;
+    for (int steps = 0; object && steps <= MAX_PART_WALK; steps++) {
+        if (object->references <= 0) {
+            for (UserClass *undo = this; undo != record; undo = undo->getBase()) {
+                Object *part = undo->findObject(index, generation, nullptr);
+                part->references++;
+                index = part->baseIndex;
+                generation = part->baseGeneration;
+            }
+            throwError("UserClass::releaseObject(): reference counter is negative\n");
+        }
+        zeroed |= --object->references == 0;
+        UserClass *base = record->getBase();
+        if (!base) break;
+        object = base->findObject(object->baseIndex, object->baseGeneration, nullptr);
+        record = base;
+    }
+    if (!zeroed) return;
+    if (top->references == 0 && releaseNow(index, generation)) return;
+    record = this;
+    for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
+        Object *part = record->findObject(index, generation, nullptr);
+        if (!part) return;
+        if (part->references == 0) {
+            part->queued = 1;
+            record->pendingReleases.append(index);
+        }
+        UserClass *base = record->getBase();
+        if (!base) return;
+        record = base;
+        index = part->baseIndex;
+        generation = part->baseGeneration;
+    }
 }
 
 namespace {

@@ -75,8 +75,9 @@ public:
     // A new object with its base parts, members and member arrays: (index, generation).
     std::pair<int, int> createObject();
     // One reference more or less on every part of a live object; anything
-    // else is ignored. A release to 0 queues the object for its destructor;
-    // a count below 0 throws.
+    // else is ignored. A release to 0 queues the object for its destructor,
+    // or frees it at once where nothing could tell the difference (see
+    // releaseNow); a count below 0 throws.
     void retainObject(int index, int generation);
     void releaseObject(int index, int generation);
     // Frees an object without running script code: base parts first.
@@ -207,12 +208,22 @@ private:
     // The override entries for every method of scope base that this class's
     // scope has with the same name and count under another id.
     void addOverrides(int baseID);
+    // Frees the object whose last reference just went, together with every
+    // object that only it kept, when none of them has a script destructor,
+    // native objects, member arrays, code running on it or a place on a
+    // pending list, and nothing the objects that stay hold has a destructor
+    // either; false, with nothing changed, otherwise.
+    bool releaseNow(int index, int generation);
+    // Whether the object whose part this is may go without the pending pass
+    // once its count reaches 0: a whole object whose parts all count alike.
+    bool mayReleaseNow(Object *top);
+    void markDying(Object *top, bool dying);
 };
 
 // A part lives in one block with its members, its member array ids (the
 // current ones, then the ones the part made and owns) and its function
 // table, all sized when the part is made.
-struct UserClass::Object {
+struct alignas(16) UserClass::Object {
     int references = 0;
     int generation = 0;
     int baseIndex = -1;
@@ -223,6 +234,16 @@ struct UserClass::Object {
     int16_t numMembers = 0;
     int16_t numArrays = 0;
     int numFunctions = 0;
+    // Open instance-stack entries naming this part: while code runs on it
+    // (or will run on it again when an inner call returns) it is never
+    // freed before the pending pass.
+    int entered = 0;
+    uint8_t basePart = 0;  // made as the base part of a derived object
+    // On its class's pending list (or restored from a saved state): only
+    // the pending pass frees it, so no list entry can name a reused index.
+    uint8_t queued = 0;
+    uint8_t dying = 0;  // being freed by releaseNow: releases of it are spent
+    uint8_t seen = 0;   // met by releaseNow's walk of the objects that stay
 
     int *ownedArrayIDs() const { return arrayIDs ? arrayIDs + numArrays : nullptr; }
     // A part with default members (int 0), array ids and function entries

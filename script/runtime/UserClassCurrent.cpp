@@ -65,6 +65,7 @@ namespace {
 // One part made current, with the instance-stack entry that remembers what
 // was current before; the caller has checked that the entry fits.
 void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object, int index, int generation) {
+    object->entered++;
     InstanceStack::Entry &entry = instances->entries[++instances->top];
     if (part->currentObject == index && part->currentGeneration == generation) {
         entry = InstanceStack::Entry{0, part->currentObject, part->currentGeneration, part->mostDerivedClass};
@@ -129,6 +130,7 @@ void UserClass::get_object(int index, int generation, ExecutionContext *context)
     InstanceStack *instances = context ? context->instanceStack : nullptr;
     if (!instances) throwError("UserClass::get_object(): unknown thread\n");
     Object *object = livePart(index, generation, "get_object");
+    if (object->entered > 0) object->entered--;
     UserClass *base = getBase();
     if (base && object->baseIndex != -1) base->get_object(object->baseIndex, object->baseGeneration, context);
     if (instances->top < 0) throwError("UserClass::get_object(): instance stack underflow\n");

@@ -26,6 +26,7 @@ std::pair<int, int> UserClass::createObject() {
         }
         object->baseIndex = part.first;
         object->baseGeneration = part.second;
+        base->objects[part.first]->basePart = 1;
     }
     for (int i = 0; i < numMembers; i++) {
         object->members[i].setType(memberVariables[i].type);

@@ -132,6 +132,9 @@ void UserClass::restoreState(Stream *stream) {
         object->generation = stream->readInt();
         object->baseIndex = stream->readInt();
         object->baseGeneration = stream->readInt();
+        // Whether it is another object's base part is not saved: only the
+        // pending pass may free it.
+        object->queued = 1;
         for (int i = 0; i < numMembers; i++) object->members[i].restoreState(stream);
         int *owned = object->ownedArrayIDs();
         for (int i = 0; i < numArrays; i++) {

@@ -270,6 +270,9 @@ TEST_F(NameSpaceCheckTest, RemoveUserClassResetsItsObjectsOnly) {
     TestDouble::TestUserClass shape(5 << 18), other(6 << 18);
     interpreter.addUserClass(&shape, "", "Shape");
     interpreter.addUserClass(&other, "", "Other");
+    // Destructors keep the released objects until the pending pass.
+    shape.operators[UserClass::DESTRUCTOR] = 100;
+    other.operators[UserClass::DESTRUCTOR] = 100;
     auto object = shape.createObject();
     auto kept = other.createObject();
 

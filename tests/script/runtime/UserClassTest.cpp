@@ -2,6 +2,7 @@
 // reuse, references over the base chain, pending releases, freeing, bases
 // with their overrides, and what finish reads from the class scope.
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,15 @@ using Handle = std::pair<int, int>;
 
 std::vector<int> listOf(const Vector<int> &ids) { return std::vector<int>(ids.begin(), ids.end()); }
 
-class UserClassTest : public ScriptScopes {};
+class UserClassTest : public ScriptScopes {
+protected:
+    // Some tests give a class a destructor address without code, to keep its
+    // released objects queued: the teardown must not run it.
+    void TearDown() override {
+        for (UserClass *record : interpreter.userClasses)
+            if (record) record->operators[UserClass::DESTRUCTOR] = -1;
+    }
+};
 
 TEST_F(UserClassTest, FreedIndicesAreReusedLastFreedFirstWithALargerGeneration) {
     int a = declareClass("A");
@@ -41,6 +50,8 @@ TEST_F(UserClassTest, FreedIndicesAreReusedLastFreedFirstWithALargerGeneration) 
 
 TEST_F(UserClassTest, ReferencesCountOnEveryPartOfTheChainAndZeroQueuesEachPart) {
     int a = declareClass("A"), b = declareClass("B", a), c = declareClass("C", b);
+    // A destructor at the root: the object must wait for the pending pass.
+    record(a)->operators[UserClass::DESTRUCTOR] = 100;
     auto [index, generation] = record(c)->createObject();
     {
         Variable first, second;
@@ -103,6 +114,7 @@ TEST_F(UserClassTest, MembersStartAsTheirDeclaredTypeAndClearingDropsTheirRefere
     body(a)->addVariable(Variable::USER_CLASS, a, "next");
     declareFunction(body(a), "f", 0, 40);
     record(a)->finish();
+    record(a)->operators[UserClass::DESTRUCTOR] = 100;
     auto [first, g0] = record(a)->createObject();
     auto [second, g1] = record(a)->createObject();
     UserClass::Object *object = record(a)->getObjectPointer(a, first, g0);
@@ -124,6 +136,89 @@ TEST_F(UserClassTest, MembersStartAsTheirDeclaredTypeAndClearingDropsTheirRefere
     }
     EXPECT_EQ(record(a)->getObjectPointer(a, second, g1)->references, 0);
     EXPECT_EQ(listOf(record(a)->getPendingReleases()), std::vector<int>{second});
+}
+
+// Without a script destructor anywhere, an object whose last reference goes
+// is freed at once with every object that only it kept (chains, objects
+// reached twice); objects still referenced from outside stay, one count less.
+TEST_F(UserClassTest, ReleasedObjectsWithoutDestructorsGoAtOnceWithWhatOnlyTheyHeld) {
+    int a = declareClass("A"), b = declareClass("B", a), n = declareClass("N");
+    body(n)->addVariable(Variable::USER_CLASS, n, "next");
+    body(n)->addVariable(Variable::USER_CLASS, n, "other");
+    for (int id : {a, b, n}) record(id)->finish();
+    auto link = [&](Handle from, int member, Handle to) {
+        record(n)->getObjectPointer(n, from.first, from.second)->members[member].setUserClass(n, to.first, to.second);
+    };
+    {
+        Variable held;
+        auto [index, generation] = record(b)->createObject();
+        held.setUserClass(b, index, generation);
+    }
+    EXPECT_EQ(record(a)->getNumObjects() + record(b)->getNumObjects(), 0);
+
+    Variable outside;
+    Handle kept;
+    {
+        Variable head;
+        Handle first = record(n)->createObject(), second = record(n)->createObject();
+        Handle third = record(n)->createObject(), shared = record(n)->createObject();
+        kept = record(n)->createObject();
+        // A diamond below the head, and one object also held from outside.
+        link(first, 0, second);
+        link(first, 1, third);
+        link(second, 0, shared);
+        link(third, 0, shared);
+        link(shared, 0, kept);
+        outside.setUserClass(n, kept.first, kept.second);
+        head.setUserClass(n, first.first, first.second);
+        EXPECT_EQ(record(n)->getNumObjects(), 5);
+    }
+    EXPECT_EQ(record(n)->getNumObjects(), 1);
+    EXPECT_EQ(record(n)->getObjectPointer(n, kept.first, kept.second)->references, 1);
+    EXPECT_TRUE(record(n)->getPendingReleases().size() == 0);
+    outside.setInt(0);
+    EXPECT_EQ(record(n)->getNumObjects(), 0);
+}
+
+// What a script could tell apart keeps the object, and everything it holds,
+// until the pending pass: a script destructor at any level of it or of what
+// only it holds, member arrays, or a native object in a member.
+TEST_F(UserClassTest, ReleasedObjectsThatAScriptCouldMissWaitForThePendingPass) {
+    struct Case {
+        const char *name;
+        bool baseDestructor, heldDestructor, memberArray, nativeMember;
+    };
+    const Case cases[] = {
+        {"destructor on a base", true, false, false, false},
+        {"destructor on what it holds", false, true, false, false},
+        {"member array", false, false, true, false},
+        {"native object in a member", false, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string suffix = std::to_string(&c - cases);
+        int root = declareClass(("Root" + suffix).c_str()), holder = declareClass(("Holder" + suffix).c_str(), root);
+        int held = declareClass(("Held" + suffix).c_str());
+        body(holder)->addVariable(Variable::USER_CLASS, held, "part");
+        if (c.nativeMember) body(holder)->addVariable(Variable::EXTERN_CLASS, -1, "native");
+        if (c.memberArray) body(holder)->addArray(Variable::INT, -1, "items");
+        for (int id : {root, holder, held}) record(id)->finish();
+        if (c.baseDestructor) record(root)->operators[UserClass::DESTRUCTOR] = 7;
+        if (c.heldDestructor) record(held)->operators[UserClass::DESTRUCTOR] = 7;
+        Handle object = record(holder)->createObject(), part = record(held)->createObject();
+        UserClass::Object *parts = record(holder)->getObjectPointer(holder, object.first, object.second);
+        parts->members[0].setUserClass(held, part.first, part.second);
+        // A native handle of no registered class: the release must not even look it up.
+        if (c.nativeMember) parts->members[1].setExternClass(12345, 0, 0);
+        {
+            Variable v;
+            v.setUserClass(holder, object.first, object.second);
+        }
+        EXPECT_EQ(record(holder)->getNumObjects(), 1);
+        EXPECT_EQ(record(held)->getNumObjects(), 1);
+        EXPECT_EQ(listOf(record(holder)->getPendingReleases()), std::vector<int>{object.first});
+        EXPECT_EQ(record(held)->getObjectPointer(held, part.first, part.second)->references, 1);
+    }
 }
 
 TEST_F(UserClassTest, ObjectPartsAreFoundUpThePrimaryChainOnly) {

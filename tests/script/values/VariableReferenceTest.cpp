@@ -148,6 +148,7 @@ TEST_F(VariableReferenceTest, UserObjectsReadThroughTheInterpreter) {
 }
 
 TEST_F(VariableReferenceTest, UserReferencesAreCountedOnlyWhileTheInterpreterHasScopes) {
+    base.operators[UserClass::DESTRUCTOR] = 100;  // kept at count 0 until the pending pass
     auto [index, generation] = base.createObject();
     {
         Variable v;

@@ -1,0 +1,199 @@
+// Freeing an object as soon as its last reference goes. The pending pass
+// after each script call runs destructors in a fixed order, and until it
+// runs every released object keeps its memory: a loop that makes and drops
+// objects would hold all of them. Where no script destructor can run, no
+// native object is let go, no code runs on any of the objects and none of
+// them is on a pending list, freeing them at once is invisible to scripts,
+// so that is done instead.
+#include "core/Vector.h"
+#include "script/runtime/ClassEntry.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/UserClass.h"
+#include "script/values/Variable.h"
+
+namespace Orvanel {
+
+namespace {
+
+struct Reached {
+    UserClass *record;
+    int index;
+    int generation;
+};
+
+// Objects referenced more than once, with how many of those references
+// come from objects already doomed.
+struct SharedHit {
+    UserClass *record;
+    int index;
+    int hits;
+};
+
+// The work lists live across calls so that a release allocates nothing once
+// they have grown; the guard keeps a release made while a doomed set is
+// freed from starting another one.
+thread_local Vector<Reached> doomedList;
+thread_local Vector<Reached> stayingList;
+thread_local Vector<SharedHit> sharedHits;
+thread_local bool freeing = false;
+
+// Limits of one attempt; past them the objects wait for the pending pass.
+// Shared objects are looked up linearly, and the objects that stay are
+// walked on top of the ones freed.
+constexpr int MAX_SHARED = 4096;
+constexpr int MAX_STAYING = 1024;
+
+// How many doomed references reach the object so far, this one included.
+int countHit(UserClass *record, int index) {
+    for (SharedHit &hit : sharedHits)
+        if (hit.record == record && hit.index == index) return ++hit.hits;
+    sharedHits.append(SharedHit{record, index, 1});
+    return 1;
+}
+
+// Calls visit(record, part, handle) for every live script object that a part
+// of the object holds in a member and that is not doomed already. False,
+// without visiting further, when a class of the chain has a destructor, a
+// part has member arrays or holds a native object, or visit says false.
+// Native objects are let through when allowNative is set.
+template <class Visit>
+bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object *object, Visit visit,
+                 bool allowNative = false) {
+    for (int steps = 0; object && steps <= UserClass::MAX_PART_WALK; steps++) {
+        if (record->operators[UserClass::DESTRUCTOR] != -1 || object->numArrays) return false;
+        for (int m = 0; m < object->numMembers; m++) {
+            const Variable &member = object->members[m];
+            const int type = member.getType();
+            if (type <= Variable::PALETTE) continue;
+            const Variable::Handle &h = member.payload.handle;
+            if (h.classID == -1 || h.object == -1) continue;
+            if (type != Variable::USER_CLASS) {
+                if (allowNative) continue;
+                return false;
+            }
+            UserClass *owner = findUserClass(interpreter, h.classID);
+            UserClass::Object *held = owner ? owner->getObjectPointer(h.classID, h.object, h.instance) : nullptr;
+            if (held && !held->dying && !visit(owner, held, h)) return false;
+        }
+        UserClass *base = record->getBase();
+        if (!base) return true;
+        object = base->getObjectPointer(base->classID, object->baseIndex, object->baseGeneration);
+        record = base;
+    }
+    return false;
+}
+
+bool anyDestructor(Interpreter *interpreter) {
+    for (UserClass *record : interpreter->userClasses)
+        if (record && record->operators[UserClass::DESTRUCTOR] != -1) return true;
+    return false;
+}
+
+}  // namespace
+
+bool UserClass::mayReleaseNow(Object *top) {
+    if (top->basePart) return false;
+    UserClass *record = this;
+    Object *object = top;
+    for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
+        if (object->references != top->references || object->entered || object->queued || object->numArrays ||
+            record->operators[DESTRUCTOR] != -1)
+            return false;
+        UserClass *base = record->getBase();
+        if (!base) return true;
+        object = base->findObject(object->baseIndex, object->baseGeneration, nullptr);
+        if (!object) return false;
+        record = base;
+    }
+    return false;
+}
+
+void UserClass::markDying(Object *top, bool dying) {
+    UserClass *record = this;
+    for (Object *object = top; object;) {
+        object->dying = dying;
+        UserClass *base = record->getBase();
+        if (!base) return;
+        object = base->findObject(object->baseIndex, object->baseGeneration, nullptr);
+        record = base;
+    }
+}
+
+// The doomed set grows from the released object through the references its
+// parts hold: an object joins once every one of its references comes from
+// the set. An object that stays may now reach count 0 sooner than it would
+// have, so everything it reaches must be free of destructors and native
+// objects too. The first object that breaks a rule ends the attempt and
+// leaves everything as it was. Then the set is freed without script code:
+// the releases its members make on doomed objects are spent, the ones on
+// objects that stay only lower their counts.
+bool UserClass::releaseNow(int index, int generation) {
+    Object *top = findObject(index, generation, nullptr);
+    if (freeing || !interpreter || !top || !mayReleaseNow(top)) return false;
+    doomedList.clear();
+    stayingList.clear();
+    sharedHits.clear();
+    doomedList.append(Reached{this, index, generation});
+    markDying(top, true);
+    bool tooMany = false;
+    auto stays = [&tooMany](UserClass *owner, Object *held, const Variable::Handle &h) {
+        if (held->seen) return true;
+        if (stayingList.size() >= MAX_STAYING) {
+            tooMany = true;
+            return true;
+        }
+        held->seen = 1;
+        stayingList.append(Reached{owner, h.object, h.instance});
+        return true;
+    };
+    bool possible = true;
+    for (int i = 0; possible && i < doomedList.size(); i++) {
+        const Reached doomed = doomedList[i];
+        possible = forEachHeld(interpreter, doomed.record, doomed.record->findObject(doomed.index, doomed.generation, nullptr),
+                               [&](UserClass *owner, Object *held, const Variable::Handle &h) {
+                                   if (held->references > 1) {
+                                       if (sharedHits.size() >= MAX_SHARED) return false;
+                                       if (countHit(owner, h.object) < held->references) return stays(owner, held, h);
+                                   }
+                                   if (!owner->mayReleaseNow(held)) return false;
+                                   owner->markDying(held, true);
+                                   doomedList.append(Reached{owner, h.object, h.instance});
+                                   return true;
+                               });
+    }
+    // Without a destructor in the program, when an object goes can only
+    // change when native objects go, which follow their last reference
+    // anyway. Otherwise everything the staying objects reach is walked; the
+    // list grows while it is walked, and an object that joined the doomed
+    // set after it was met is passed over.
+    if (possible && stayingList.size() && anyDestructor(interpreter)) {
+        for (int i = 0; possible && !tooMany && i < stayingList.size(); i++) {
+            const Reached staying = stayingList[i];
+            Object *object = staying.record->findObject(staying.index, staying.generation, nullptr);
+            if (!object || object->dying) continue;
+            possible = !object->basePart && forEachHeld(interpreter, staying.record, object, stays, true);
+        }
+        possible = possible && !tooMany;
+    }
+    for (const Reached &staying : stayingList)
+        if (Object *object = staying.record->findObject(staying.index, staying.generation, nullptr)) object->seen = 0;
+    if (!possible) {
+        for (const Reached &doomed : doomedList)
+            doomed.record->markDying(doomed.record->findObject(doomed.index, doomed.generation, nullptr), false);
+        return false;
+    }
+    struct Guard {
+        Guard() { freeing = true; }
+        ~Guard() {
+            freeing = false;
+            doomedList.clear();
+        }
+    } guard;
+    for (int i = 0; i < doomedList.size(); i++) {
+        const Reached doomed = doomedList[i];
+        doomed.record->destructor(doomed.index, doomed.generation);
+    }
+    return true;
+}
+
+}  // namespace Orvanel
