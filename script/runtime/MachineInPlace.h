@@ -39,18 +39,6 @@ inline bool slotsFree(VariableStack &stack, int count) {
     return true;
 }
 
-// Whether the slot just above the top holds the very handle of the
-// user-class value: the same class, object and generation. Both that slot
-// and the value count as references of the object, so its count is at
-// least two and releasing one of them never makes it pending.
-inline bool sameObjectAbove(VariableStack &stack, const Variable &value) {
-    if (!stack.hasRoom(1)) return false;
-    const Variable &slot = stack[stack.getTop() + 1];
-    const Variable::Handle &a = slot.payload.handle, &b = value.payload.handle;
-    return slot.type == Variable::USER_CLASS && a.classID == b.classID && a.object == b.object &&
-           a.instance == b.instance && a.unused == b.unused;
-}
-
 // The second instruction of an optimised pair: `popvar target`.
 inline bool storesBack(const int *next, int target) { return opcodeOf(next[0]) == OP_POPVAR && next[1] == target; }
 

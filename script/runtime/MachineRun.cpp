@@ -326,7 +326,7 @@ op_PUSHVAR : {
     // A loop that pushes the same object at the same depth finds its handle
     // still in the dead slot above the top: the copy would release that
     // handle and retain it again, which leaves every count as it was.
-    if (value.type == Variable::USER_CLASS && MachineInPlace::sameObjectAbove(stack, value)) {
+    if (value.type == Variable::USER_CLASS && MachineObjects::sameObjectAbove(stack, value)) {
         stack.setTop(stack.getTop() + 1);
         NEXT(1);
     }
