@@ -668,36 +668,32 @@ op_DECVAR : {
             NEXT((count) + 2);                          \
         }                                               \
     } while (0)
+// Combines x with right, then continues `count` words on, through the
+// store ahead when the result was inline.
+#define COMBINE(x, method, right, count)       \
+    do {                                       \
+        if (!FAST(method, x, right)) {         \
+            APPLY(x, x.method(right));         \
+            NEXT(count);                       \
+        }                                      \
+        STORE_AHEAD(count);                    \
+        NEXT(count);                           \
+    } while (0)
 #define STACK_FORM(OP, method)           \
     op_##OP : {                          \
         const Variable &x = stack.pop(); \
         Variable &y = stack.top();       \
-        if (!FAST(method, y, x)) {       \
-            APPLY(y, y.method(x));       \
-            NEXT(0);                     \
-        }                                \
-        STORE_AHEAD(0);                  \
-        NEXT(0);                         \
+        COMBINE(y, method, x, 0);        \
     }
-#define VARIABLE_FORM(OP, method)                    \
-    op_##OP##V : {                                   \
-        Variable &x = stack.top();                   \
-        if (!FAST(method, x, VAR(OPERAND(0)))) {     \
-            APPLY(x, x.method(VAR(OPERAND(0))));     \
-            NEXT(1);                                 \
-        }                                            \
-        STORE_AHEAD(1);                              \
-        NEXT(1);                                     \
+#define VARIABLE_FORM(OP, method)                          \
+    op_##OP##V : {                                         \
+        Variable &x = stack.top();                         \
+        COMBINE(x, method, VAR(OPERAND(0)), 1);            \
     }
-#define CONSTANT_FORM(OP, method)                      \
-    op_##OP##C : {                                     \
-        Variable &x = stack.top();                     \
-        if (!FAST(method, x, CONST(OPERAND(0)))) {     \
-            APPLY(x, x.method(CONST(OPERAND(0))));     \
-            NEXT(1);                                   \
-        }                                              \
-        STORE_AHEAD(1);                                \
-        NEXT(1);                                       \
+#define CONSTANT_FORM(OP, method)                          \
+    op_##OP##C : {                                         \
+        Variable &x = stack.top();                         \
+        COMBINE(x, method, CONST(OPERAND(0)), 1);          \
     }
 // Followed by `popvar` of their first operand they are `x op= y`, run in
 // place where MachineInPlace allows.
@@ -717,34 +713,19 @@ op_DECVAR : {
         IN_PLACE(OP, method, VAR(OPERAND(1)))        \
         Variable &x = stack.push();                  \
         x.set(VAR(OPERAND(0)));                      \
-        if (!FAST(method, x, VAR(OPERAND(1)))) {     \
-            APPLY(x, x.method(VAR(OPERAND(1))));     \
-            NEXT(2);                                 \
-        }                                            \
-        STORE_AHEAD(2);                              \
-        NEXT(2);                                     \
+        COMBINE(x, method, VAR(OPERAND(1)), 2);      \
     }                                                \
     op_##OP##VC : {                                  \
         IN_PLACE(OP, method, CONST(OPERAND(1)))      \
         Variable &x = stack.push();                  \
         x.set(VAR(OPERAND(0)));                      \
-        if (!FAST(method, x, CONST(OPERAND(1)))) {   \
-            APPLY(x, x.method(CONST(OPERAND(1))));   \
-            NEXT(2);                                 \
-        }                                            \
-        STORE_AHEAD(2);                              \
-        NEXT(2);                                     \
+        COMBINE(x, method, CONST(OPERAND(1)), 2);    \
     }
 #define CONSTANT_PUSH_FORM(OP, method)             \
     op_##OP##CV : {                                \
         Variable &x = stack.push();                \
         x.set(CONST(OPERAND(0)));                  \
-        if (!FAST(method, x, VAR(OPERAND(1)))) {   \
-            APPLY(x, x.method(VAR(OPERAND(1))));   \
-            NEXT(2);                               \
-        }                                          \
-        STORE_AHEAD(2);                            \
-        NEXT(2);                                   \
+        COMBINE(x, method, VAR(OPERAND(1)), 2);    \
     }
     ORVANEL_ARITHMETIC(STACK_FORM)
     ORVANEL_ARITHMETIC(VARIABLE_FORM)
@@ -760,6 +741,7 @@ op_DECVAR : {
     ORVANEL_BITWISE(PUSH_FORMS)
 #undef FAST
 #undef STORE_AHEAD
+#undef COMBINE
 #undef STACK_FORM
 #undef VARIABLE_FORM
 #undef CONSTANT_FORM
