@@ -130,7 +130,10 @@ void Machine::run(int address, ExecutionContext *context) {
 
     const NestedRun nested;
     Interpreter *const self = interpreter;
-    VariableStack &stack = *context->stack;
+    // The top lives in a local (a register) and is written through to the
+    // context's stack on every change; it is read again after anything that
+    // may have pushed or popped on its own.
+    VariableStack::Local stack(*context->stack);
     CallStack calls;
     calls.frames[0] = Frame{nullptr, address};
     // Destroyed with the run, also when an error leaves it.
@@ -149,7 +152,7 @@ void Machine::run(int address, ExecutionContext *context) {
     (constants = self->constants.get(), variables = self->nameSpaceVariables.get(), \
      arrays = self->nameSpaceArrays.get())
 #define ORVANEL_REFRESH() \
-    (pc = self->code.get() + (pc - code), code = self->code.get(), ORVANEL_TABLES())
+    (pc = self->code.get() + (pc - code), code = self->code.get(), ORVANEL_TABLES(), stack.reload())
 // The operation word is not kept: a handler that needs it reads pc[-1].
 #define DISPATCH()                  \
     do {                            \
@@ -179,6 +182,7 @@ void Machine::run(int address, ExecutionContext *context) {
     do {                                                  \
         code = self->code.get();                          \
         ORVANEL_TABLES();                                 \
+        stack.reload();                                   \
         pc = code + calls.frames[calls.depth].address;    \
         DISPATCH();                                       \
     } while (0)
@@ -326,8 +330,8 @@ op_PUSHVAR : {
     // A loop that pushes the same object at the same depth finds its handle
     // still in the dead slot above the top: the copy would release that
     // handle and retain it again, which leaves every count as it was.
-    if (value.type == Variable::USER_CLASS && MachineObjects::sameObjectAbove(stack, value)) {
-        stack.setTop(stack.getTop() + 1);
+    if (value.type == Variable::USER_CLASS && MachineObjects::sameObjectAbove(stack.whole(), value)) {
+        stack.drop(-1);
         NEXT(1);
     }
     stack.push(value);
@@ -355,22 +359,22 @@ op_PUSHVARSWIZZLE : {
     NEXT(2);
 }
 op_PUSHEXTERN:
-    self->externVariables[OPERAND(0)].variable->push_value(self, stack);
+    self->externVariables[OPERAND(0)].variable->push_value(self, stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
 op_PUSHEXTERNELEMENT:
-    self->externVariables[OPERAND(0)].variable->push_element(self, stack);
+    self->externVariables[OPERAND(0)].variable->push_element(self, stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
 op_PUSHEXTERNSWIZZLE:
-    self->externVariables[OPERAND(0)].variable->push_swizzle(self, stack, OPERAND(1));
+    self->externVariables[OPERAND(0)].variable->push_swizzle(self, stack.whole(), OPERAND(1));
     ORVANEL_REFRESH();
     NEXT(2);
 op_PUSHARRAYID:
     stack.push().setInt(ARRAY_ID(OPERAND(0)));
     NEXT(1);
 op_ARRAYGET:
-    ARRAY(OPERAND(0))->push(stack);
+    ARRAY(OPERAND(0))->push(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
 // An element of a vector is copied onto the stack directly where the copy
@@ -379,10 +383,10 @@ op_ARRAYGET:
     do {                                                                                   \
         const Variable &pushKey = key;                                                     \
         const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
-        if (element && stack.hasRoom(1) && oneCountAtMost(stack[stack.getTop() + 1], *element)) { \
+        if (element && stack.hasRoom(1) && oneCountAtMost(stack.get(-1), *element)) { \
             stack.push().set(*element);                                                    \
         } else {                                                                           \
-            ARRAY(OPERAND(0))->push(stack, pushKey);                                       \
+            ARRAY(OPERAND(0))->push(stack.whole(), pushKey);                                       \
         }                                                                                  \
         ORVANEL_REFRESH();                                                                 \
         NEXT(2);                                                                           \
@@ -393,11 +397,11 @@ op_PUSHARRAYCONST:
     PUSH_ELEMENT(CONST(OPERAND(1)));
 #undef PUSH_ELEMENT
 op_PUSHARRAYELEMENT:
-    ARRAY(OPERAND(0))->pushElement(stack);
+    ARRAY(OPERAND(0))->pushElement(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
 op_PUSHARRAYSWIZZLE:
-    ARRAY(OPERAND(0))->pushSwizzle(stack, OPERAND(1));
+    ARRAY(OPERAND(0))->pushSwizzle(stack.whole(), OPERAND(1));
     ORVANEL_REFRESH();
     NEXT(2);
 
@@ -412,7 +416,7 @@ op_PUSHMEMBER : {
     const Variable &object = stack.pop();
     const Variable::Handle handle = object.payload.handle;
     objectClass(object, OPERAND(0), false)
-        ->pushVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, stack);
+        ->pushVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, stack.whole());
     ORVANEL_REFRESH();
     NEXT(2);
 }
@@ -422,7 +426,7 @@ op_PUSHMEMBERELEMENT : {
     const Variable::Handle handle = object.payload.handle;
     objectClass(object, OPERAND(0), false)
         ->pushVariableElement(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, index,
-                              stack);
+                              stack.whole());
     ORVANEL_REFRESH();
     NEXT(2);
 }
@@ -431,7 +435,8 @@ op_PUSHMEMBERSWIZZLE : {
     const Variable::Handle handle = object.payload.handle;
     objectClass(object, OPERAND(0), false)
         ->pushVariableSwizzle(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance,
-                              OPERAND(2), stack);
+                              OPERAND(2), stack.whole());
+    stack.reload();
     NEXT(3);
 }
 op_PUSHMEMBERARRAY : {
@@ -439,12 +444,13 @@ op_PUSHMEMBERARRAY : {
     const Variable &object = stack.pop();
     const Variable::Handle handle = object.payload.handle;
     objectClass(object, OPERAND(0), false)
-        ->pushArrayVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, key, stack);
+        ->pushArrayVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, key, stack.whole());
     ORVANEL_REFRESH();
     NEXT(2);
 }
 op_PUSHTHIS:
-    pushThis(OPERAND(0), stack);
+    pushThis(OPERAND(0), stack.whole());
+    stack.reload();
     NEXT(1);
 
     // Pops.
@@ -478,7 +484,7 @@ op_POPARRAYID:
     ARRAY_ID(OPERAND(0)) = stack.pop().getIntSafe();
     NEXT(1);
 op_ARRAYSET:
-    ARRAY(OPERAND(0))->pop(stack);
+    ARRAY(OPERAND(0))->pop(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
 // A vector's element is stored directly; the value stays counted on the
@@ -490,7 +496,7 @@ op_ARRAYSET:
             element->set(stack.top());                                                 \
             stack.drop(1);                                                             \
         } else {                                                                       \
-            ARRAY(OPERAND(0))->pop(stack, popKey);                                     \
+            ARRAY(OPERAND(0))->pop(stack.whole(), popKey);                                     \
         }                                                                              \
         ORVANEL_REFRESH();                                                             \
         NEXT(2);                                                                       \
@@ -501,11 +507,11 @@ op_POPARRAYCONST:
     POP_ELEMENT(CONST(OPERAND(1)));
 #undef POP_ELEMENT
 op_POPARRAYELEMENT:
-    ARRAY(OPERAND(0))->popElement(stack);
+    ARRAY(OPERAND(0))->popElement(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
 op_POPARRAYSWIZZLE:
-    ARRAY(OPERAND(0))->popSwizzle(stack, OPERAND(1));
+    ARRAY(OPERAND(0))->popSwizzle(stack.whole(), OPERAND(1));
     ORVANEL_REFRESH();
     NEXT(2);
 op_LEAVEOBJECT : {
@@ -540,8 +546,7 @@ op_CALLADDR : {
 }
 op_CALLF:
     LEAVE_LEVEL(1);
-    MachineActivation::call(self, calls, OPERAND(0), stack);
-    CONTINUE_FRAME();
+    JUMP(MachineActivation::call(self, calls, OPERAND(0), stack));
 op_CALLFD:
     LEAVE_LEVEL(2);
     do_callfd(POSITION, calls, context);
@@ -552,11 +557,12 @@ op_CALLFT:
     RESUME();
 op_CALLEF:
     LEAVE_LEVEL(1);
-    self->externFunctions[OPERAND(0)].function->run(self, stack);
+    self->externFunctions[OPERAND(0)].function->run(self, stack.whole());
     RESUME();
 op_CALLEFP:
     LEAVE_LEVEL(1);
-    self->externFunctions[OPERAND(0)].function->run(self, stack);
+    self->externFunctions[OPERAND(0)].function->run(self, stack.whole());
+    stack.reload();
     stack.pop();
     RESUME();
 op_NEWARRAY:
@@ -564,13 +570,14 @@ op_NEWARRAY:
     NEXT(1);
 op_CALLAF : {
     const int id = ARRAY_ID(OPERAND(0));
-    arrayOf(self, id)->runFunction(id, OPERAND(1), stack);
+    arrayOf(self, id)->runFunction(id, OPERAND(1), stack.whole());
     ORVANEL_REFRESH();
     NEXT(2);
 }
 op_CALLAFP : {
     const int id = ARRAY_ID(OPERAND(0));
-    arrayOf(self, id)->runFunction(id, OPERAND(1), stack);
+    arrayOf(self, id)->runFunction(id, OPERAND(1), stack.whole());
+    stack.reload();
     stack.pop();
     ORVANEL_REFRESH();
     NEXT(2);
@@ -582,6 +589,7 @@ op_CALLUCC : {
     {
         Variable object;
         self->user_class_constructor(object, classID, numArgs, context);
+        stack.reload();
         stack.push(object);
     }
     RESUME();
@@ -600,15 +608,16 @@ op_CALLTHISV:
     RESUME();
 op_CALLECC:
     LEAVE_LEVEL(2);
-    constructExtern(OPERAND(0), OPERAND(1), stack);
+    constructExtern(OPERAND(0), OPERAND(1), stack.whole());
     RESUME();
 op_CALLECF:
     LEAVE_LEVEL(2);
-    callExternMethod(OPERAND(0), OPERAND(1), stack);
+    callExternMethod(OPERAND(0), OPERAND(1), stack.whole());
     RESUME();
 op_CALLECFP:
     LEAVE_LEVEL(2);
-    callExternMethod(OPERAND(0), OPERAND(1), stack);
+    callExternMethod(OPERAND(0), OPERAND(1), stack.whole());
+    stack.reload();
     stack.pop();
     RESUME();
 op_CALLCCD:
