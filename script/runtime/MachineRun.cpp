@@ -651,7 +651,21 @@ op_DEC:
     NEXT(0);
 op_INCVAR : {
     Variable &value = VAR(OPERAND(0));
-    if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(value)) value.inc();
+    if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(value)) {
+        value.inc();
+    } else if (opcodeOf(pc[1]) == OP_JMP) {
+        // `i++` and the jump back onto `i < n`: the counter is the int just
+        // stepped, so only the bound is looked up.
+        const int *test = code + pc[2];
+        const int testOp = opcodeOf(test[0]);
+        if ((testOp == OP_JLTVV || testOp == OP_JLTVC) && test[1] == OPERAND(0)) {
+            const Variable &bound = testOp == OP_JLTVV ? VAR(test[2]) : CONST(test[2]);
+            if (bound.type == Variable::INT) {
+                pc = value.scalar.i < bound.scalar.i ? code + test[3] : test + 4;
+                DISPATCH();
+            }
+        }
+    }
     // A loop's step and its jump back run as one.
     if (opcodeOf(pc[1]) == OP_JMP) JUMP_TO_TEST(pc[2]);
     NEXT(1);
