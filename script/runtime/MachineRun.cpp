@@ -403,6 +403,8 @@ op_PUSHARRAYSWIZZLE:
 
     // Current objects and member access.
 op_ENTEROBJECT : {
+    // A store to a member that needs no entry runs in place.
+    if (const int words = MachineObjects::MemberStore(stack, variables, constants, self).run(pc, context)) NEXT(words);
     const Variable &object = stack.top();
     UserClass *record = objectClass(object, OPERAND(0), true);
     record->enterObject(object.payload.handle.object, object.payload.handle.instance, context);
