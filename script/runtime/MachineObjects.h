@@ -134,8 +134,8 @@ private:
         }
     }
 
-    // The three common forms with doubles only, computed in registers:
-    //   pushvar m; <op>vv a, b (or <op>vc a, k); <op>; popvar m   m op= a op b
+    // The common forms with doubles only, computed in registers:
+    //   pushvar m; <op>vv a, b (or vc, cv); <op>; popvar m        m op= a op b
     //   <op>vv m, a (or <op>vc m, k); popvar m                    m op= a
     //   setvarvar m, a (or setvarconst m, k)                      m = a
     // each followed by the leave; the end of the leave, or null.
@@ -151,14 +151,31 @@ private:
                 opcodeOf(word[6]) != OP_POPVAR || word[7] != word[1] || !slotsFree(2))
                 return nullptr;
             // The vv, vc and cv forms follow each other, five apiece.
-            const int form = (inner - OP_MULVV) / 5;
+            const unsigned offset = inner - OP_MULVV;
+            const unsigned form = offset >= 10 ? 2 : offset >= 5 ? 1 : 0;
             target = variable(word[1]);
             double right, right2;
             if (!doubleOf(target, result) || !doubleOf(form == 2 ? &constants[word[3]] : variable(word[3]), right) ||
                 !doubleOf(form == 1 ? &constants[word[4]] : variable(word[4]), right2) ||
-                !applyDouble((inner - OP_MULVV) % 5, right, right2) || !applyDouble(outer - OP_MUL, result, right))
+                !applyDouble(offset - 5 * form, right, right2) || !applyDouble(outer - OP_MUL, result, right))
                 return nullptr;
             leave = word + 8;
+        } else if (op == OP_PUSHVARVAR) {
+            // pushvarvar m, a; pushvar o; pushmember c, n; <op>; <op>; popvar m
+            //                                                    m op= a op o.n
+            const int inner = opcodeOf(word[8]);
+            const int outer = opcodeOf(word[9]);
+            if (opcodeOf(word[3]) != OP_PUSHVAR || opcodeOf(word[5]) != OP_PUSHMEMBER || inner < OP_MUL ||
+                inner > OP_SUB || outer < OP_MUL || outer > OP_SUB || opcodeOf(word[10]) != OP_POPVAR ||
+                word[11] != word[1] || !slotsFree(3))
+                return nullptr;
+            target = variable(word[1]);
+            double right, right2;
+            if (!doubleOf(target, result) || !doubleOf(variable(word[2]), right) ||
+                !doubleOf(member(word[4], word[6], word[7]), right2) || !applyDouble(inner - OP_MUL, right, right2) ||
+                !applyDouble(outer - OP_MUL, result, right))
+                return nullptr;
+            leave = word + 12;
         } else if (op >= OP_MULVV && op <= OP_SUBVC) {
             const bool constant = op >= OP_MULVC;
             if ((!constant && op > OP_SUBVV) || opcodeOf(word[3]) != OP_POPVAR || word[4] != word[1] || !slotsFree(1))
@@ -237,7 +254,7 @@ private:
                       : nullptr;
     }
 
-    [[gnu::always_inline]] bool push(const Variable *value) {
+    bool push(const Variable *value) {
         value = number(value);
         if (!value || !stack.hasRoom(depth + 1)) return false;
         Variable &slot = stack[base + depth];
@@ -334,6 +351,18 @@ private:
     int base = 0;   // the slot above the handle
     int depth = 0;  // values of the computation on the stack
 };
+
+// `pushvar` of an object: a loop that pushes the same object at the same
+// depth finds its handle still in the dead slot above the top, and the copy
+// would release that handle and retain it again, which leaves every count
+// as it was.
+inline void pushObject(VariableStack &stack, const Variable &value) {
+    if (sameObjectAbove(stack, value)) {
+        stack.setTop(stack.getTop() + 1);
+        return;
+    }
+    stack.push(value);
+}
 
 }  // namespace MachineObjects
 

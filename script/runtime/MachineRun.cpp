@@ -310,6 +310,13 @@ op_PUSHVAR : {
             NEXT(4);
         }
     }
+    // `pushvar o; enterobject`: the push, then a member store without the entry.
+    if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS) {
+        MachineObjects::pushObject(stack, VAR(OPERAND(0)));
+        if (const int words = MachineObjects::MemberStore(stack, variables, constants, self).run(next + 1, context))
+            NEXT(2 + words);
+        NEXT(1);
+    }
     if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
         const int op = opcodeOf(next[2]);
         const auto method = inPlaceMethods[op];
@@ -323,11 +330,8 @@ op_PUSHVAR : {
         }
     }
     const Variable &value = VAR(OPERAND(0));
-    // A loop that pushes the same object at the same depth finds its handle
-    // still in the dead slot above the top: the copy would release that
-    // handle and retain it again, which leaves every count as it was.
-    if (value.type == Variable::USER_CLASS && MachineObjects::sameObjectAbove(stack, value)) {
-        stack.setTop(stack.getTop() + 1);
+    if (value.type == Variable::USER_CLASS) {
+        MachineObjects::pushObject(stack, value);
         NEXT(1);
     }
     stack.push(value);
