@@ -68,6 +68,10 @@ void UserClass::badObject(int index, const char *operation) {
 // Every part of an object carries the same count: the walk covers the chain.
 void UserClass::retainObject(int index, int generation) {
     Object *object = findObject(index, generation, nullptr);
+    if (object && baseClassID == -1) {
+        object->references++;
+        return;
+    }
     if (object && object->groupOffset >= 0) {
         for (; object; object = object->liveBase()) object->references++;
         return;
@@ -92,22 +96,33 @@ void UserClass::releaseObject(int index, int generation) {
     // One walk down the chain decrements; a part without references undoes
     // the parts above it before the message.
     bool zeroed = false;
-    const bool shared = top->groupOffset >= 0;
-    UserClass *record = this;
-    Object *object = top;
-    for (int steps = 0; object && steps <= MAX_PART_WALK; steps++) {
-        if (object->references <= 0) {
-            UserClass *undo = this;
-            for (Object *part = top; part && part != object; part = shared ? part->liveBase() : nextPart(undo, part))
-                part->references++;
-            throwError("UserClass::releaseObject(): reference counter is negative\n");
+    if (baseClassID == -1) {
+        if (top->references <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
+        zeroed = --top->references == 0;
+    } else if (top->groupOffset >= 0) {
+        for (Object *object = top; object; object = object->liveBase()) {
+            if (object->references <= 0) {
+                for (Object *part = top; part != object; part = part->liveBase()) part->references++;
+                throwError("UserClass::releaseObject(): reference counter is negative\n");
+            }
+            zeroed |= --object->references == 0;
         }
-        zeroed |= --object->references == 0;
-        object = shared ? object->liveBase() : nextPart(record, object);
+    } else {
+        UserClass *record = this;
+        Object *object = top;
+        for (int steps = 0; object && steps <= MAX_PART_WALK; steps++) {
+            if (object->references <= 0) {
+                UserClass *undo = this;
+                for (Object *part = top; part && part != object; part = nextPart(undo, part)) part->references++;
+                throwError("UserClass::releaseObject(): reference counter is negative\n");
+            }
+            zeroed |= --object->references == 0;
+            object = nextPart(record, object);
+        }
     }
     if (!zeroed) return;
     if (top->references == 0 && releaseNow(index, generation)) return;
-    record = this;
+    UserClass *record = this;
     for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
         Object *part = record->findObject(index, generation, nullptr);
         if (!part) return;
