@@ -164,7 +164,7 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         constructor->space->pushArrays(stack);
     }
 
-    const std::pair<int, int> object = record->createObject();
+    const std::pair<int, int> object = record->createObject(bases, numBases);
     record->enterObject(object.first, object.second, context);
     result.setUserClass(classID, object.first, object.second);
 
