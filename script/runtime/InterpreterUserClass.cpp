@@ -32,7 +32,7 @@ int findOwnConstructor(NameSpace::ClassEntry *entry, int numArgs) {
 }
 
 // findOwnConstructor through the class record's cache (see UserClass).
-NameSpace::FunctionEntry *ownConstructor(UserClass *record, NameSpace::ClassEntry *entry, int numArgs, int &functionID) {
+[[gnu::always_inline]] inline NameSpace::FunctionEntry *ownConstructor(UserClass *record, NameSpace::ClassEntry *entry, int numArgs, int &functionID) {
     NameSpace *scope = entry->space;
     if (!scope) return nullptr;
     if (numArgs < 0 || numArgs >= UserClass::CONSTRUCTOR_CACHE) {

@@ -143,9 +143,11 @@ void UserClass::releaseObject(int index, int generation) {
     } else if (top->groupOffset >= 0) {
         SharedBlock *shared = SharedBlock::of(top);
         UserClass::Object **parts = shared->parts();
-        const int first = shared->positionOf(top), end = shared->liveEnd(first);
-        for (int i = first; i < end; i++)
-            if (parts[i]->references <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
+        const int first = shared->positionOf(top);
+        int end = first;
+        bool spent = false;
+        for (; end < shared->count && parts[end]->groupOffset >= 0; end++) spent |= parts[end]->references <= 0;
+        if (spent) throwError("UserClass::releaseObject(): reference counter is negative\n");
         for (int i = first; i < end; i++) zeroed |= --parts[i]->references == 0;
     } else {
         UserClass *record = this;
