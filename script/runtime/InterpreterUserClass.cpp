@@ -32,7 +32,7 @@ int findOwnConstructor(NameSpace::ClassEntry *entry, int numArgs) {
 }
 
 // findOwnConstructor through the class record's cache (see UserClass).
-NameSpace::FunctionEntry *ownConstructor(UserClass *record, NameSpace::ClassEntry *entry, int numArgs, int &functionID) {
+[[gnu::always_inline]] inline NameSpace::FunctionEntry *ownConstructor(UserClass *record, NameSpace::ClassEntry *entry, int numArgs, int &functionID) {
     NameSpace *scope = entry->space;
     if (!scope) return nullptr;
     if (numArgs < 0 || numArgs >= UserClass::CONSTRUCTOR_CACHE) {
@@ -143,11 +143,13 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
     if (numArgs < 0 || numArgs > stack.getTop() + 1)
         throwError("Interpreter::user_class_constructor(): bad number of arguments %d\n", numArgs);
 
-    // The bases, nearest first.
+    // The bases, nearest first, with their class entries.
     UserClass *bases[MAX_CHAIN];
+    NameSpace::ClassEntry *baseEntries[MAX_CHAIN];
     int numBases = 0;
     for (UserClass *base = record->getBase(); base; base = base->getBase()) {
         if (numBases == MAX_CHAIN) throwError("Interpreter::user_class_constructor(): bad base class chain\n");
+        baseEntries[numBases] = findClassEntry(this, base->classID);
         bases[numBases++] = base;
     }
 
@@ -162,18 +164,19 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         constructor->space->pushArrays(stack);
     }
 
-    const std::pair<int, int> object = record->createObject();
+    const std::pair<int, int> object = record->createObject(bases, numBases);
     record->enterObject(object.first, object.second, context);
     result.setUserClass(classID, object.first, object.second);
 
-    // Member initialisers, deepest base first, then the class's own.
+    // Member initialisers, deepest base first, then the class's own. The
+    // entries stay put while construction code runs, as the class's own does.
     for (int i = numBases - 1; i >= -1; i--) {
-        NameSpace::ClassEntry *levelEntry = i == -1 ? entry : findClassEntry(this, bases[i]->classID);
+        NameSpace::ClassEntry *levelEntry = i == -1 ? entry : baseEntries[i];
         if (levelEntry && levelEntry->start != -1) machine->run(levelEntry->start, context);
     }
     // Parameterless base constructors, deepest first; each runs as a call.
     for (int i = numBases - 1; i >= 0; i--) {
-        NameSpace::ClassEntry *baseEntry = findClassEntry(this, bases[i]->classID);
+        NameSpace::ClassEntry *baseEntry = baseEntries[i];
         int baseConstructorID = 0;
         NameSpace::FunctionEntry *baseConstructor =
             baseEntry ? ownConstructor(bases[i], baseEntry, 0, baseConstructorID) : nullptr;
@@ -185,7 +188,8 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         if (!stack.hasRoom(numArgs)) throwError("Interpreter::user_class_constructor(): stack overflow\n");
         // The arguments lie below the spilled locals; copied deepest first,
         // the first argument ends on top again.
-        for (int i = depth - numArgs; i < depth; i++) stack.push(Variable(stack[i]));
+        // Each copy goes straight into its slot (no temporary to count).
+        for (int i = depth - numArgs; i < depth; i++) stack.push().set(stack[i]);
         machine->run(defaultAddress(entry, constructorID), context);
         stack.pop();
     }

@@ -65,11 +65,56 @@ void UserClass::badObject(int index, const char *operation) {
     throwError("UserClass::%s(): bad object %d\n", operation, index);
 }
 
+namespace {
+
+// Leads a block shared by the parts of one object, followed by the list of
+// its parts, most derived first: the walks over an object's parts read
+// their addresses side by side there instead of following each part's link
+// to the next, one load waiting for the other.
+struct alignas(PartStorage::GRANULE) SharedBlock {
+    int live;  // parts not yet destroyed
+    int count;
+    size_t bytes;
+
+    UserClass::Object **parts() { return reinterpret_cast<UserClass::Object **>(this + 1); }
+    static size_t headerBytes(int count) {
+        const size_t bytes = sizeof(SharedBlock) + sizeof(UserClass::Object *) * static_cast<size_t>(count);
+        return (bytes + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);
+    }
+    static SharedBlock *of(UserClass::Object *object) {
+        return reinterpret_cast<SharedBlock *>(reinterpret_cast<char *>(object) - object->groupOffset);
+    }
+    // Where a part stands in the list; handles name the most derived part
+    // nearly always.
+    int positionOf(UserClass::Object *object) {
+        UserClass::Object **list = parts();
+        int position = 0;
+        while (position < count && list[position] != object) position++;
+        return position;
+    }
+    // One past the last live part of the run that starts at first.
+    int liveEnd(int first) {
+        UserClass::Object **list = parts();
+        int end = first;
+        while (end < count && list[end]->groupOffset >= 0) end++;
+        return end;
+    }
+};
+
+}  // namespace
+
 // Every part of an object carries the same count: the walk covers the chain.
 void UserClass::retainObject(int index, int generation) {
     Object *object = findObject(index, generation, nullptr);
+    if (object && baseClassID == -1) {
+        object->references++;
+        return;
+    }
     if (object && object->groupOffset >= 0) {
-        for (; object; object = object->liveBase()) object->references++;
+        SharedBlock *shared = SharedBlock::of(object);
+        UserClass::Object **parts = shared->parts();
+        const int first = shared->positionOf(object), end = shared->liveEnd(first);
+        for (int i = first; i < end; i++) parts[i]->references++;
         return;
     }
     UserClass *record = this;
@@ -92,22 +137,34 @@ void UserClass::releaseObject(int index, int generation) {
     // One walk down the chain decrements; a part without references undoes
     // the parts above it before the message.
     bool zeroed = false;
-    const bool shared = top->groupOffset >= 0;
-    UserClass *record = this;
-    Object *object = top;
-    for (int steps = 0; object && steps <= MAX_PART_WALK; steps++) {
-        if (object->references <= 0) {
-            UserClass *undo = this;
-            for (Object *part = top; part && part != object; part = shared ? part->liveBase() : nextPart(undo, part))
-                part->references++;
-            throwError("UserClass::releaseObject(): reference counter is negative\n");
+    if (baseClassID == -1) {
+        if (top->references <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
+        zeroed = --top->references == 0;
+    } else if (top->groupOffset >= 0) {
+        SharedBlock *shared = SharedBlock::of(top);
+        UserClass::Object **parts = shared->parts();
+        const int first = shared->positionOf(top);
+        int end = first;
+        bool spent = false;
+        for (; end < shared->count && parts[end]->groupOffset >= 0; end++) spent |= parts[end]->references <= 0;
+        if (spent) throwError("UserClass::releaseObject(): reference counter is negative\n");
+        for (int i = first; i < end; i++) zeroed |= --parts[i]->references == 0;
+    } else {
+        UserClass *record = this;
+        Object *object = top;
+        for (int steps = 0; object && steps <= MAX_PART_WALK; steps++) {
+            if (object->references <= 0) {
+                UserClass *undo = this;
+                for (Object *part = top; part && part != object; part = nextPart(undo, part)) part->references++;
+                throwError("UserClass::releaseObject(): reference counter is negative\n");
+            }
+            zeroed |= --object->references == 0;
+            object = nextPart(record, object);
         }
-        zeroed |= --object->references == 0;
-        object = shared ? object->liveBase() : nextPart(record, object);
     }
     if (!zeroed) return;
     if (top->references == 0 && releaseNow(index, generation)) return;
-    record = this;
+    UserClass *record = this;
     for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
         Object *part = record->findObject(index, generation, nullptr);
         if (!part) return;
@@ -127,16 +184,6 @@ size_t UserClass::Object::blockBytes(int numMembers, int numArrays, int numFunct
     const size_t bytes = sizeof(Object) + sizeof(Variable) * numMembers + sizeof(int) * (2 * numArrays + numFunctions);
     return (bytes + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);
 }
-
-namespace {
-
-// Leads a block shared by the parts of one object.
-struct alignas(PartStorage::GRANULE) SharedBlock {
-    int live;  // parts not yet destroyed
-    size_t bytes;
-};
-
-}  // namespace
 
 UserClass::Object *UserClass::Object::make(int numMembers, int numArrays, int numFunctions) {
     void *block = PartStorage::allocate(blockBytes(numMembers, numArrays, numFunctions));
@@ -159,19 +206,19 @@ UserClass::Object *UserClass::Object::build(void *block, int numMembers, int num
 }
 
 bool UserClass::Object::makeShared(int count, const Size *sizes, Object **parts) {
-    size_t bytes = sizeof(SharedBlock);
+    size_t bytes = SharedBlock::headerBytes(count);
     for (int i = 0; i < count; i++) bytes += blockBytes(sizes[i].numMembers, sizes[i].numArrays, sizes[i].numFunctions);
     char *block = static_cast<char *>(PartStorage::allocate(bytes));
     if (!block) return false;
-    SharedBlock *shared = new (block) SharedBlock{count, bytes};
-    size_t offset = sizeof(SharedBlock);
+    SharedBlock *shared = new (block) SharedBlock{count, count, bytes};
+    size_t offset = SharedBlock::headerBytes(count);
     for (int i = 0; i < count; i++) {
         const Size &size = sizes[i];
         parts[i] = build(block + offset, size.numMembers, size.numArrays, size.numFunctions);
         parts[i]->groupOffset = static_cast<int32_t>(offset);
+        shared->parts()[i] = parts[i];
         offset += blockBytes(size.numMembers, size.numArrays, size.numFunctions);
     }
-    (void)shared;
     for (int i = 0; i + 1 < count; i++) parts[i]->base = parts[i + 1];
     return true;
 }

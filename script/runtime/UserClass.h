@@ -75,6 +75,9 @@ public:
 
     // A new object with its base parts, members and member arrays: (index, generation).
     std::pair<int, int> createObject();
+    // The same for a caller that has the chain at hand: bases are the
+    // classes getBase leads to, nearest first.
+    std::pair<int, int> createObject(UserClass *const *bases, int numBases);
     // One reference more or less on every part of a live object; anything
     // else is ignored. A release to 0 queues the object for its destructor,
     // or frees it at once where nothing could tell the difference (see

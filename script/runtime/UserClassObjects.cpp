@@ -21,13 +21,21 @@ constexpr int MAX_SHARED_PARTS = 256;
 // are entered in the tables deepest base first, which is also the order in
 // which their member arrays are made.
 std::pair<int, int> UserClass::createObject() {
-    UserClass *chain[MAX_SHARED_PARTS];
-    int count = 0;
-    for (UserClass *record = this; record && count <= MAX_SHARED_PARTS; record = record->getBase()) {
-        if (count == MAX_SHARED_PARTS) return createPart();
-        chain[count++] = record;
+    UserClass *bases[MAX_SHARED_PARTS];
+    int numBases = 0;
+    for (UserClass *base = getBase(); base; base = base->getBase()) {
+        if (numBases == MAX_SHARED_PARTS) return createPart();
+        bases[numBases++] = base;
     }
-    if (count == 1) return createPart();
+    return createObject(bases, numBases);
+}
+
+std::pair<int, int> UserClass::createObject(UserClass *const *bases, int numBases) {
+    if (numBases == 0 || numBases >= MAX_SHARED_PARTS) return createPart();
+    const int count = numBases + 1;
+    UserClass *chain[MAX_SHARED_PARTS];
+    chain[0] = this;
+    for (int i = 0; i < numBases; i++) chain[i + 1] = bases[i];
     Object::Size sizes[MAX_SHARED_PARTS];
     for (int i = 0; i < count; i++)
         sizes[i] = Object::Size{chain[i]->memberVariables.size(), chain[i]->memberArrays.size(),
