@@ -3,11 +3,15 @@
 // found from its handle inline (the object and method handlers run it once
 // or twice per method call) with the refusals, which build a description of
 // the value, out of line; and the push of an object whose handle the slot
-// already holds.
+// already holds; and the member store that runs without entering.
 #include "script/runtime/ClassEntry.h"
+#include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/Opcodes.h"
 #include "script/runtime/Stack.h"
 #include "script/runtime/UserClass.h"
+#include "script/runtime/UserClassInline.h"
+#include "script/values/NumberArithmetic.h"
 
 namespace Orvanel {
 
@@ -26,6 +30,338 @@ inline bool sameObjectAbove(VariableStack &stack, const Variable &value) {
     const Variable::Handle &a = slot.payload.handle, &b = value.payload.handle;
     return slot.type == Variable::USER_CLASS && a.classID == b.classID && a.object == b.object &&
            a.instance == b.instance && a.unused == b.unused;
+}
+
+
+// A store to a member through an object, `o.m = y`, `o.m op= y`, `o.m++`,
+// compiles to `enterobject C; ...; <store to m>; leaveobject C` with the
+// handle on the stack: the entry installs the object's storage as the class
+// scope's, so that the code between reads and writes m as a variable, and
+// the leave puts back what was installed before. When that code is a short
+// computation of numbers (pushes of variables, constants and members read
+// through a variable, the four arithmetic operations, one store), none of
+// it can tell whether the object was entered: it runs no script code,
+// reads no current object and makes or drops no reference. It then runs
+// here on the object's members directly, with every effect the entry and
+// the leave would have left behind:
+// - the class's current object, generation and most-derived link, and the
+//   storage installed for the object that was current before;
+// - the object's entry count and the instance stack, back as they were;
+// - the handle, popped as the leave pops it (its dead slot still holds it);
+// - the stack slots the computation writes, written as it writes them.
+// Anything else: another kind of value or operation, an object of several
+// parts, a stale handle, a dead slot or store target holding an object, an
+// integer division by zero, a stack or instance stack without room, a leave
+// that would fail; answers 0 before anything observable changed, and the
+// operations run one by one with their own messages.
+// The forms of the four operations are read by their distance from the
+// first of the family (mul, div, mod, add, sub).
+static_assert(OP_SUB == OP_MUL + 4 && OP_SUBV == OP_MULV + 4 && OP_SUBC == OP_MULC + 4);
+static_assert(OP_MULVC == OP_MULVV + 5 && OP_MULCV == OP_MULVV + 10 && OP_SUBCV == OP_MULVV + 14);
+class MemberStore {
+public:
+    MemberStore(VariableStack &stack, Variable **variables, const Variable *constants, Interpreter *interpreter)
+        : stack(stack), variables(variables), constants(constants), interpreter(interpreter) {}
+
+    // pc is the operand word of `enterobject`; the words run, up to and
+    // including the leave's operand, or 0.
+    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) {
+        if (!resolve(pc[0], context)) return 0;
+        const int *word = pc + 1;
+        const int *end = doubles(word, pc[0]);
+        if (!end) end = numbers(word, pc[0]);
+        if (!end) return 0;
+        if (switched) {
+            UserClassScopes::install(scope, interpreter,
+                                     UserClassScopes::restoredPart(record, record->currentObject,
+                                                                   record->currentGeneration));
+        } else {
+            record->mostDerivedClass = -1;
+        }
+        stack.drop(1);
+        return static_cast<int>(end - pc);
+    }
+
+private:
+    // The object of the handle on top, when entering it would succeed and
+    // would make one part current: its class is classID itself, without a
+    // base. Leaving must succeed too: the object current before, restored
+    // by the leave, may not have a freed index.
+    [[gnu::always_inline]] bool resolve(int classID, ExecutionContext *context) {
+        const Variable &handleValue = stack.top();
+        if (handleValue.type != Variable::USER_CLASS) return false;
+        const Variable::Handle handle = handleValue.payload.handle;
+        if (handle.classID != classID) return false;
+        record = findUserClass(interpreter, classID);
+        if (!record || record->classID != classID || record->getBase()) return false;
+        object = UserClassScopes::restoredPart(record, handle.object, handle.instance);
+        if (!object) return false;
+        const InstanceStack *instances = context->instanceStack;
+        if (!instances || instances->top + 2 > InstanceStack::CAPACITY) return false;
+        scope = UserClassScopes::bodyScope(record);
+        if (!UserClassScopes::installable(scope, interpreter)) return false;
+        scopeID = scope->id;
+        numMembers = object->numMembers < record->memberVariables.size() ? object->numMembers
+                                                                         : record->memberVariables.size();
+        switched = record->currentObject != handle.object || record->currentGeneration != handle.instance;
+        if (switched && UserClassScopes::throwsOnRestore(record, record->currentObject)) return false;
+        base = stack.getTop() + 1;
+        return true;
+    }
+
+    // Whether the count stack slots above the handle exist and hold no
+    // object: what the computation writes there is then seen by nothing.
+    [[gnu::always_inline]] bool slotsFree(int count) {
+        if (!stack.hasRoom(count)) return false;
+        for (int i = 0; i < count; i++)
+            if (holdsObject(stack[base + i])) return false;
+        return true;
+    }
+
+    // A double of a variable or constant, false for any other value.
+    static bool doubleOf(const Variable *value, double &out) {
+        if (!value || value->type != Variable::DOUBLE) return false;
+        out = value->payload.d;
+        return true;
+    }
+    static bool applyDouble(int family, double &left, double right) {
+        switch (family) {
+            case 0: left *= right; return true;
+            case 1: left /= right; return true;
+            case 3: left += right; return true;
+            case 4: left -= right; return true;
+            default: return false;
+        }
+    }
+
+    // The common forms with doubles only, computed in registers:
+    //   pushvar m; <op>vv a, b (or vc, cv); <op>; popvar m        m op= a op b
+    //   <op>vv m, a (or <op>vc m, k); popvar m                    m op= a
+    //   setvarvar m, a (or setvarconst m, k)                      m = a
+    // each followed by the leave; the end of the leave, or null.
+    [[gnu::always_inline]] const int *doubles(const int *word, int classID) {
+        const int op = opcodeOf(word[0]);
+        const int *leave;
+        Variable *target;
+        double result;
+        if (op == OP_PUSHVAR) {
+            const int inner = opcodeOf(word[2]);
+            const int outer = opcodeOf(word[5]);
+            if (inner < OP_MULVV || inner > OP_SUBCV || outer < OP_MUL || outer > OP_SUB ||
+                opcodeOf(word[6]) != OP_POPVAR || word[7] != word[1] || !slotsFree(2))
+                return nullptr;
+            // The vv, vc and cv forms follow each other, five apiece.
+            const unsigned offset = inner - OP_MULVV;
+            const unsigned form = offset >= 10 ? 2 : offset >= 5 ? 1 : 0;
+            target = variable(word[1]);
+            double right, right2;
+            if (!doubleOf(target, result) || !doubleOf(form == 2 ? &constants[word[3]] : variable(word[3]), right) ||
+                !doubleOf(form == 1 ? &constants[word[4]] : variable(word[4]), right2) ||
+                !applyDouble(offset - 5 * form, right, right2) || !applyDouble(outer - OP_MUL, result, right))
+                return nullptr;
+            leave = word + 8;
+        } else if (op == OP_PUSHVARVAR) {
+            // pushvarvar m, a; pushvar o; pushmember c, n; <op>; <op>; popvar m
+            //                                                    m op= a op o.n
+            const int inner = opcodeOf(word[8]);
+            const int outer = opcodeOf(word[9]);
+            if (opcodeOf(word[3]) != OP_PUSHVAR || opcodeOf(word[5]) != OP_PUSHMEMBER || inner < OP_MUL ||
+                inner > OP_SUB || outer < OP_MUL || outer > OP_SUB || opcodeOf(word[10]) != OP_POPVAR ||
+                word[11] != word[1] || !slotsFree(3))
+                return nullptr;
+            target = variable(word[1]);
+            double right, right2;
+            if (!doubleOf(target, result) || !doubleOf(variable(word[2]), right) ||
+                !doubleOf(member(word[4], word[6], word[7]), right2) || !applyDouble(inner - OP_MUL, right, right2) ||
+                !applyDouble(outer - OP_MUL, result, right))
+                return nullptr;
+            leave = word + 12;
+        } else if (op >= OP_MULVV && op <= OP_SUBVC) {
+            const bool constant = op >= OP_MULVC;
+            if ((!constant && op > OP_SUBVV) || opcodeOf(word[3]) != OP_POPVAR || word[4] != word[1] || !slotsFree(1))
+                return nullptr;
+            target = variable(word[1]);
+            double right;
+            if (!doubleOf(target, result) || !doubleOf(constant ? &constants[word[2]] : variable(word[2]), right) ||
+                !applyDouble(op - (constant ? OP_MULVC : OP_MULVV), result, right))
+                return nullptr;
+            leave = word + 5;
+        } else if (op == OP_SETVARVAR || op == OP_SETVARCONST) {
+            target = variable(word[1]);
+            if (!target || holdsObject(*target) ||
+                !doubleOf(op == OP_SETVARCONST ? &constants[word[2]] : variable(word[2]), result))
+                return nullptr;
+            leave = word + 3;
+        } else {
+            return nullptr;
+        }
+        if (opcodeOf(leave[0]) != OP_LEAVEOBJECT || leave[1] != classID) return nullptr;
+        if (target->type == Variable::DOUBLE) {
+            target->payload.d = result;
+        } else {
+            target->setDouble(result);
+        }
+        return leave + 2;
+    }
+
+    // Any short computation of numbers, step by step on the stack slots as
+    // the operations would run it; the end of the leave, or null.
+    const int *numbers(const int *word, int classID) {
+        for (int steps = 0; steps < MAX_STEPS; steps++) {
+            const int op = opcodeOf(word[0]);
+            const int length = step(op, word);
+            if (length < 0) return nullptr;
+            if (length > 0) {
+                word += length;
+                continue;
+            }
+            // A store: the last step before the leave.
+            const int storeLength = operandCount(op) + 1;
+            if (opcodeOf(word[storeLength]) != OP_LEAVEOBJECT || word[storeLength + 1] != classID || !store(op, word))
+                return nullptr;
+            return word + storeLength + 2;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr int MAX_STEPS = 16;
+
+    static bool holdsObject(const Variable &value) {
+        return value.type == Variable::USER_CLASS || value.type == Variable::EXTERN_CLASS;
+    }
+    static const Variable *number(const Variable *value) {
+        return value && static_cast<unsigned>(value->type) <= Variable::DOUBLE ? value : nullptr;
+    }
+
+    // A variable as the entered code would find it: the class scope's are
+    // the object's members.
+    [[gnu::always_inline]] Variable *variable(int id) {
+        if (NameSpace::scopeOf(id) == scopeID) {
+            const int index = NameSpace::indexOf(id);
+            return index < numMembers ? &object->members[index] : nullptr;
+        }
+        return &variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
+    }
+
+    // The member that `pushvar id; pushmember class, member` reads in place.
+    [[gnu::always_inline]] const Variable *member(int id, int classID, int memberID) {
+        const Variable *holder = variable(id);
+        if (!holder || holder->type != Variable::USER_CLASS) return nullptr;
+        const Variable::Handle &handle = holder->payload.handle;
+        UserClass *record = findUserClass(interpreter, handle.classID);
+        return record ? record->liveMember(classID, NameSpace::indexOf(memberID), handle.object, handle.instance)
+                      : nullptr;
+    }
+
+    bool push(const Variable *value) {
+        value = number(value);
+        if (!value || !stack.hasRoom(depth + 1)) return false;
+        Variable &slot = stack[base + depth];
+        if (holdsObject(slot)) return false;
+        slot.set(*value);
+        depth++;
+        return true;
+    }
+
+    // left = left op right for the operation's place in its family of five
+    // (mul, div, mod, add, sub); mod is not taken.
+    [[gnu::always_inline]] static bool combine(int family, Variable &left, const Variable *right) {
+        right = number(right);
+        if (!right) return false;
+        switch (family) {
+            case 0: return NumberArithmetic::mul(left, *right);
+            case 1: return NumberArithmetic::div(left, *right);
+            case 3: return NumberArithmetic::add(left, *right);
+            case 4: return NumberArithmetic::sub(left, *right);
+            default: return false;
+        }
+    }
+    [[gnu::always_inline]] bool combineTop(int family, const Variable *right) {
+        return depth > 0 && combine(family, stack[base + depth - 1], right);
+    }
+
+    // One operation of the computation: its length in words, 0 for a store,
+    // -1 for anything this does not run.
+    [[gnu::always_inline]] int step(int op, const int *word) {
+        switch (op) {
+            case OP_PUSHVAR:
+                if (opcodeOf(word[2]) == OP_PUSHMEMBER) return push(member(word[1], word[3], word[4])) ? 5 : -1;
+                return push(variable(word[1])) ? 2 : -1;
+            case OP_PUSHCONST: return push(&constants[word[1]]) ? 2 : -1;
+            case OP_PUSHVARVAR:
+                if (opcodeOf(word[3]) == OP_PUSHMEMBER)
+                    return push(variable(word[1])) && push(member(word[2], word[4], word[5])) ? 6 : -1;
+                return push(variable(word[1])) && push(variable(word[2])) ? 3 : -1;
+            case OP_PUSHCONSTCONST: return push(&constants[word[1]]) && push(&constants[word[2]]) ? 3 : -1;
+            case OP_POPVAR:
+            case OP_SETVARVAR:
+            case OP_SETVARCONST:
+            case OP_INCVAR:
+            case OP_DECVAR: return 0;
+            default: break;
+        }
+        if (op >= OP_MUL && op <= OP_SUB) {
+            if (depth < 2) return -1;
+            depth--;
+            return combine(op - OP_MUL, stack[base + depth - 1], &stack[base + depth]) ? 1 : -1;
+        }
+        if (op >= OP_MULV && op <= OP_SUBV) return combineTop(op - OP_MULV, variable(word[1])) ? 2 : -1;
+        if (op >= OP_MULC && op <= OP_SUBC) return combineTop(op - OP_MULC, &constants[word[1]]) ? 2 : -1;
+        if (op >= OP_MULVV && op <= OP_SUBVV)
+            return push(variable(word[1])) && combineTop(op - OP_MULVV, variable(word[2])) ? 3 : -1;
+        if (op >= OP_MULVC && op <= OP_SUBVC)
+            return push(variable(word[1])) && combineTop(op - OP_MULVC, &constants[word[2]]) ? 3 : -1;
+        if (op >= OP_MULCV && op <= OP_SUBCV)
+            return push(&constants[word[1]]) && combineTop(op - OP_MULCV, variable(word[2])) ? 3 : -1;
+        return -1;
+    }
+
+    // The store: the computed value, a variable or a constant copied, or an
+    // int stepped; the target holds no object, so nothing is released.
+    [[gnu::always_inline]] bool store(int op, const int *word) {
+        Variable *target = variable(word[1]);
+        if (!target || holdsObject(*target)) return false;
+        const Variable *source;
+        switch (op) {
+            case OP_POPVAR:
+                if (depth != 1) return false;
+                source = &stack[base];
+                break;
+            case OP_SETVARVAR: source = number(variable(word[2])); break;
+            case OP_SETVARCONST: source = number(&constants[word[2]]); break;
+            case OP_INCVAR: return depth == 0 && NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(*target);
+            default: return depth == 0 && NumberArithmetic::stepInt<NumberArithmetic::Op::SUB>(*target);
+        }
+        if (!source || (op != OP_POPVAR && depth != 0)) return false;
+        target->set(*source);
+        return true;
+    }
+
+    VariableStack &stack;
+    Variable **variables;
+    const Variable *constants;
+    Interpreter *interpreter;
+    UserClass *record = nullptr;
+    UserClass::Object *object = nullptr;
+    NameSpace *scope = nullptr;
+    bool switched = false;
+    int scopeID = -1;
+    int numMembers = 0;
+    int base = 0;   // the slot above the handle
+    int depth = 0;  // values of the computation on the stack
+};
+
+// `pushvar` of an object: a loop that pushes the same object at the same
+// depth finds its handle still in the dead slot above the top, and the copy
+// would release that handle and retain it again, which leaves every count
+// as it was.
+inline void pushObject(VariableStack &stack, const Variable &value) {
+    if (sameObjectAbove(stack, value)) {
+        stack.setTop(stack.getTop() + 1);
+        return;
+    }
+    stack.push(value);
 }
 
 }  // namespace MachineObjects

@@ -314,6 +314,14 @@ op_PUSHVAR : {
             NEXT(4);
         }
     }
+    // `pushvar o; enterobject`: the push, then a member store without the entry.
+    if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS) {
+        MachineObjects::pushObject(stack.whole(), VAR(OPERAND(0)));
+        const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).run(next + 1, context);
+        stack.reload();
+        if (words) NEXT(2 + words);
+        NEXT(1);
+    }
     if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
         const int op = opcodeOf(next[2]);
         const auto method = inPlaceMethods[op];
@@ -327,11 +335,9 @@ op_PUSHVAR : {
         }
     }
     const Variable &value = VAR(OPERAND(0));
-    // A loop that pushes the same object at the same depth finds its handle
-    // still in the dead slot above the top: the copy would release that
-    // handle and retain it again, which leaves every count as it was.
-    if (value.type == Variable::USER_CLASS && MachineObjects::sameObjectAbove(stack.whole(), value)) {
-        stack.drop(-1);
+    if (value.type == Variable::USER_CLASS) {
+        MachineObjects::pushObject(stack.whole(), value);
+        stack.reload();
         NEXT(1);
     }
     stack.push(value);
@@ -407,6 +413,12 @@ op_PUSHARRAYSWIZZLE:
 
     // Current objects and member access.
 op_ENTEROBJECT : {
+    // A store to a member that needs no entry runs in place.
+    if (const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).run(pc, context)) {
+        stack.reload();
+        NEXT(words);
+    }
+    stack.reload();
     const Variable &object = stack.top();
     UserClass *record = objectClass(object, OPERAND(0), true);
     record->enterObject(object.payload.handle.object, object.payload.handle.instance, context);

@@ -8,6 +8,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
+#include "script/runtime/UserClassInline.h"
 
 namespace Orvanel {
 
@@ -23,29 +24,7 @@ struct PartChain {
     int count = 0;
 };
 
-NameSpace *scopeOf(UserClass *record) {
-    UserClass::ScopeCache &cache = record->bodyScope;
-    const uint32_t version = NameSpace::treeVersion();
-    if (cache.treeVersion != version || cache.classID != record->classID) {
-        NameSpace::ClassEntry *entry = findClassEntry(record->interpreter, record->classID);
-        cache.scope = entry ? entry->space : nullptr;
-        cache.treeVersion = version;
-        cache.classID = record->classID;
-    }
-    return cache.scope;
-}
-
-// The class scope's own storage when object is null, else the part's.
-void install(UserClass *record, UserClass::Object *object) {
-    NameSpace *scope = scopeOf(record);
-    if (!scope) return;
-    Interpreter *interpreter = record->interpreter;
-    if (scope->id < interpreter->nameSpaceVariables.size()) {
-        interpreter->nameSpaceVariables[scope->id] = object ? object->members : scope->values.get();
-        interpreter->nameSpaceArrays[scope->id] = object ? object->arrayIDs : scope->arrayIDs.get();
-    }
-    scope->functionAddressData = object ? object->functions : scope->functionAddresses.get();
-}
+using UserClassScopes::install;
 
 [[noreturn]] void objectIsNull(UserClass *record, const char *operation) {
     throwError("UserClass::%s(): object is NULL in \"%s\" class\n", operation,
@@ -139,13 +118,8 @@ void UserClass::get_object(int index, int generation, ExecutionContext *context)
     currentObject = entry.object;
     currentGeneration = entry.generation;
     mostDerivedClass = entry.classID;
-    Object *restored = nullptr;
-    if (entry.object >= 0 && entry.object < objects.size()) {
-        restored = objects[entry.object];
-        if (!restored) objectIsNull(this, "get_object");
-        if (restored->generation != entry.generation) restored = nullptr;
-    }
-    install(this, restored);
+    if (UserClassScopes::throwsOnRestore(this, entry.object)) objectIsNull(this, "get_object");
+    install(this, UserClassScopes::restoredPart(this, entry.object, entry.generation));
 }
 
 }  // namespace Orvanel

@@ -1,6 +1,11 @@
 #pragma once
-// The inline member read of the machine's fused operations; apart from
-// UserClass.h, since it needs the whole Variable.
+// The inline parts of user-class objects that the machine's handlers use on
+// every object operation: the member read of the fused operations and the
+// install of a part's storage into its class scope; apart from UserClass.h,
+// since they need the whole Variable, the scope and the Interpreter.
+#include "script/compiler/NameSpace.h"
+#include "script/runtime/ClassEntry.h"
+#include "script/runtime/Interpreter.h"
 #include "script/runtime/UserClass.h"
 #include "script/values/Variable.h"
 
@@ -24,5 +29,54 @@ inline Variable *UserClass::liveMember(int classID, int member, int index, int g
     }
     return nullptr;
 }
+
+namespace UserClassScopes {
+
+// The class's body scope, null when its entry is gone; kept in the record
+// while no scope tree changed.
+inline NameSpace *bodyScope(UserClass *record) {
+    UserClass::ScopeCache &cache = record->bodyScope;
+    const uint32_t version = NameSpace::treeVersion();
+    if (cache.treeVersion != version || cache.classID != record->classID) [[unlikely]] {
+        NameSpace::ClassEntry *entry = findClassEntry(record->interpreter, record->classID);
+        cache.scope = entry ? entry->space : nullptr;
+        cache.treeVersion = version;
+        cache.classID = record->classID;
+    }
+    return cache.scope;
+}
+
+// Whether the scope's storage is one the Interpreter's tables hold, so that
+// installing a part changes what its code reads.
+inline bool installable(const NameSpace *scope, const Interpreter *interpreter) {
+    return scope && scope->id < interpreter->nameSpaceVariables.size();
+}
+
+// The class scope's own storage when object is null, else the part's.
+inline void install(NameSpace *scope, Interpreter *interpreter, UserClass::Object *object) {
+    if (scope->id < interpreter->nameSpaceVariables.size()) {
+        interpreter->nameSpaceVariables[scope->id] = object ? object->members : scope->values.get();
+        interpreter->nameSpaceArrays[scope->id] = object ? object->arrayIDs : scope->arrayIDs.get();
+    }
+    scope->functionAddressData = object ? object->functions : scope->functionAddresses.get();
+}
+inline void install(UserClass *record, UserClass::Object *object) {
+    if (NameSpace *scope = bodyScope(record)) install(scope, record->interpreter, object);
+}
+
+// What leaving a part restores for the object that was current before it:
+// a live part of that index and generation, else null, which gives the scope
+// its own storage. The free index of a freed one is its own message
+// (throwsOnRestore) and never reaches here.
+inline UserClass::Object *restoredPart(UserClass *record, int index, int generation) {
+    if (index < 0 || index >= record->objects.size()) return nullptr;
+    UserClass::Object *restored = record->objects[index];
+    return restored && restored->generation == generation ? restored : nullptr;
+}
+inline bool throwsOnRestore(UserClass *record, int index) {
+    return index >= 0 && index < record->objects.size() && !record->objects[index];
+}
+
+}  // namespace UserClassScopes
 
 }  // namespace Orvanel
