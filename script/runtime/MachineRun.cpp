@@ -7,7 +7,9 @@
 // pointers of the code, the constants and the per-scope tables are cached
 // and read again after every operation that can run other code (calls,
 // adapters, array methods, operator functions of user-class values), since
-// run-time compilation and object creation can grow and move them.
+// run-time compilation and object creation can grow and move them. The
+// stack top is kept in a local as well (VariableStack::Local): written
+// through on every change, read again after anything that pushes or pops.
 #include <array>
 #include <utility>
 
