@@ -301,22 +301,11 @@ op_PUSHVAR : {
     // handle would only be counted and released again. Anything the read
     // would refuse takes the two operations for their message.
     if (second == OP_PUSHMEMBER) {
-        const Variable &object = VAR(OPERAND(0));
-        UserClass *record = object.type == Variable::USER_CLASS ? findUserClass(self, object.payload.handle.classID) : nullptr;
-        if (Variable *member = record ? record->liveMember(next[1], NameSpace::indexOf(next[2]), object.payload.handle.object,
-                                                           object.payload.handle.instance)
-                                      : nullptr) {
-            stack.push(*member);
-            NEXT(4);
-        }
+        if (const int words = MachineObjects::readMembers(pc, stack, variables, constants, self)) NEXT(words);
     }
     // `pushvar o; enterobject`: the push, then a member store without the entry.
-    if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS) {
-        MachineObjects::pushObject(stack, VAR(OPERAND(0)));
-        if (const int words = MachineObjects::MemberStore(stack, variables, constants, self).run(next + 1, context))
-            NEXT(2 + words);
-        NEXT(1);
-    }
+    if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS)
+        NEXT(MachineObjects::MemberStore(stack, variables, constants, self).pushAndRun(pc, context));
     if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
         const int op = opcodeOf(next[2]);
         const auto method = inPlaceMethods[op];
@@ -330,8 +319,11 @@ op_PUSHVAR : {
         }
     }
     const Variable &value = VAR(OPERAND(0));
-    if (value.type == Variable::USER_CLASS) {
-        MachineObjects::pushObject(stack, value);
+    // A loop that pushes the same object at the same depth finds its handle
+    // still in the dead slot above the top: the copy would release that
+    // handle and retain it again, which leaves every count as it was.
+    if (value.type == Variable::USER_CLASS && MachineObjects::sameObjectAbove(stack, value)) {
+        stack.setTop(stack.getTop() + 1);
         NEXT(1);
     }
     stack.push(value);
