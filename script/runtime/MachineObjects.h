@@ -74,21 +74,40 @@ public:
         } else {
             stack.push(value);
         }
-        const int words = store(pc + 2, context);
+        const int words = store(pc + 2, context, pc[0]);
         return words ? 2 + words : 1;
     }
 
     // pc is the operand word of `enterobject`; the words run, up to and
     // including the leave's operand, or 0.
-    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) { return store(pc, context); }
+    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) { return store(pc, context, -1); }
 
 private:
-    [[gnu::always_inline]] int store(const int *pc, ExecutionContext *context) {
-        if (!resolve(pc[0], context)) return 0;
-        const int *word = pc + 1;
-        const int *end = doubles(word, pc[0]);
-        if (!end) end = numbers(word, pc[0]);
+    // The store after pc, and those right after it through the same
+    // variable (holder; -1 for none), as `o.x += a; o.y += b` compiles:
+    // their push finds the handle in the slot above, and the object, found
+    // once, stays as it is, since nothing between them can free it, change
+    // the variable or make another object current. The words run, up to
+    // the last leave's operand or to the entry of a store that does not run
+    // here (its push done); 0 when none ran.
+    [[gnu::always_inline]] int store(const int *pc, ExecutionContext *context, int holder) {
+        const int classID = pc[0];
+        if (!resolve(classID, context)) return 0;
+        const int *end = computed(pc + 1, classID);
         if (!end) return 0;
+        stack.drop(1);
+        while (holder != -1 && opcodeOf(end[0]) == OP_PUSHVAR && end[1] == holder &&
+               opcodeOf(end[2]) == OP_ENTEROBJECT && end[3] == classID) {
+            stack.setTop(stack.getTop() + 1);
+            const int *next = computed(end + 4, classID);
+            if (!next) {
+                end += 2;
+                break;
+            }
+            stack.drop(1);
+            end = next;
+        }
+        // What the entry and the leave leave behind, the same after each.
         if (switched) {
             UserClassScopes::install(scope, interpreter,
                                      UserClassScopes::restoredPart(record, record->currentObject,
@@ -96,8 +115,15 @@ private:
         } else {
             record->mostDerivedClass = -1;
         }
-        stack.drop(1);
         return static_cast<int>(end - pc);
+    }
+
+    // One store's computation, word after `enterobject`: the end of its
+    // leave, or null.
+    [[gnu::always_inline]] const int *computed(const int *word, int classID) {
+        depth = 0;
+        const int *end = doubles(word, classID);
+        return end ? end : numbers(word, classID);
     }
 
     // The object of the handle on top, when entering it would succeed and
