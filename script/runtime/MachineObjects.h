@@ -63,14 +63,51 @@ public:
     MemberStore(VariableStack &stack, Variable **variables, const Variable *constants, Interpreter *interpreter)
         : stack(stack), variables(variables), constants(constants), interpreter(interpreter) {}
 
+    // `pushvar o; enterobject`, pc at the push's operand: the push, which
+    // finds the same object's handle in the dead slot above as often as
+    // not and then counts nothing, and the store after it. The words run
+    // past pc: up to the leave's operand, or the push's alone.
+    [[gnu::noinline]] int pushAndRun(const int *pc, ExecutionContext *context) {
+        const Variable &value = variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])];
+        if (sameObjectAbove(stack, value)) {
+            stack.setTop(stack.getTop() + 1);
+        } else {
+            stack.push(value);
+        }
+        const int words = store(pc + 2, context, pc[0]);
+        return words ? 2 + words : 1;
+    }
+
     // pc is the operand word of `enterobject`; the words run, up to and
     // including the leave's operand, or 0.
-    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) {
-        if (!resolve(pc[0], context)) return 0;
-        const int *word = pc + 1;
-        const int *end = doubles(word, pc[0]);
-        if (!end) end = numbers(word, pc[0]);
+    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) { return store(pc, context, -1); }
+
+private:
+    // The store after pc, and those right after it through the same
+    // variable (holder; -1 for none), as `o.x += a; o.y += b` compiles:
+    // their push finds the handle in the slot above, and the object, found
+    // once, stays as it is, since nothing between them can free it, change
+    // the variable or make another object current. The words run, up to
+    // the last leave's operand or to the entry of a store that does not run
+    // here (its push done); 0 when none ran.
+    [[gnu::always_inline]] int store(const int *pc, ExecutionContext *context, int holder) {
+        const int classID = pc[0];
+        if (!resolve(classID, context)) return 0;
+        const int *end = computed(pc + 1, classID);
         if (!end) return 0;
+        stack.drop(1);
+        while (holder != -1 && opcodeOf(end[0]) == OP_PUSHVAR && end[1] == holder &&
+               opcodeOf(end[2]) == OP_ENTEROBJECT && end[3] == classID) {
+            stack.setTop(stack.getTop() + 1);
+            const int *next = computed(end + 4, classID);
+            if (!next) {
+                end += 2;
+                break;
+            }
+            stack.drop(1);
+            end = next;
+        }
+        // What the entry and the leave leave behind, the same after each.
         if (switched) {
             UserClassScopes::install(scope, interpreter,
                                      UserClassScopes::restoredPart(record, record->currentObject,
@@ -78,11 +115,17 @@ public:
         } else {
             record->mostDerivedClass = -1;
         }
-        stack.drop(1);
         return static_cast<int>(end - pc);
     }
 
-private:
+    // One store's computation, word after `enterobject`: the end of its
+    // leave, or null.
+    [[gnu::always_inline]] const int *computed(const int *word, int classID) {
+        depth = 0;
+        const int *end = doubles(word, classID);
+        return end ? end : numbers(word, classID);
+    }
+
     // The object of the handle on top, when entering it would succeed and
     // would make one part current: its class is classID itself, without a
     // base. Leaving must succeed too: the object current before, restored
@@ -217,7 +260,7 @@ private:
             }
             // A store: the last step before the leave.
             const int storeLength = operandCount(op) + 1;
-            if (opcodeOf(word[storeLength]) != OP_LEAVEOBJECT || word[storeLength + 1] != classID || !store(op, word))
+            if (opcodeOf(word[storeLength]) != OP_LEAVEOBJECT || word[storeLength + 1] != classID || !storeTo(op, word))
                 return nullptr;
             return word + storeLength + 2;
         }
@@ -319,7 +362,7 @@ private:
 
     // The store: the computed value, a variable or a constant copied, or an
     // int stepped; the target holds no object, so nothing is released.
-    [[gnu::always_inline]] bool store(int op, const int *word) {
+    [[gnu::always_inline]] bool storeTo(int op, const int *word) {
         Variable *target = variable(word[1]);
         if (!target || holdsObject(*target)) return false;
         const Variable *source;
@@ -352,16 +395,64 @@ private:
     int depth = 0;  // values of the computation on the stack
 };
 
-// `pushvar` of an object: a loop that pushes the same object at the same
-// depth finds its handle still in the dead slot above the top, and the copy
-// would release that handle and retain it again, which leaves every count
-// as it was.
-inline void pushObject(VariableStack &stack, const Variable &value) {
-    if (sameObjectAbove(stack, value)) {
-        stack.setTop(stack.getTop() + 1);
-        return;
+
+// `pushvar o; pushmember c, m` reads the member in place: the copy of the
+// handle would only be counted and released again. A double read so is
+// most often combined with a second one or with a variable and stored at
+// once, as in `d = a.x - b.x` or `f = o.m * k`:
+//   pushvar o; pushmember c, m; pushvar p; pushmember d, n; <op>; popvar v
+//   pushvar o; pushmember c, m; <op>v x (or <op>c k); popvar v
+// which run here as one, when all are doubles and v holds a double, with
+// the stack slots written as the operations write them. The words run past
+// pc (the push's operand), or 0 when the first read is not in place, which
+// leaves the two operations to run one by one with their messages.
+[[gnu::noinline]] inline int readMembers(const int *pc, VariableStack &stack, Variable **variables,
+                                        const Variable *constants, Interpreter *interpreter) {
+    const auto member = [&](int id, int classID, int memberID) -> Variable * {
+        const Variable &holder = variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
+        if (holder.type != Variable::USER_CLASS) return nullptr;
+        const Variable::Handle &handle = holder.payload.handle;
+        UserClass *record = findUserClass(interpreter, handle.classID);
+        return record ? record->liveMember(classID, NameSpace::indexOf(memberID), handle.object, handle.instance)
+                      : nullptr;
+    };
+    const Variable *first = member(pc[0], pc[2], pc[3]);
+    if (!first) return 0;
+    const int *word = pc + 4;
+    const int op = opcodeOf(word[0]);
+    if (first->type == Variable::DOUBLE && stack.hasRoom(2)) {
+        Variable *target = nullptr;
+        const Variable *second = nullptr;
+        int family = -1, length = 0;
+        if (op == OP_PUSHVAR && opcodeOf(word[2]) == OP_PUSHMEMBER && opcodeOf(word[5]) >= OP_MUL &&
+            opcodeOf(word[5]) <= OP_SUB && opcodeOf(word[6]) == OP_POPVAR) {
+            second = member(word[1], word[3], word[4]);
+            family = opcodeOf(word[5]) - OP_MUL;
+            target = &variables[NameSpace::scopeOf(word[7])][NameSpace::indexOf(word[7])];
+            length = 8;
+        } else if (op >= OP_MULV && op <= OP_SUBC && opcodeOf(word[2]) == OP_POPVAR) {
+            const bool constant = op >= OP_MULC;
+            second = constant ? &constants[word[1]] : &variables[NameSpace::scopeOf(word[1])][NameSpace::indexOf(word[1])];
+            family = op - (constant ? OP_MULC : OP_MULV);
+            target = &variables[NameSpace::scopeOf(word[3])][NameSpace::indexOf(word[3])];
+            length = 4;
+        }
+        if (second && second->type == Variable::DOUBLE && target->type == Variable::DOUBLE && family != 2) {
+            const double left = first->payload.d, right = second->payload.d;
+            const double result = family == 0   ? left * right
+                                  : family == 1 ? left / right
+                                  : family == 3 ? left + right
+                                                : left - right;
+            const int top = stack.getTop();
+            stack[top + 1].set(*first);
+            if (length == 8) stack[top + 2].set(*second);
+            stack[top + 1].payload.d = result;
+            target->payload.d = result;
+            return 4 + length;
+        }
     }
-    stack.push(value);
+    stack.push(*first);
+    return 4;
 }
 
 }  // namespace MachineObjects

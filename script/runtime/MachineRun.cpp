@@ -7,7 +7,9 @@
 // pointers of the code, the constants and the per-scope tables are cached
 // and read again after every operation that can run other code (calls,
 // adapters, array methods, operator functions of user-class values), since
-// run-time compilation and object creation can grow and move them.
+// run-time compilation and object creation can grow and move them. The
+// stack top is kept in a local as well (VariableStack::Local): written
+// through on every change, read again after anything that pushes or pops.
 #include <array>
 #include <utility>
 
@@ -305,22 +307,15 @@ op_PUSHVAR : {
     // handle would only be counted and released again. Anything the read
     // would refuse takes the two operations for their message.
     if (second == OP_PUSHMEMBER) {
-        const Variable &object = VAR(OPERAND(0));
-        UserClass *record = object.type == Variable::USER_CLASS ? findUserClass(self, object.payload.handle.classID) : nullptr;
-        if (Variable *member = record ? record->liveMember(next[1], NameSpace::indexOf(next[2]), object.payload.handle.object,
-                                                           object.payload.handle.instance)
-                                      : nullptr) {
-            stack.push(*member);
-            NEXT(4);
-        }
+        const int words = MachineObjects::readMembers(pc, stack.whole(), variables, constants, self);
+        stack.reload();
+        if (words) NEXT(words);
     }
     // `pushvar o; enterobject`: the push, then a member store without the entry.
     if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS) {
-        MachineObjects::pushObject(stack.whole(), VAR(OPERAND(0)));
-        const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).run(next + 1, context);
+        const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).pushAndRun(pc, context);
         stack.reload();
-        if (words) NEXT(2 + words);
-        NEXT(1);
+        NEXT(words);
     }
     if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
         const int op = opcodeOf(next[2]);
@@ -335,9 +330,11 @@ op_PUSHVAR : {
         }
     }
     const Variable &value = VAR(OPERAND(0));
-    if (value.type == Variable::USER_CLASS) {
-        MachineObjects::pushObject(stack.whole(), value);
-        stack.reload();
+    // A loop that pushes the same object at the same depth finds its handle
+    // still in the dead slot above the top: the copy would release that
+    // handle and retain it again, which leaves every count as it was.
+    if (value.type == Variable::USER_CLASS && MachineObjects::sameObjectAbove(stack.whole(), value)) {
+        stack.drop(-1);
         NEXT(1);
     }
     stack.push(value);

@@ -90,8 +90,8 @@ public:
     Stack &whole() { return *this; }
     void reload() {}
 
-    // A copy of the top kept by one function in a local, so that it can live
-    // in a register while that function pushes and pops: every change is
+    // A copy of the top kept by one function in a local, so that its pushes
+    // and pops need not read the top back from the stack: every change is
     // still written to the stack at once, which therefore always reads
     // right (to called code, to errors, to nested runs). Only a change that
     // called code makes is not seen until reload().
@@ -139,8 +139,8 @@ public:
     };
 
 private:
-    // The top is raised before the slot is written: a value whose copy
-    // releases an object may run script code, which pushes above it.
+    // The top is raised before the slot is written (the write may release
+    // an object that the dead slot still held).
     T *raise() {
         if constexpr (ErrorHandler::CHECKS) {
             if (__builtin_expect(next >= slots + N, 0)) ErrorHandler::overflow();
