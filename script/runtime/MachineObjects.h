@@ -74,30 +74,30 @@ public:
         } else {
             stack.push(value);
         }
-        const int words = store(pc + 2, context, pc[0]);
+        const int words = store(pc + 2, context);
         return words ? 2 + words : 1;
     }
 
     // pc is the operand word of `enterobject`; the words run, up to and
     // including the leave's operand, or 0.
-    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) { return store(pc, context, -1); }
+    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) { return store(pc, context); }
 
 private:
-    // The store after pc, and those right after it through the same
-    // variable (holder; -1 for none), as `o.x += a; o.y += b` compiles:
-    // their push finds the handle in the slot above, and the object, found
-    // once, stays as it is, since nothing between them can free it, change
-    // the variable or make another object current. The words run, up to
-    // the last leave's operand or to the entry of a store that does not run
+    // The store after pc, and those right after it through a variable that
+    // holds the same object, as `o.x += a; o.y += b` compiles: their push
+    // finds the handle in the slot above and counts nothing, and the
+    // object, found once, stays as it is, since nothing between them can
+    // free it or make another object current. The words run, up to the
+    // last leave's operand or to the entry of a store that does not run
     // here (its push done); 0 when none ran.
-    [[gnu::always_inline]] int store(const int *pc, ExecutionContext *context, int holder) {
+    [[gnu::always_inline]] int store(const int *pc, ExecutionContext *context) {
         const int classID = pc[0];
         if (!resolve(classID, context)) return 0;
         const int *end = computed(pc + 1, classID);
         if (!end) return 0;
         stack.drop(1);
-        while (holder != -1 && opcodeOf(end[0]) == OP_PUSHVAR && end[1] == holder &&
-               opcodeOf(end[2]) == OP_ENTEROBJECT && end[3] == classID) {
+        while (opcodeOf(end[0]) == OP_PUSHVAR && opcodeOf(end[2]) == OP_ENTEROBJECT && end[3] == classID &&
+               holdsSameObject(end[1])) {
             stack.setTop(stack.getTop() + 1);
             const int *next = computed(end + 4, classID);
             if (!next) {
@@ -116,6 +116,14 @@ private:
             record->mostDerivedClass = -1;
         }
         return static_cast<int>(end - pc);
+    }
+
+    // Whether variable id, read as the code after a leave reads it, holds
+    // the handle in the slot above the top. The class scope's variables are
+    // left alone: after the leave they read the storage it restores.
+    [[gnu::always_inline]] bool holdsSameObject(int id) {
+        return NameSpace::scopeOf(id) != scopeID &&
+               sameObjectAbove(stack, variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)]);
     }
 
     // One store's computation, word after `enterobject`: the end of its
