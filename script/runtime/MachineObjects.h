@@ -54,6 +54,29 @@ inline bool sameObjectAbove(VariableStack &stack, const Variable &value) {
 // integer division by zero, a stack or instance stack without room, a leave
 // that would fail; answers 0 before anything observable changed, and the
 // operations run one by one with their own messages.
+// The member that `pushvar id; pushmember classID, memberID` reads in place
+// (UserClass::liveMember), null when the variable holds no live object of
+// a class with that part.
+inline Variable *memberThrough(const Variable &holder, Interpreter *interpreter, int classID, int memberID) {
+    if (holder.type != Variable::USER_CLASS) return nullptr;
+    const Variable::Handle &handle = holder.payload.handle;
+    UserClass *record = findUserClass(interpreter, handle.classID);
+    return record ? record->liveMember(classID, NameSpace::indexOf(memberID), handle.object, handle.instance)
+                  : nullptr;
+}
+
+// left op= right for two doubles, the operation by its place in its family
+// of five (mul, div, mod, add, sub); false for mod, which is not taken.
+inline bool combineDoubles(int family, double &left, double right) {
+    switch (family) {
+        case 0: left *= right; return true;
+        case 1: left /= right; return true;
+        case 3: left += right; return true;
+        case 4: left -= right; return true;
+        default: return false;
+    }
+}
+
 // The forms of the four operations are read by their distance from the
 // first of the family (mul, div, mod, add, sub).
 static_assert(OP_SUB == OP_MUL + 4 && OP_SUBV == OP_MULV + 4 && OP_SUBC == OP_MULC + 4);
@@ -74,30 +97,30 @@ public:
         } else {
             stack.push(value);
         }
-        const int words = store(pc + 2, context, pc[0]);
+        const int words = store(pc + 2, context);
         return words ? 2 + words : 1;
     }
 
     // pc is the operand word of `enterobject`; the words run, up to and
     // including the leave's operand, or 0.
-    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) { return store(pc, context, -1); }
+    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) { return store(pc, context); }
 
 private:
-    // The store after pc, and those right after it through the same
-    // variable (holder; -1 for none), as `o.x += a; o.y += b` compiles:
-    // their push finds the handle in the slot above, and the object, found
-    // once, stays as it is, since nothing between them can free it, change
-    // the variable or make another object current. The words run, up to
-    // the last leave's operand or to the entry of a store that does not run
+    // The store after pc, and those right after it through a variable that
+    // holds the same object, as `o.x += a; o.y += b` compiles: their push
+    // finds the handle in the slot above and counts nothing, and the
+    // object, found once, stays as it is, since nothing between them can
+    // free it or make another object current. The words run, up to the
+    // last leave's operand or to the entry of a store that does not run
     // here (its push done); 0 when none ran.
-    [[gnu::always_inline]] int store(const int *pc, ExecutionContext *context, int holder) {
+    [[gnu::always_inline]] int store(const int *pc, ExecutionContext *context) {
         const int classID = pc[0];
         if (!resolve(classID, context)) return 0;
         const int *end = computed(pc + 1, classID);
         if (!end) return 0;
         stack.drop(1);
-        while (holder != -1 && opcodeOf(end[0]) == OP_PUSHVAR && end[1] == holder &&
-               opcodeOf(end[2]) == OP_ENTEROBJECT && end[3] == classID) {
+        while (opcodeOf(end[0]) == OP_PUSHVAR && opcodeOf(end[2]) == OP_ENTEROBJECT && end[3] == classID &&
+               holdsSameObject(end[1])) {
             stack.setTop(stack.getTop() + 1);
             const int *next = computed(end + 4, classID);
             if (!next) {
@@ -116,6 +139,14 @@ private:
             record->mostDerivedClass = -1;
         }
         return static_cast<int>(end - pc);
+    }
+
+    // Whether variable id, read as the code after a leave reads it, holds
+    // the handle in the slot above the top. The class scope's variables are
+    // left alone: after the leave they read the storage it restores.
+    [[gnu::always_inline]] bool holdsSameObject(int id) {
+        return NameSpace::scopeOf(id) != scopeID &&
+               sameObjectAbove(stack, variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)]);
     }
 
     // One store's computation, word after `enterobject`: the end of its
@@ -167,15 +198,6 @@ private:
         out = value->payload.d;
         return true;
     }
-    static bool applyDouble(int family, double &left, double right) {
-        switch (family) {
-            case 0: left *= right; return true;
-            case 1: left /= right; return true;
-            case 3: left += right; return true;
-            case 4: left -= right; return true;
-            default: return false;
-        }
-    }
 
     // The common forms with doubles only, computed in registers:
     //   pushvar m; <op>vv a, b (or vc, cv); <op>; popvar m        m op= a op b
@@ -188,10 +210,12 @@ private:
         Variable *target;
         double result;
         if (op == OP_PUSHVAR) {
+            // Each word is read only once the one before shows that it exists.
             const int inner = opcodeOf(word[2]);
+            if (inner < OP_MULVV || inner > OP_SUBCV) return nullptr;
             const int outer = opcodeOf(word[5]);
-            if (inner < OP_MULVV || inner > OP_SUBCV || outer < OP_MUL || outer > OP_SUB ||
-                opcodeOf(word[6]) != OP_POPVAR || word[7] != word[1] || !slotsFree(2))
+            if (outer < OP_MUL || outer > OP_SUB || opcodeOf(word[6]) != OP_POPVAR || word[7] != word[1] ||
+                !slotsFree(2))
                 return nullptr;
             // The vv, vc and cv forms follow each other, five apiece.
             const unsigned offset = inner - OP_MULVV;
@@ -200,23 +224,24 @@ private:
             double right, right2;
             if (!doubleOf(target, result) || !doubleOf(form == 2 ? &constants[word[3]] : variable(word[3]), right) ||
                 !doubleOf(form == 1 ? &constants[word[4]] : variable(word[4]), right2) ||
-                !applyDouble(offset - 5 * form, right, right2) || !applyDouble(outer - OP_MUL, result, right))
+                !combineDoubles(offset - 5 * form, right, right2) || !combineDoubles(outer - OP_MUL, result, right))
                 return nullptr;
             leave = word + 8;
         } else if (op == OP_PUSHVARVAR) {
             // pushvarvar m, a; pushvar o; pushmember c, n; <op>; <op>; popvar m
             //                                                    m op= a op o.n
+            if (opcodeOf(word[3]) != OP_PUSHVAR || opcodeOf(word[5]) != OP_PUSHMEMBER) return nullptr;
             const int inner = opcodeOf(word[8]);
+            if (inner < OP_MUL || inner > OP_SUB) return nullptr;
             const int outer = opcodeOf(word[9]);
-            if (opcodeOf(word[3]) != OP_PUSHVAR || opcodeOf(word[5]) != OP_PUSHMEMBER || inner < OP_MUL ||
-                inner > OP_SUB || outer < OP_MUL || outer > OP_SUB || opcodeOf(word[10]) != OP_POPVAR ||
-                word[11] != word[1] || !slotsFree(3))
+            if (outer < OP_MUL || outer > OP_SUB || opcodeOf(word[10]) != OP_POPVAR || word[11] != word[1] ||
+                !slotsFree(3))
                 return nullptr;
             target = variable(word[1]);
             double right, right2;
             if (!doubleOf(target, result) || !doubleOf(variable(word[2]), right) ||
-                !doubleOf(member(word[4], word[6], word[7]), right2) || !applyDouble(inner - OP_MUL, right, right2) ||
-                !applyDouble(outer - OP_MUL, result, right))
+                !doubleOf(member(word[4], word[6], word[7]), right2) || !combineDoubles(inner - OP_MUL, right, right2) ||
+                !combineDoubles(outer - OP_MUL, result, right))
                 return nullptr;
             leave = word + 12;
         } else if (op >= OP_MULVV && op <= OP_SUBVC) {
@@ -226,7 +251,7 @@ private:
             target = variable(word[1]);
             double right;
             if (!doubleOf(target, result) || !doubleOf(constant ? &constants[word[2]] : variable(word[2]), right) ||
-                !applyDouble(op - (constant ? OP_MULVC : OP_MULVV), result, right))
+                !combineDoubles(op - (constant ? OP_MULVC : OP_MULVV), result, right))
                 return nullptr;
             leave = word + 5;
         } else if (op == OP_SETVARVAR || op == OP_SETVARCONST) {
@@ -288,13 +313,9 @@ private:
     }
 
     // The member that `pushvar id; pushmember class, member` reads in place.
-    [[gnu::always_inline]] const Variable *member(int id, int classID, int memberID) {
+    const Variable *member(int id, int classID, int memberID) {
         const Variable *holder = variable(id);
-        if (!holder || holder->type != Variable::USER_CLASS) return nullptr;
-        const Variable::Handle &handle = holder->payload.handle;
-        UserClass *record = findUserClass(interpreter, handle.classID);
-        return record ? record->liveMember(classID, NameSpace::indexOf(memberID), handle.object, handle.instance)
-                      : nullptr;
+        return holder ? memberThrough(*holder, interpreter, classID, memberID) : nullptr;
     }
 
     bool push(const Variable *value) {
@@ -408,13 +429,9 @@ private:
 // leaves the two operations to run one by one with their messages.
 [[gnu::noinline]] inline int readMembers(const int *pc, VariableStack &stack, Variable **variables,
                                         const Variable *constants, Interpreter *interpreter) {
-    const auto member = [&](int id, int classID, int memberID) -> Variable * {
-        const Variable &holder = variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
-        if (holder.type != Variable::USER_CLASS) return nullptr;
-        const Variable::Handle &handle = holder.payload.handle;
-        UserClass *record = findUserClass(interpreter, handle.classID);
-        return record ? record->liveMember(classID, NameSpace::indexOf(memberID), handle.object, handle.instance)
-                      : nullptr;
+    const auto member = [&](int id, int classID, int memberID) {
+        return memberThrough(variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)], interpreter, classID,
+                             memberID);
     };
     const Variable *first = member(pc[0], pc[2], pc[3]);
     if (!first) return 0;
@@ -437,12 +454,9 @@ private:
             target = &variables[NameSpace::scopeOf(word[3])][NameSpace::indexOf(word[3])];
             length = 4;
         }
-        if (second && second->type == Variable::DOUBLE && target->type == Variable::DOUBLE && family != 2) {
-            const double left = first->payload.d, right = second->payload.d;
-            const double result = family == 0   ? left * right
-                                  : family == 1 ? left / right
-                                  : family == 3 ? left + right
-                                                : left - right;
+        double result = first->payload.d;
+        if (second && second->type == Variable::DOUBLE && target->type == Variable::DOUBLE &&
+            combineDoubles(family, result, second->payload.d)) {
             const int top = stack.getTop();
             stack[top + 1].set(*first);
             if (length == 8) stack[top + 2].set(*second);
