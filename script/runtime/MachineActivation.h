@@ -39,6 +39,19 @@ inline bool spillFast(NameSpace::FunctionEntry &function, int numArguments, S &s
     const int numValues = plan.values.size();
     const int count = numValues + plan.arrayIDs.size();
     if (!stack.holds(numArguments) || !stack.hasRoom(count)) return false;
+    // One argument and one value (the common recursive function): the same
+    // steps as below, straight-line.
+    if (numArguments == 1 && count == 1 && numValues == 1) {
+        Variable &argument = stack.get(0);
+        Variable &above = (&argument)[1];
+        if (above.type > Variable::PALETTE) return false;
+        Variable &record = function.arguments.get()[0].value;
+        if (record.type > Variable::PALETTE || argument.type > Variable::PALETTE) record.set(argument);
+        above.set(argument);
+        argument.set(*plan.values.get()[0]);
+        stack.drop(-1);
+        return true;
+    }
     // The first argument's slot: the parked values go from here up, the
     // arguments count slots higher.
     Variable *const slots = &stack.get(numArguments - 1);
@@ -76,6 +89,17 @@ inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, S &s
     const int numArrays = plan.arrayIDs.size();
     const int total = numValues + numArrays + keepResult;
     if (!stack.holds(total)) return false;
+    // One value under a kept result (the common recursive function): the
+    // same steps as below, straight-line.
+    if (numValues == 1 && numArrays == 0 && keepResult) {
+        Variable &parked = stack.get(1);
+        Variable &result = stack.get(0);
+        if (result.type > Variable::DOUBLE) return false;
+        plan.values.get()[0]->set(parked);
+        parked.set(result);
+        stack.drop(1);
+        return true;
+    }
     Variable *const slots = &stack.get(total - 1);
     if (keepResult && slots[numValues + numArrays].type > Variable::DOUBLE) return false;
     // A parked array id that is no int takes the general form's conversion.

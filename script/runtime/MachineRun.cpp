@@ -700,8 +700,17 @@ op_DECVAR : {
             NEXT((count) + 2);                          \
         }                                               \
     } while (0)
+// A stack-form result followed by `ret` (`return f(a) + f(b)`) goes to the
+// return's handler directly, as its own dispatch would.
+#define RETURN_AHEAD(count)                                 \
+    do {                                                    \
+        if ((count) == 0 && opcodeOf(pc[0]) == OP_RET) {    \
+            pc++;                                           \
+            goto op_RET;                                    \
+        }                                                   \
+    } while (0)
 // Combines x with right, then continues `count` words on, through the
-// store ahead when the result was inline.
+// store or return ahead when the result was inline.
 #define COMBINE(x, method, right, count)       \
     do {                                       \
         if (!FAST(method, x, right)) {         \
@@ -709,6 +718,7 @@ op_DECVAR : {
             NEXT(count);                       \
         }                                      \
         STORE_AHEAD(count);                    \
+        RETURN_AHEAD(count);                   \
         NEXT(count);                           \
     } while (0)
 #define STACK_FORM(OP, method)           \
@@ -773,6 +783,7 @@ op_DECVAR : {
     ORVANEL_BITWISE(PUSH_FORMS)
 #undef FAST
 #undef STORE_AHEAD
+#undef RETURN_AHEAD
 #undef COMBINE
 #undef STACK_FORM
 #undef VARIABLE_FORM

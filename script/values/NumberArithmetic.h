@@ -78,10 +78,18 @@ inline bool scalarPair(Variable &left, const Variable &right) {
     return true;
 }
 
+// The rarer pairs of fastPair, out of line so that the machine's handlers,
+// which inline the common ones, stay small.
+template <Op op>
+[[gnu::noinline]] bool otherPair(Variable &left, const Variable &right) {
+    if (!VariableOperators::isScalar(left.type) || !VariableOperators::isScalar(right.type)) return false;
+    return scalarPair<op>(left, right);
+}
+
 // The machine's form: two numbers combine inline; every other pair, and an
 // integer division by zero, answers false with left untouched.
 template <Op op>
-inline bool fastPair(Variable &left, const Variable &right) {
+[[gnu::always_inline]] inline bool fastPair(Variable &left, const Variable &right) {
     // Two ints and two doubles, the commonest pairs, are tested first.
     if (left.type == right.type) {
         if (left.type == Variable::INT) {
@@ -107,8 +115,7 @@ inline bool fastPair(Variable &left, const Variable &right) {
             return true;
         }
     }
-    if (!VariableOperators::isScalar(left.type) || !VariableOperators::isScalar(right.type)) return false;
-    return scalarPair<op>(left, right);
+    return otherPair<op>(left, right);
 }
 
 // Bitwise operations and shifts of integers of width T. A 32-bit quantity
