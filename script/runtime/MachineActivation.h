@@ -33,29 +33,32 @@ void restoreGeneral(Interpreter *interpreter, NameSpace::FunctionEntry &function
 // The parameter records still receive a copy of the arguments, as the
 // general form leaves them. Answers false, having changed nothing, when the
 // fast form does not apply.
-inline bool spillFast(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack) {
+template <class S>
+inline bool spillFast(NameSpace::FunctionEntry &function, int numArguments, S &stack) {
     const NameSpace::SpillPlan &plan = function.space->spillPlan();
     const int numValues = plan.values.size();
     const int count = numValues + plan.arrayIDs.size();
-    const int top = stack.getTop();
-    if (numArguments > top + 1 || !stack.hasRoom(count)) return false;
+    if (!stack.holds(numArguments) || !stack.hasRoom(count)) return false;
     // The first argument's slot: the parked values go from here up, the
     // arguments count slots higher.
-    Variable *const slots = &stack[top + 1 - numArguments];
+    Variable *const slots = &stack.get(numArguments - 1);
     for (int i = numArguments; i < numArguments + count; i++)
         if (slots[i].type > Variable::PALETTE) return false;
     // Last argument first: its record gets it, then it moves up (a move
-    // lands only on a free slot or on an argument already moved).
+    // lands only on a free slot or on an argument already moved). Only the
+    // general forms read a record's value, and they write it first: a copy
+    // matters only where it changes which object the record holds.
     NameSpace::Argument *arguments = function.arguments.get();
     for (int i = numArguments - 1; i >= 0; i--) {
-        arguments[numArguments - 1 - i].value.set(slots[i]);
+        Variable &record = arguments[numArguments - 1 - i].value;
+        if (record.type > Variable::PALETTE || slots[i].type > Variable::PALETTE) record.set(slots[i]);
         slots[count + i].set(slots[i]);
     }
     Variable *const *values = plan.values.get();
     for (int i = 0; i < numValues; i++) slots[i].set(*values[i]);
     int *const *arrayIDs = plan.arrayIDs.get();
     for (int i = numValues; i < count; i++) slots[i].setInt(*arrayIDs[i - numValues]);
-    stack.setTop(top + count);
+    stack.drop(-count);
     return true;
 }
 
@@ -63,16 +66,17 @@ inline bool spillFast(NameSpace::FunctionEntry &function, int numArguments, Vari
 // the lowest one once the values have left. Answers false, having changed
 // nothing, when the fast form does not apply. Values come back last first,
 // as the general form pops them.
-inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack) {
+template <class S>
+inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, S &stack) {
     const NameSpace::Argument *arguments = function.arguments.get();
     for (int i = function.arguments.size() - 1; i >= 0; i--)
         if (arguments[i].reference && !arguments[i].array) return false;
     const NameSpace::SpillPlan &plan = function.space->spillPlan();
     const int numValues = plan.values.size();
     const int numArrays = plan.arrayIDs.size();
-    const int base = stack.size() - (numValues + numArrays + keepResult);
-    if (base < 0) return false;
-    Variable *const slots = &stack[base];
+    const int total = numValues + numArrays + keepResult;
+    if (!stack.holds(total)) return false;
+    Variable *const slots = &stack.get(total - 1);
     if (keepResult && slots[numValues + numArrays].type > Variable::DOUBLE) return false;
     // A parked array id that is no int takes the general form's conversion.
     for (int i = 0; i < numArrays; i++)
@@ -82,35 +86,44 @@ inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, Vari
     Variable *const *values = plan.values.get();
     for (int i = numValues - 1; i >= 0; i--) values[i]->set(slots[i]);
     if (keepResult) slots[0].set(slots[numValues + numArrays]);
-    stack.setTop(base - 1 + keepResult);
+    stack.drop(numValues + numArrays);
     return true;
 }
 
 // One more active call of the function, the numArguments values on top
 // being its arguments.
-inline void enter(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack) {
+// The stack is the VariableStack or a local copy of its top (Stack::Local).
+template <class S>
+inline void enter(NameSpace::FunctionEntry &function, int numArguments, S &stack) {
     if (function.depth++ == 0) return;
-    if (!spillFast(function, numArguments, stack)) spillGeneral(function, numArguments, stack);
+    if (spillFast(function, numArguments, stack)) return;
+    spillGeneral(function, numArguments, stack.whole());
+    stack.reload();
 }
 
 // One active call less; keepResult keeps the top value above the restored
 // locals.
-inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack) {
+template <class S>
+inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult, S &stack) {
     if (--function.depth <= 0) return;
-    if (!restoreFast(function, keepResult, stack)) restoreGeneral(interpreter, function, keepResult, stack);
+    if (restoreFast(function, keepResult, stack)) return;
+    restoreGeneral(interpreter, function, keepResult, stack.whole());
+    stack.reload();
 }
 
-// One call of the script function `id`, its frame pushed. The frame is
-// checked first, so that a call that cannot be made changes neither the
-// counter nor the stack.
-inline void call(Interpreter *interpreter, Machine::CallStack &calls, int id, VariableStack &stack) {
+// One call of the script function `id`, its frame pushed; answers the
+// function's entry address. The frame is checked first, so that a call that
+// cannot be made changes neither the counter nor the stack.
+template <class S>
+inline int call(Interpreter *interpreter, Machine::CallStack &calls, int id, S &stack) {
     if (calls.depth + 1 >= Machine::MAX_FRAMES) throwError("Machine::run(): too many nested calls\n");
     NameSpace *scope = interpreter->nameSpaces[NameSpace::scopeOf(id)];
-    NameSpace::FunctionEntry &function = scope->functions[NameSpace::indexOf(id)];
+    const int index = NameSpace::indexOf(id);
+    NameSpace::FunctionEntry &function = scope->functions[index];
     enter(function, function.arguments.size(), stack);
     Machine::Frame &frame = calls.frames[++calls.depth];
     frame.function = &function;
-    frame.address = scope->functionAddressData[NameSpace::indexOf(id)];
+    return frame.address = scope->functionAddressData[index];
 }
 
 }  // namespace MachineActivation

@@ -30,10 +30,12 @@ inline bool operandsFit(const Variable &left, const Variable &right, bool append
 }
 
 // Whether the count slots above the top exist and hold no object.
-inline bool slotsFree(VariableStack &stack, int count) {
+template <class S>
+inline bool slotsFree(S &stack, int count) {
     if (!stack.hasRoom(count)) return false;
     for (int i = 1; i <= count; i++) {
-        const int type = stack[stack.getTop() + i].type;
+        // A negative depth reaches above the top.
+        const int type = stack.get(-i).type;
         if (type == Variable::USER_CLASS || type == Variable::EXTERN_CLASS) return false;
     }
     return true;
@@ -43,11 +45,12 @@ inline bool slotsFree(VariableStack &stack, int count) {
 inline bool storesBack(const int *next, int target) { return opcodeOf(next[0]) == OP_POPVAR && next[1] == target; }
 
 // Runs left.method(right) in place with count slots raised around it.
-inline void apply(VariableStack &stack, int count, Variable &left, void (Variable::*method)(const Variable &),
+template <class S>
+inline void apply(S &stack, int count, Variable &left, void (Variable::*method)(const Variable &),
                   const Variable &right) {
-    stack.setTop(stack.getTop() + count);
+    stack.drop(-count);
     (left.*method)(right);
-    stack.setTop(stack.getTop() - count);
+    stack.drop(count);
 }
 
 }  // namespace Orvanel::MachineInPlace

@@ -54,6 +54,18 @@ inline bool sameObjectAbove(VariableStack &stack, const Variable &value) {
 // integer division by zero, a stack or instance stack without room, a leave
 // that would fail; answers 0 before anything observable changed, and the
 // operations run one by one with their own messages.
+// `pushvar` of an object: a loop that pushes the same object at the same
+// depth finds its handle still in the dead slot above the top, and the copy
+// would release that handle and retain it again, which leaves every count
+// as it was.
+inline void pushObject(VariableStack &stack, const Variable &value) {
+    if (sameObjectAbove(stack, value)) {
+        stack.setTop(stack.getTop() + 1);
+        return;
+    }
+    stack.push(value);
+}
+
 // The member that `pushvar id; pushmember classID, memberID` reads in place
 // (UserClass::liveMember), null when the variable holds no live object of
 // a class with that part.
@@ -91,12 +103,7 @@ public:
     // not and then counts nothing, and the store after it. The words run
     // past pc: up to the leave's operand, or the push's alone.
     [[gnu::noinline]] int pushAndRun(const int *pc, ExecutionContext *context) {
-        const Variable &value = variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])];
-        if (sameObjectAbove(stack, value)) {
-            stack.setTop(stack.getTop() + 1);
-        } else {
-            stack.push(value);
-        }
+        pushObject(stack, variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])]);
         const int words = store(pc + 2, context);
         return words ? 2 + words : 1;
     }

@@ -130,7 +130,10 @@ void Machine::run(int address, ExecutionContext *context) {
 
     const NestedRun nested;
     Interpreter *const self = interpreter;
-    VariableStack &stack = *context->stack;
+    // The top lives in a local (a register) and is written through to the
+    // context's stack on every change; it is read again after anything that
+    // may have pushed or popped on its own.
+    VariableStack::Local stack(*context->stack);
     CallStack calls;
     calls.frames[0] = Frame{nullptr, address};
     // Destroyed with the run, also when an error leaves it.
@@ -149,7 +152,7 @@ void Machine::run(int address, ExecutionContext *context) {
     (constants = self->constants.get(), variables = self->nameSpaceVariables.get(), \
      arrays = self->nameSpaceArrays.get())
 #define ORVANEL_REFRESH() \
-    (pc = self->code.get() + (pc - code), code = self->code.get(), ORVANEL_TABLES())
+    (pc = self->code.get() + (pc - code), code = self->code.get(), ORVANEL_TABLES(), stack.reload())
 // The operation word is not kept: a handler that needs it reads pc[-1].
 #define DISPATCH()                  \
     do {                            \
@@ -179,6 +182,7 @@ void Machine::run(int address, ExecutionContext *context) {
     do {                                                  \
         code = self->code.get();                          \
         ORVANEL_TABLES();                                 \
+        stack.reload();                                   \
         pc = code + calls.frames[calls.depth].address;    \
         DISPATCH();                                       \
     } while (0)
@@ -301,11 +305,17 @@ op_PUSHVAR : {
     // handle would only be counted and released again. Anything the read
     // would refuse takes the two operations for their message.
     if (second == OP_PUSHMEMBER) {
-        if (const int words = MachineObjects::readMembers(pc, stack, variables, constants, self)) NEXT(words);
+        if (const int words = MachineObjects::readMembers(pc, stack.whole(), variables, constants, self)) {
+            stack.reload();
+            NEXT(words);
+        }
     }
     // `pushvar o; enterobject`: the push, then a member store without the entry.
-    if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS)
-        NEXT(MachineObjects::MemberStore(stack, variables, constants, self).pushAndRun(pc, context));
+    if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS) {
+        const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).pushAndRun(pc, context);
+        stack.reload();
+        NEXT(words);
+    }
     if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
         const int op = opcodeOf(next[2]);
         const auto method = inPlaceMethods[op];
@@ -319,11 +329,9 @@ op_PUSHVAR : {
         }
     }
     const Variable &value = VAR(OPERAND(0));
-    // A loop that pushes the same object at the same depth finds its handle
-    // still in the dead slot above the top: the copy would release that
-    // handle and retain it again, which leaves every count as it was.
-    if (value.type == Variable::USER_CLASS && MachineObjects::sameObjectAbove(stack, value)) {
-        stack.setTop(stack.getTop() + 1);
+    if (value.type == Variable::USER_CLASS) {
+        MachineObjects::pushObject(stack.whole(), value);
+        stack.reload();
         NEXT(1);
     }
     stack.push(value);
@@ -351,22 +359,22 @@ op_PUSHVARSWIZZLE : {
     NEXT(2);
 }
 op_PUSHEXTERN:
-    self->externVariables[OPERAND(0)].variable->push_value(self, stack);
+    self->externVariables[OPERAND(0)].variable->push_value(self, stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
 op_PUSHEXTERNELEMENT:
-    self->externVariables[OPERAND(0)].variable->push_element(self, stack);
+    self->externVariables[OPERAND(0)].variable->push_element(self, stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
 op_PUSHEXTERNSWIZZLE:
-    self->externVariables[OPERAND(0)].variable->push_swizzle(self, stack, OPERAND(1));
+    self->externVariables[OPERAND(0)].variable->push_swizzle(self, stack.whole(), OPERAND(1));
     ORVANEL_REFRESH();
     NEXT(2);
 op_PUSHARRAYID:
     stack.push().setInt(ARRAY_ID(OPERAND(0)));
     NEXT(1);
 op_ARRAYGET:
-    ARRAY(OPERAND(0))->push(stack);
+    ARRAY(OPERAND(0))->push(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
 // An element of a vector is copied onto the stack directly where the copy
@@ -375,10 +383,10 @@ op_ARRAYGET:
     do {                                                                                   \
         const Variable &pushKey = key;                                                     \
         const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
-        if (element && stack.hasRoom(1) && oneCountAtMost(stack[stack.getTop() + 1], *element)) { \
+        if (element && stack.hasRoom(1) && oneCountAtMost(stack.get(-1), *element)) { \
             stack.push().set(*element);                                                    \
         } else {                                                                           \
-            ARRAY(OPERAND(0))->push(stack, pushKey);                                       \
+            ARRAY(OPERAND(0))->push(stack.whole(), pushKey);                                       \
         }                                                                                  \
         ORVANEL_REFRESH();                                                                 \
         NEXT(2);                                                                           \
@@ -389,18 +397,22 @@ op_PUSHARRAYCONST:
     PUSH_ELEMENT(CONST(OPERAND(1)));
 #undef PUSH_ELEMENT
 op_PUSHARRAYELEMENT:
-    ARRAY(OPERAND(0))->pushElement(stack);
+    ARRAY(OPERAND(0))->pushElement(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
 op_PUSHARRAYSWIZZLE:
-    ARRAY(OPERAND(0))->pushSwizzle(stack, OPERAND(1));
+    ARRAY(OPERAND(0))->pushSwizzle(stack.whole(), OPERAND(1));
     ORVANEL_REFRESH();
     NEXT(2);
 
     // Current objects and member access.
 op_ENTEROBJECT : {
     // A store to a member that needs no entry runs in place.
-    if (const int words = MachineObjects::MemberStore(stack, variables, constants, self).run(pc, context)) NEXT(words);
+    if (const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).run(pc, context)) {
+        stack.reload();
+        NEXT(words);
+    }
+    stack.reload();
     const Variable &object = stack.top();
     UserClass *record = objectClass(object, OPERAND(0), true);
     record->enterObject(object.payload.handle.object, object.payload.handle.instance, context);
@@ -410,7 +422,7 @@ op_PUSHMEMBER : {
     const Variable &object = stack.pop();
     const Variable::Handle handle = object.payload.handle;
     objectClass(object, OPERAND(0), false)
-        ->pushVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, stack);
+        ->pushVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, stack.whole());
     ORVANEL_REFRESH();
     NEXT(2);
 }
@@ -420,7 +432,7 @@ op_PUSHMEMBERELEMENT : {
     const Variable::Handle handle = object.payload.handle;
     objectClass(object, OPERAND(0), false)
         ->pushVariableElement(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, index,
-                              stack);
+                              stack.whole());
     ORVANEL_REFRESH();
     NEXT(2);
 }
@@ -429,7 +441,8 @@ op_PUSHMEMBERSWIZZLE : {
     const Variable::Handle handle = object.payload.handle;
     objectClass(object, OPERAND(0), false)
         ->pushVariableSwizzle(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance,
-                              OPERAND(2), stack);
+                              OPERAND(2), stack.whole());
+    stack.reload();
     NEXT(3);
 }
 op_PUSHMEMBERARRAY : {
@@ -437,12 +450,13 @@ op_PUSHMEMBERARRAY : {
     const Variable &object = stack.pop();
     const Variable::Handle handle = object.payload.handle;
     objectClass(object, OPERAND(0), false)
-        ->pushArrayVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, key, stack);
+        ->pushArrayVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, key, stack.whole());
     ORVANEL_REFRESH();
     NEXT(2);
 }
 op_PUSHTHIS:
-    pushThis(OPERAND(0), stack);
+    pushThis(OPERAND(0), stack.whole());
+    stack.reload();
     NEXT(1);
 
     // Pops.
@@ -476,7 +490,7 @@ op_POPARRAYID:
     ARRAY_ID(OPERAND(0)) = stack.pop().getIntSafe();
     NEXT(1);
 op_ARRAYSET:
-    ARRAY(OPERAND(0))->pop(stack);
+    ARRAY(OPERAND(0))->pop(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
 // A vector's element is stored directly; the value stays counted on the
@@ -488,7 +502,7 @@ op_ARRAYSET:
             element->set(stack.top());                                                 \
             stack.drop(1);                                                             \
         } else {                                                                       \
-            ARRAY(OPERAND(0))->pop(stack, popKey);                                     \
+            ARRAY(OPERAND(0))->pop(stack.whole(), popKey);                                     \
         }                                                                              \
         ORVANEL_REFRESH();                                                             \
         NEXT(2);                                                                       \
@@ -499,11 +513,11 @@ op_POPARRAYCONST:
     POP_ELEMENT(CONST(OPERAND(1)));
 #undef POP_ELEMENT
 op_POPARRAYELEMENT:
-    ARRAY(OPERAND(0))->popElement(stack);
+    ARRAY(OPERAND(0))->popElement(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
 op_POPARRAYSWIZZLE:
-    ARRAY(OPERAND(0))->popSwizzle(stack, OPERAND(1));
+    ARRAY(OPERAND(0))->popSwizzle(stack.whole(), OPERAND(1));
     ORVANEL_REFRESH();
     NEXT(2);
 op_LEAVEOBJECT : {
@@ -538,8 +552,7 @@ op_CALLADDR : {
 }
 op_CALLF:
     LEAVE_LEVEL(1);
-    MachineActivation::call(self, calls, OPERAND(0), stack);
-    CONTINUE_FRAME();
+    JUMP(MachineActivation::call(self, calls, OPERAND(0), stack));
 op_CALLFD:
     LEAVE_LEVEL(2);
     do_callfd(POSITION, calls, context);
@@ -550,11 +563,12 @@ op_CALLFT:
     RESUME();
 op_CALLEF:
     LEAVE_LEVEL(1);
-    self->externFunctions[OPERAND(0)].function->run(self, stack);
+    self->externFunctions[OPERAND(0)].function->run(self, stack.whole());
     RESUME();
 op_CALLEFP:
     LEAVE_LEVEL(1);
-    self->externFunctions[OPERAND(0)].function->run(self, stack);
+    self->externFunctions[OPERAND(0)].function->run(self, stack.whole());
+    stack.reload();
     stack.pop();
     RESUME();
 op_NEWARRAY:
@@ -562,13 +576,14 @@ op_NEWARRAY:
     NEXT(1);
 op_CALLAF : {
     const int id = ARRAY_ID(OPERAND(0));
-    arrayOf(self, id)->runFunction(id, OPERAND(1), stack);
+    arrayOf(self, id)->runFunction(id, OPERAND(1), stack.whole());
     ORVANEL_REFRESH();
     NEXT(2);
 }
 op_CALLAFP : {
     const int id = ARRAY_ID(OPERAND(0));
-    arrayOf(self, id)->runFunction(id, OPERAND(1), stack);
+    arrayOf(self, id)->runFunction(id, OPERAND(1), stack.whole());
+    stack.reload();
     stack.pop();
     ORVANEL_REFRESH();
     NEXT(2);
@@ -580,6 +595,7 @@ op_CALLUCC : {
     {
         Variable object;
         self->user_class_constructor(object, classID, numArgs, context);
+        stack.reload();
         stack.push(object);
     }
     RESUME();
@@ -598,15 +614,16 @@ op_CALLTHISV:
     RESUME();
 op_CALLECC:
     LEAVE_LEVEL(2);
-    constructExtern(OPERAND(0), OPERAND(1), stack);
+    constructExtern(OPERAND(0), OPERAND(1), stack.whole());
     RESUME();
 op_CALLECF:
     LEAVE_LEVEL(2);
-    callExternMethod(OPERAND(0), OPERAND(1), stack);
+    callExternMethod(OPERAND(0), OPERAND(1), stack.whole());
     RESUME();
 op_CALLECFP:
     LEAVE_LEVEL(2);
-    callExternMethod(OPERAND(0), OPERAND(1), stack);
+    callExternMethod(OPERAND(0), OPERAND(1), stack.whole());
+    stack.reload();
     stack.pop();
     RESUME();
 op_CALLCCD:
@@ -640,7 +657,21 @@ op_DEC:
     NEXT(0);
 op_INCVAR : {
     Variable &value = VAR(OPERAND(0));
-    if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(value)) value.inc();
+    if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(value)) {
+        value.inc();
+    } else if (opcodeOf(pc[1]) == OP_JMP) {
+        // `i++` and the jump back onto `i < n`: the counter is the int just
+        // stepped, so only the bound is looked up.
+        const int *test = code + pc[2];
+        const int testOp = opcodeOf(test[0]);
+        if ((testOp == OP_JLTVV || testOp == OP_JLTVC) && test[1] == OPERAND(0)) {
+            const Variable &bound = testOp == OP_JLTVV ? VAR(test[2]) : CONST(test[2]);
+            if (bound.type == Variable::INT) {
+                pc = value.scalar.i < bound.scalar.i ? code + test[3] : test + 4;
+                DISPATCH();
+            }
+        }
+    }
     // A loop's step and its jump back run as one.
     if (opcodeOf(pc[1]) == OP_JMP) JUMP_TO_TEST(pc[2]);
     NEXT(1);

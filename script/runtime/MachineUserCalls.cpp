@@ -43,8 +43,10 @@ void callMethod(Interpreter *interpreter, int position, Machine::CallStack &call
     const int classID = interpreter->code[position];
     const int numArgs = interpreter->code[position + 2];
     VariableStack &stack = *context->stack;
-    if (numArgs < 0 || numArgs > stack.getTop()) throwError("Machine::%s(): bad number of arguments\n", handler);
-    const Variable &object = stack[stack.getTop() - numArgs];
+    // The object and the arguments above it must all be on the stack.
+    if (numArgs < 0 || numArgs >= VariableStack::CAPACITY || !stack.holds(numArgs + 1))
+        throwError("Machine::%s(): bad number of arguments\n", handler);
+    const Variable &object = stack.get(numArgs);
     UserClass *record = methodObjectClass(interpreter, object, classID, handler);
     int functionID = interpreter->code[position + 1];
     if (isVirtual) functionID = resolveVirtual(record, functionID);

@@ -1,6 +1,6 @@
 #pragma once
-// The operand stack of the script machine: a small signed top index (-1 when
-// empty) followed by a fixed array of slots. A push raises the top and then
+// The operand stack of the script machine: a pointer to the first free slot
+// followed by a fixed array of slots. A push raises the top and then
 // writes the new top slot; a pop reads the top slot and then lowers the top,
 // leaving the value in its slot until something overwrites it (so a popped
 // reference stays readable until the next push).
@@ -44,59 +44,112 @@ public:
     static constexpr int CAPACITY = N;
 
     Stack() = default;
-    // The slots are the machine's live values: a stack is never copied.
+    // The slots are the machine's live values, and the stack points into its
+    // own array: a stack is never copied or moved.
     Stack(const Stack &) = delete;
     Stack &operator=(const Stack &) = delete;
 
     // Raises the top, then assigns the new top slot.
-    void push(const T &value) {
-        check(1);
-        slots[++topIndex] = value;
-    }
+    void push(const T &value) { *raise() = value; }
     // Raises the top and answers the new top slot as it stands, for callers
     // that write the result in place.
-    T &push() {
-        check(1);
-        return slots[++topIndex];
-    }
+    T &push() { return *raise(); }
     // Reads the top slot, then lowers the top.
     T &pop() {
         if constexpr (ErrorHandler::CHECKS) {
-            if (__builtin_expect(topIndex < 0, 0)) ErrorHandler::underflow();
+            if (__builtin_expect(next <= slots, 0)) ErrorHandler::underflow();
         }
-        return slots[topIndex--];
+        return *--next;
     }
     // Lowers the top by count slots without reading them.
-    void drop(int count = 1) { topIndex = static_cast<Index>(topIndex - count); }
+    void drop(int count = 1) { next -= count; }
 
     // The top slot, and the slot depth places below it (0 = top).
-    T &top() { return slots[topIndex]; }
-    const T &top() const { return slots[topIndex]; }
-    T &get(int depth) { return slots[topIndex - depth]; }
-    const T &get(int depth) const { return slots[topIndex - depth]; }
+    T &top() { return next[-1]; }
+    const T &top() const { return next[-1]; }
+    T &get(int depth) { return next[-1 - depth]; }
+    const T &get(int depth) const { return next[-1 - depth]; }
     // A slot by absolute position from the bottom.
     T &operator[](int index) { return slots[index]; }
     const T &operator[](int index) const { return slots[index]; }
 
     // The top index: -1 when empty.
-    int getTop() const { return topIndex; }
+    int getTop() const { return static_cast<int>(next - slots) - 1; }
     // Moves the top back (or forward over slots already written).
-    void setTop(int index) { topIndex = static_cast<Index>(index); }
-    int size() const { return topIndex + 1; }
-    bool empty() const { return topIndex < 0; }
+    void setTop(int index) { next = slots + static_cast<Index>(index) + 1; }
+    int size() const { return static_cast<int>(next - slots); }
+    bool empty() const { return next == slots; }
     // Empties the stack; the values stay in their slots until overwritten.
-    void clear() { topIndex = -1; }
+    void clear() { next = slots; }
     // True when count more values fit.
-    bool hasRoom(int count) const { return count >= 0 && topIndex + 1 + count <= N; }
+    bool hasRoom(int count) const { return count >= 0 && count <= N && next + count <= slots + N; }
+    // True when the stack holds at least count values.
+    bool holds(int count) const { return count >= 0 && count <= N && slots + count <= next; }
+
+    // The stack itself, for code written for both the stack and a Local.
+    Stack &whole() { return *this; }
+    void reload() {}
+
+    // A copy of the top kept by one function in a local, so that it can live
+    // in a register while that function pushes and pops: every change is
+    // still written to the stack at once, which therefore always reads
+    // right (to called code, to errors, to nested runs). Only a change that
+    // called code makes is not seen until reload().
+    class Local {
+    public:
+        explicit Local(Stack &stack) : stack(stack), next(stack.next) {}
+        Local(const Local &) = delete;
+        Local &operator=(const Local &) = delete;
+
+        void push(const T &value) { *raise() = value; }
+        T &push() { return *raise(); }
+        T &pop() {
+            if constexpr (ErrorHandler::CHECKS) {
+                if (__builtin_expect(next <= stack.slots, 0)) ErrorHandler::underflow();
+            }
+            stack.next = --next;
+            return *next;
+        }
+        void drop(int count = 1) { stack.next = next -= count; }
+        T &top() { return next[-1]; }
+        T &get(int depth) { return next[-1 - depth]; }
+        T &operator[](int index) { return stack.slots[index]; }
+        int getTop() const { return static_cast<int>(next - stack.slots) - 1; }
+        void setTop(int index) { stack.next = next = stack.slots + static_cast<Index>(index) + 1; }
+        int size() const { return static_cast<int>(next - stack.slots); }
+        bool hasRoom(int count) const { return count >= 0 && count <= N && next + count <= stack.slots + N; }
+        bool holds(int count) const { return count >= 0 && count <= N && stack.slots + count <= next; }
+
+        Stack &whole() { return stack; }
+        // Takes up the top that called code left.
+        void reload() { next = stack.next; }
+
+    private:
+        T *raise() {
+            if constexpr (ErrorHandler::CHECKS) {
+                if (__builtin_expect(next >= stack.slots + N, 0)) ErrorHandler::overflow();
+            }
+            T *slot = next++;
+            stack.next = next;
+            return slot;
+        }
+
+        Stack &stack;
+        T *next;
+    };
 
 private:
-    void check(int count) {
+    // The top is raised before the slot is written: a value whose copy
+    // releases an object may run script code, which pushes above it.
+    T *raise() {
         if constexpr (ErrorHandler::CHECKS) {
-            if (__builtin_expect(!hasRoom(count), 0)) ErrorHandler::overflow();
+            if (__builtin_expect(next >= slots + N, 0)) ErrorHandler::overflow();
         }
+        return next++;
     }
 
-    Index topIndex = -1;
+    // One past the top slot: the first free one.
+    T *next = slots;
     T slots[N];
 };
 

@@ -67,16 +67,18 @@ void UserClass::badObject(int index, const char *operation) {
 
 // Every part of an object carries the same count: the walk covers the chain.
 void UserClass::retainObject(int index, int generation) {
+    Object *object = findObject(index, generation, nullptr);
+    if (object && object->groupOffset >= 0) {
+        for (; object; object = object->liveBase()) object->references++;
+        return;
+    }
     UserClass *record = this;
-    for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
-        Object *object = record->findObject(index, generation, nullptr);
-        if (!object) return;
+    for (int steps = 0; object && steps <= MAX_PART_WALK; steps++) {
         object->references++;
         UserClass *base = record->getBase();
         if (!base) return;
+        object = base->findObject(object->baseIndex, object->baseGeneration, nullptr);
         record = base;
-        index = object->baseIndex;
-        generation = object->baseGeneration;
     }
 }
 
@@ -90,23 +92,18 @@ void UserClass::releaseObject(int index, int generation) {
     // One walk down the chain decrements; a part without references undoes
     // the parts above it before the message.
     bool zeroed = false;
+    const bool shared = top->groupOffset >= 0;
     UserClass *record = this;
     Object *object = top;
     for (int steps = 0; object && steps <= MAX_PART_WALK; steps++) {
         if (object->references <= 0) {
-            for (UserClass *undo = this; undo != record; undo = undo->getBase()) {
-                Object *part = undo->findObject(index, generation, nullptr);
+            UserClass *undo = this;
+            for (Object *part = top; part && part != object; part = shared ? part->liveBase() : nextPart(undo, part))
                 part->references++;
-                index = part->baseIndex;
-                generation = part->baseGeneration;
-            }
             throwError("UserClass::releaseObject(): reference counter is negative\n");
         }
         zeroed |= --object->references == 0;
-        UserClass *base = record->getBase();
-        if (!base) break;
-        object = base->findObject(object->baseIndex, object->baseGeneration, nullptr);
-        record = base;
+        object = shared ? object->liveBase() : nextPart(record, object);
     }
     if (!zeroed) return;
     if (top->references == 0 && releaseNow(index, generation)) return;
@@ -126,23 +123,32 @@ void UserClass::releaseObject(int index, int generation) {
     }
 }
 
-namespace {
-
-size_t blockBytes(int numMembers, int numArrays, int numFunctions) {
-    const size_t bytes = sizeof(UserClass::Object) + sizeof(Variable) * numMembers + sizeof(int) * (2 * numArrays + numFunctions);
+size_t UserClass::Object::blockBytes(int numMembers, int numArrays, int numFunctions) {
+    const size_t bytes = sizeof(Object) + sizeof(Variable) * numMembers + sizeof(int) * (2 * numArrays + numFunctions);
     return (bytes + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);
 }
+
+namespace {
+
+// Leads a block shared by the parts of one object.
+struct alignas(PartStorage::GRANULE) SharedBlock {
+    int live;  // parts not yet destroyed
+    size_t bytes;
+};
 
 }  // namespace
 
 UserClass::Object *UserClass::Object::make(int numMembers, int numArrays, int numFunctions) {
-    static_assert(sizeof(Object) % alignof(Variable) == 0, "members follow the part record aligned");
     void *block = PartStorage::allocate(blockBytes(numMembers, numArrays, numFunctions));
-    if (!block) return nullptr;
+    return block ? build(block, numMembers, numArrays, numFunctions) : nullptr;
+}
+
+UserClass::Object *UserClass::Object::build(void *block, int numMembers, int numArrays, int numFunctions) {
+    static_assert(sizeof(Object) % alignof(Variable) == 0, "members follow the part record aligned");
     Object *object = new (block) Object();
     object->numMembers = static_cast<int16_t>(numMembers);
     object->numArrays = static_cast<int16_t>(numArrays);
-    object->numFunctions = numFunctions;
+    object->numFunctions = static_cast<int16_t>(numFunctions);
     Variable *members = reinterpret_cast<Variable *>(object + 1);
     for (int i = 0; i < numMembers; i++) new (members + i) Variable();
     int *ints = reinterpret_cast<int *>(members + numMembers);
@@ -152,10 +158,38 @@ UserClass::Object *UserClass::Object::make(int numMembers, int numArrays, int nu
     return object;
 }
 
+bool UserClass::Object::makeShared(int count, const Size *sizes, Object **parts) {
+    size_t bytes = sizeof(SharedBlock);
+    for (int i = 0; i < count; i++) bytes += blockBytes(sizes[i].numMembers, sizes[i].numArrays, sizes[i].numFunctions);
+    char *block = static_cast<char *>(PartStorage::allocate(bytes));
+    if (!block) return false;
+    SharedBlock *shared = new (block) SharedBlock{count, bytes};
+    size_t offset = sizeof(SharedBlock);
+    for (int i = 0; i < count; i++) {
+        const Size &size = sizes[i];
+        parts[i] = build(block + offset, size.numMembers, size.numArrays, size.numFunctions);
+        parts[i]->groupOffset = static_cast<int32_t>(offset);
+        offset += blockBytes(size.numMembers, size.numArrays, size.numFunctions);
+    }
+    (void)shared;
+    for (int i = 0; i + 1 < count; i++) parts[i]->base = parts[i + 1];
+    return true;
+}
+
+// A part of a shared block is marked gone before its members go, so that a
+// release they make on its object stops below it, as it would at a freed
+// index; its record stays readable until the block goes.
 void UserClass::Object::destroy(Object *object) {
     if (!object) return;
-    const size_t bytes = blockBytes(object->numMembers, object->numArrays, object->numFunctions);
+    const int32_t offset = object->groupOffset;
+    if (offset >= 0) object->groupOffset = FREED;
     for (int i = 0; i < object->numMembers; i++) object->members[i].~Variable();
+    if (offset >= 0) {
+        SharedBlock *shared = reinterpret_cast<SharedBlock *>(reinterpret_cast<char *>(object) - offset);
+        if (--shared->live == 0) PartStorage::deallocate(shared, shared->bytes);
+        return;
+    }
+    const size_t bytes = blockBytes(object->numMembers, object->numArrays, object->numFunctions);
     object->~Object();
     PartStorage::deallocate(object, bytes);
 }

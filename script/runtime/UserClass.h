@@ -4,6 +4,7 @@
 // counts and generations. Objects are named by handles (class id, index,
 // generation); a freed index is reused with a new generation, so an old
 // handle reads as stale instead of reaching the new object.
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 
@@ -88,6 +89,10 @@ public:
         if (index != -1 && id == classID) return findObject(index, generation, "getObjectPointer");
         return findObjectPointer(id, index, generation);
     }
+    // The part above object, of class record, with record moved to its
+    // class (null past the root); null at the end of the chain or at a part
+    // that is gone.
+    static inline Object *nextPart(UserClass *&record, Object *object);
     // Every member value of every live object back to int 0.
     void clearObjects();
     // Indices whose count fell to 0, in release order.
@@ -189,6 +194,10 @@ public:
     ScopeCache bodyScope;
 
 private:
+    // createObject one part at a time, each part in a block of its own, and
+    // the step that fills a made part and enters it in this table.
+    std::pair<int, int> createPart();
+    std::pair<int, int> addPart(Object *object);
     // The live part at index, null for a free or stale one; throws the
     // operation's message for an index outside the table.
     Object *findObject(int index, int generation, const char *operation);
@@ -235,26 +244,53 @@ struct alignas(16) UserClass::Object {
     int *functions = nullptr;
     int16_t numMembers = 0;
     int16_t numArrays = 0;
-    int numFunctions = 0;
+    int16_t numFunctions = 0;  // the function tables count in int16_t too
     // Open instance-stack entries naming this part: while code runs on it
     // (or will run on it again when an inner call returns) it is never
-    // freed before the pending pass.
-    int entered = 0;
+    // freed before the pending pass. The instance stack bounds it.
+    int16_t entered = 0;
     uint8_t basePart = 0;  // made as the base part of a derived object
     // On its class's pending list (or restored from a saved state): only
     // the pending pass frees it, so no list entry can name a reused index.
     uint8_t queued = 0;
     uint8_t dying = 0;  // being freed by releaseNow: releases of it are spent
     uint8_t seen = 0;   // met by releaseNow's walk of the objects that stay
+    // The parts of one new object share one block (see createObject): this
+    // part's byte offset in it, OWN_BLOCK for a part with a block of its
+    // own, FREED once the part is gone while others of its block live.
+    int32_t groupOffset = OWN_BLOCK;
+    // The next part up of a part in a shared block, in the same block: its
+    // memory lasts as long as this part's, so the walks over an object's
+    // parts follow it without the class tables. Null at the root and for
+    // parts of their own block.
+    Object *base = nullptr;
+
+    static constexpr int32_t OWN_BLOCK = -1;
+    static constexpr int32_t FREED = -2;
 
     int *ownedArrayIDs() const { return arrayIDs ? arrayIDs + numArrays : nullptr; }
+    // The live part above a part of a shared block; null at the root, past
+    // a part that is gone, and for a part of its own block.
+    Object *liveBase() const { return base && base->groupOffset >= 0 ? base : nullptr; }
     // A part with default members (int 0), array ids and function entries
-    // left to the caller; null when no memory could be had.
+    // left to the caller; null when no memory could be had. build does the
+    // same in a block the caller got.
     static Object *make(int numMembers, int numArrays, int numFunctions);
+    static Object *build(void *block, int numMembers, int numArrays, int numFunctions);
+    // The parts of one object in one block, parts[i] sized by sizes[i]
+    // (members, arrays, functions) and linked to parts[i + 1] as its base;
+    // false, with nothing made, when no memory could be had.
+    struct Size {
+        int numMembers, numArrays, numFunctions;
+    };
+    static bool makeShared(int count, const Size *sizes, Object **parts);
+    // The bytes of a part's block.
+    static size_t blockBytes(int numMembers, int numArrays, int numFunctions);
     // Destroys the members (which lets go of what they hold) and gives the
-    // block back.
+    // block back; a shared block goes back with the last of its parts.
     static void destroy(Object *object);
 };
+static_assert(sizeof(UserClass::Object) == 64, "a part record stays one cache line");
 
 // Inline: every copy of a handle and every member access asks it.
 inline UserClass::Object *UserClass::findObject(int index, int generation, const char *operation) {
@@ -264,6 +300,16 @@ inline UserClass::Object *UserClass::findObject(int index, int generation, const
     }
     Object *object = objects[index];
     return object && object->generation == generation ? object : nullptr;
+}
+
+// The part above object of class record, and its class: through the shared
+// block's link where the part has one, else through the class tables.
+inline UserClass::Object *UserClass::nextPart(UserClass *&record, Object *object) {
+    UserClass *base = record->getBase();
+    record = base;
+    if (!base) return nullptr;
+    if (object->groupOffset >= 0) return object->liveBase();
+    return base->findObject(object->baseIndex, object->baseGeneration, nullptr);
 }
 
 }  // namespace Orvanel

@@ -8,10 +8,48 @@
 
 namespace Orvanel {
 
+namespace {
+
+// Longest chain whose parts share one block; longer ones (never declared in
+// practice) get a block per part.
+constexpr int MAX_SHARED_PARTS = 256;
+
+}  // namespace
+
+// The parts of an object with bases share one block: one allocation for
+// the whole object, and the walks over its parts stay in that block. They
+// are entered in the tables deepest base first, which is also the order in
+// which their member arrays are made.
+std::pair<int, int> UserClass::createObject() {
+    UserClass *chain[MAX_SHARED_PARTS];
+    int count = 0;
+    for (UserClass *record = this; record && count <= MAX_SHARED_PARTS; record = record->getBase()) {
+        if (count == MAX_SHARED_PARTS) return createPart();
+        chain[count++] = record;
+    }
+    if (count == 1) return createPart();
+    Object::Size sizes[MAX_SHARED_PARTS];
+    for (int i = 0; i < count; i++)
+        sizes[i] = Object::Size{chain[i]->memberVariables.size(), chain[i]->memberArrays.size(),
+                                chain[i]->functionAddresses.size()};
+    Object *parts[MAX_SHARED_PARTS];
+    if (!Object::makeShared(count, sizes, parts)) throwError("UserClass::createObject(): can't allocate memory\n");
+    for (int i = 0; i < count; i++) parts[i]->generation = chain[i]->nextGeneration++;
+    std::pair<int, int> entered{-1, -1};
+    for (int i = count - 1; i >= 0; i--) {
+        Object *object = parts[i];
+        object->baseIndex = entered.first;
+        object->baseGeneration = entered.second;
+        object->basePart = i > 0;
+        entered = chain[i]->addPart(object);
+    }
+    return entered;
+}
+
 // The base part is made first so that a failure leaves no half-linked part
 // in this table. Member arrays are entered unconstructed: the class's member
 // initialiser code constructs them.
-std::pair<int, int> UserClass::createObject() {
+std::pair<int, int> UserClass::createPart() {
     const int numMembers = memberVariables.size(), numArrays = memberArrays.size();
     Object *object = Object::make(numMembers, numArrays, functionAddresses.size());
     if (!object) throwError("UserClass::createObject(): can't allocate memory\n");
@@ -19,7 +57,7 @@ std::pair<int, int> UserClass::createObject() {
     if (UserClass *base = getBase()) {
         std::pair<int, int> part;
         try {
-            part = base->createObject();
+            part = base->createPart();
         } catch (...) {
             Object::destroy(object);
             throw;
@@ -28,6 +66,13 @@ std::pair<int, int> UserClass::createObject() {
         object->baseGeneration = part.second;
         base->objects[part.first]->basePart = 1;
     }
+    return addPart(object);
+}
+
+// Members take their declared types, member arrays are made, and the part
+// takes the last freed index or a new one.
+std::pair<int, int> UserClass::addPart(Object *object) {
+    const int numMembers = memberVariables.size(), numArrays = memberArrays.size();
     for (int i = 0; i < numMembers; i++) {
         object->members[i].setType(memberVariables[i].type);
         object->members[i].setClassID(memberVariables[i].classID);

@@ -75,10 +75,8 @@ bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object 
             UserClass::Object *held = owner ? owner->getObjectPointer(h.classID, h.object, h.instance) : nullptr;
             if (held && !held->dying && !visit(owner, held, h)) return false;
         }
-        UserClass *base = record->getBase();
-        if (!base) return true;
-        object = base->getObjectPointer(base->classID, object->baseIndex, object->baseGeneration);
-        record = base;
+        object = UserClass::nextPart(record, object);
+        if (!record) return true;
     }
     return false;
 }
@@ -101,11 +99,9 @@ bool UserClass::claimForRelease(Object *top) {
             record->operators[DESTRUCTOR] != -1)
             break;
         object->dying = 1;
-        UserClass *base = record->getBase();
-        if (!base) return true;
-        object = base->findObject(object->baseIndex, object->baseGeneration, nullptr);
+        object = nextPart(record, object);
+        if (!record) return true;
         if (!object) break;
-        record = base;
     }
     markDying(top, false);
     return false;
@@ -113,13 +109,7 @@ bool UserClass::claimForRelease(Object *top) {
 
 void UserClass::markDying(Object *top, bool dying) {
     UserClass *record = this;
-    for (Object *object = top; object;) {
-        object->dying = dying;
-        UserClass *base = record->getBase();
-        if (!base) return;
-        object = base->findObject(object->baseIndex, object->baseGeneration, nullptr);
-        record = base;
-    }
+    for (Object *object = top; object; object = nextPart(record, object)) object->dying = dying;
 }
 
 // The doomed set grows from the released object through the references its

@@ -42,7 +42,7 @@ Variable::Variable(Interpreter *interpreter, const ExternTypeId &type, void *obj
 // A release can throw, and a throw out of a destructor ends the process:
 // the message is printed here instead.
 Variable::~Variable() noexcept {
-    if (type > PALETTE) {
+    if (holdsReference()) {
         try {
             releaseObject(Interpreter::current());
         } catch (const char *message) {

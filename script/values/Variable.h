@@ -334,6 +334,9 @@ private:
     void setCell(Type newType, const void *value, int size);
     // The string object, built empty on first use.
     StringStack<256> *takeString();
+    // Whether the value holds a counted reference: an object tag with a
+    // handle that names an object. The others need no Interpreter at all.
+    bool holdsReference() const { return type > PALETTE && payload.handle.classID != -1 && payload.handle.object != -1; }
     // Releases an object reference held under the current tag.
     void releaseCurrent() {
         if (type > PALETTE) releaseCurrentObject();

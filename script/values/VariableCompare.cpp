@@ -81,6 +81,9 @@ bool numbersOrdered(const Variable &a, const Variable &b) {
 // The object a reference names: null for a null reference, a deleted object
 // or a stale handle.
 const void *objectOf(const Variable &value) {
+    // A user-class handle of no object names nothing, whatever its class.
+    if (value.type == Variable::USER_CLASS && (value.payload.handle.object == -1 || value.payload.handle.classID < 0))
+        return nullptr;
     Interpreter *interpreter = Interpreter::current();
     if (value.type == Variable::USER_CLASS) return value.getUserClassObject(interpreter);
     return value.getExternClassObject(interpreter);

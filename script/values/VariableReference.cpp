@@ -58,7 +58,7 @@ void Variable::releaseObject(Interpreter *interpreter) {
 }
 
 void Variable::releaseCurrentObject() {
-    releaseObject(Interpreter::current());
+    if (holdsReference()) releaseObject(Interpreter::current());
 }
 
 void Variable::setUserClass(int classID, int index, int generation) {

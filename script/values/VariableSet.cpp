@@ -167,8 +167,9 @@ void Variable::copyFrom(const Variable &other) {
     // Copying onto itself changes nothing (a release first could drop the last reference).
     if (this == &other) return;
     Interpreter *interpreter = nullptr;
-    if (type > PALETTE || other.type > PALETTE) interpreter = Interpreter::current();
-    if (type > PALETTE) releaseObject(interpreter);
+    const bool holds = holdsReference();
+    if (holds || other.holdsReference()) interpreter = Interpreter::current();
+    if (holds) releaseObject(interpreter);
     type = other.type;
     switch (other.type) {
         case INT:

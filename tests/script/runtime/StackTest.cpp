@@ -83,6 +83,44 @@ TEST(Stack, ACheckingPolicyHearsOfOverflowAndUnderflow) {
     EXPECT_EQ(stack.getTop(), -1);
 }
 
+// The machine keeps the top in a local copy: every change it makes shows in
+// the stack at once (an error or a nested run sees the right top), a change
+// made through the stack itself shows in the copy only after reload(), and
+// the bounds are those of the stack.
+TEST(Stack, ALocalTopWritesThroughAndReloadsWhatOthersChanged) {
+    Stack<int, 4, short, ThrowingPolicy> stack;
+    Stack<int, 4, short, ThrowingPolicy>::Local local(stack);
+    local.push(1);
+    local.push() = 2;
+    EXPECT_EQ(stack.getTop(), 1);
+    EXPECT_EQ(stack.top(), 2);
+    EXPECT_TRUE(local.holds(2));
+    EXPECT_FALSE(local.holds(3));
+    EXPECT_TRUE(local.hasRoom(2));
+    EXPECT_FALSE(local.hasRoom(3));
+
+    stack.push(3);
+    EXPECT_EQ(local.getTop(), 1);
+    local.reload();
+    EXPECT_EQ(local.getTop(), 2);
+    EXPECT_EQ(local.top(), 3);
+    EXPECT_EQ(local.get(2), 1);
+
+    local.drop(-1);  // over the slot above, as it stands
+    EXPECT_EQ(stack.getTop(), 3);
+    EXPECT_THROW(local.push(5), const char *);
+    EXPECT_EQ(stack.getTop(), 3);
+    local.drop(2);
+    EXPECT_EQ(local.pop(), 2);
+    EXPECT_EQ(local.pop(), 1);
+    EXPECT_EQ(stack.getTop(), -1);
+    EXPECT_THROW(local.pop(), const char *);
+    EXPECT_EQ(stack.getTop(), -1);
+    local.setTop(1);
+    EXPECT_EQ(stack.size(), 2);
+    EXPECT_EQ(&local.whole(), &stack);
+}
+
 TEST(Stack, TheMachineStackHoldsValuesAsCopies) {
     auto stack = std::make_unique<VariableStack>();
     EXPECT_EQ(VariableStack::CAPACITY, 4096);

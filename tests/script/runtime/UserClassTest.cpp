@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "script/runtime/PartStorage.h"
 #include "tests/script/runtime/support/ScriptScopes.h"
 
 namespace Orvanel::RuntimeTest {
@@ -106,6 +107,44 @@ TEST_F(UserClassTest, FreeingRemovesTheDeepestBasePartFirstWithItsOwnedArrays) {
         EXPECT_EQ(record(id)->getNumObjects(), 0);
         EXPECT_EQ(listOf(record(id)->freeIndices), std::vector<int>{0});
     }
+}
+
+// One block holds all parts of an object; a part freed on its own leaves
+// the block to the parts that live, and the walks stop at it as at a freed
+// index.
+TEST_F(UserClassTest, ThePartsOfAnObjectShareOneBlockThatGoesWithTheLastOfThem) {
+    int a = declareClass("A"), b = declareClass("B", a), c = declareClass("C", b);
+    const long blocks = PartStorage::getNumBlocks();
+    auto [index, generation] = record(c)->createObject();
+    EXPECT_EQ(PartStorage::getNumBlocks(), blocks + 1);
+    UserClass::Object *top = record(c)->getObjectPointer(c, index, generation);
+    UserClass::Object *middle = record(c)->getObjectPointer(b, index, generation);
+    UserClass::Object *root = record(c)->getObjectPointer(a, index, generation);
+    {
+        // A handle on the middle part counts it and the part above it only;
+        // it goes last, which queues every part.
+        Variable part, whole;
+        whole.setUserClass(c, index, generation);
+        part.setUserClass(b, top->baseIndex, top->baseGeneration);
+        EXPECT_EQ(top->references, 1);
+        EXPECT_EQ(middle->references, 2);
+        EXPECT_EQ(root->references, 2);
+    }
+    EXPECT_EQ(root->references, 0);
+    EXPECT_EQ(record(a)->getNumObjects(), 1) << "the parts of a base handle wait for the pending pass";
+
+    record(b)->destructor(top->baseIndex, top->baseGeneration);
+    EXPECT_EQ(record(a)->getNumObjects(), 0);
+    EXPECT_EQ(record(c)->getNumObjects(), 1);
+    EXPECT_EQ(PartStorage::getNumBlocks(), blocks + 1) << "the top part still lives in the block";
+    record(c)->retainObject(index, generation);
+    EXPECT_EQ(top->references, 1);
+    record(c)->releaseObject(index, generation);
+    EXPECT_EQ(top->references, 0);
+    EXPECT_EQ(thrown([&] { record(c)->releaseObject(index, generation); }),
+              "UserClass::releaseObject(): reference counter is negative\n");
+    record(c)->destructor(index, generation);
+    EXPECT_EQ(PartStorage::getNumBlocks(), blocks);
 }
 
 TEST_F(UserClassTest, MembersStartAsTheirDeclaredTypeAndClearingDropsTheirReferences) {
