@@ -250,7 +250,7 @@ struct alignas(16) UserClass::Object {
     int16_t numFunctions = 0;  // the function tables count in int16_t too
     // Open instance-stack entries naming this part: while code runs on it
     // (or will run on it again when an inner call returns) it is never
-    // freed before the pending pass. The instance stack bounds it.
+    // freed before the pending pass. Past its 16-bit range it sticks.
     int16_t entered = 0;
     uint8_t basePart = 0;  // made as the base part of a derived object
     // On its class's pending list (or restored from a saved state): only

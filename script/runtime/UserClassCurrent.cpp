@@ -2,6 +2,9 @@
 // storage while its code runs, the instance stack that remembers what was
 // installed before, and the most-derived links that lead base-class code to
 // the whole object.
+#include <cstdint>
+#include <limits>
+
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
@@ -41,10 +44,16 @@ UserClass::Object *UserClass::livePart(int index, int generation, const char *op
 
 namespace {
 
+// Open entries of one part summed over every thread can pass what its
+// 16-bit count holds: the count then sticks at this value and is never
+// counted down, so the part only goes in the pending pass, as any part
+// whose count could not tell.
+constexpr int16_t ENTERED_STUCK = std::numeric_limits<int16_t>::max();
+
 // One part made current, with the instance-stack entry that remembers what
 // was current before; the caller has checked that the entry fits.
 void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object, int index, int generation) {
-    object->entered++;
+    if (object->entered < ENTERED_STUCK) object->entered++;
     InstanceStack::Entry &entry = instances->entries[++instances->top];
     if (part->currentObject == index && part->currentGeneration == generation) {
         entry = InstanceStack::Entry{0, part->currentObject, part->currentGeneration, part->mostDerivedClass};
@@ -109,7 +118,7 @@ void UserClass::get_object(int index, int generation, ExecutionContext *context)
     InstanceStack *instances = context ? context->instanceStack : nullptr;
     if (!instances) throwError("UserClass::get_object(): unknown thread\n");
     Object *object = livePart(index, generation, "get_object");
-    if (object->entered > 0) object->entered--;
+    if (object->entered > 0 && object->entered < ENTERED_STUCK) object->entered--;
     UserClass *base = getBase();
     if (base && object->baseIndex != -1) base->get_object(object->baseIndex, object->baseGeneration, context);
     if (instances->top < 0) throwError("UserClass::get_object(): instance stack underflow\n");

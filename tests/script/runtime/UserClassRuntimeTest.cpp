@@ -4,6 +4,8 @@
 // chain, deferred destruction, operator functions, recursion of
 // constructors and operators on the same function's locals, method calls
 // through object values with their virtual dispatch, and delete.
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,31 @@ TEST_F(UserClassRuntime, TheEntryThatDoesNotFitFailsAndWritesNothing) {
     EXPECT_EQ(record(c)->currentObject, -1);
     EXPECT_EQ(record(b)->currentObject, -1);
     instances().top = -1;
+}
+
+// Entries of one object over many threads can pass its 16-bit entry count:
+// the count then sticks, and the object's release waits for the pending
+// pass instead of freeing it under an entry.
+TEST_F(UserClassRuntime, AnEntryCountPastItsRangeSticksAndTheReleaseWaits) {
+    const int a = declareClass("A");
+    record(a)->finish();
+    const auto object = record(a)->createObject();
+    UserClass::Object *part = record(a)->getObjectPointer(a, object.first, object.second);
+    part->entered = std::numeric_limits<int16_t>::max() - 1;
+    record(a)->enterObject(object.first, object.second, context);
+    record(a)->enterObject(object.first, object.second, context);
+    EXPECT_EQ(part->entered, std::numeric_limits<int16_t>::max());
+    record(a)->get_object(object.first, object.second, context);
+    record(a)->get_object(object.first, object.second, context);
+    EXPECT_EQ(part->entered, std::numeric_limits<int16_t>::max());
+    EXPECT_EQ(instances().top, -1);
+    {
+        Variable value;
+        value.setUserClass(a, object.first, object.second);
+    }
+    EXPECT_EQ(record(a)->getNumObjects(), 1);
+    ASSERT_EQ(record(a)->getPendingReleases().size(), 1);
+    EXPECT_EQ(record(a)->getPendingReleases()[0], object.first);
 }
 
 TEST_F(UserClassRuntime, MemberAccessWalksTheChainToTheNamedClass) {
