@@ -386,10 +386,10 @@ op_ARRAYGET:
     do {                                                                                   \
         const Variable &pushKey = key;                                                     \
         const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
-        if (element && stack.hasRoom(1) && oneCountAtMost(stack.get(-1), *element)) { \
+        if (element && stack.hasRoom(1) && oneCountAtMost(stack.get(-1), *element)) {     \
             stack.push().set(*element);                                                    \
         } else {                                                                           \
-            ARRAY(OPERAND(0))->push(stack.whole(), pushKey);                                       \
+            ARRAY(OPERAND(0))->push(stack.whole(), pushKey);                              \
         }                                                                                  \
         ORVANEL_REFRESH();                                                                 \
         NEXT(2);                                                                           \
@@ -505,7 +505,7 @@ op_ARRAYSET:
             element->set(stack.top());                                                 \
             stack.drop(1);                                                             \
         } else {                                                                       \
-            ARRAY(OPERAND(0))->pop(stack.whole(), popKey);                                     \
+            ARRAY(OPERAND(0))->pop(stack.whole(), popKey);                             \
         }                                                                              \
         ORVANEL_REFRESH();                                                             \
         NEXT(2);                                                                       \
