@@ -12,6 +12,9 @@
 // could let a destructor run at another moment), and, on the way back, a
 // number result and no by-reference parameter. Otherwise, and for every
 // error, the general form runs.
+#include <cstdint>
+#include <cstring>
+
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
@@ -24,6 +27,28 @@ class Interpreter;
 
 namespace MachineActivation {
 
+// Variable::set with the copy of a number forced inline: the machine's call
+// and return paths are past the size where the compiler inlines set() on
+// its own, and a call per copy is most of a small function's call. The copy
+// is set()'s own inline copy (tag, scalar, the payload's two halves); every
+// other pair takes set().
+[[gnu::always_inline]] inline void copy(Variable &to, const Variable &from) {
+    if (to.type > Variable::PALETTE || static_cast<unsigned>(from.type) > Variable::DOUBLE) {
+        to.set(from);
+        return;
+    }
+    // Field by field, each its own load and store, kept apart as set()
+    // keeps them (no wide load across the narrower stores that wrote the
+    // source).
+    int32_t head[2];
+    int64_t halves[2];
+    std::memcpy(head, &from.type, sizeof(head));
+    std::memcpy(halves, &from.payload, sizeof(halves));
+    asm("" : "+r"(head[0]), "+r"(head[1]), "+r"(halves[0]), "+r"(halves[1]));
+    std::memcpy(static_cast<void *>(&to.type), head, sizeof(head));
+    std::memcpy(static_cast<void *>(&to.payload), halves, sizeof(halves));
+}
+
 // The general forms, which also raise the stack errors.
 void spillGeneral(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack);
 void restoreGeneral(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult,
@@ -33,25 +58,28 @@ void restoreGeneral(Interpreter *interpreter, NameSpace::FunctionEntry &function
 // The parameter records still receive a copy of the arguments, as the
 // general form leaves them. Answers false, having changed nothing, when the
 // fast form does not apply.
+// One argument and one value (the common recursive function): the steps
+// of spillFast, straight-line and inline in the call handler.
 template <class S>
-inline bool spillFast(NameSpace::FunctionEntry &function, int numArguments, S &stack) {
+[[gnu::always_inline]] inline bool spillOne(NameSpace::FunctionEntry &function, Variable &value, S &stack) {
+    if (!stack.holds(1) || !stack.hasRoom(1)) return false;
+    Variable &argument = stack.get(0);
+    Variable &above = (&argument)[1];
+    if (above.type > Variable::PALETTE) return false;
+    Variable &record = function.arguments.get()[0].value;
+    if (record.type > Variable::PALETTE || argument.type > Variable::PALETTE) record.set(argument);
+    copy(above, argument);
+    copy(argument, value);
+    stack.drop(-1);
+    return true;
+}
+
+template <class S>
+[[gnu::noinline]] bool spillFast(NameSpace::FunctionEntry &function, int numArguments, S &stack) {
     const NameSpace::SpillPlan &plan = function.space->spillPlan();
     const int numValues = plan.values.size();
     const int count = numValues + plan.arrayIDs.size();
     if (!stack.holds(numArguments) || !stack.hasRoom(count)) return false;
-    // One argument and one value (the common recursive function): the same
-    // steps as below, straight-line.
-    if (numArguments == 1 && count == 1 && numValues == 1) {
-        Variable &argument = stack.get(0);
-        Variable &above = (&argument)[1];
-        if (above.type > Variable::PALETTE) return false;
-        Variable &record = function.arguments.get()[0].value;
-        if (record.type > Variable::PALETTE || argument.type > Variable::PALETTE) record.set(argument);
-        above.set(argument);
-        argument.set(*plan.values.get()[0]);
-        stack.drop(-1);
-        return true;
-    }
     // The first argument's slot: the parked values go from here up, the
     // arguments count slots higher.
     Variable *const slots = &stack.get(numArguments - 1);
@@ -65,10 +93,10 @@ inline bool spillFast(NameSpace::FunctionEntry &function, int numArguments, S &s
     for (int i = numArguments - 1; i >= 0; i--) {
         Variable &record = arguments[numArguments - 1 - i].value;
         if (record.type > Variable::PALETTE || slots[i].type > Variable::PALETTE) record.set(slots[i]);
-        slots[count + i].set(slots[i]);
+        copy(slots[count + i], slots[i]);
     }
     Variable *const *values = plan.values.get();
-    for (int i = 0; i < numValues; i++) slots[i].set(*values[i]);
+    for (int i = 0; i < numValues; i++) copy(slots[i], *values[i]);
     int *const *arrayIDs = plan.arrayIDs.get();
     for (int i = numValues; i < count; i++) slots[i].setInt(*arrayIDs[i - numValues]);
     stack.drop(-count);
@@ -79,27 +107,37 @@ inline bool spillFast(NameSpace::FunctionEntry &function, int numArguments, S &s
 // the lowest one once the values have left. Answers false, having changed
 // nothing, when the fast form does not apply. Values come back last first,
 // as the general form pops them.
-template <class S>
-inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, S &stack) {
+// Whether a by-reference parameter (not an array) gets its value back on
+// return, which only the general form does.
+inline bool copiesBack(const NameSpace::FunctionEntry &function) {
     const NameSpace::Argument *arguments = function.arguments.get();
     for (int i = function.arguments.size() - 1; i >= 0; i--)
-        if (arguments[i].reference && !arguments[i].array) return false;
+        if (arguments[i].reference && !arguments[i].array) return true;
+    return false;
+}
+
+// One value under a kept result (the common recursive function): the steps
+// of restoreFast, straight-line and inline in the return handler.
+template <class S>
+[[gnu::always_inline]] inline bool restoreOne(Variable &value, S &stack) {
+    if (!stack.holds(2)) return false;
+    Variable &parked = stack.get(1);
+    Variable &result = stack.get(0);
+    if (result.type > Variable::DOUBLE) return false;
+    copy(value, parked);
+    copy(parked, result);
+    stack.drop(1);
+    return true;
+}
+
+template <class S>
+[[gnu::noinline]] bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, S &stack) {
+    if (copiesBack(function)) return false;
     const NameSpace::SpillPlan &plan = function.space->spillPlan();
     const int numValues = plan.values.size();
     const int numArrays = plan.arrayIDs.size();
     const int total = numValues + numArrays + keepResult;
     if (!stack.holds(total)) return false;
-    // One value under a kept result (the common recursive function): the
-    // same steps as below, straight-line.
-    if (numValues == 1 && numArrays == 0 && keepResult) {
-        Variable &parked = stack.get(1);
-        Variable &result = stack.get(0);
-        if (result.type > Variable::DOUBLE) return false;
-        plan.values.get()[0]->set(parked);
-        parked.set(result);
-        stack.drop(1);
-        return true;
-    }
     Variable *const slots = &stack.get(total - 1);
     if (keepResult && slots[numValues + numArrays].type > Variable::DOUBLE) return false;
     // A parked array id that is no int takes the general form's conversion.
@@ -108,8 +146,8 @@ inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, S &s
     int *const *arrayIDs = plan.arrayIDs.get();
     for (int i = numArrays - 1; i >= 0; i--) *arrayIDs[i] = slots[numValues + i].scalar.i;
     Variable *const *values = plan.values.get();
-    for (int i = numValues - 1; i >= 0; i--) values[i]->set(slots[i]);
-    if (keepResult) slots[0].set(slots[numValues + numArrays]);
+    for (int i = numValues - 1; i >= 0; i--) copy(*values[i], slots[i]);
+    if (keepResult) copy(slots[0], slots[numValues + numArrays]);
     stack.drop(numValues + numArrays);
     return true;
 }
@@ -120,7 +158,12 @@ inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, S &s
 template <class S>
 inline void enter(NameSpace::FunctionEntry &function, int numArguments, S &stack) {
     if (function.depth++ == 0) return;
-    if (spillFast(function, numArguments, stack)) return;
+    const NameSpace::SpillPlan &plan = function.space->spillPlan();
+    if (numArguments == 1 && plan.values.size() == 1 && plan.arrayIDs.size() == 0) {
+        if (spillOne(function, *plan.values.get()[0], stack)) return;
+    } else if (spillFast(function, numArguments, stack)) {
+        return;
+    }
     spillGeneral(function, numArguments, stack.whole());
     stack.reload();
 }
@@ -130,7 +173,12 @@ inline void enter(NameSpace::FunctionEntry &function, int numArguments, S &stack
 template <class S>
 inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult, S &stack) {
     if (--function.depth <= 0) return;
-    if (restoreFast(function, keepResult, stack)) return;
+    const NameSpace::SpillPlan &plan = function.space->spillPlan();
+    if (keepResult && plan.values.size() == 1 && plan.arrayIDs.size() == 0) {
+        if (!copiesBack(function) && restoreOne(*plan.values.get()[0], stack)) return;
+    } else if (restoreFast(function, keepResult, stack)) {
+        return;
+    }
     restoreGeneral(interpreter, function, keepResult, stack.whole());
     stack.reload();
 }

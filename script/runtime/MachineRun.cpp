@@ -60,6 +60,9 @@ inline bool oneCountAtMost(const Variable &target, const Variable &source) {
     return target.type <= Variable::PALETTE || source.type <= Variable::PALETTE;
 }
 
+// Whether overwriting the value can release nothing: it holds no object.
+inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
+
 // setInt without a call where the value holds no object reference.
 inline void storeInt(Variable &value, int number) {
     if (value.type <= Variable::PALETTE) {
@@ -261,12 +264,17 @@ op_GETARRAY : {
     ORVANEL_REFRESH();
     NEXT(2);
 }
-// A vector's element is copied directly.
+// A vector's element is copied directly. A copy onto a value that held no
+// object releases nothing, so no destructor (script code) can have run and
+// the tables stay where they were.
 #define GET_ELEMENT(key)                                                                        \
     do {                                                                                        \
         const Variable &getKey = key;                                                           \
         if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
-            VAR(OPERAND(0)).set(*element);                                                      \
+            Variable &target = VAR(OPERAND(0));                                                 \
+            const bool plain = releasesNothing(target);                                         \
+            target.set(*element);                                                               \
+            if (plain) NEXT(3);                                                                 \
         } else {                                                                                \
             ARRAY(OPERAND(1))->get(getKey, VAR(OPERAND(0)));                                    \
         }                                                                                       \
@@ -387,7 +395,10 @@ op_ARRAYGET:
         const Variable &pushKey = key;                                                     \
         const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
         if (element && stack.hasRoom(1) && oneCountAtMost(stack.get(-1), *element)) {     \
-            stack.push().set(*element);                                                    \
+            Variable &slot = stack.push();                                                 \
+            const bool plain = releasesNothing(slot);                                      \
+            slot.set(*element);                                                            \
+            if (plain) NEXT(2);                                                            \
         } else {                                                                           \
             ARRAY(OPERAND(0))->push(stack.whole(), pushKey);                              \
         }                                                                                  \
@@ -502,8 +513,10 @@ op_ARRAYSET:
     do {                                                                               \
         const Variable &popKey = key;                                                  \
         if (Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), popKey)) {  \
+            const bool plain = releasesNothing(*element);                              \
             element->set(stack.top());                                                 \
             stack.drop(1);                                                             \
+            if (plain) NEXT(2);                                                        \
         } else {                                                                       \
             ARRAY(OPERAND(0))->pop(stack.whole(), popKey);                             \
         }                                                                              \

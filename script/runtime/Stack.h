@@ -97,7 +97,7 @@ public:
     // called code makes is not seen until reload().
     class Local {
     public:
-        explicit Local(Stack &stack) : stack(stack), next(stack.next) {}
+        explicit Local(Stack &stack) : stack(stack), next(stack.next), bottom(stack.slots), end(stack.slots + N) {}
         Local(const Local &) = delete;
         Local &operator=(const Local &) = delete;
 
@@ -105,7 +105,7 @@ public:
         T &push() { return *raise(); }
         T &pop() {
             if constexpr (ErrorHandler::CHECKS) {
-                if (__builtin_expect(next <= stack.slots, 0)) ErrorHandler::underflow();
+                if (__builtin_expect(next <= bottom, 0)) ErrorHandler::underflow();
             }
             stack.next = --next;
             return *next;
@@ -117,8 +117,8 @@ public:
         int getTop() const { return static_cast<int>(next - stack.slots) - 1; }
         void setTop(int index) { stack.next = next = stack.slots + static_cast<Index>(index) + 1; }
         int size() const { return static_cast<int>(next - stack.slots); }
-        bool hasRoom(int count) const { return count >= 0 && count <= N && next + count <= stack.slots + N; }
-        bool holds(int count) const { return count >= 0 && count <= N && stack.slots + count <= next; }
+        bool hasRoom(int count) const { return count >= 0 && count <= N && next + count <= end; }
+        bool holds(int count) const { return count >= 0 && count <= N && bottom + count <= next; }
 
         Stack &whole() { return stack; }
         // Takes up the top that called code left.
@@ -127,7 +127,7 @@ public:
     private:
         T *raise() {
             if constexpr (ErrorHandler::CHECKS) {
-                if (__builtin_expect(next >= stack.slots + N, 0)) ErrorHandler::overflow();
+                if (__builtin_expect(next >= end, 0)) ErrorHandler::overflow();
             }
             T *slot = next++;
             stack.next = next;
@@ -136,6 +136,10 @@ public:
 
         Stack &stack;
         T *next;
+        // The bounds of the slots, kept beside the top so that a bound test
+        // compares with one word instead of going through the stack.
+        T *const bottom;
+        T *const end;
     };
 
 private:
