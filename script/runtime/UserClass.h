@@ -201,6 +201,8 @@ private:
     // the step that fills a made part and enters it in this table.
     std::pair<int, int> createPart();
     std::pair<int, int> addPart(Object *object);
+    // Takes one part out of the table and frees it, its member arrays first.
+    void freePart(Object *object, int index);
     // The live part at index, null for a free or stale one; throws the
     // operation's message for an index outside the table.
     Object *findObject(int index, int generation, const char *operation);
