@@ -77,17 +77,13 @@ inline void storeInt(Variable &value, int number) {
 class NestedRun {
 public:
     NestedRun() {
-        if (depth >= Machine::MAX_NESTED_RUNS) throwError("Machine::run(): too many nested runs\n");
-        depth++;
+        if (!Machine::canNestRun()) throwError("Machine::run(): too many nested runs\n");
+        Machine::nestedRuns++;
     }
-    ~NestedRun() { depth--; }
+    ~NestedRun() { Machine::nestedRuns--; }
     NestedRun(const NestedRun &) = delete;
     NestedRun &operator=(const NestedRun &) = delete;
-
-private:
-    static thread_local int depth;
 };
-thread_local int NestedRun::depth = 0;
 
 }  // namespace
 

@@ -92,13 +92,6 @@ struct alignas(PartStorage::GRANULE) SharedBlock {
         while (position < count && list[position] != object) position++;
         return position;
     }
-    // One past the last live part of the run that starts at first.
-    int liveEnd(int first) {
-        UserClass::Object **list = parts();
-        int end = first;
-        while (end < count && list[end]->groupOffset >= 0) end++;
-        return end;
-    }
 };
 
 }  // namespace
@@ -113,8 +106,9 @@ void UserClass::retainObject(int index, int generation) {
     if (object && object->groupOffset >= 0) {
         SharedBlock *shared = SharedBlock::of(object);
         UserClass::Object **parts = shared->parts();
-        const int first = shared->positionOf(object), end = shared->liveEnd(first);
-        for (int i = first; i < end; i++) parts[i]->references++;
+        // One pass: the run of live parts ends at the first one gone.
+        for (int i = shared->positionOf(object); i < shared->count && parts[i]->groupOffset >= 0; i++)
+            parts[i]->references++;
         return;
     }
     UserClass *record = this;
@@ -145,9 +139,10 @@ void UserClass::releaseObject(int index, int generation) {
         UserClass::Object **parts = shared->parts();
         const int first = shared->positionOf(top);
         int end = first;
-        bool spent = false;
-        for (; end < shared->count && parts[end]->groupOffset >= 0; end++) spent |= parts[end]->references <= 0;
-        if (spent) throwError("UserClass::releaseObject(): reference counter is negative\n");
+        int fewest = 1;
+        for (; end < shared->count && parts[end]->groupOffset >= 0; end++)
+            fewest = parts[end]->references < fewest ? parts[end]->references : fewest;
+        if (fewest <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
         for (int i = first; i < end; i++) zeroed |= --parts[i]->references == 0;
     } else {
         UserClass *record = this;
@@ -211,15 +206,16 @@ bool UserClass::Object::makeShared(int count, const Size *sizes, Object **parts)
     char *block = static_cast<char *>(PartStorage::allocate(bytes));
     if (!block) return false;
     SharedBlock *shared = new (block) SharedBlock{count, count, bytes};
+    Object **list = shared->parts();
     size_t offset = SharedBlock::headerBytes(count);
     for (int i = 0; i < count; i++) {
         const Size &size = sizes[i];
-        parts[i] = build(block + offset, size.numMembers, size.numArrays, size.numFunctions);
-        parts[i]->groupOffset = static_cast<int32_t>(offset);
-        shared->parts()[i] = parts[i];
+        Object *part = build(block + offset, size.numMembers, size.numArrays, size.numFunctions);
+        part->groupOffset = static_cast<int32_t>(offset);
+        if (i > 0) list[i - 1]->base = part;
+        list[i] = parts[i] = part;
         offset += blockBytes(size.numMembers, size.numArrays, size.numFunctions);
     }
-    for (int i = 0; i + 1 < count; i++) parts[i]->base = parts[i + 1];
     return true;
 }
 

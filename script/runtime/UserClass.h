@@ -201,6 +201,8 @@ private:
     // the step that fills a made part and enters it in this table.
     std::pair<int, int> createPart();
     std::pair<int, int> addPart(Object *object);
+    // Takes one part out of the table and frees it, its member arrays first.
+    void freePart(Object *object, int index);
     // The live part at index, null for a free or stale one; throws the
     // operation's message for an index outside the table.
     Object *findObject(int index, int generation, const char *operation);
@@ -213,6 +215,16 @@ private:
     // The live part at index; throws the operation's bad-object or
     // object-is-NULL message otherwise.
     Object *livePart(int index, int generation, const char *operation);
+    // The live part above object of class record, with record, index and
+    // generation moved to it; null at the end of the chain. A part of a
+    // shared block reaches it through the block's link; any other part, and
+    // one whose base part is gone, through the base class's table, which
+    // throws the operation's message for a part that is not there.
+    static inline Object *nextLivePart(UserClass *&record, Object *object, int &index, int &generation,
+                                       const char *operation);
+    // set_object, and for enterObject the most-derived marks after it.
+    template <bool MARK>
+    void enterParts(int index, int generation, ExecutionContext *context);
     // Walks from this class's part up the primary chain to the part of class
     // classID; index, generation and record end as that part's.
     Object *findPart(int classID, int &index, int &generation, const char *operation, UserClass *&record);
@@ -313,6 +325,17 @@ inline UserClass::Object *UserClass::nextPart(UserClass *&record, Object *object
     if (!base) return nullptr;
     if (object->groupOffset >= 0) return object->liveBase();
     return base->findObject(object->baseIndex, object->baseGeneration, nullptr);
+}
+
+inline UserClass::Object *UserClass::nextLivePart(UserClass *&record, Object *object, int &index, int &generation,
+                                                  const char *operation) {
+    UserClass *base = record->getBase();
+    if (!base || object->baseIndex == -1) return nullptr;
+    record = base;
+    index = object->baseIndex;
+    generation = object->baseGeneration;
+    if (Object *next = object->liveBase()) return next;
+    return base->livePart(index, generation, operation);
 }
 
 }  // namespace Orvanel

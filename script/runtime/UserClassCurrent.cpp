@@ -17,15 +17,13 @@ namespace Orvanel {
 
 namespace {
 
-// The parts of one object, most derived first. The chain is bounded by the
-// instance stack: an object with more parts could never be entered anyway.
-struct PartChain {
-    UserClass *records[InstanceStack::CAPACITY + 1];
-    UserClass::Object *objects[InstanceStack::CAPACITY + 1];
-    int indices[InstanceStack::CAPACITY + 1];
-    int generations[InstanceStack::CAPACITY + 1];
-    int count = 0;
-};
+// Parts entered at once: more would never fit the instance stack.
+constexpr int MAX_ENTERED = InstanceStack::CAPACITY + 1;
+// Parts whose entries one leave can pop: a power of two at least as large,
+// so that a leave of a longer chain keeps the deepest parts, whose entries
+// are popped first, in a ring.
+constexpr int LEAVE_RING = 256;
+static_assert(LEAVE_RING >= MAX_ENTERED && (LEAVE_RING & (LEAVE_RING - 1)) == 0);
 
 using UserClassScopes::install;
 
@@ -69,66 +67,78 @@ void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *obj
 
 // Every part is checked, and the instance stack is checked for room for all
 // of them, before anything is written: a failing entry leaves the current
-// objects and the instance stack as they were. An object of one part, the
-// most common, needs no chain.
-void UserClass::set_object(int index, int generation, ExecutionContext *context) {
+// objects and the instance stack as they were.
+template <bool MARK>
+void UserClass::enterParts(int index, int generation, ExecutionContext *context) {
     InstanceStack *instances = context ? context->instanceStack : nullptr;
     if (!instances) throwError("UserClass::set_object(): unknown thread\n");
-    Object *first = livePart(index, generation, "set_object");
-    UserClass *firstBase = getBase();
-    if (!firstBase || first->baseIndex == -1) {
-        if (instances->top + 2 > InstanceStack::CAPACITY) throwError("UserClass::set_object(): instance stack overflow\n");
-        enterPart(instances, this, first, index, generation);
-        return;
-    }
-    PartChain chain;
+    Object *object = livePart(index, generation, "set_object");
+    UserClass *records[MAX_ENTERED];
+    Object *objects[MAX_ENTERED];
+    int indices[MAX_ENTERED], generations[MAX_ENTERED];
+    int count = 0;
     UserClass *record = this;
     for (;;) {
-        if (chain.count > InstanceStack::CAPACITY) throwError("UserClass::set_object(): instance stack overflow\n");
-        Object *object = chain.count == 0 ? first : record->livePart(index, generation, "set_object");
-        chain.records[chain.count] = record;
-        chain.objects[chain.count] = object;
-        chain.indices[chain.count] = index;
-        chain.generations[chain.count] = generation;
-        chain.count++;
-        UserClass *base = chain.count == 1 ? firstBase : record->getBase();
-        if (!base || object->baseIndex == -1) break;
-        record = base;
-        index = object->baseIndex;
-        generation = object->baseGeneration;
+        records[count] = record;
+        objects[count] = object;
+        indices[count] = index;
+        generations[count] = generation;
+        count++;
+        if (count == MAX_ENTERED && record->getBase() && object->baseIndex != -1)
+            throwError("UserClass::set_object(): instance stack overflow\n");
+        object = nextLivePart(record, object, index, generation, "set_object");
+        if (!object) break;
     }
-    if (instances->top + 1 + chain.count > InstanceStack::CAPACITY)
+    if (instances->top + 1 + count > InstanceStack::CAPACITY)
         throwError("UserClass::set_object(): instance stack overflow\n");
-    for (int i = 0; i < chain.count; i++)
-        enterPart(instances, chain.records[i], chain.objects[i], chain.indices[i], chain.generations[i]);
-}
-
-void UserClass::enterObject(int index, int generation, ExecutionContext *context) {
-    set_object(index, generation, context);
+    for (int i = 0; i < count; i++) enterPart(instances, records[i], objects[i], indices[i], generations[i]);
+    if (!MARK) return;
+    // The parts entered are this class and its first bases; a chain that
+    // ended at a part without a base part goes on through the classes.
     mostDerivedClass = -1;
-    int seen = 0;
-    for (UserClass *base = getBase(); base && seen < InstanceStack::CAPACITY; base = base->getBase(), seen++)
+    for (int i = 1; i < count; i++) records[i]->mostDerivedClass = classID;
+    int seen = count - 1;
+    for (UserClass *base = records[count - 1]->getBase(); base && seen < InstanceStack::CAPACITY;
+         base = base->getBase(), seen++)
         base->mostDerivedClass = classID;
 }
 
+void UserClass::set_object(int index, int generation, ExecutionContext *context) {
+    enterParts<false>(index, generation, context);
+}
+
+void UserClass::enterObject(int index, int generation, ExecutionContext *context) {
+    enterParts<true>(index, generation, context);
+}
+
 // The mirror of set_object: the base parts were pushed last, so they leave
-// first. A restored index that was freed and reused since (another
-// generation) or lies beyond the table gives the scope its own storage.
+// first. Every part is looked up (and its entry count lowered) before the
+// first entry is popped. A restored index that was freed and reused since
+// (another generation) or lies beyond the table gives the scope its own
+// storage.
 void UserClass::get_object(int index, int generation, ExecutionContext *context) {
     InstanceStack *instances = context ? context->instanceStack : nullptr;
     if (!instances) throwError("UserClass::get_object(): unknown thread\n");
     Object *object = livePart(index, generation, "get_object");
-    if (object->entered > 0 && object->entered < ENTERED_STUCK) object->entered--;
-    UserClass *base = getBase();
-    if (base && object->baseIndex != -1) base->get_object(object->baseIndex, object->baseGeneration, context);
-    if (instances->top < 0) throwError("UserClass::get_object(): instance stack underflow\n");
-    const InstanceStack::Entry entry = instances->entries[instances->top--];
-    if (!entry.switched) return;
-    currentObject = entry.object;
-    currentGeneration = entry.generation;
-    mostDerivedClass = entry.classID;
-    if (UserClassScopes::throwsOnRestore(this, entry.object)) objectIsNull(this, "get_object");
-    install(this, UserClassScopes::restoredPart(this, entry.object, entry.generation));
+    UserClass *records[LEAVE_RING];
+    int count = 0;
+    UserClass *record = this;
+    do {
+        if (object->entered > 0 && object->entered < ENTERED_STUCK) object->entered--;
+        records[count++ & (LEAVE_RING - 1)] = record;
+        object = nextLivePart(record, object, index, generation, "get_object");
+    } while (object);
+    for (int i = count - 1; i >= 0; i--) {
+        if (instances->top < 0) throwError("UserClass::get_object(): instance stack underflow\n");
+        const InstanceStack::Entry entry = instances->entries[instances->top--];
+        if (!entry.switched) continue;
+        UserClass *part = records[i & (LEAVE_RING - 1)];
+        part->currentObject = entry.object;
+        part->currentGeneration = entry.generation;
+        part->mostDerivedClass = entry.classID;
+        if (UserClassScopes::throwsOnRestore(part, entry.object)) objectIsNull(part, "get_object");
+        install(part, UserClassScopes::restoredPart(part, entry.object, entry.generation));
+    }
 }
 
 }  // namespace Orvanel

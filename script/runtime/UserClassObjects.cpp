@@ -13,6 +13,9 @@ namespace {
 // Longest chain whose parts share one block; longer ones (never declared in
 // practice) get a block per part.
 constexpr int MAX_SHARED_PARTS = 256;
+// Parts a destructor call frees in one loop; the rest of a longer chain
+// goes first, through a call for the part below the last.
+constexpr int MAX_FREED_AT_ONCE = 64;
 
 }  // namespace
 
@@ -79,7 +82,7 @@ std::pair<int, int> UserClass::createPart() {
 
 // Members take their declared types, member arrays are made, and the part
 // takes the last freed index or a new one.
-std::pair<int, int> UserClass::addPart(Object *object) {
+[[gnu::always_inline]] inline std::pair<int, int> UserClass::addPart(Object *object) {
     const int numMembers = memberVariables.size(), numArrays = memberArrays.size();
     for (int i = 0; i < numMembers; i++) {
         object->members[i].setType(memberVariables[i].type);
@@ -106,12 +109,43 @@ std::pair<int, int> UserClass::addPart(Object *object) {
 }
 
 // The entry is emptied before the members go: a member that refers back to
-// the object then finds it gone instead of half freed.
+// the object then finds it gone instead of half freed. Base parts go first,
+// the deepest first; every part is found before any goes. The parts of a
+// shared block lead to their bases through the block's links.
 void UserClass::destructor(int index, int generation) {
     if (index == -1) return;
     Object *object = findObject(index, generation, "destructor");
     if (!object) return;
-    if (UserClass *base = getBase()) base->destructor(object->baseIndex, object->baseGeneration);
+    struct Found {
+        UserClass *record;
+        Object *object;
+        int index;
+    };
+    Found parts[MAX_FREED_AT_ONCE];
+    int count = 0;
+    UserClass *record = this;
+    for (;;) {
+        parts[count++] = Found{record, object, index};
+        UserClass *base = record->getBase();
+        if (!base) break;
+        if (count == MAX_FREED_AT_ONCE) {
+            base->destructor(object->baseIndex, object->baseGeneration);
+            break;
+        }
+        Object *next = object->liveBase();
+        if (!next) {
+            if (object->baseIndex == -1) break;
+            next = base->findObject(object->baseIndex, object->baseGeneration, "destructor");
+            if (!next) break;
+        }
+        index = object->baseIndex;
+        record = base;
+        object = next;
+    }
+    for (int i = count - 1; i >= 0; i--) parts[i].record->freePart(parts[i].object, parts[i].index);
+}
+
+void UserClass::freePart(Object *object, int index) {
     const int *owned = object->ownedArrayIDs();
     for (int i = 0; i < memberArrays.size() && i < object->numArrays; i++) interpreter->removeUserArray(owned[i]);
     freeIndices.append(index);

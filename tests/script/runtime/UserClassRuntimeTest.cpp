@@ -199,6 +199,32 @@ TEST_F(UserClassRuntime, TheEntryThatDoesNotFitFailsAndWritesNothing) {
     instances().top = -1;
 }
 
+// The parts of one object share a block, and entering and leaving walk its
+// links; a base part freed on its own (its index reused since) stops both
+// before anything is written, with the message of the part's class.
+TEST_F(UserClassRuntime, EnteringOrLeavingAnObjectWhoseBasePartWentFailsAtThatPart) {
+    const int a = declareClass("A"), b = declareClass("B", a), c = declareClass("C", b);
+    for (int id : {a, b, c}) record(id)->finish();
+    const auto object = record(c)->createObject();
+    UserClass::Object *top = record(c)->getObjectPointer(c, object.first, object.second);
+    record(c)->enterObject(object.first, object.second, context);
+    ASSERT_EQ(instances().top, 2);
+    EXPECT_EQ(top->entered, 1);
+    record(b)->destructor(top->baseIndex, top->baseGeneration);
+    const auto reused = record(b)->createObject();
+    EXPECT_EQ(reused.first, top->baseIndex);
+
+    const std::string gone = "object is NULL in \"" + name(b) + "\" class\n";
+    EXPECT_EQ(thrown([&] { record(c)->get_object(object.first, object.second, context); }),
+              "UserClass::get_object(): " + gone);
+    EXPECT_EQ(instances().top, 2) << "nothing popped";
+    EXPECT_EQ(record(c)->currentObject, object.first);
+    EXPECT_EQ(thrown([&] { record(c)->set_object(object.first, object.second, context); }),
+              "UserClass::set_object(): " + gone);
+    EXPECT_EQ(instances().top, 2) << "nothing pushed";
+    instances().top = -1;
+}
+
 // Entries of one object over many threads can pass its 16-bit entry count:
 // the count then sticks, and the object's release waits for the pending
 // pass instead of freeing it under an entry.
