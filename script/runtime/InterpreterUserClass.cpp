@@ -66,7 +66,16 @@ int defaultAddress(NameSpace::ClassEntry *entry, int functionID) {
 // also when the call failed, so that they keep no object alive.
 void clearDeadSlots(VariableStack &stack, int base, int count) {
     for (int i = base + 1; i <= base + count; i++)
-        if (i > stack.getTop() && stack.hasRoom(i - stack.getTop())) stack[i].setInt(0);
+        if (i > stack.getTop() && stack.hasRoom(i - stack.getTop())) {
+            Variable &slot = stack[i];
+            // Most hold a number already: no call to let go of nothing.
+            if (slot.type <= Variable::PALETTE) {
+                slot.type = Variable::INT;
+                slot.scalar.i = 0;
+            } else {
+                slot.setInt(0);
+            }
+        }
 }
 
 // Pushes copies of the operands, last first, runs the operator code and
@@ -172,7 +181,7 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
     // entries stay put while construction code runs, as the class's own does.
     for (int i = numBases - 1; i >= -1; i--) {
         NameSpace::ClassEntry *levelEntry = i == -1 ? entry : baseEntries[i];
-        if (levelEntry && levelEntry->start != -1) machine->run(levelEntry->start, context);
+        if (levelEntry && levelEntry->start != -1) machine->runUnlessEmpty(levelEntry->start, context);
     }
     // Parameterless base constructors, deepest first; each runs as a call.
     for (int i = numBases - 1; i >= 0; i--) {

@@ -21,6 +21,9 @@ public:
     // on the native stack, so endless nesting must end in an error before
     // the native stack does.
     static constexpr int MAX_NESTED_RUNS = 256;
+    // The runs open on the calling thread, and the error of one too many.
+    static thread_local int nestedRuns;
+    [[noreturn, gnu::cold]] static void tooManyNestedRuns();
 
     // One call level: the function whose locals it owns (null for the level
     // a run starts with and for plain code calls) and the code address where
@@ -45,6 +48,10 @@ public:
     // leaves the run, on the context's stacks. A function's result is left on
     // top of the VM stack; errors leave as thrown message texts.
     void run(int address, ExecutionContext *context);
+    // run for code that may be nothing but a return (a class without member
+    // initialisers, reached directly or through one jump): that code is not
+    // entered, only the nesting limit a run would check is checked.
+    void runUnlessEmpty(int address, ExecutionContext *context);
 
     // Handlers of the operations whose callee is chosen at run time, and of
     // the user-class method calls. Each is entered with position at its first

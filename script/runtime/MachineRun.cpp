@@ -74,17 +74,13 @@ inline void storeInt(Variable &value, int number) {
 class NestedRun {
 public:
     NestedRun() {
-        if (depth >= Machine::MAX_NESTED_RUNS) throwError("Machine::run(): too many nested runs\n");
-        depth++;
+        if (Machine::nestedRuns >= Machine::MAX_NESTED_RUNS) Machine::tooManyNestedRuns();
+        Machine::nestedRuns++;
     }
-    ~NestedRun() { depth--; }
+    ~NestedRun() { Machine::nestedRuns--; }
     NestedRun(const NestedRun &) = delete;
     NestedRun &operator=(const NestedRun &) = delete;
-
-private:
-    static thread_local int depth;
 };
-thread_local int NestedRun::depth = 0;
 
 }  // namespace
 
@@ -794,16 +790,20 @@ op_DECVAR : {
 
     // Comparisons leave the int the Variable relation answers; the fused
     // branches test it without leaving anything.
-// Two ints take the plain relation inline.
-#define RELATE(relation, out, left, right)                              \
-    do {                                                                \
-        const Variable &relateLeft = left;                              \
-        const Variable &relateRight = right;                            \
-        if (NumberArithmetic::bothInts(relateLeft, relateRight)) {      \
-            out = relateLeft.scalar.i relation relateRight.scalar.i;    \
-        } else {                                                        \
-            APPLY(relateLeft, out = (relateLeft relation relateRight)); \
-        }                                                               \
+// Two ints take the plain relation inline, and so does a handle tested
+// against NULL (MachineObjects::nullTest).
+#define RELATE(OP, relation, out, left, right)                                                \
+    do {                                                                                      \
+        const Variable &relateLeft = left;                                                    \
+        const Variable &relateRight = right;                                                  \
+        int isNull = 0;                                                                       \
+        if (NumberArithmetic::bothInts(relateLeft, relateRight)) {                            \
+            out = relateLeft.scalar.i relation relateRight.scalar.i;                          \
+        } else if (MachineObjects::nullTest<OP_##OP>(self, relateLeft, relateRight, isNull)) { \
+            out = static_cast<int>(isNull == 0) relation 0;                                   \
+        } else {                                                                              \
+            APPLY(relateLeft, out = (relateLeft relation relateRight));                       \
+        }                                                                                     \
     } while (0)
 // A comparison followed by jz or jnz (a condition the optimiser could not
 // fuse) runs the branch as well: the int is left in the popped slot as the
@@ -822,7 +822,7 @@ op_DECVAR : {
         const Variable &x = stack.pop();                \
         Variable &y = stack.top();                      \
         int result;                                     \
-        RELATE(relation, result, y, x);                 \
+        RELATE(OP, relation, result, y, x);                 \
         storeInt(y, result);                            \
         BRANCH_AHEAD(result, 0);                        \
         NEXT(0);                                        \
@@ -830,7 +830,7 @@ op_DECVAR : {
     op_##OP##V : {                                      \
         Variable &x = stack.top();                      \
         int result;                                     \
-        RELATE(relation, result, x, VAR(OPERAND(0)));   \
+        RELATE(OP, relation, result, x, VAR(OPERAND(0)));   \
         storeInt(x, result);                            \
         BRANCH_AHEAD(result, 1);                        \
         NEXT(1);                                        \
@@ -838,7 +838,7 @@ op_DECVAR : {
     op_##OP##C : {                                      \
         Variable &x = stack.top();                      \
         int result;                                     \
-        RELATE(relation, result, x, CONST(OPERAND(0))); \
+        RELATE(OP, relation, result, x, CONST(OPERAND(0))); \
         storeInt(x, result);                            \
         BRANCH_AHEAD(result, 1);                        \
         NEXT(1);                                        \
@@ -848,35 +848,35 @@ op_DECVAR : {
         const Variable &x = stack.pop();               \
         const Variable &y = stack.pop();               \
         int taken;                                     \
-        RELATE(relation, taken, y, x);                 \
+        RELATE(OP, relation, taken, y, x);                 \
         if (taken) JUMP(OPERAND(0));                   \
         NEXT(1);                                       \
     }                                                  \
     op_J##OP##V : {                                    \
         const Variable &x = stack.pop();               \
         int taken;                                     \
-        RELATE(relation, taken, x, VAR(OPERAND(0)));   \
+        RELATE(OP, relation, taken, x, VAR(OPERAND(0)));   \
         if (taken) JUMP(OPERAND(1));                   \
         NEXT(2);                                       \
     }                                                  \
     op_J##OP##C : {                                    \
         const Variable &x = stack.pop();               \
         int taken;                                     \
-        RELATE(relation, taken, x, CONST(OPERAND(0))); \
+        RELATE(OP, relation, taken, x, CONST(OPERAND(0))); \
         if (taken) JUMP(OPERAND(1));                   \
         NEXT(2);                                       \
     }                                                  \
     op_J##OP##VV : {                                   \
         const Variable &x = VAR(OPERAND(0));           \
         int taken;                                     \
-        RELATE(relation, taken, x, VAR(OPERAND(1)));   \
+        RELATE(OP, relation, taken, x, VAR(OPERAND(1)));   \
         if (taken) JUMP(OPERAND(2));                   \
         NEXT(3);                                       \
     }                                                  \
     op_J##OP##VC : {                                   \
         const Variable &x = VAR(OPERAND(0));           \
         int taken;                                     \
-        RELATE(relation, taken, x, CONST(OPERAND(1))); \
+        RELATE(OP, relation, taken, x, CONST(OPERAND(1))); \
         if (taken) JUMP(OPERAND(2));                   \
         NEXT(3);                                       \
     }
