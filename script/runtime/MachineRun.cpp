@@ -595,7 +595,9 @@ op_CALLUCC : {
         Variable object;
         self->user_class_constructor(object, classID, numArgs, context);
         stack.reload();
-        stack.push(object);
+        // The handle moves into the slot: a copy would count the new object
+        // once more and the local's end would count it down again.
+        stack.push() = std::move(object);
     }
     RESUME();
 }
