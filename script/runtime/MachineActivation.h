@@ -94,9 +94,14 @@ inline bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, S &s
     if (numValues == 1 && numArrays == 0 && keepResult) {
         Variable &parked = stack.get(1);
         Variable &result = stack.get(0);
-        if (result.type > Variable::DOUBLE) return false;
         plan.values.get()[0]->set(parked);
-        parked.set(result);
+        // A number is copied; anything else moves, as the general form moves
+        // it, so that its old slot holds no second reference.
+        if (result.type > Variable::DOUBLE) {
+            parked = std::move(result);
+        } else {
+            parked.set(result);
+        }
         stack.drop(1);
         return true;
     }
