@@ -1,6 +1,8 @@
 // Script code of user classes run on behalf of the machine and of values:
 // construction, operator functions, and the function lookups that the
 // array method "call" uses.
+#include <algorithm>
+
 #include "core/String.h"
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/ClassCode.h"
@@ -83,9 +85,20 @@ int defaultAddress(NameSpace::ClassEntry *entry, int functionID) {
 // The slots above base that a call used (its arguments, its result) and
 // that are no longer on the stack hold copies of values: they are emptied,
 // also when the call failed, so that they keep no object alive.
+// Only slots above the top and inside the stack are touched; the top stays.
 void clearDeadSlots(VariableStack &stack, int base, int count) {
-    for (int i = base + 1; i <= base + count; i++)
-        if (i > stack.getTop() && stack.hasRoom(i - stack.getTop())) stack[i].setInt(0);
+    const int top = stack.getTop();
+    const int last = std::min(base + count, VariableStack::CAPACITY - 1);
+    for (int i = std::max(base, top) + 1; i <= last; i++) {
+        Variable &slot = stack[i];
+        // Most hold a number already: no call to let go of nothing.
+        if (slot.type <= Variable::PALETTE) {
+            slot.type = Variable::INT;
+            slot.scalar.i = 0;
+        } else {
+            slot.setInt(0);
+        }
+    }
 }
 
 // Pushes copies of the operands, last first, runs the operator code and

@@ -9,9 +9,10 @@
 // and the result through a temporary; the fast forms here place the same
 // values in the same slots directly. They apply only where the two cannot be
 // told apart: no slot they overwrite holds an object reference (whose release
-// could let a destructor run at another moment), and, on the way back, a
-// number result and no by-reference parameter. Otherwise, and for every
-// error, the general form runs.
+// could let a destructor run at another moment), and, on the way back, no
+// by-reference parameter and a number result (the one-value form moves any
+// other result over its parked slot, as the general form moves it).
+// Otherwise, and for every error, the general form runs.
 #include <cstdint>
 #include <cstring>
 
@@ -123,9 +124,13 @@ template <class S>
     if (!stack.holds(2)) return false;
     Variable &parked = stack.get(1);
     Variable &result = stack.get(0);
-    if (result.type > Variable::DOUBLE) return false;
     copy(value, parked);
-    copy(parked, result);
+    // A number is copied; anything else moves, as the general form moves
+    // it, so that its old slot holds no second reference.
+    if (result.type > Variable::DOUBLE) [[unlikely]]
+        parked = std::move(result);
+    else
+        copy(parked, result);
     stack.drop(1);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "script/runtime/UserClass.h"
 #include "script/runtime/UserClassInline.h"
 #include "script/values/NumberArithmetic.h"
+#include "script/values/VariableOperators.h"
 
 namespace Orvanel {
 
@@ -63,6 +64,31 @@ inline Variable *memberThrough(const Variable &holder, Interpreter *interpreter,
     UserClass *record = findUserClass(interpreter, handle.classID);
     return record ? record->liveMember(classID, NameSpace::indexOf(memberID), handle.object, handle.instance)
                   : nullptr;
+}
+
+// `o == NULL` and `o != NULL` (operations family EQ and NE): a user-class
+// handle against the int 0 is null when it names no live object, as the
+// value comparison answers; false, with isNull untouched, for every other
+// pair and for a class with its own operator function for the comparison,
+// which take the value comparison.
+template <int family>
+inline bool nullTest(Interpreter *interpreter, const Variable &left, const Variable &right, int &isNull) {
+    if constexpr (family != OP_EQ && family != OP_NE) {
+        return false;
+    } else {
+        if (left.type != Variable::USER_CLASS || right.type != Variable::INT || right.scalar.i != 0) return false;
+        const Variable::Handle &handle = left.payload.handle;
+        if (handle.classID < 0) {
+            isNull = 1;
+            return true;
+        }
+        UserClass *record = findUserClass(interpreter, handle.classID);
+        constexpr int op = family == OP_EQ ? VariableOperators::USER_EQUAL : VariableOperators::USER_NOT_EQUAL;
+        if (record && record->operators[op] != -1) return false;
+        isNull = handle.object == -1 || !record ||
+                 !record->getObjectPointer(handle.classID, handle.object, handle.instance);
+        return true;
+    }
 }
 
 // left op= right for two doubles, the operation by its place in its family
