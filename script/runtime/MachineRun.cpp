@@ -806,19 +806,24 @@ op_DECVAR : {
     // Comparisons leave the int the Variable relation answers; the fused
     // branches test it without leaving anything.
 // Two ints take the plain relation inline, and so does a handle tested
-// against NULL (MachineObjects::nullTest).
-#define RELATE(OP, relation, out, left, right)                                                \
-    do {                                                                                      \
-        const Variable &relateLeft = left;                                                    \
-        const Variable &relateRight = right;                                                  \
-        int isNull = 0;                                                                       \
-        if (NumberArithmetic::bothInts(relateLeft, relateRight)) {                            \
-            out = relateLeft.scalar.i relation relateRight.scalar.i;                          \
-        } else if (MachineObjects::nullTest<OP_##OP>(self, relateLeft, relateRight, isNull)) { \
-            out = static_cast<int>(isNull == 0) relation 0;                                   \
-        } else {                                                                              \
-            APPLY(relateLeft, out = (relateLeft relation relateRight));                       \
-        }                                                                                     \
+// against NULL (MachineObjects::nullTest); the relation's answers for 0 and 1
+// tell == and != from the others.
+#define RELATE(relation, out, left, right)                                                       \
+    do {                                                                                         \
+        const Variable &relateLeft = left;                                                       \
+        const Variable &relateRight = right;                                                     \
+        constexpr auto holds = [](int a, int b) { return a relation b; };                        \
+        constexpr int family = holds(0, 0) && !holds(0, 1) && !holds(1, 0)  ? OP_EQ              \
+                               : !holds(0, 0) && holds(0, 1) && holds(1, 0) ? OP_NE              \
+                                                                            : OP_NOP;            \
+        int isNull = 0;                                                                          \
+        if (NumberArithmetic::bothInts(relateLeft, relateRight)) {                               \
+            out = relateLeft.scalar.i relation relateRight.scalar.i;                             \
+        } else if (MachineObjects::nullTest<family>(self, relateLeft, relateRight, isNull)) {    \
+            out = static_cast<int>(isNull == 0) relation 0;                                      \
+        } else {                                                                                 \
+            APPLY(relateLeft, out = (relateLeft relation relateRight));                          \
+        }                                                                                        \
     } while (0)
 // A comparison followed by jz or jnz (a condition the optimiser could not
 // fuse) runs the branch as well: the int is left in the popped slot as the
@@ -837,7 +842,7 @@ op_DECVAR : {
         const Variable &x = stack.pop();                \
         Variable &y = stack.top();                      \
         int result;                                     \
-        RELATE(OP, relation, result, y, x);                 \
+        RELATE(relation, result, y, x);                 \
         storeInt(y, result);                            \
         BRANCH_AHEAD(result, 0);                        \
         NEXT(0);                                        \
@@ -845,7 +850,7 @@ op_DECVAR : {
     op_##OP##V : {                                      \
         Variable &x = stack.top();                      \
         int result;                                     \
-        RELATE(OP, relation, result, x, VAR(OPERAND(0)));   \
+        RELATE(relation, result, x, VAR(OPERAND(0)));   \
         storeInt(x, result);                            \
         BRANCH_AHEAD(result, 1);                        \
         NEXT(1);                                        \
@@ -853,7 +858,7 @@ op_DECVAR : {
     op_##OP##C : {                                      \
         Variable &x = stack.top();                      \
         int result;                                     \
-        RELATE(OP, relation, result, x, CONST(OPERAND(0))); \
+        RELATE(relation, result, x, CONST(OPERAND(0))); \
         storeInt(x, result);                            \
         BRANCH_AHEAD(result, 1);                        \
         NEXT(1);                                        \
@@ -863,35 +868,35 @@ op_DECVAR : {
         const Variable &x = stack.pop();               \
         const Variable &y = stack.pop();               \
         int taken;                                     \
-        RELATE(OP, relation, taken, y, x);                 \
+        RELATE(relation, taken, y, x);                 \
         if (taken) JUMP(OPERAND(0));                   \
         NEXT(1);                                       \
     }                                                  \
     op_J##OP##V : {                                    \
         const Variable &x = stack.pop();               \
         int taken;                                     \
-        RELATE(OP, relation, taken, x, VAR(OPERAND(0)));   \
+        RELATE(relation, taken, x, VAR(OPERAND(0)));   \
         if (taken) JUMP(OPERAND(1));                   \
         NEXT(2);                                       \
     }                                                  \
     op_J##OP##C : {                                    \
         const Variable &x = stack.pop();               \
         int taken;                                     \
-        RELATE(OP, relation, taken, x, CONST(OPERAND(0))); \
+        RELATE(relation, taken, x, CONST(OPERAND(0))); \
         if (taken) JUMP(OPERAND(1));                   \
         NEXT(2);                                       \
     }                                                  \
     op_J##OP##VV : {                                   \
         const Variable &x = VAR(OPERAND(0));           \
         int taken;                                     \
-        RELATE(OP, relation, taken, x, VAR(OPERAND(1)));   \
+        RELATE(relation, taken, x, VAR(OPERAND(1)));   \
         if (taken) JUMP(OPERAND(2));                   \
         NEXT(3);                                       \
     }                                                  \
     op_J##OP##VC : {                                   \
         const Variable &x = VAR(OPERAND(0));           \
         int taken;                                     \
-        RELATE(OP, relation, taken, x, CONST(OPERAND(1))); \
+        RELATE(relation, taken, x, CONST(OPERAND(1))); \
         if (taken) JUMP(OPERAND(2));                   \
         NEXT(3);                                       \
     }
