@@ -41,13 +41,17 @@ namespace MachineActivation {
     // Field by field, each its own load and store, kept apart as set()
     // keeps them (no wide load across the narrower stores that wrote the
     // source).
-    int32_t head[2];
-    int64_t halves[2];
-    std::memcpy(head, &from.type, sizeof(head));
-    std::memcpy(halves, &from.payload, sizeof(halves));
-    asm("" : "+r"(head[0]), "+r"(head[1]), "+r"(halves[0]), "+r"(halves[1]));
-    std::memcpy(static_cast<void *>(&to.type), head, sizeof(head));
-    std::memcpy(static_cast<void *>(&to.payload), halves, sizeof(halves));
+    int32_t tag, word;
+    int64_t low, high;
+    std::memcpy(&tag, &from.type, sizeof(tag));
+    std::memcpy(&word, &from.scalar, sizeof(word));
+    std::memcpy(&low, &from.payload, sizeof(low));
+    std::memcpy(&high, reinterpret_cast<const char *>(&from.payload) + sizeof(low), sizeof(high));
+    asm("" : "+r"(tag), "+r"(word), "+r"(low), "+r"(high));
+    std::memcpy(static_cast<void *>(&to.type), &tag, sizeof(tag));
+    std::memcpy(static_cast<void *>(&to.scalar), &word, sizeof(word));
+    std::memcpy(static_cast<void *>(&to.payload), &low, sizeof(low));
+    std::memcpy(static_cast<void *>(reinterpret_cast<char *>(&to.payload) + sizeof(low)), &high, sizeof(high));
 }
 
 // The general forms, which also raise the stack errors.
