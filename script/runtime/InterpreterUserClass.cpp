@@ -8,7 +8,6 @@
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
-#include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 
@@ -53,24 +52,6 @@ int findOwnConstructor(NameSpace::ClassEntry *entry, int numArgs) {
     }
     if (functionID == -1) return nullptr;
     return &scope->functions[NameSpace::indexOf(functionID)];
-}
-
-// Jumps followed from a member initialiser's entry before it counts as code
-// that does something.
-constexpr int MAX_INITIALISER_JUMPS = 8;
-
-// Whether the code at address, run at depth 0, would only return: a class
-// body of methods alone compiles to a jump over them to its `ret`. Read
-// from the code each time, so code added or patched since counts.
-bool onlyReturns(const Vector<int> &code, int address) {
-    for (int jumps = 0; jumps <= MAX_INITIALISER_JUMPS; jumps++) {
-        if (address < 0 || address >= code.size()) return false;
-        const int op = opcodeOf(code[address]);
-        if (op == OP_RET) return true;
-        if (op != OP_JMP || address + 1 >= code.size()) return false;
-        address = code[address + 1];
-    }
-    return false;
 }
 
 // Constructors start at the class scope's default entry, never at an
@@ -189,13 +170,9 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
 
     // Member initialisers, deepest base first, then the class's own. The
     // entries stay put while construction code runs, as the class's own does.
-    // A level whose code only returns is not run, unless the run would fail.
-    const bool skipEmpty = Machine::canNestRun();
     for (int i = numBases - 1; i >= -1; i--) {
         NameSpace::ClassEntry *levelEntry = i == -1 ? entry : baseEntries[i];
-        if (!levelEntry || levelEntry->start == -1) continue;
-        if (skipEmpty && onlyReturns(code, levelEntry->start)) continue;
-        machine->run(levelEntry->start, context);
+        if (levelEntry && levelEntry->start != -1) machine->run(levelEntry->start, context);
     }
     // Parameterless base constructors, deepest first; each runs as a call.
     for (int i = numBases - 1; i >= 0; i--) {

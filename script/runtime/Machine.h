@@ -21,12 +21,6 @@ public:
     // on the native stack, so endless nesting must end in an error before
     // the native stack does.
     static constexpr int MAX_NESTED_RUNS = 256;
-    // Runs nested on the calling thread now: each run counts itself in.
-    static inline thread_local int nestedRuns = 0;
-    // Whether one more run can nest on the calling thread. A caller that
-    // leaves out a run that would only return asks it first, so that the
-    // limit's error still comes where that run would have raised it.
-    static bool canNestRun() { return nestedRuns < MAX_NESTED_RUNS; }
 
     // One call level: the function whose locals it owns (null for the level
     // a run starts with and for plain code calls) and the code address where

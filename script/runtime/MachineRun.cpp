@@ -74,13 +74,17 @@ inline void storeInt(Variable &value, int number) {
 class NestedRun {
 public:
     NestedRun() {
-        if (!Machine::canNestRun()) throwError("Machine::run(): too many nested runs\n");
-        Machine::nestedRuns++;
+        if (depth >= Machine::MAX_NESTED_RUNS) throwError("Machine::run(): too many nested runs\n");
+        depth++;
     }
-    ~NestedRun() { Machine::nestedRuns--; }
+    ~NestedRun() { depth--; }
     NestedRun(const NestedRun &) = delete;
     NestedRun &operator=(const NestedRun &) = delete;
+
+private:
+    static thread_local int depth;
 };
+thread_local int NestedRun::depth = 0;
 
 }  // namespace
 
