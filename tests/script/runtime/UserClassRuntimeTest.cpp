@@ -675,6 +675,41 @@ TEST_F(UserClassRuntime, VirtualCallsRunTheOverrideOfTheWholeObject) {
 // every part is freed, and both values turn stale. Deleting nothing (int 0,
 // a null handle, the stale handle again) does nothing; other values are
 // refused.
+// Freeing an object frees its parts deepest first, also over a chain longer
+// than one loop frees at once: each part's member lets go of its own
+// witness, and the witnesses (with a destructor, so they wait) queue up in
+// that order.
+TEST_F(UserClassRuntime, FreeingAnObjectFreesItsPartsDeepestFirst) {
+    const int witness = declareClass("W");
+    record(witness)->finish();
+    record(witness)->operators[UserClass::DESTRUCTOR] = 0;
+    for (int levels : {3, 70, 140}) {
+        std::vector<int> chain;
+        for (int i = 0; i < levels; i++) {
+            const std::string className = "L" + std::to_string(levels) + "_" + std::to_string(i);
+            chain.push_back(declareClass(className.c_str(), i ? chain.back() : -1));
+            scopeOf(chain.back())->addVariable(Variable::USER_CLASS, witness, "held");
+        }
+        for (int id : chain) record(id)->finish();
+        const auto object = record(chain.back())->createObject();
+        std::vector<int> witnesses;
+        for (int i = 0; i < levels; i++) {
+            const auto held = record(witness)->createObject();
+            witnesses.push_back(held.first);
+            UserClass::Object *part = record(chain.back())->getObjectPointer(chain[i], object.first, object.second);
+            part->members[0].setUserClass(witness, held.first, held.second);
+        }
+        record(witness)->clearPendingReleases();
+        record(chain.back())->destructor(object.first, object.second);
+        for (int id : chain) EXPECT_EQ(record(id)->getNumObjects(), 0) << levels;
+        const Vector<int> &queued = record(witness)->getPendingReleases();
+        ASSERT_EQ(queued.size(), levels);
+        for (int i = 0; i < levels; i++) EXPECT_EQ(queued[i], witnesses[i]) << levels << " " << i;
+        record(witness)->clearPendingReleases();
+    }
+    record(witness)->operators[UserClass::DESTRUCTOR] = -1;  // the witnesses left go without code
+}
+
 TEST_F(UserClassRuntime, DeleteDestroysAScriptObjectAtOnceWhateverItsCount) {
     const int a = declareClass("A"), b = declareClass("B", a);
     const int f = method(a, "f", 0);
