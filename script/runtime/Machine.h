@@ -60,8 +60,9 @@ public:
     // frame's address with the Interpreter's tables read again.
     void do_callfd(int position, CallStack &calls, ExecutionContext *context);
     void do_callft(int position, CallStack &calls, ExecutionContext *context);
-    void do_callucf(int position, CallStack &calls, ExecutionContext *context);
-    void do_callucfv(int position, CallStack &calls, ExecutionContext *context);
+    // The method calls answer the callee's code address.
+    int do_callucf(int position, CallStack &calls, ExecutionContext *context);
+    int do_callucfv(int position, CallStack &calls, ExecutionContext *context);
     void do_callthisv(int position, CallStack &calls, ExecutionContext *context);
     void do_callccd(int position, CallStack &calls, ExecutionContext *context);
     void do_callcfd(int position, CallStack &calls, ExecutionContext *context);

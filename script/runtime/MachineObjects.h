@@ -25,7 +25,7 @@ namespace MachineObjects {
 // user-class value: the same class, object and generation. Both that slot
 // and the value count as references of the object, so its count is at
 // least two and releasing one of them never makes it pending.
-inline bool sameObjectAbove(VariableStack &stack, const Variable &value) {
+[[gnu::always_inline]] inline bool sameObjectAbove(VariableStack &stack, const Variable &value) {
     if (!stack.hasRoom(1)) return false;
     const Variable &slot = stack[stack.getTop() + 1];
     const Variable::Handle &a = slot.payload.handle, &b = value.payload.handle;

@@ -614,14 +614,21 @@ op_CALLUCC : {
     }
     RESUME();
 }
-op_CALLUCF:
+// A method call enters the object and pushes the callee's frame, as a
+// plain call does, and runs no other code: the code vector and the tables
+// stay where they are; only the stack moved.
+op_CALLUCF : {
     LEAVE_LEVEL(3);
-    do_callucf(POSITION, calls, context);
-    RESUME();
-op_CALLUCFV:
+    const int target = do_callucf(POSITION, calls, context);
+    stack.reload();
+    JUMP(target);
+}
+op_CALLUCFV : {
     LEAVE_LEVEL(3);
-    do_callucfv(POSITION, calls, context);
-    RESUME();
+    const int target = do_callucfv(POSITION, calls, context);
+    stack.reload();
+    JUMP(target);
+}
 op_CALLTHISV:
     LEAVE_LEVEL(2);
     do_callthisv(POSITION, calls, context);

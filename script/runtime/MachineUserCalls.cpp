@@ -37,8 +37,9 @@ inline UserClass *methodObjectClass(Interpreter *interpreter, const Variable &ob
 
 // The object stays below the arguments; the code after the call leaves it
 // (operations 48 to 50). A call that finds no free frame leaves the object
-// again, so that a failed call changes no current object.
-void callMethod(Interpreter *interpreter, int position, Machine::CallStack &calls,
+// again, so that a failed call changes no current object. Answers the
+// callee's code address, as a call of a plain function does.
+int callMethod(Interpreter *interpreter, int position, Machine::CallStack &calls,
                 ExecutionContext *context, bool isVirtual, const char *handler) {
     const int classID = interpreter->code[position];
     const int numArgs = interpreter->code[position + 2];
@@ -53,7 +54,7 @@ void callMethod(Interpreter *interpreter, int position, Machine::CallStack &call
     const int index = object.payload.handle.object, generation = object.payload.handle.instance;
     record->enterObject(index, generation, context);
     try {
-        MachineActivation::call(interpreter, calls, functionID, stack);
+        return MachineActivation::call(interpreter, calls, functionID, stack);
     } catch (...) {
         record->get_object(index, generation, context);
         throw;
@@ -62,12 +63,12 @@ void callMethod(Interpreter *interpreter, int position, Machine::CallStack &call
 
 }  // namespace
 
-void Machine::do_callucf(int position, CallStack &calls, ExecutionContext *context) {
-    callMethod(interpreter, position, calls, context, false, "do_callucf");
+int Machine::do_callucf(int position, CallStack &calls, ExecutionContext *context) {
+    return callMethod(interpreter, position, calls, context, false, "do_callucf");
 }
 
-void Machine::do_callucfv(int position, CallStack &calls, ExecutionContext *context) {
-    callMethod(interpreter, position, calls, context, true, "do_callucfv");
+int Machine::do_callucfv(int position, CallStack &calls, ExecutionContext *context) {
+    return callMethod(interpreter, position, calls, context, true, "do_callucfv");
 }
 
 // Code compiled in a base class names only its own class; the most-derived

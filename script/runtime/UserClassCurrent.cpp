@@ -63,6 +63,24 @@ void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *obj
     part->currentGeneration = generation;
 }
 
+// One entry count fewer for a part being left; a stuck count stays.
+void leaveCount(UserClass::Object *object) {
+    if (object->entered > 0 && object->entered < ENTERED_STUCK) object->entered--;
+}
+
+// The instance-stack entry of one part popped, and what was current before
+// it made current again where the entry had switched it.
+void leavePart(InstanceStack *instances, UserClass *part) {
+    if (instances->top < 0) throwError("UserClass::get_object(): instance stack underflow\n");
+    const InstanceStack::Entry entry = instances->entries[instances->top--];
+    if (!entry.switched) return;
+    part->currentObject = entry.object;
+    part->currentGeneration = entry.generation;
+    part->mostDerivedClass = entry.classID;
+    if (UserClassScopes::throwsOnRestore(part, entry.object)) objectIsNull(part, "get_object");
+    install(part, UserClassScopes::restoredPart(part, entry.object, entry.generation));
+}
+
 }  // namespace
 
 // Every part is checked, and the instance stack is checked for room for all
@@ -73,6 +91,15 @@ void UserClass::enterParts(int index, int generation, ExecutionContext *context)
     InstanceStack *instances = context ? context->instanceStack : nullptr;
     if (!instances) throwError("UserClass::set_object(): unknown thread\n");
     Object *object = livePart(index, generation, "set_object");
+    // A class without a base has one part, which most method calls enter:
+    // the same steps as the chain below for a chain of one.
+    if (baseClassID == -1) {
+        if (instances->top + 2 > InstanceStack::CAPACITY)
+            throwError("UserClass::set_object(): instance stack overflow\n");
+        enterPart(instances, this, object, index, generation);
+        if (MARK) mostDerivedClass = -1;
+        return;
+    }
     UserClass *records[MAX_ENTERED];
     Object *objects[MAX_ENTERED];
     int indices[MAX_ENTERED], generations[MAX_ENTERED];
@@ -120,25 +147,21 @@ void UserClass::get_object(int index, int generation, ExecutionContext *context)
     InstanceStack *instances = context ? context->instanceStack : nullptr;
     if (!instances) throwError("UserClass::get_object(): unknown thread\n");
     Object *object = livePart(index, generation, "get_object");
+    // One part (a class without a base): the chain below for a chain of one.
+    if (baseClassID == -1) {
+        leaveCount(object);
+        leavePart(instances, this);
+        return;
+    }
     UserClass *records[LEAVE_RING];
     int count = 0;
     UserClass *record = this;
     do {
-        if (object->entered > 0 && object->entered < ENTERED_STUCK) object->entered--;
+        leaveCount(object);
         records[count++ & (LEAVE_RING - 1)] = record;
         object = nextLivePart(record, object, index, generation, "get_object");
     } while (object);
-    for (int i = count - 1; i >= 0; i--) {
-        if (instances->top < 0) throwError("UserClass::get_object(): instance stack underflow\n");
-        const InstanceStack::Entry entry = instances->entries[instances->top--];
-        if (!entry.switched) continue;
-        UserClass *part = records[i & (LEAVE_RING - 1)];
-        part->currentObject = entry.object;
-        part->currentGeneration = entry.generation;
-        part->mostDerivedClass = entry.classID;
-        if (UserClassScopes::throwsOnRestore(part, entry.object)) objectIsNull(part, "get_object");
-        install(part, UserClassScopes::restoredPart(part, entry.object, entry.generation));
-    }
+    for (int i = count - 1; i >= 0; i--) leavePart(instances, records[i & (LEAVE_RING - 1)]);
 }
 
 }  // namespace Orvanel

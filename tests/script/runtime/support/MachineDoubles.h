@@ -39,6 +39,14 @@ namespace Orvanel {
         MachineTest::doubles.log.push_back(std::string(#name) + " at depth " + std::to_string(calls.depth)); \
         if (MachineTest::doubles.handler) MachineTest::doubles.handler(#name, position, calls, context);    \
     }
+// The method-call handlers answer where the run goes on: the current
+// frame's address, as the test's handler left it.
+#define MACHINE_TEST_ADDRESS_HANDLER(name)                                                           \
+    int Machine::name(int position, CallStack &calls, ExecutionContext *context) {                    \
+        MachineTest::doubles.log.push_back(std::string(#name) + " at depth " + std::to_string(calls.depth)); \
+        if (MachineTest::doubles.handler) MachineTest::doubles.handler(#name, position, calls, context);    \
+        return calls.frames[calls.depth].address;                                                     \
+    }
 // A program that tests the real calls by run-time name or id defines
 // ORVANEL_TEST_REAL_NAMED_CALLS before including this header.
 #ifndef ORVANEL_TEST_REAL_NAMED_CALLS
@@ -51,11 +59,12 @@ MACHINE_TEST_HANDLER(do_gotod)
 // A program that tests the real object-method calls and delete defines
 // ORVANEL_TEST_REAL_USER_CALLS before including this header.
 #ifndef ORVANEL_TEST_REAL_USER_CALLS
-MACHINE_TEST_HANDLER(do_callucf)
-MACHINE_TEST_HANDLER(do_callucfv)
+MACHINE_TEST_ADDRESS_HANDLER(do_callucf)
+MACHINE_TEST_ADDRESS_HANDLER(do_callucfv)
 MACHINE_TEST_HANDLER(do_callthisv)
 MACHINE_TEST_HANDLER(do_callcd)
 #endif
 #undef MACHINE_TEST_HANDLER
+#undef MACHINE_TEST_ADDRESS_HANDLER
 
 }  // namespace Orvanel
