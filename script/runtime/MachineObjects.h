@@ -339,7 +339,7 @@ private:
     }
 
     // The member that `pushvar id; pushmember class, member` reads in place.
-    const Variable *member(int id, int classID, int memberID) {
+    [[gnu::always_inline]] const Variable *member(int id, int classID, int memberID) {
         const Variable *holder = variable(id);
         return holder ? memberThrough(*holder, interpreter, classID, memberID) : nullptr;
     }

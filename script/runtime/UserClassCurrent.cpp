@@ -50,7 +50,7 @@ constexpr int16_t ENTERED_STUCK = std::numeric_limits<int16_t>::max();
 
 // One part made current, with the instance-stack entry that remembers what
 // was current before; the caller has checked that the entry fits.
-void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object, int index, int generation) {
+[[gnu::always_inline]] inline void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object, int index, int generation) {
     if (object->entered < ENTERED_STUCK) object->entered++;
     InstanceStack::Entry &entry = instances->entries[++instances->top];
     if (part->currentObject == index && part->currentGeneration == generation) {
