@@ -544,7 +544,7 @@ op_LEAVEOBJECTKEEP : {
     const Variable &object = stack.pop();
     objectClass(object, OPERAND(0), true)->get_object(object.payload.handle.object, object.payload.handle.instance,
                                                        context);
-    stack.push(result);
+    stack.push().set(result, self);
     NEXT(1);
 }
 op_LEAVEOBJECTDROP : {
