@@ -63,13 +63,14 @@ inline bool oneCountAtMost(const Variable &target, const Variable &source) {
 // Whether overwriting the value can release nothing: it holds no object.
 inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
 
-// setInt without a call where the value holds no object reference.
-inline void storeInt(Variable &value, int number) {
+// setInt without a call where the value holds no object reference; a
+// reference goes through the machine's Interpreter.
+inline void storeInt(Variable &value, int number, Interpreter *interpreter) {
     if (value.type <= Variable::PALETTE) {
         value.type = Variable::INT;
         value.scalar.i = number;
     } else {
-        value.setInt(number);
+        value.setInt(number, interpreter);
     }
 }
 
@@ -239,16 +240,16 @@ op_NOP:
 
     // Scratch values and fused stores and loads.
 op_SETSCRATCH0:
-    scratch[0].set(stack.top());
+    scratch[0].set(stack.top(), self);
     NEXT(0);
 op_SETVAR:
-    VAR(OPERAND(0)).set(stack.top());
+    VAR(OPERAND(0)).set(stack.top(), self);
     NEXT(1);
 op_SETVARVAR:
-    VAR(OPERAND(0)).set(VAR(OPERAND(1)));
+    VAR(OPERAND(0)).set(VAR(OPERAND(1)), self);
     NEXT(2);
 op_SETVARCONST:
-    VAR(OPERAND(0)).set(CONST(OPERAND(1)));
+    VAR(OPERAND(0)).set(CONST(OPERAND(1)), self);
     NEXT(2);
 op_SETVAREXTERN:
     VAR(OPERAND(0)).set(self->externVariables[OPERAND(1)].variable->get_value(self));
@@ -291,13 +292,13 @@ op_SETARRAYCONSTCONST:
     ORVANEL_REFRESH();
     NEXT(3);
 op_PUSHSCRATCH0:
-    stack.push(scratch[0]);
+    stack.push().set(scratch[0], self);
     NEXT(0);
 op_PUSHSCRATCH1:
-    stack.push(scratch[1]);
+    stack.push().set(scratch[1], self);
     NEXT(0);
 op_PUSHSCRATCH2:
-    stack.push(scratch[2]);
+    stack.push().set(scratch[2], self);
     NEXT(0);
 
     // Pushes.
@@ -341,19 +342,19 @@ op_PUSHVAR : {
         stack.drop(-1);
         NEXT(1);
     }
-    stack.push(value);
+    stack.push().set(value, self);
     NEXT(1);
 }
 op_PUSHCONST:
-    stack.push(CONST(OPERAND(0)));
+    stack.push().set(CONST(OPERAND(0)), self);
     NEXT(1);
 op_PUSHVARVAR:
-    stack.push(VAR(OPERAND(0)));
-    stack.push(VAR(OPERAND(1)));
+    stack.push().set(VAR(OPERAND(0)), self);
+    stack.push().set(VAR(OPERAND(1)), self);
     NEXT(2);
 op_PUSHCONSTCONST:
-    stack.push(CONST(OPERAND(0)));
-    stack.push(CONST(OPERAND(1)));
+    stack.push().set(CONST(OPERAND(0)), self);
+    stack.push().set(CONST(OPERAND(1)), self);
     NEXT(2);
 op_VARELEMENT : {
     Variable &value = VAR(OPERAND(0));
@@ -474,17 +475,17 @@ op_POP:
     stack.pop();
     NEXT(0);
 op_POPSCRATCH1:
-    scratch[1].set(stack.pop());
+    scratch[1].set(stack.pop(), self);
     NEXT(0);
 op_POPSCRATCH2:
-    scratch[2].set(stack.pop());
+    scratch[2].set(stack.pop(), self);
     NEXT(0);
 op_POPVAR:
-    VAR(OPERAND(0)).set(stack.pop());
+    VAR(OPERAND(0)).set(stack.pop(), self);
     NEXT(1);
 op_POPVARVAR:
-    VAR(OPERAND(0)).set(stack.pop());
-    VAR(OPERAND(1)).set(stack.pop());
+    VAR(OPERAND(0)).set(stack.pop(), self);
+    VAR(OPERAND(1)).set(stack.pop(), self);
     NEXT(2);
 op_POPVARELEMENT : {
     const Variable &index = stack.pop();
@@ -543,7 +544,7 @@ op_LEAVEOBJECTKEEP : {
     const Variable &object = stack.pop();
     objectClass(object, OPERAND(0), true)->get_object(object.payload.handle.object, object.payload.handle.instance,
                                                        context);
-    stack.push(result);
+    stack.push().set(result, self);
     NEXT(1);
 }
 op_LEAVEOBJECTDROP : {
@@ -714,7 +715,7 @@ op_DECVAR : {
 #define STORE_AHEAD(count)                              \
     do {                                                \
         if (opcodeOf(pc[count]) == OP_POPVAR) {         \
-            VAR(pc[(count) + 1]).set(stack.pop());      \
+            VAR(pc[(count) + 1]).set(stack.pop(), self); \
             NEXT((count) + 2);                          \
         }                                               \
     } while (0)
@@ -850,7 +851,7 @@ op_DECVAR : {
         Variable &y = stack.top();                      \
         int result;                                     \
         RELATE(relation, result, y, x);                 \
-        storeInt(y, result);                            \
+        storeInt(y, result, self);                      \
         BRANCH_AHEAD(result, 0);                        \
         NEXT(0);                                        \
     }                                                   \
@@ -858,7 +859,7 @@ op_DECVAR : {
         Variable &x = stack.top();                      \
         int result;                                     \
         RELATE(relation, result, x, VAR(OPERAND(0)));   \
-        storeInt(x, result);                            \
+        storeInt(x, result, self);                      \
         BRANCH_AHEAD(result, 1);                        \
         NEXT(1);                                        \
     }                                                   \
@@ -866,7 +867,7 @@ op_DECVAR : {
         Variable &x = stack.top();                      \
         int result;                                     \
         RELATE(relation, result, x, CONST(OPERAND(0))); \
-        storeInt(x, result);                            \
+        storeInt(x, result, self);                      \
         BRANCH_AHEAD(result, 1);                        \
         NEXT(1);                                        \
     }
@@ -956,7 +957,7 @@ op_RET : {
 op_RET0 : {
     const Frame &frame = calls.frames[calls.depth];
     if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack);
-    storeInt(stack.push(), 0);
+    storeInt(stack.push(), 0, self);
     if (calls.depth == 0) return;
     calls.depth--;
     CONTINUE_FRAME();
@@ -964,7 +965,7 @@ op_RET0 : {
 op_RETC : {
     const Frame &frame = calls.frames[calls.depth];
     if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack);
-    stack.push(CONST(OPERAND(0)));
+    stack.push().set(CONST(OPERAND(0)), self);
     if (calls.depth == 0) return;
     calls.depth--;
     CONTINUE_FRAME();

@@ -151,6 +151,18 @@ public:
         }
         copyFrom(other);
     }
+    // set() inside the machine: a reference is counted through the machine's
+    // own Interpreter, which is the thread's current one while it runs,
+    // instead of looking that up per copy.
+    void set(const Variable &other, Interpreter *interpreter) {
+        if (type <= PALETTE && isInlineType(other.type)) {
+            copyInline(other);
+            return;
+        }
+        copyFrom(other, interpreter);
+    }
+    // setInt() inside the machine, the reference released the same way.
+    void setInt(int value, Interpreter *interpreter);
     // The default of a type: zero, identity, empty text or a null reference.
     void setType(int type);
     // An object value becomes a null reference that still names its class.
@@ -328,6 +340,7 @@ private:
     }
     // set() for side storage, object handles and a held reference.
     void copyFrom(const Variable &other);
+    void copyFrom(const Variable &other, Interpreter *interpreter);
     // The cell, attached and zero-filled on first use.
     unsigned char *takeCell();
     // Stores bytes into the cell under a new tag.

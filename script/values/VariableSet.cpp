@@ -59,6 +59,12 @@ void Variable::setInt(int value) {
     scalar.i = value;
 }
 
+void Variable::setInt(int value, Interpreter *interpreter) {
+    if (holdsReference()) releaseObject(interpreter);
+    type = INT;
+    scalar.i = value;
+}
+
 void Variable::setLong(int64_t value) {
     releaseCurrent();
     type = LONG;
@@ -164,12 +170,15 @@ void Variable::setString(const char *value) {
 // Numbers, vectors and handles are copied inside the value, touching no pool
 // and no lock; only object tags ask for the current Interpreter.
 void Variable::copyFrom(const Variable &other) {
+    if (this == &other) return;
+    // The lookup only where a reference is counted.
+    copyFrom(other, holdsReference() || other.holdsReference() ? Interpreter::current() : nullptr);
+}
+
+void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
     // Copying onto itself changes nothing (a release first could drop the last reference).
     if (this == &other) return;
-    Interpreter *interpreter = nullptr;
-    const bool holds = holdsReference();
-    if (holds || other.holdsReference()) interpreter = Interpreter::current();
-    if (holds) releaseObject(interpreter);
+    if (holdsReference()) releaseObject(interpreter);
     type = other.type;
     switch (other.type) {
         case INT:

@@ -457,4 +457,31 @@ TEST_F(VariableSetReferenceTest, OnlyObjectValuesAskForTheInterpreter) {
     EXPECT_EQ(Interpreter::getCurrentLookups(), before + 1);
 }
 
+// The machine's forms get the Interpreter from their caller: the counts move
+// exactly as through set() and setInt(), the thread's lookup never runs, and
+// a copy onto itself keeps its only reference.
+TEST_F(VariableSetReferenceTest, GivenInterpreterCountsWithoutALookup) {
+    Variable object;
+    object.setExternClass(classIndex, id, instance);
+    ASSERT_EQ(record.references(id), 1);
+    const unsigned before = Interpreter::getCurrentLookups();
+    Variable copy;
+    copy.set(object, &interpreter);
+    EXPECT_EQ(record.references(id), 2);
+    EXPECT_EQ(copy.payload.handle.object, id);
+    copy.set(copy, &interpreter);
+    EXPECT_EQ(record.references(id), 2);
+    copy.setInt(7, &interpreter);
+    EXPECT_EQ(record.references(id), 1);
+    EXPECT_EQ(copy.getType(), Variable::INT);
+    EXPECT_EQ(copy.scalar.i, 7);
+    copy.set(object, &interpreter);
+    Variable number;
+    number.setDouble(2.5);
+    copy.set(number, &interpreter);
+    EXPECT_EQ(record.references(id), 1);
+    EXPECT_EQ(copy.getDoubleSafe(), 2.5);
+    EXPECT_EQ(Interpreter::getCurrentLookups(), before);
+}
+
 }  // namespace
