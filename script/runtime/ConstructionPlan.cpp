@@ -13,45 +13,19 @@ namespace Orvanel {
 
 namespace {
 
-// The method "__" + name + "__" of numArgs parameters declared in the class
-// scope itself (not an inherited or outer one); -1 when none. Only an exact
-// match in the class's own table can be one: a search that went on to bases
-// or outer scopes would find nothing of this scope.
-int findOwnConstructor(NameSpace::ClassEntry *entry, int numArgs) {
-    String name("__");
-    name += entry->name.get();
-    name += "__";
-    return entry->space->findOwnFunction(name.get(), numArgs);
-}
-
 // Jumps followed from a member initialiser's entry before it counts as code
 // that does something.
 constexpr int MAX_INITIALISER_JUMPS = 8;
 
 }  // namespace
 
-// findOwnConstructor through the class record's cache (see UserClass).
-NameSpace::FunctionEntry *ConstructionPlan::ownConstructor(UserClass *record, NameSpace::ClassEntry *entry,
-                                                           int numArgs, int &functionID) {
-    NameSpace *scope = entry->space;
-    if (!scope) return nullptr;
-    if (numArgs < 0 || numArgs >= UserClass::CONSTRUCTOR_CACHE) {
-        functionID = findOwnConstructor(entry, numArgs);
-    } else {
-        UserClass::ConstructorCache &cache = record->constructors;
-        const uint32_t version = NameSpace::treeVersion();
-        if (cache.treeVersion != version || cache.scope != scope || cache.numFunctions != scope->functions.size()) {
-            cache = UserClass::ConstructorCache{};
-            cache.treeVersion = version;
-            cache.scope = scope;
-            cache.numFunctions = scope->functions.size();
-        }
-        int &cached = cache.functionIDs[numArgs];
-        if (cached == -2) cached = findOwnConstructor(entry, numArgs);
-        functionID = cached;
-    }
-    if (functionID == -1) return nullptr;
-    return &scope->functions[NameSpace::indexOf(functionID)];
+// Only an exact match in the class's own table can be one: a search that
+// went on to bases or outer scopes would find nothing of this scope.
+int ConstructionPlan::findOwnConstructor(NameSpace::ClassEntry *entry, int numArgs) {
+    String name("__");
+    name += entry->name.get();
+    name += "__";
+    return entry->space->findOwnFunction(name.get(), numArgs);
 }
 
 // Whether the code at address, run at depth 0, would only return: a class
@@ -65,11 +39,6 @@ bool ConstructionPlan::onlyReturns(const Vector<int> &code, int address) {
         address = code[address + 1];
     }
     return false;
-}
-
-bool ConstructionPlan::isCurrent(const Interpreter *interpreter) const {
-    return treeVersion == NameSpace::treeVersion() && classVersion == UserClass::classVersion() &&
-           codeSize == interpreter->code.size();
 }
 
 void ConstructionPlan::build(Interpreter *interpreter, UserClass *record, NameSpace::ClassEntry *entry, int maxChain) {

@@ -8,11 +8,10 @@
 
 #include "core/Vector.h"
 #include "script/compiler/NameSpace.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/UserClass.h"
 
 namespace Orvanel {
-
-class Interpreter;
-class UserClass;
 
 struct ConstructionPlan {
     // One class of the chain with its class entry (null when its scope has
@@ -49,7 +48,11 @@ struct ConstructionPlan {
     int holders = 0;
     bool orphaned = false;
 
-    bool isCurrent(const Interpreter *interpreter) const;
+    // Inline, with ownConstructor: every `new` asks them.
+    bool isCurrent(const Interpreter *interpreter) const {
+        return treeVersion == NameSpace::treeVersion() && classVersion == UserClass::classVersion() &&
+               codeSize == interpreter->code.size();
+    }
     // Reads the chain of record (whose entry is entry) from the tables;
     // throws the bad-chain message for a chain longer than maxChain, with
     // the plan left not current.
@@ -58,8 +61,38 @@ struct ConstructionPlan {
     // The per-level answers the plan keeps, asked of the tables as they
     // stand; construction asks them directly once the plan went stale.
     static bool onlyReturns(const Vector<int> &code, int address);
-    static NameSpace::FunctionEntry *ownConstructor(UserClass *record, NameSpace::ClassEntry *entry, int numArgs,
-                                                    int &functionID);
+    [[gnu::always_inline]] static inline NameSpace::FunctionEntry *ownConstructor(UserClass *record,
+                                                                                   NameSpace::ClassEntry *entry,
+                                                                                   int numArgs, int &functionID);
+
+private:
+    // The method "__" + name + "__" of numArgs parameters declared in the
+    // class scope itself; -1 when none.
+    static int findOwnConstructor(NameSpace::ClassEntry *entry, int numArgs);
 };
+
+// findOwnConstructor through the class record's cache (see UserClass).
+inline NameSpace::FunctionEntry *ConstructionPlan::ownConstructor(UserClass *record, NameSpace::ClassEntry *entry,
+                                                                  int numArgs, int &functionID) {
+    NameSpace *scope = entry->space;
+    if (!scope) return nullptr;
+    if (numArgs < 0 || numArgs >= UserClass::CONSTRUCTOR_CACHE) {
+        functionID = findOwnConstructor(entry, numArgs);
+    } else {
+        UserClass::ConstructorCache &cache = record->constructors;
+        const uint32_t version = NameSpace::treeVersion();
+        if (cache.treeVersion != version || cache.scope != scope || cache.numFunctions != scope->functions.size()) {
+            cache = UserClass::ConstructorCache{};
+            cache.treeVersion = version;
+            cache.scope = scope;
+            cache.numFunctions = scope->functions.size();
+        }
+        int &cached = cache.functionIDs[numArgs];
+        if (cached == -2) cached = findOwnConstructor(entry, numArgs);
+        functionID = cached;
+    }
+    if (functionID == -1) return nullptr;
+    return &scope->functions[NameSpace::indexOf(functionID)];
+}
 
 }  // namespace Orvanel
