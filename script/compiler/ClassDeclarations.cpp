@@ -13,6 +13,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
+#include "script/runtime/UserClass.h"
 #include "script/values/UserArray.h"
 
 namespace Orvanel {
@@ -173,6 +174,7 @@ int Interpreter::parse_user_class_prototype(const char *name, const char *base, 
         NameSpace *space = new NameSpace(scope, name);
         entry = findClassEntry(this, id);
         entry->space = space;
+        UserClass::classesChanged();
         space->classID = id;
     }
     if (attribute && *attribute) {
@@ -200,6 +202,7 @@ int Interpreter::parse_user_class_prototype(const char *name, const char *base, 
 
     const int skip = emitForward(this, OP_JMP);
     findClassEntry(this, id)->start = code.size();
+    UserClass::classesChanged();
     NameSpace *space = findClassEntry(this, id)->space;
     if (externBase != -1) ExternMembers(this, id, externBase, base, scope, space).generate();
     // The access flag starts public for the body.

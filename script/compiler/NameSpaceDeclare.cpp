@@ -126,6 +126,7 @@ int NameSpace::addFunction(const char *name, int arguments) {
     testOverload(NameIndex::FUNCTIONS, name, arguments, "addFunction", "function");
     testLimit(functions.size(), MAX_FUNCTIONS, "addFunction", "function");
     const int index = appendEntry(functions, name, privateFlag);
+    UserClass::classesChanged();
     functionAddresses.append(-1);
     functionAddressData = functionAddresses.get();
     return makeID(index, id);

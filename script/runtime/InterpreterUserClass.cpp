@@ -6,6 +6,7 @@
 #include "core/String.h"
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/ClassCode.h"
+#include "script/runtime/ConstructionPlan.h"
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
@@ -21,59 +22,6 @@ namespace {
 // Longest primary base chain that construction follows; the chains that
 // setBaseClassID builds never repeat a class.
 constexpr int MAX_CHAIN = InstanceStack::CAPACITY;
-
-// The method "__" + name + "__" of numArgs parameters declared in the class
-// scope itself (not an inherited or outer one); -1 when none. Only an exact
-// match in the class's own table can be one: a search that went on to bases
-// or outer scopes would find nothing of this scope. The own table alone is
-// read, since a search through a deep hierarchy costs every `new`.
-int findOwnConstructor(NameSpace::ClassEntry *entry, int numArgs) {
-    String name("__");
-    name += entry->name.get();
-    name += "__";
-    return entry->space->findOwnFunction(name.get(), numArgs);
-}
-
-// findOwnConstructor through the class record's cache (see UserClass).
-[[gnu::always_inline]] inline NameSpace::FunctionEntry *ownConstructor(UserClass *record, NameSpace::ClassEntry *entry, int numArgs, int &functionID) {
-    NameSpace *scope = entry->space;
-    if (!scope) return nullptr;
-    if (numArgs < 0 || numArgs >= UserClass::CONSTRUCTOR_CACHE) {
-        functionID = findOwnConstructor(entry, numArgs);
-    } else {
-        UserClass::ConstructorCache &cache = record->constructors;
-        const uint32_t version = NameSpace::treeVersion();
-        if (cache.treeVersion != version || cache.scope != scope || cache.numFunctions != scope->functions.size()) {
-            cache = UserClass::ConstructorCache{};
-            cache.treeVersion = version;
-            cache.scope = scope;
-            cache.numFunctions = scope->functions.size();
-        }
-        int &cached = cache.functionIDs[numArgs];
-        if (cached == -2) cached = findOwnConstructor(entry, numArgs);
-        functionID = cached;
-    }
-    if (functionID == -1) return nullptr;
-    return &scope->functions[NameSpace::indexOf(functionID)];
-}
-
-// Jumps followed from a member initialiser's entry before it counts as code
-// that does something.
-constexpr int MAX_INITIALISER_JUMPS = 8;
-
-// Whether the code at address, run at depth 0, would only return: a class
-// body of methods alone compiles to a jump over them to its `ret`. Read
-// from the code each time, so code added or patched since counts.
-bool onlyReturns(const Vector<int> &code, int address) {
-    for (int jumps = 0; jumps <= MAX_INITIALISER_JUMPS; jumps++) {
-        if (address < 0 || address >= code.size()) return false;
-        const int op = opcodeOf(code[address]);
-        if (op == OP_RET) return true;
-        if (op != OP_JMP || address + 1 >= code.size()) return false;
-        address = code[address + 1];
-    }
-    return false;
-}
 
 // Constructors start at the class scope's default entry, never at an
 // address a yield left in the current table.
@@ -162,6 +110,44 @@ void runClassCode(Interpreter *interpreter, UserClass *record, int address, int 
     interpreter->machine->leaveFunction(*function, 1, stack);
 }
 
+namespace {
+
+// The record's plan, current and held for one construction: a nested `new`
+// that finds it stale while it is held builds a new one and leaves the held
+// one to its last holder, so that a holder's lists never change under it.
+class PlanHold {
+public:
+    PlanHold(Interpreter *interpreter, UserClass *record, NameSpace::ClassEntry *entry) {
+        ConstructionPlan *current = record->plan;
+        if (!current || !current->isCurrent(interpreter)) {
+            if (!current || current->holders > 0) {
+                current = new ConstructionPlan();
+                try {
+                    current->build(interpreter, record, entry, MAX_CHAIN);
+                } catch (...) {
+                    delete current;
+                    throw;
+                }
+                if (record->plan) record->plan->orphaned = true;
+                record->plan = current;
+            } else {
+                current->build(interpreter, record, entry, MAX_CHAIN);
+            }
+        }
+        plan = current;
+        plan->holders++;
+    }
+    ~PlanHold() {
+        if (--plan->holders == 0 && plan->orphaned) delete plan;
+    }
+    PlanHold(const PlanHold &) = delete;
+    PlanHold &operator=(const PlanHold &) = delete;
+
+    ConstructionPlan *plan;
+};
+
+}  // namespace
+
 // The object is entered once, for the whole construction: initialisers and
 // constructors of every level write the parts of the new object.
 void Interpreter::user_class_constructor(Variable &result, int classID, int numArgs, ExecutionContext *context) {
@@ -175,19 +161,17 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
     if (numArgs < 0 || numArgs > stack.getTop() + 1)
         throwError("Interpreter::user_class_constructor(): bad number of arguments %d\n", numArgs);
 
-    // The bases, nearest first, with their class entries.
-    UserClass *bases[MAX_CHAIN];
-    NameSpace::ClassEntry *baseEntries[MAX_CHAIN];
-    int numBases = 0;
-    for (UserClass *base = record->getBase(); base; base = base->getBase()) {
-        if (numBases == MAX_CHAIN) throwError("Interpreter::user_class_constructor(): bad base class chain\n");
-        baseEntries[numBases] = findClassEntry(this, base->classID);
-        bases[numBases++] = base;
-    }
+    // The bases, nearest first, with their class entries and what each
+    // level runs; the answers hold while the plan stays current, and are
+    // asked of the tables again once code run here made it stale.
+    const PlanHold hold(this, record, entry);
+    const ConstructionPlan &plan = *hold.plan;
+    const ConstructionPlan::Level *levels = plan.levels.get();
+    const int numLevels = plan.levels.size();
 
     const int depth = stack.getTop() + 1;
     int constructorID = 0;
-    NameSpace::FunctionEntry *constructor = ownConstructor(record, entry, numArgs, constructorID);
+    NameSpace::FunctionEntry *constructor = ConstructionPlan::ownConstructor(record, entry, numArgs, constructorID);
     if (!constructor && numArgs > 0)
         throwError("Interpreter::user_class_constructor(): can't find \"%s\" constructor with %d arguments\n",
                    get_user_class_name(classID).get(), numArgs);
@@ -196,7 +180,7 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         constructor->space->pushArrays(stack);
     }
 
-    const std::pair<int, int> object = record->createObject(bases, numBases);
+    const std::pair<int, int> object = record->createObject(plan.bases.get(), plan.bases.size());
     record->enterObject(object.first, object.second, context);
     result.setUserClass(classID, object.first, object.second);
 
@@ -204,20 +188,44 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
     // entries stay put while construction code runs, as the class's own does.
     // A level whose code only returns is not run, unless the run would fail.
     const bool skipEmpty = Machine::canNestRun();
-    for (int i = numBases - 1; i >= -1; i--) {
-        NameSpace::ClassEntry *levelEntry = i == -1 ? entry : baseEntries[i];
+    const Vector<int> &initialisers = skipEmpty ? plan.busyInitialisers : plan.initialisers;
+    int stale = numLevels;  // the first level asked of the tables
+    for (int k = 0; k < initialisers.size(); k++) {
+        const int level = initialisers[k];
+        machine->run(levels[level].entry->start, context);
+        if (!plan.isCurrent(this)) {
+            stale = level + 1;
+            break;
+        }
+    }
+    for (int i = stale; i < numLevels; i++) {
+        NameSpace::ClassEntry *levelEntry = levels[i].entry;
         if (!levelEntry || levelEntry->start == -1) continue;
-        if (skipEmpty && onlyReturns(code, levelEntry->start)) continue;
+        if (skipEmpty && ConstructionPlan::onlyReturns(code, levelEntry->start)) continue;
         machine->run(levelEntry->start, context);
     }
     // Parameterless base constructors, deepest first; each runs as a call.
-    for (int i = numBases - 1; i >= 0; i--) {
-        NameSpace::ClassEntry *baseEntry = baseEntries[i];
+    stale = 0;
+    if (plan.isCurrent(this)) {
+        stale = numLevels - 1;
+        for (int k = 0; k < plan.baseConstructors.size(); k++) {
+            const ConstructionPlan::BaseConstructor &base = plan.baseConstructors[k];
+            const ConstructionPlan::Level &level = levels[base.level];
+            runClassCode(this, level.record, defaultAddress(level.entry, base.functionID), 0, context);
+            stack.pop();
+            if (!plan.isCurrent(this)) {
+                stale = base.level + 1;
+                break;
+            }
+        }
+    }
+    for (int i = stale; i < numLevels - 1; i++) {
+        NameSpace::ClassEntry *baseEntry = levels[i].entry;
         int baseConstructorID = 0;
         NameSpace::FunctionEntry *baseConstructor =
-            baseEntry ? ownConstructor(bases[i], baseEntry, 0, baseConstructorID) : nullptr;
+            baseEntry ? ConstructionPlan::ownConstructor(levels[i].record, baseEntry, 0, baseConstructorID) : nullptr;
         if (!baseConstructor) continue;
-        runClassCode(this, bases[i], defaultAddress(baseEntry, baseConstructorID), 0, context);
+        runClassCode(this, levels[i].record, defaultAddress(baseEntry, baseConstructorID), 0, context);
         stack.pop();
     }
     if (constructor) {

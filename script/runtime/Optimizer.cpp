@@ -58,6 +58,8 @@ void Optimizer::clearWords(int from, int to) {
 // in the next, so longer sequences fuse step by step.
 void Optimizer::optimize(int start) {
     if (start < 0 || start >= interpreter->code.size()) return;
+    // Code is rewritten in place: what was read from it is read again.
+    UserClass::classesChanged();
     Set<String> names;
     for (const char *name : PURE_FUNCTIONS) names.append(String(name));
     JumpTargets targets;
@@ -69,6 +71,7 @@ void Optimizer::optimize(int start) {
         if (iteration == NUM_ITERATIONS - 1) optimize_functions(start);
         remove_nops(start, map);
     }
+    UserClass::classesChanged();
 }
 
 // Every address a branch, a switch case or a label can reach. Function

@@ -1,4 +1,5 @@
 #include "script/runtime/UserClass.h"
+#include "script/runtime/ConstructionPlan.h"
 
 // The object table: references, generations and the walk over base parts.
 // Creating and freeing objects (which makes and removes their member
@@ -27,9 +28,15 @@ const OperatorName OPERATOR_NAMES[UserClass::NUM_OPERATORS] = {
 
 }  // namespace
 
-UserClass::UserClass() : interpreter(Interpreter::current()) {}
+UserClass::UserClass() : interpreter(Interpreter::current()) { classesChanged(); }
 
 UserClass::~UserClass() {
+    classesChanged();
+    if (plan && plan->holders > 0) {
+        plan->orphaned = true;
+    } else {
+        delete plan;
+    }
     for (Object *&object : objects) {
         if (!object) continue;
         Object *freed = object;
@@ -47,7 +54,9 @@ int UserClass::getOperatorNumArgs(int number) {
 }
 
 UserClass *UserClass::findBase() {
-    baseClass = interpreter ? interpreter->get_user_class(baseClassID) : nullptr;
+    UserClass *found = interpreter ? interpreter->get_user_class(baseClassID) : nullptr;
+    if (found != baseClass) classesChanged();
+    baseClass = found;
     return baseClass == this ? nullptr : baseClass;
 }
 

@@ -5,6 +5,7 @@
 // generation); a freed index is reused with a new generation, so an old
 // handle reads as stale instead of reaching the new object.
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -20,6 +21,7 @@ class Interpreter;
 class NameSpace;
 class Stream;
 class Variable;
+struct ConstructionPlan;
 struct ExecutionContext;
 
 class UserClass : public FixedPool<UserClass, 128> {
@@ -196,7 +198,19 @@ public:
     };
     ScopeCache bodyScope;
 
+    // What `new` of this class needs of its base chain (see
+    // ConstructionPlan), null until the first `new`.
+    ConstructionPlan *plan = nullptr;
+    // The count of changes that a construction plan cannot see in the scope
+    // trees or the code size: class records made, deleted or restored, base
+    // links set or found anew, functions declared, class entries given code
+    // or a scope, and optimiser runs (which rewrite code in place).
+    static void classesChanged() { classGeneration.fetch_add(1, std::memory_order_relaxed); }
+    static uint32_t classVersion() { return classGeneration.load(std::memory_order_relaxed); }
+
 private:
+    static inline std::atomic<uint32_t> classGeneration{1};
+
     // createObject one part at a time, each part in a block of its own, and
     // the step that fills a made part and enters it in this table.
     std::pair<int, int> createPart();

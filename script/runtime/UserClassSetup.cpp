@@ -32,6 +32,7 @@ NameSpace *classScope(Interpreter *interpreter, int classID) {
 // chain that leads back to this class ends where it would repeat, so no walk
 // over base parts can run forever.
 void UserClass::setBaseClassID(int baseID) {
+    classesChanged();
     baseClassID = baseID;
     baseClass = nullptr;
     baseClassIDs.clear();

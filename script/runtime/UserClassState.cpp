@@ -86,6 +86,7 @@ void UserClass::saveState(Stream *stream) {
 // against the object table. Code addresses are checked by the cache reader
 // once the code is back.
 void UserClass::restoreState(Stream *stream) {
+    classesChanged();
     Interpreter *owner = interpreter;
     nextGeneration = stream->readInt();
     classID = stream->readInt();

@@ -388,6 +388,47 @@ TEST_F(UserClassRuntime, ClassCachesFollowNewConstructorsAndNewScopes) {
     EXPECT_EQ(top(), before);
 }
 
+// What a `new` runs at each level of the chain is worked out once per class
+// and kept; every change of what it was read from shows in the next `new`:
+// a base's initialiser given new code (only the code grew), a base
+// constructor declared, a base link set anew.
+TEST_F(UserClassRuntime, ConstructionFollowsNewCodeNewConstructorsAndNewBaseLinks) {
+    const int a = declareClass("A"), b = declareClass("B", a), c = declareClass("C", b);
+    entryOf(a).start = here();
+    noteConstant(1);
+    emit({OP_RET});
+    entryOf(b).start = here();
+    emit({OP_RET});
+    for (int id : {a, b, c}) record(id)->finish();
+    const int before = top();
+    auto build = [&] {
+        Variable result;
+        interpreter.user_class_constructor(result, c, 0, context);
+    };
+    build();
+    EXPECT_EQ(notes(), ints({1}));
+
+    entryOf(b).start = here();
+    noteConstant(2);
+    emit({OP_RET});
+    build();
+    EXPECT_EQ(notes(), ints({1, 1, 2}));
+
+    method(b, "__B__", 0);
+    noteConstant(3);
+    emit({OP_RET0});
+    record(b)->finish();
+    build();
+    EXPECT_EQ(notes(), ints({1, 1, 2, 1, 2, 3}));
+
+    record(c)->setBaseClassID(a);
+    record(c)->finish();
+    build();
+    EXPECT_EQ(notes(), ints({1, 1, 2, 1, 2, 3, 1}));
+    EXPECT_EQ(top(), before);
+    EXPECT_EQ(instances().top, -1);
+}
+
 // A constructor that builds its own class keeps its locals: n, x = n,
 // new R(n - 1) while n > 0, then note(x).
 TEST_F(UserClassRuntime, AConstructorThatBuildsItsOwnClassKeepsItsLocals) {

@@ -1,0 +1,76 @@
+// The construction plan of a class: its primary base chain with what `new`
+// asks of each level, read once and kept while the tables stay as they were.
+#include "script/runtime/ConstructionPlan.h"
+
+#include "core/String.h"
+#include "script/runtime/ClassEntry.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/Opcodes.h"
+#include "script/runtime/ThrowError.h"
+#include "script/runtime/UserClass.h"
+
+namespace Orvanel {
+
+namespace {
+
+// Jumps followed from a member initialiser's entry before it counts as code
+// that does something.
+constexpr int MAX_INITIALISER_JUMPS = 8;
+
+}  // namespace
+
+// Only an exact match in the class's own table can be one: a search that
+// went on to bases or outer scopes would find nothing of this scope.
+int ConstructionPlan::findOwnConstructor(NameSpace::ClassEntry *entry, int numArgs) {
+    String name("__");
+    name += entry->name.get();
+    name += "__";
+    return entry->space->findOwnFunction(name.get(), numArgs);
+}
+
+// Whether the code at address, run at depth 0, would only return: a class
+// body of methods alone compiles to a jump over them to its `ret`.
+bool ConstructionPlan::onlyReturns(const Vector<int> &code, int address) {
+    for (int jumps = 0; jumps <= MAX_INITIALISER_JUMPS; jumps++) {
+        if (address < 0 || address >= code.size()) return false;
+        const int op = opcodeOf(code[address]);
+        if (op == OP_RET) return true;
+        if (op != OP_JMP || address + 1 >= code.size()) return false;
+        address = code[address + 1];
+    }
+    return false;
+}
+
+void ConstructionPlan::build(Interpreter *interpreter, UserClass *record, NameSpace::ClassEntry *entry, int maxChain) {
+    treeVersion = 0;
+    bases.clear();
+    levels.clear();
+    initialisers.clear();
+    busyInitialisers.clear();
+    baseConstructors.clear();
+    // Read first: the lookups below may fill caches but change nothing.
+    const uint32_t tree = NameSpace::treeVersion(), classes = UserClass::classVersion();
+    for (UserClass *base = record->getBase(); base; base = base->getBase()) {
+        if (bases.size() == maxChain) throwError("Interpreter::user_class_constructor(): bad base class chain\n");
+        bases.append(base);
+    }
+    for (int i = bases.size() - 1; i >= 0; i--)
+        levels.append(Level{bases[i], findClassEntry(interpreter, bases[i]->classID)});
+    levels.append(Level{record, entry});
+    for (int i = 0; i < levels.size(); i++) {
+        NameSpace::ClassEntry *levelEntry = levels[i].entry;
+        if (!levelEntry || levelEntry->start == -1) continue;
+        initialisers.append(i);
+        if (!onlyReturns(interpreter->code, levelEntry->start)) busyInitialisers.append(i);
+    }
+    for (int i = 0; i + 1 < levels.size(); i++) {
+        int functionID = 0;
+        if (levels[i].entry && ownConstructor(levels[i].record, levels[i].entry, 0, functionID))
+            baseConstructors.append(BaseConstructor{i, functionID});
+    }
+    treeVersion = tree;
+    classVersion = classes;
+    codeSize = interpreter->code.size();
+}
+
+}  // namespace Orvanel

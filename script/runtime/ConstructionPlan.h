@@ -1,0 +1,98 @@
+#pragma once
+// What `new` of one class needs from its primary base chain, worked out
+// once: every `new` of a class deep in a hierarchy would otherwise look up
+// each level's class entry, member-initialiser code and parameterless
+// constructor again. Kept in the class record while nothing it was read from
+// changed (see isCurrent).
+#include <cstdint>
+
+#include "core/Vector.h"
+#include "script/compiler/NameSpace.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/UserClass.h"
+
+namespace Orvanel {
+
+struct ConstructionPlan {
+    // One class of the chain with its class entry (null when its scope has
+    // none).
+    struct Level {
+        UserClass *record;
+        NameSpace::ClassEntry *entry;
+    };
+    // A base whose own parameterless constructor runs, and its function id.
+    struct BaseConstructor {
+        int level;
+        int functionID;
+    };
+
+    // The bases, nearest first, as createObject takes them.
+    Vector<UserClass *> bases;
+    // The whole chain, deepest base first, the class itself last.
+    Vector<Level> levels;
+    // Levels whose member initialisers start somewhere, deepest first; and
+    // of those the ones whose code does more than return.
+    Vector<int> initialisers;
+    Vector<int> busyInitialisers;
+    // Bases with their own parameterless constructor, deepest first.
+    Vector<BaseConstructor> baseConstructors;
+
+    // What the answers were read from: the scope trees, the class records
+    // and their links (classVersion), and the code, which only grows or is
+    // rewritten by the optimiser (that moves classVersion).
+    uint32_t treeVersion = 0;  // 0 is never current
+    uint32_t classVersion = 0;
+    int codeSize = -1;
+    // Constructions using the plan now; one replaced (orphaned) meanwhile
+    // goes with the last of them.
+    int holders = 0;
+    bool orphaned = false;
+
+    // Inline, with ownConstructor: every `new` asks them.
+    bool isCurrent(const Interpreter *interpreter) const {
+        return treeVersion == NameSpace::treeVersion() && classVersion == UserClass::classVersion() &&
+               codeSize == interpreter->code.size();
+    }
+    // Reads the chain of record (whose entry is entry) from the tables;
+    // throws the bad-chain message for a chain longer than maxChain, with
+    // the plan left not current.
+    void build(Interpreter *interpreter, UserClass *record, NameSpace::ClassEntry *entry, int maxChain);
+
+    // The per-level answers the plan keeps, asked of the tables as they
+    // stand; construction asks them directly once the plan went stale.
+    static bool onlyReturns(const Vector<int> &code, int address);
+    [[gnu::always_inline]] static inline NameSpace::FunctionEntry *ownConstructor(UserClass *record,
+                                                                                   NameSpace::ClassEntry *entry,
+                                                                                   int numArgs, int &functionID);
+
+private:
+    // The method "__" + name + "__" of numArgs parameters declared in the
+    // class scope itself; -1 when none.
+    static int findOwnConstructor(NameSpace::ClassEntry *entry, int numArgs);
+};
+
+// findOwnConstructor through the class record's cache (see UserClass).
+inline NameSpace::FunctionEntry *ConstructionPlan::ownConstructor(UserClass *record, NameSpace::ClassEntry *entry,
+                                                                  int numArgs, int &functionID) {
+    NameSpace *scope = entry->space;
+    if (!scope) return nullptr;
+    if (numArgs < 0 || numArgs >= UserClass::CONSTRUCTOR_CACHE) {
+        functionID = findOwnConstructor(entry, numArgs);
+    } else {
+        UserClass::ConstructorCache &cache = record->constructors;
+        const uint32_t version = NameSpace::treeVersion();
+        if (cache.treeVersion != version || cache.scope != scope || cache.numFunctions != scope->functions.size()) {
+            cache = UserClass::ConstructorCache{};
+            cache.treeVersion = version;
+            cache.scope = scope;
+            cache.numFunctions = scope->functions.size();
+        }
+        int &cached = cache.functionIDs[numArgs];
+        if (cached == -2) cached = findOwnConstructor(entry, numArgs);
+        functionID = cached;
+    }
+    if (functionID == -1) return nullptr;
+    return &scope->functions[NameSpace::indexOf(functionID)];
+}
+
+}  // namespace Orvanel
