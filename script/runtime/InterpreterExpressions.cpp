@@ -45,7 +45,9 @@ void dropClassValues(Interpreter *interpreter, int classID, ExecutionContext *co
         if (value.getType() == Variable::USER_CLASS && value.payload.handle.classID == classID) value.setInt(0);
     }
     InstanceStack &instances = *context->instanceStack;
-    for (int i = 0; i < InstanceStack::CAPACITY; i++)
+    // Entries above the top are unused (never written, or written again
+    // before they are read).
+    for (int i = 0; i <= instances.top && i < InstanceStack::CAPACITY; i++)
         if (instances.entries[i].classID == classID) instances.entries[i].switched = 0;
 }
 
