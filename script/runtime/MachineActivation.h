@@ -30,28 +30,15 @@ namespace MachineActivation {
 
 // Variable::set with the copy of a number forced inline: the machine's call
 // and return paths are past the size where the compiler inlines set() on
-// its own, and a call per copy is most of a small function's call. The copy
-// is set()'s own inline copy (tag, scalar, the payload's two halves); every
-// other pair takes set().
+// its own, and a call per copy is most of a small function's call. Numbers
+// over a value without a reference take set()'s own inline copy; every other
+// pair takes set().
 [[gnu::always_inline]] inline void copy(Variable &to, const Variable &from) {
     if (to.type > Variable::PALETTE || static_cast<unsigned>(from.type) > Variable::DOUBLE) {
         to.set(from);
         return;
     }
-    // Field by field, each its own load and store, kept apart as set()
-    // keeps them (no wide load across the narrower stores that wrote the
-    // source).
-    int32_t tag, word;
-    int64_t low, high;
-    std::memcpy(&tag, &from.type, sizeof(tag));
-    std::memcpy(&word, &from.scalar, sizeof(word));
-    std::memcpy(&low, &from.payload, sizeof(low));
-    std::memcpy(&high, reinterpret_cast<const char *>(&from.payload) + sizeof(low), sizeof(high));
-    asm("" : "+r"(tag), "+r"(word), "+r"(low), "+r"(high));
-    std::memcpy(static_cast<void *>(&to.type), &tag, sizeof(tag));
-    std::memcpy(static_cast<void *>(&to.scalar), &word, sizeof(word));
-    std::memcpy(static_cast<void *>(&to.payload), &low, sizeof(low));
-    std::memcpy(static_cast<void *>(reinterpret_cast<char *>(&to.payload) + sizeof(low)), &high, sizeof(high));
+    to.copyInline(from);
 }
 
 // The general forms, which also raise the stack errors.

@@ -163,6 +163,26 @@ public:
     }
     // setInt() inside the machine, the reference released the same way.
     void setInt(int value, Interpreter *interpreter);
+    // The copy of an inline value (see isInlineType) over one that holds no
+    // reference: tag, scalar and the payload's two halves, each by its own
+    // load and store. The source was most often just written by a narrower
+    // store (an int result, a double): a wider load spanning that store could
+    // not take its data from the store buffer and would wait for it to reach
+    // the cache. The empty asm keeps the compiler from merging the words into
+    // wider moves again; it emits no instruction.
+    [[gnu::always_inline]] void copyInline(const Variable &other) {
+        int32_t tag, word;
+        int64_t low, high;
+        std::memcpy(&tag, &other.type, sizeof(tag));
+        std::memcpy(&word, &other.scalar, sizeof(word));
+        std::memcpy(&low, &other.payload, sizeof(low));
+        std::memcpy(&high, reinterpret_cast<const char *>(&other.payload) + sizeof(low), sizeof(high));
+        asm("" : "+r"(tag), "+r"(word), "+r"(low), "+r"(high));
+        std::memcpy(static_cast<void *>(&type), &tag, sizeof(tag));
+        std::memcpy(static_cast<void *>(&scalar), &word, sizeof(word));
+        std::memcpy(static_cast<void *>(&payload), &low, sizeof(low));
+        std::memcpy(static_cast<void *>(reinterpret_cast<char *>(&payload) + sizeof(low)), &high, sizeof(high));
+    }
     // The default of a type: zero, identity, empty text or a null reference.
     void setType(int type);
     // An object value becomes a null reference that still names its class.
@@ -318,25 +338,6 @@ private:
                                              (1u << IVEC3) | (1u << IVEC4) | (1u << QUAT);
     static bool isInlineType(int type) {
         return static_cast<uint32_t>(type) < 32 && ((INLINE_TYPES >> type) & 1) != 0;
-    }
-    // Tag, scalar and the payload's two halves, each by its own load and
-    // store. The source was most often just written by a narrower store (an
-    // int result, a double): a wider load spanning that store could not take
-    // its data from the store buffer and would wait for it to reach the
-    // cache. The empty asm keeps the compiler from merging the words into
-    // wider moves again; it emits no instruction.
-    void copyInline(const Variable &other) {
-        int32_t tag, word;
-        int64_t low, high;
-        std::memcpy(&tag, &other.type, sizeof(tag));
-        std::memcpy(&word, &other.scalar, sizeof(word));
-        std::memcpy(&low, &other.payload, sizeof(low));
-        std::memcpy(&high, reinterpret_cast<const char *>(&other.payload) + sizeof(low), sizeof(high));
-        asm("" : "+r"(tag), "+r"(word), "+r"(low), "+r"(high));
-        std::memcpy(static_cast<void *>(&type), &tag, sizeof(tag));
-        std::memcpy(static_cast<void *>(&scalar), &word, sizeof(word));
-        std::memcpy(static_cast<void *>(&payload), &low, sizeof(low));
-        std::memcpy(static_cast<void *>(reinterpret_cast<char *>(&payload) + sizeof(low)), &high, sizeof(high));
     }
     // set() for side storage, object handles and a held reference.
     void copyFrom(const Variable &other);
