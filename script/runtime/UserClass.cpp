@@ -7,6 +7,7 @@
 // which only counts references links without the array runtime.
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/PartStorage.h"
+#include "script/runtime/SharedBlock.h"
 #include "script/runtime/ThrowError.h"
 #include "script/values/Variable.h"
 
@@ -74,36 +75,6 @@ void UserClass::badObject(int index, const char *operation) {
     throwError("UserClass::%s(): bad object %d\n", operation, index);
 }
 
-namespace {
-
-// Leads a block shared by the parts of one object, followed by the list of
-// its parts, most derived first: the walks over an object's parts read
-// their addresses side by side there instead of following each part's link
-// to the next, one load waiting for the other.
-struct alignas(PartStorage::GRANULE) SharedBlock {
-    int live;  // parts not yet destroyed
-    int count;
-    size_t bytes;
-
-    UserClass::Object **parts() { return reinterpret_cast<UserClass::Object **>(this + 1); }
-    static size_t headerBytes(int count) {
-        const size_t bytes = sizeof(SharedBlock) + sizeof(UserClass::Object *) * static_cast<size_t>(count);
-        return (bytes + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);
-    }
-    static SharedBlock *of(UserClass::Object *object) {
-        return reinterpret_cast<SharedBlock *>(reinterpret_cast<char *>(object) - object->groupOffset);
-    }
-    // Where a part stands in the list; handles name the most derived part
-    // nearly always.
-    int positionOf(UserClass::Object *object) {
-        UserClass::Object **list = parts();
-        int position = 0;
-        while (position < count && list[position] != object) position++;
-        return position;
-    }
-};
-
-}  // namespace
 
 // Every part of an object carries the same count: the walk covers the chain.
 void UserClass::retainObject(int index, int generation) {

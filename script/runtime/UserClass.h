@@ -13,6 +13,7 @@
 #include "core/Map.h"
 #include "core/Set.h"
 #include "core/Vector.h"
+#include "script/runtime/PartChain.h"
 #include "script/runtime/StackFwd.h"
 
 namespace Orvanel {
@@ -197,6 +198,13 @@ public:
         NameSpace *scope = nullptr;
     };
     ScopeCache bodyScope;
+
+    // The base chain the walks over this class's objects follow flat (see
+    // PartChain); currentChain (UserClassInline.h) reads it anew once the
+    // scope trees or the class records changed.
+    PartChain chain;
+    inline const PartChain &currentChain();
+    void rebuildChain();
 
     // What `new` of this class needs of its base chain (see
     // ConstructionPlan), null until the first `new`.

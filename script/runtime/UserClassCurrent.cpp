@@ -24,6 +24,7 @@ constexpr int MAX_ENTERED = InstanceStack::CAPACITY + 1;
 // are popped first, in a ring.
 constexpr int LEAVE_RING = 256;
 static_assert(LEAVE_RING >= MAX_ENTERED && (LEAVE_RING & (LEAVE_RING - 1)) == 0);
+static_assert(MAX_ENTERED <= PartChain::MAX_LEVELS, "a chain cut short never passes as a whole one");
 
 using UserClassScopes::install;
 
@@ -49,8 +50,11 @@ namespace {
 constexpr int16_t ENTERED_STUCK = std::numeric_limits<int16_t>::max();
 
 // One part made current, with the instance-stack entry that remembers what
-// was current before; the caller has checked that the entry fits.
-[[gnu::always_inline]] inline void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object, int index, int generation) {
+// was current before; the caller has checked that the entry fits. scope()
+// gives the class's body scope, asked only when the part is installed.
+template <class Scope>
+[[gnu::always_inline]] inline void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object,
+                                             int index, int generation, Scope scope) {
     if (object->entered < ENTERED_STUCK) object->entered++;
     InstanceStack::Entry &entry = instances->entries[++instances->top];
     if (part->currentObject == index && part->currentGeneration == generation) {
@@ -58,9 +62,12 @@ constexpr int16_t ENTERED_STUCK = std::numeric_limits<int16_t>::max();
         return;
     }
     entry = InstanceStack::Entry{1, part->currentObject, part->currentGeneration, part->mostDerivedClass};
-    install(part, object);
+    if (NameSpace *body = scope()) install(body, part->interpreter, object);
     part->currentObject = index;
     part->currentGeneration = generation;
+}
+void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object, int index, int generation) {
+    enterPart(instances, part, object, index, generation, [part] { return UserClassScopes::bodyScope(part); });
 }
 
 // One entry count fewer for a part being left; a stuck count stays.
@@ -69,8 +76,10 @@ void leaveCount(UserClass::Object *object) {
 }
 
 // The instance-stack entry of one part popped, and what was current before
-// it made current again where the entry had switched it.
-void leavePart(InstanceStack *instances, UserClass *part) {
+// it made current again where the entry had switched it; scope() as for
+// enterPart.
+template <class Scope>
+[[gnu::always_inline]] inline void leavePart(InstanceStack *instances, UserClass *part, Scope scope) {
     if (instances->top < 0) throwError("UserClass::get_object(): instance stack underflow\n");
     const InstanceStack::Entry entry = instances->entries[instances->top--];
     if (!entry.switched) return;
@@ -78,10 +87,24 @@ void leavePart(InstanceStack *instances, UserClass *part) {
     part->currentGeneration = entry.generation;
     part->mostDerivedClass = entry.classID;
     if (UserClassScopes::throwsOnRestore(part, entry.object)) objectIsNull(part, "get_object");
-    install(part, UserClassScopes::restoredPart(part, entry.object, entry.generation));
+    if (NameSpace *body = scope())
+        install(body, part->interpreter, UserClassScopes::restoredPart(part, entry.object, entry.generation));
+}
+void leavePart(InstanceStack *instances, UserClass *part) {
+    leavePart(instances, part, [part] { return UserClassScopes::bodyScope(part); });
 }
 
 }  // namespace
+
+void UserClass::rebuildChain() {
+    // Read first: the lookups below may fill caches but change nothing.
+    const uint32_t tree = NameSpace::treeVersion(), classes = classVersion();
+    chain.levels.clear();
+    for (UserClass *record = this; record && chain.levels.size() <= PartChain::MAX_LEVELS; record = record->getBase())
+        chain.levels.append(PartChain::Level{record, UserClassScopes::bodyScope(record)});
+    chain.treeVersion = tree;
+    chain.classVersion = classes;
+}
 
 // Every part is checked, and the instance stack is checked for room for all
 // of them, before anything is written: a failing entry leaves the current
@@ -100,8 +123,28 @@ void UserClass::enterParts(int index, int generation, ExecutionContext *context)
         if (MARK) mostDerivedClass = -1;
         return;
     }
-    UserClass *records[MAX_ENTERED];
     Object *objects[MAX_ENTERED];
+    // The parts of a shared block with the classes of the chain: the same
+    // entries in the same order as the walk below makes.
+    const PartChain &flat = currentChain();
+    int parts;
+    if (Object *const *list = UserClassScopes::flatParts(flat, object, objects, MAX_ENTERED, parts)) {
+        if (instances->top + 1 + parts > InstanceStack::CAPACITY)
+            throwError("UserClass::set_object(): instance stack overflow\n");
+        const PartChain::Level *levels = flat.levels.get();
+        for (int i = 0; i < parts; i++) {
+            if (i > 0) {
+                index = list[i - 1]->baseIndex;
+                generation = list[i - 1]->baseGeneration;
+            }
+            UserClass *part = levels[i].record;
+            enterPart(instances, part, list[i], index, generation, [&levels, i] { return levels[i].scope; });
+            // Each part's entry has saved its mark before it changes.
+            if (MARK) part->mostDerivedClass = i > 0 ? classID : -1;
+        }
+        return;
+    }
+    UserClass *records[MAX_ENTERED];
     int indices[MAX_ENTERED], generations[MAX_ENTERED];
     int count = 0;
     UserClass *record = this;
@@ -151,6 +194,18 @@ void UserClass::get_object(int index, int generation, ExecutionContext *context)
     if (baseClassID == -1) {
         leaveCount(object);
         leavePart(instances, this);
+        return;
+    }
+    // The parts of a shared block are all checked before the first count
+    // changes, so that a failing walk below starts from the same state.
+    const PartChain &flat = currentChain();
+    Object *objects[MAX_ENTERED];
+    int parts;
+    if (Object *const *list = UserClassScopes::flatParts(flat, object, objects, MAX_ENTERED, parts)) {
+        for (int i = 0; i < parts; i++) leaveCount(list[i]);
+        const PartChain::Level *levels = flat.levels.get();
+        for (int i = parts - 1; i >= 0; i--)
+            leavePart(instances, levels[i].record, [&levels, i] { return levels[i].scope; });
         return;
     }
     UserClass *records[LEAVE_RING];

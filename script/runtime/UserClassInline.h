@@ -6,6 +6,7 @@
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/SharedBlock.h"
 #include "script/runtime/UserClass.h"
 #include "script/values/Variable.h"
 
@@ -28,6 +29,12 @@ inline Variable *UserClass::liveMember(int classID, int member, int index, int g
         generation = object->baseGeneration;
     }
     return nullptr;
+}
+
+inline const PartChain &UserClass::currentChain() {
+    if (chain.treeVersion != NameSpace::treeVersion() || chain.classVersion != classVersion()) [[unlikely]]
+        rebuildChain();
+    return chain;
 }
 
 namespace UserClassScopes {
@@ -75,6 +82,30 @@ inline UserClass::Object *restoredPart(UserClass *record, int index, int generat
 }
 inline bool throwsOnRestore(UserClass *record, int index) {
     return index >= 0 && index < record->objects.size() && !record->objects[index];
+}
+
+// The parts of an object of the chain's class, object first, when every
+// one of them lies in the object's shared block and is live, the chain
+// ends with the block and the chain is no longer than maxParts: then the
+// walks through the class tables would find the same parts with the same
+// classes. A whole block answers with its own list; otherwise the parts are
+// followed into scratch. Null, with the walk left to the class tables,
+// otherwise.
+inline UserClass::Object *const *flatParts(const PartChain &chain, UserClass::Object *object,
+                                           UserClass::Object **scratch, int maxParts, int &count) {
+    count = chain.levels.size();
+    if (count > maxParts || object->groupOffset < 0) return nullptr;
+    SharedBlock *shared = SharedBlock::of(object);
+    UserClass::Object **list = shared->parts();
+    if (shared->live == count && shared->count == count && list[0] == object) return list;
+    scratch[0] = object;
+    for (int i = 1; i < count; i++) {
+        UserClass::Object *below = scratch[i - 1];
+        UserClass::Object *next = below->liveBase();
+        if (!next || below->baseIndex == -1) return nullptr;
+        scratch[i] = next;
+    }
+    return scratch;
 }
 
 }  // namespace UserClassScopes

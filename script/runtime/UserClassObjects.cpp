@@ -3,6 +3,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
+#include "script/runtime/UserClassInline.h"
 #include "script/values/UserArray.h"
 #include "script/values/Variable.h"
 
@@ -45,10 +46,11 @@ std::pair<int, int> UserClass::createObject(UserClass *const *bases, int numBase
                                 chain[i]->functionAddresses.size()};
     Object *parts[MAX_SHARED_PARTS];
     if (!Object::makeShared(count, sizes, parts)) throwError("UserClass::createObject(): can't allocate memory\n");
-    for (int i = 0; i < count; i++) parts[i]->generation = chain[i]->nextGeneration++;
+    // Each class of a chain counts its own generations: one per part.
     std::pair<int, int> entered{-1, -1};
     for (int i = count - 1; i >= 0; i--) {
         Object *object = parts[i];
+        object->generation = chain[i]->nextGeneration++;
         object->baseIndex = entered.first;
         object->baseGeneration = entered.second;
         object->basePart = i > 0;
@@ -116,6 +118,25 @@ void UserClass::destructor(int index, int generation) {
     if (index == -1) return;
     Object *object = findObject(index, generation, "destructor");
     if (!object) return;
+    // The parts of a shared block with the classes of the chain, in the
+    // order of the walk below; the classes are copied first, since the
+    // members freed may let go of objects of any class.
+    Object *flat[MAX_FREED_AT_ONCE];
+    int flatCount;
+    if (Object *const *list = UserClassScopes::flatParts(currentChain(), object, flat, MAX_FREED_AT_ONCE, flatCount)) {
+        const PartChain::Level *levels = chain.levels.get();
+        UserClass *records[MAX_FREED_AT_ONCE];
+        int indices[MAX_FREED_AT_ONCE];
+        for (int i = 0; i < flatCount; i++) {
+            records[i] = levels[i].record;
+            indices[i] = i > 0 ? list[i - 1]->baseIndex : index;
+        }
+        // The block's own list goes with its last part.
+        if (list != flat)
+            for (int i = 0; i < flatCount; i++) flat[i] = list[i];
+        for (int i = flatCount - 1; i >= 0; i--) records[i]->freePart(flat[i], indices[i]);
+        return;
+    }
     struct Found {
         UserClass *record;
         Object *object;

@@ -9,6 +9,7 @@
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/UserClass.h"
+#include "script/runtime/UserClassInline.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel {
@@ -92,6 +93,25 @@ bool anyDestructor(Interpreter *interpreter) {
 // One walk both checks and marks: a failing part unmarks the ones before it.
 bool UserClass::claimForRelease(Object *top) {
     if (top->basePart) return false;
+    // The parts of a shared block with the classes of the chain, as the
+    // walk below finds them.
+    Object *scratch[PartChain::MAX_LEVELS];
+    int count;
+    if (Object *const *flat = UserClassScopes::flatParts(currentChain(), top, scratch, PartChain::MAX_LEVELS, count)) {
+        const PartChain::Level *levels = chain.levels.get();
+        const int references = top->references;
+        int claimed = 0;
+        for (; claimed < count; claimed++) {
+            Object *object = flat[claimed];
+            if (object->references != references || object->entered || object->queued || object->numArrays ||
+                levels[claimed].record->operators[DESTRUCTOR] != -1)
+                break;
+            object->dying = 1;
+        }
+        if (claimed == count) return true;
+        for (int i = 0; i < count; i++) flat[i]->dying = 0;
+        return false;
+    }
     UserClass *record = this;
     Object *object = top;
     for (int steps = 0; steps <= MAX_PART_WALK; steps++) {

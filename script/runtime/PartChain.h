@@ -1,0 +1,33 @@
+#pragma once
+// The primary base chain of a class as the walks over one object's parts
+// need it: every class of the chain with its body scope, in the order the
+// parts of a shared block lie, so that entering, leaving and freeing an
+// object of a deep class is one flat loop instead of a lookup per level.
+#include <cstdint>
+
+#include "core/Vector.h"
+
+namespace Orvanel {
+
+class NameSpace;
+class UserClass;
+
+struct PartChain {
+    struct Level {
+        UserClass *record;
+        NameSpace *scope;  // the body scope a part is installed into, null for none
+    };
+    // The class first, then its bases nearest first; a chain longer than
+    // MAX_LEVELS is cut after MAX_LEVELS + 1 levels, more than any flat walk
+    // takes, so that the walks leave it to the class tables.
+    Vector<Level> levels;
+    // What the chain was read from: the scope trees and the class records
+    // with their base links. 0 is never current.
+    uint32_t treeVersion = 0;
+    uint32_t classVersion = 0;
+
+    // Deeper chains than any instance stack holds are never walked flat.
+    static constexpr int MAX_LEVELS = 130;
+};
+
+}  // namespace Orvanel
