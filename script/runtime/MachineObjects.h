@@ -7,6 +7,7 @@
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/MachineClassCache.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/Stack.h"
 #include "script/runtime/UserClass.h"
@@ -498,8 +499,9 @@ private:
 }  // namespace MachineObjects
 
 inline UserClass *Machine::objectClass(const Variable &value, int classID, bool checkClass) {
-    UserClass *record = value.type == Variable::USER_CLASS ? findUserClass(interpreter, value.payload.handle.classID)
-                                                           : nullptr;
+    UserClass *record = value.type == Variable::USER_CLASS
+                            ? MachineClassCache::find(interpreter, value.payload.handle.classID)
+                            : nullptr;
     if (!record) MachineObjects::refuse("run", value, "not a user class");
     // By the value's class alone: a freed or null object of a fitting class
     // goes on to the entry or the leave, which name it with their own messages.

@@ -563,9 +563,10 @@ op_CALLADDR : {
     pushFrame(calls, nullptr, target);
     RESUME();
 }
-op_CALLF:
+op_CALLF : {
     LEAVE_LEVEL(1);
-    JUMP(MachineActivation::call(self, calls, OPERAND(0), stack));
+    JUMP(MachineActivation::callBound(self, calls, OPERAND(0), code, variables, stack));
+}
 op_CALLFD:
     LEAVE_LEVEL(2);
     do_callfd(POSITION, calls, context);
@@ -622,13 +623,13 @@ op_CALLUCF : {
     LEAVE_LEVEL(3);
     const int target = do_callucf(POSITION, calls, context);
     stack.reload();
-    JUMP(target);
+    JUMP(MachineActivation::bindFirst(self, code, target, variables, stack));
 }
 op_CALLUCFV : {
     LEAVE_LEVEL(3);
     const int target = do_callucfv(POSITION, calls, context);
     stack.reload();
-    JUMP(target);
+    JUMP(MachineActivation::bindFirst(self, code, target, variables, stack));
 }
 op_CALLTHISV:
     LEAVE_LEVEL(2);
