@@ -34,6 +34,59 @@ namespace MachineObjects {
 }
 
 
+// The one part of a live object of a class without a base, named by a
+// handle: that part carries the object's whole count. Null for every other
+// handle (null, stale, of a class with bases, or with no scopes left).
+[[gnu::always_inline]] inline UserClass::Object *onlyPart(Interpreter *interpreter, const Variable::Handle &handle) {
+    if (handle.classID == -1 || handle.object == -1 || interpreter->nameSpaces.size() == 0) return nullptr;
+    UserClass *record = findUserClass(interpreter, handle.classID);
+    if (!record || record->baseClassID != -1) return nullptr;
+    return UserClassScopes::restoredPart(record, handle.object, handle.instance);
+}
+
+// The one part of the object that value's handle names when releasing that
+// handle leaves the object other references: the release then lowers a
+// count and does nothing else, before or after any retain. Null otherwise
+// (a last reference may free the object or queue its destructor).
+[[gnu::always_inline]] inline UserClass::Object *sharedPart(Interpreter *interpreter, const Variable &value) {
+    if (value.type != Variable::USER_CLASS) return nullptr;
+    UserClass::Object *part = onlyPart(interpreter, value.payload.handle);
+    return part && !part->dying && part->references >= 2 ? part : nullptr;
+}
+
+// target.set(source, interpreter), with the commonest reference counts
+// changed here on the object's one part instead of through the copy's
+// lookups: a handle overwritten while other references to its object
+// remain, and a handle copied onto a value that holds none. Everything
+// else (a last reference, which may free the object or queue its
+// destructor; an object of several parts; a stale handle) takes the copy
+// itself, in the same order: the old value released before the new one is
+// counted.
+[[gnu::always_inline]] inline void copyCounted(Variable &target, const Variable &source, Interpreter *interpreter) {
+    if (&target != &source) {
+        if (target.type == Variable::USER_CLASS) {
+            UserClass::Object *old = sharedPart(interpreter, target);
+            if (!old) {
+                target.set(source, interpreter);
+                return;
+            }
+            old->references--;
+            // Released: the value holds nothing until the copy below.
+            target.type = Variable::INT;
+        }
+        if (source.type == Variable::USER_CLASS && target.type <= Variable::PALETTE) {
+            if (UserClass::Object *part = onlyPart(interpreter, source.payload.handle)) {
+                target.type = Variable::USER_CLASS;
+                target.payload.handle = source.payload.handle;
+                part->references++;
+                return;
+            }
+        }
+    }
+    target.set(source, interpreter);
+}
+
+
 // A store to a member through an object, `o.m = y`, `o.m op= y`, `o.m++`,
 // compiles to `enterobject C; ...; <store to m>; leaveobject C` with the
 // handle on the stack: the entry installs the object's storage as the class
@@ -121,7 +174,7 @@ public:
         if (sameObjectAbove(stack, value)) {
             stack.setTop(stack.getTop() + 1);
         } else {
-            stack.push(value);
+            copyCounted(stack.push(), value, interpreter);
         }
         const int words = store(pc + 2, context);
         return words ? 2 + words : 1;
@@ -484,14 +537,14 @@ private:
         if (second && second->type == Variable::DOUBLE && target->type == Variable::DOUBLE &&
             combineDoubles(family, result, second->payload.d)) {
             const int top = stack.getTop();
-            stack[top + 1].set(*first);
-            if (length == 8) stack[top + 2].set(*second);
+            copyCounted(stack[top + 1], *first, interpreter);
+            if (length == 8) copyCounted(stack[top + 2], *second, interpreter);
             stack[top + 1].payload.d = result;
             target->payload.d = result;
             return 4 + length;
         }
     }
-    stack.push(*first);
+    copyCounted(stack.push(), *first, interpreter);
     return 4;
 }
 

@@ -243,7 +243,7 @@ op_SETSCRATCH0:
     scratch[0].set(stack.top(), self);
     NEXT(0);
 op_SETVAR:
-    VAR(OPERAND(0)).set(stack.top(), self);
+    MachineObjects::copyCounted(VAR(OPERAND(0)), stack.top(), self);
     NEXT(1);
 op_SETVARVAR:
     VAR(OPERAND(0)).set(VAR(OPERAND(1)), self);
@@ -270,7 +270,7 @@ op_GETARRAY : {
         if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
             Variable &target = VAR(OPERAND(0));                                                 \
             const bool plain = releasesNothing(target);                                         \
-            target.set(*element);                                                               \
+            MachineObjects::copyCounted(target, *element, self);                                \
             if (plain) NEXT(3);                                                                 \
         } else {                                                                                \
             ARRAY(OPERAND(1))->get(getKey, VAR(OPERAND(0)));                                    \
@@ -342,7 +342,7 @@ op_PUSHVAR : {
         stack.drop(-1);
         NEXT(1);
     }
-    stack.push().set(value, self);
+    MachineObjects::copyCounted(stack.push(), value, self);
     NEXT(1);
 }
 op_PUSHCONST:
@@ -394,7 +394,7 @@ op_ARRAYGET:
         if (element && stack.hasRoom(1) && oneCountAtMost(stack.get(-1), *element)) {     \
             Variable &slot = stack.push();                                                 \
             const bool plain = releasesNothing(slot);                                      \
-            slot.set(*element);                                                            \
+            MachineObjects::copyCounted(slot, *element, self);                             \
             if (plain) NEXT(2);                                                            \
         } else {                                                                           \
             ARRAY(OPERAND(0))->push(stack.whole(), pushKey);                              \
