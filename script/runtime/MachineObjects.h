@@ -27,7 +27,7 @@ namespace MachineObjects {
 // least two and releasing one of them never makes it pending.
 [[gnu::always_inline]] inline bool sameObjectAbove(VariableStack &stack, const Variable &value) {
     if (!stack.hasRoom(1)) return false;
-    const Variable &slot = stack[stack.getTop() + 1];
+    const Variable &slot = stack.get(-1);
     const Variable::Handle &a = slot.payload.handle, &b = value.payload.handle;
     return slot.type == Variable::USER_CLASS && a.classID == b.classID && a.object == b.object &&
            a.instance == b.instance && a.unused == b.unused;
@@ -63,7 +63,8 @@ namespace MachineObjects {
 // itself, in the same order: the old value released before the new one is
 // counted.
 [[gnu::always_inline]] inline void copyCounted(Variable &target, const Variable &source, Interpreter *interpreter) {
-    if (&target != &source) {
+    // Numbers, the commonest copies, are told apart first.
+    if ((target.type == Variable::USER_CLASS || source.type == Variable::USER_CLASS) && &target != &source) {
         if (target.type == Variable::USER_CLASS) {
             UserClass::Object *old = sharedPart(interpreter, target);
             if (!old) {
@@ -172,7 +173,7 @@ public:
     [[gnu::noinline]] int pushAndRun(const int *pc, ExecutionContext *context) {
         const Variable &value = variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])];
         if (sameObjectAbove(stack, value)) {
-            stack.setTop(stack.getTop() + 1);
+            stack.drop(-1);
         } else {
             copyCounted(stack.push(), value, interpreter);
         }
@@ -200,7 +201,7 @@ private:
         stack.drop(1);
         while (opcodeOf(end[0]) == OP_PUSHVAR && opcodeOf(end[2]) == OP_ENTEROBJECT && end[3] == classID &&
                holdsSameObject(end[1])) {
-            stack.setTop(stack.getTop() + 1);
+            stack.drop(-1);
             const int *next = computed(end + 4, classID);
             if (!next) {
                 end += 2;
@@ -258,7 +259,7 @@ private:
                                                                          : record->memberVariables.size();
         switched = record->currentObject != handle.object || record->currentGeneration != handle.instance;
         if (switched && UserClassScopes::throwsOnRestore(record, record->currentObject)) return false;
-        base = stack.getTop() + 1;
+        base = &stack.get(-1);
         return true;
     }
 
@@ -267,7 +268,7 @@ private:
     [[gnu::always_inline]] bool slotsFree(int count) {
         if (!stack.hasRoom(count)) return false;
         for (int i = 0; i < count; i++)
-            if (holdsObject(stack[base + i])) return false;
+            if (holdsObject(base[i])) return false;
         return true;
     }
 
@@ -400,7 +401,7 @@ private:
     bool push(const Variable *value) {
         value = number(value);
         if (!value || !stack.hasRoom(depth + 1)) return false;
-        Variable &slot = stack[base + depth];
+        Variable &slot = base[depth];
         if (holdsObject(slot)) return false;
         slot.set(*value);
         depth++;
@@ -421,7 +422,7 @@ private:
         }
     }
     [[gnu::always_inline]] bool combineTop(int family, const Variable *right) {
-        return depth > 0 && combine(family, stack[base + depth - 1], right);
+        return depth > 0 && combine(family, base[depth - 1], right);
     }
 
     // One operation of the computation: its length in words, 0 for a store,
@@ -447,7 +448,7 @@ private:
         if (op >= OP_MUL && op <= OP_SUB) {
             if (depth < 2) return -1;
             depth--;
-            return combine(op - OP_MUL, stack[base + depth - 1], &stack[base + depth]) ? 1 : -1;
+            return combine(op - OP_MUL, base[depth - 1], &base[depth]) ? 1 : -1;
         }
         if (op >= OP_MULV && op <= OP_SUBV) return combineTop(op - OP_MULV, variable(word[1])) ? 2 : -1;
         if (op >= OP_MULC && op <= OP_SUBC) return combineTop(op - OP_MULC, &constants[word[1]]) ? 2 : -1;
@@ -469,7 +470,7 @@ private:
         switch (op) {
             case OP_POPVAR:
                 if (depth != 1) return false;
-                source = &stack[base];
+                source = base;
                 break;
             case OP_SETVARVAR: source = number(variable(word[2])); break;
             case OP_SETVARCONST: source = number(&constants[word[2]]); break;
@@ -491,7 +492,7 @@ private:
     bool switched = false;
     int scopeID = -1;
     int numMembers = 0;
-    int base = 0;   // the slot above the handle
+    Variable *base = nullptr;  // the slot above the handle
     int depth = 0;  // values of the computation on the stack
 };
 
@@ -536,10 +537,10 @@ private:
         double result = first->payload.d;
         if (second && second->type == Variable::DOUBLE && target->type == Variable::DOUBLE &&
             combineDoubles(family, result, second->payload.d)) {
-            const int top = stack.getTop();
-            copyCounted(stack[top + 1], *first, interpreter);
-            if (length == 8) copyCounted(stack[top + 2], *second, interpreter);
-            stack[top + 1].payload.d = result;
+            Variable *above = &stack.get(-1);
+            copyCounted(above[0], *first, interpreter);
+            if (length == 8) copyCounted(above[1], *second, interpreter);
+            above[0].payload.d = result;
             target->payload.d = result;
             return 4 + length;
         }

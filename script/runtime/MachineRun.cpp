@@ -53,11 +53,13 @@ inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable 
     return &array->vector[key.scalar.i];
 }
 
-// Whether a copy of source onto target changes at most one reference count:
-// the array's own push takes the new reference before it drops the old one,
-// a plain copy drops first, and only two counts can tell the difference.
-inline bool oneCountAtMost(const Variable &target, const Variable &source) {
-    return target.type <= Variable::PALETTE || source.type <= Variable::PALETTE;
+// Whether a copy of source onto target counts as the array's own push does:
+// the push takes the new reference before it drops the old one, a plain
+// copy drops first, and only two counts of which one may reach zero can tell
+// the difference.
+inline bool countsAlike(const Variable &target, const Variable &source, Interpreter *interpreter) {
+    return target.type <= Variable::PALETTE || source.type <= Variable::PALETTE ||
+           MachineObjects::sharedPart(interpreter, target);
 }
 
 // Whether overwriting the value can release nothing: it holds no object.
@@ -338,11 +340,15 @@ op_PUSHVAR : {
     // A loop that pushes the same object at the same depth finds its handle
     // still in the dead slot above the top: the copy would release that
     // handle and retain it again, which leaves every count as it was.
-    if (value.type == Variable::USER_CLASS && MachineObjects::sameObjectAbove(stack.whole(), value)) {
-        stack.drop(-1);
+    if (value.type == Variable::USER_CLASS) {
+        if (MachineObjects::sameObjectAbove(stack.whole(), value)) {
+            stack.drop(-1);
+        } else {
+            MachineObjects::copyCounted(stack.push(), value, self);
+        }
         NEXT(1);
     }
-    MachineObjects::copyCounted(stack.push(), value, self);
+    stack.push().set(value, self);
     NEXT(1);
 }
 op_PUSHCONST:
@@ -391,14 +397,21 @@ op_ARRAYGET:
     do {                                                                                   \
         const Variable &pushKey = key;                                                     \
         const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
-        if (element && stack.hasRoom(1) && oneCountAtMost(stack.get(-1), *element)) {     \
-            Variable &slot = stack.push();                                                 \
-            const bool plain = releasesNothing(slot);                                      \
-            MachineObjects::copyCounted(slot, *element, self);                             \
-            if (plain) NEXT(2);                                                            \
-        } else {                                                                           \
-            ARRAY(OPERAND(0))->push(stack.whole(), pushKey);                              \
+        if (element && stack.hasRoom(1)) {                                                 \
+            if (releasesNothing(stack.get(-1)) && element->type != Variable::USER_CLASS) { \
+                stack.push().set(*element);                                                \
+                NEXT(2);                                                                   \
+            }                                                                              \
+            if (countsAlike(stack.get(-1), *element, self)) {                              \
+                Variable &slot = stack.push();                                             \
+                const bool plain = releasesNothing(slot);                                  \
+                MachineObjects::copyCounted(slot, *element, self);                         \
+                if (plain) NEXT(2);                                                        \
+                ORVANEL_REFRESH();                                                         \
+                NEXT(2);                                                                   \
+            }                                                                              \
         }                                                                                  \
+        ARRAY(OPERAND(0))->push(stack.whole(), pushKey);                                   \
         ORVANEL_REFRESH();                                                                 \
         NEXT(2);                                                                           \
     } while (0)
