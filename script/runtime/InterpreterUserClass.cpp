@@ -34,7 +34,7 @@ int defaultAddress(NameSpace::ClassEntry *entry, int functionID) {
 // that are no longer on the stack hold copies of values: they are emptied,
 // also when the call failed, so that they keep no object alive.
 // Only slots above the top and inside the stack are touched; the top stays.
-void clearDeadSlots(VariableStack &stack, int base, int count) {
+void clearDeadSlots(Interpreter *interpreter, VariableStack &stack, int base, int count) {
     const int top = stack.getTop();
     const int last = std::min(base + count, VariableStack::CAPACITY - 1);
     for (int i = std::max(base, top) + 1; i <= last; i++) {
@@ -44,7 +44,7 @@ void clearDeadSlots(VariableStack &stack, int base, int count) {
             slot.type = Variable::INT;
             slot.scalar.i = 0;
         } else {
-            slot.setInt(0);
+            slot.setInt(0, interpreter);
         }
     }
 }
@@ -63,10 +63,10 @@ void runOperator(Interpreter *interpreter, UserClass *record, int address, Varia
         runClassCode(interpreter, record, address, count, context);
         result.set(stack.pop());
     } catch (...) {
-        clearDeadSlots(stack, base, count);
+        clearDeadSlots(interpreter, stack, base, count);
         throw;
     }
-    clearDeadSlots(stack, base, count);
+    clearDeadSlots(interpreter, stack, base, count);
 }
 
 void requireMachine(Interpreter *interpreter, ExecutionContext *context, const char *operation) {
@@ -151,7 +151,7 @@ public:
 // The object is entered once, for the whole construction: initialisers and
 // constructors of every level write the parts of the new object.
 void Interpreter::user_class_constructor(Variable &result, int classID, int numArgs, ExecutionContext *context) {
-    result.setInt(0);
+    result.setInt(0, this);
     requireMachine(this, context, "user_class_constructor");
     UserClass *record = get_user_class(classID);
     NameSpace::ClassEntry *entry = findClassEntry(this, classID);
@@ -182,7 +182,7 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
 
     const std::pair<int, int> object = record->createObject(plan.bases.get(), plan.bases.size());
     record->enterObject(object.first, object.second, context);
-    result.setUserClass(classID, object.first, object.second);
+    result.setUserClass(classID, object.first, object.second, this);
 
     // Member initialisers, deepest base first, then the class's own. The
     // entries stay put while construction code runs, as the class's own does.
@@ -233,7 +233,7 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         // The arguments lie below the spilled locals; copied deepest first,
         // the first argument ends on top again.
         // Each copy goes straight into its slot (no temporary to count).
-        for (int i = depth - numArgs; i < depth; i++) stack.push().set(stack[i]);
+        for (int i = depth - numArgs; i < depth; i++) stack.push().set(stack[i], this);
         machine->run(defaultAddress(entry, constructorID), context);
         stack.pop();
     }
@@ -245,7 +245,7 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
     stack.drop(numArgs);
     // The caller's arguments, their copies and the constructor's result
     // are no longer on the stack: their slots let go of what they hold.
-    clearDeadSlots(stack, stack.getTop(), 2 * numArgs + 1);
+    clearDeadSlots(this, stack, stack.getTop(), 2 * numArgs + 1);
 }
 
 // Operators see their operands only as parameters: no object is entered.

@@ -19,6 +19,7 @@
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/Opcodes.h"
 #include "script/runtime/Stack.h"
 #include "script/runtime/ThrowError.h"
 
@@ -101,9 +102,12 @@ template <class S>
 // as the general form pops them.
 // Whether a by-reference parameter (not an array) gets its value back on
 // return, which only the general form does.
+// One parameter or none (most functions) is answered without the loop.
 inline bool copiesBack(const NameSpace::FunctionEntry &function) {
     const NameSpace::Argument *arguments = function.arguments.get();
-    for (int i = function.arguments.size() - 1; i >= 0; i--)
+    const int count = function.arguments.size();
+    if (count <= 1) return count == 1 && arguments[0].reference && !arguments[0].array;
+    for (int i = count - 1; i >= 0; i--)
         if (arguments[i].reference && !arguments[i].array) return true;
     return false;
 }
@@ -192,6 +196,80 @@ inline int call(Interpreter *interpreter, Machine::CallStack &calls, int id, S &
     Machine::Frame &frame = calls.frames[++calls.depth];
     frame.function = &function;
     return frame.address = scope->functionAddressData[index];
+}
+
+// A callee whose first operation binds the argument on top to a variable
+// (`setvar v` keeps the value for the operation after it, `popvar v` takes
+// it) has that operation run by the call, exactly as its own handler runs
+// it, and starts after it: one dispatch less per call. Answers where the
+// callee goes on. A jump onto that operation still runs it alone.
+template <class S>
+[[gnu::always_inline]] inline int bindFirst(Interpreter *interpreter, const int *code, int address,
+                                            Variable *const *variables, S &stack) {
+    const int *entry = code + address;
+    const int op = opcodeOf(entry[0]);
+    if (op != OP_SETVAR && op != OP_POPVAR) return address;
+    const uint32_t id = static_cast<uint32_t>(entry[1]);
+    Variable &target = variables[id & NameSpace::SCOPE_MASK][id >> NameSpace::SCOPE_BITS];
+    if (op == OP_SETVAR)
+        target.set(stack.top(), interpreter);
+    else
+        target.set(stack.pop(), interpreter);
+    return address + 2;
+}
+
+// A nested call of a function whose one spilled value is its one parameter,
+// bound by its first operation (the usual small recursive function): the
+// spill and the binding as three copies of numbers, leaving every slot,
+// value and the top exactly as spillOne and bindFirst leave them. Answers
+// where the callee goes on, or -1, having changed nothing, when that does
+// not apply (other shapes, any value that is no number, a reference in the
+// slot above, no room).
+template <class S>
+[[gnu::always_inline]] inline int enterBoundOne(NameSpace::FunctionEntry &function, const int *code, int address,
+                                                Variable *const *variables, S &stack) {
+    if (function.depth <= 0 || function.arguments.size() != 1) return -1;
+    const NameSpace::SpillPlan &plan = function.space->spillPlan();
+    if (plan.values.size() != 1 || plan.arrayIDs.size() != 0) return -1;
+    const int *entry = code + address;
+    const int op = opcodeOf(entry[0]);
+    if (op != OP_SETVAR && op != OP_POPVAR) return -1;
+    Variable &value = *plan.values.get()[0];
+    const uint32_t id = static_cast<uint32_t>(entry[1]);
+    if (&variables[id & NameSpace::SCOPE_MASK][id >> NameSpace::SCOPE_BITS] != &value) return -1;
+    if (!stack.holds(1) || !stack.hasRoom(1)) return -1;
+    Variable &argument = stack.get(0);
+    Variable &above = (&argument)[1];
+    if (static_cast<unsigned>(argument.type) > Variable::DOUBLE || static_cast<unsigned>(value.type) > Variable::DOUBLE ||
+        above.type > Variable::PALETTE || function.arguments.get()[0].value.type > Variable::PALETTE)
+        return -1;
+    function.depth++;
+    above.copyInline(argument);
+    argument.copyInline(value);
+    value.copyInline(above);
+    // `setvar` keeps the argument on top; `popvar` took it, its copy left
+    // in the dead slot above the top.
+    if (op == OP_SETVAR) stack.drop(-1);
+    return address + 2;
+}
+
+// One call of the script function `id` from the run loop: the frame pushed
+// (checked first, as in call), the counter and the spill, and the callee's
+// first binding run here (bindFirst). Answers where the callee goes on.
+template <class S>
+[[gnu::always_inline]] inline int callBound(Interpreter *interpreter, Machine::CallStack &calls, int id,
+                                            const int *code, Variable *const *variables, S &stack) {
+    if (calls.depth + 1 >= Machine::MAX_FRAMES) throwError("Machine::run(): too many nested calls\n");
+    NameSpace *scope = interpreter->nameSpaces[NameSpace::scopeOf(id)];
+    const int index = NameSpace::indexOf(id);
+    NameSpace::FunctionEntry &function = scope->functions[index];
+    const int address = scope->functionAddressData[index];
+    int target = enterBoundOne(function, code, address, variables, stack);
+    if (target < 0) enter(function, function.arguments.size(), stack);
+    Machine::Frame &frame = calls.frames[++calls.depth];
+    frame.function = &function;
+    frame.address = address;
+    return target >= 0 ? target : bindFirst(interpreter, code, address, variables, stack);
 }
 
 }  // namespace MachineActivation

@@ -7,6 +7,7 @@
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/MachineClassCache.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/Stack.h"
 #include "script/runtime/UserClass.h"
@@ -27,10 +28,64 @@ namespace MachineObjects {
 // least two and releasing one of them never makes it pending.
 [[gnu::always_inline]] inline bool sameObjectAbove(VariableStack &stack, const Variable &value) {
     if (!stack.hasRoom(1)) return false;
-    const Variable &slot = stack[stack.getTop() + 1];
+    const Variable &slot = stack.get(-1);
     const Variable::Handle &a = slot.payload.handle, &b = value.payload.handle;
     return slot.type == Variable::USER_CLASS && a.classID == b.classID && a.object == b.object &&
            a.instance == b.instance && a.unused == b.unused;
+}
+
+
+// The one part of a live object of a class without a base, named by a
+// handle: that part carries the object's whole count. Null for every other
+// handle (null, stale, of a class with bases, or with no scopes left).
+[[gnu::always_inline]] inline UserClass::Object *onlyPart(Interpreter *interpreter, const Variable::Handle &handle) {
+    if (handle.classID == -1 || handle.object == -1 || interpreter->nameSpaces.size() == 0) return nullptr;
+    UserClass *record = findUserClass(interpreter, handle.classID);
+    if (!record || record->baseClassID != -1) return nullptr;
+    return UserClassScopes::restoredPart(record, handle.object, handle.instance);
+}
+
+// The one part of the object that value's handle names when releasing that
+// handle leaves the object other references: the release then lowers a
+// count and does nothing else, before or after any retain. Null otherwise
+// (a last reference may free the object or queue its destructor).
+[[gnu::always_inline]] inline UserClass::Object *sharedPart(Interpreter *interpreter, const Variable &value) {
+    if (value.type != Variable::USER_CLASS) return nullptr;
+    UserClass::Object *part = onlyPart(interpreter, value.payload.handle);
+    return part && !part->dying && part->references >= 2 ? part : nullptr;
+}
+
+// target.set(source, interpreter), with the commonest reference counts
+// changed here on the object's one part instead of through the copy's
+// lookups: a handle overwritten while other references to its object
+// remain, and a handle copied onto a value that holds none. Everything
+// else (a last reference, which may free the object or queue its
+// destructor; an object of several parts; a stale handle) takes the copy
+// itself, in the same order: the old value released before the new one is
+// counted.
+[[gnu::always_inline]] inline void copyCounted(Variable &target, const Variable &source, Interpreter *interpreter) {
+    // Numbers, the commonest copies, are told apart first.
+    if ((target.type == Variable::USER_CLASS || source.type == Variable::USER_CLASS) && &target != &source) {
+        if (target.type == Variable::USER_CLASS) {
+            UserClass::Object *old = sharedPart(interpreter, target);
+            if (!old) {
+                target.set(source, interpreter);
+                return;
+            }
+            old->references--;
+            // Released: the value holds nothing until the copy below.
+            target.type = Variable::INT;
+        }
+        if (source.type == Variable::USER_CLASS && target.type <= Variable::PALETTE) {
+            if (UserClass::Object *part = onlyPart(interpreter, source.payload.handle)) {
+                target.type = Variable::USER_CLASS;
+                target.payload.handle = source.payload.handle;
+                part->references++;
+                return;
+            }
+        }
+    }
+    target.set(source, interpreter);
 }
 
 
@@ -119,9 +174,9 @@ public:
     [[gnu::noinline]] int pushAndRun(const int *pc, ExecutionContext *context) {
         const Variable &value = variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])];
         if (sameObjectAbove(stack, value)) {
-            stack.setTop(stack.getTop() + 1);
+            stack.drop(-1);
         } else {
-            stack.push(value);
+            copyCounted(stack.push(), value, interpreter);
         }
         const int words = store(pc + 2, context);
         return words ? 2 + words : 1;
@@ -147,7 +202,7 @@ private:
         stack.drop(1);
         while (opcodeOf(end[0]) == OP_PUSHVAR && opcodeOf(end[2]) == OP_ENTEROBJECT && end[3] == classID &&
                holdsSameObject(end[1])) {
-            stack.setTop(stack.getTop() + 1);
+            stack.drop(-1);
             const int *next = computed(end + 4, classID);
             if (!next) {
                 end += 2;
@@ -205,7 +260,7 @@ private:
                                                                          : record->memberVariables.size();
         switched = record->currentObject != handle.object || record->currentGeneration != handle.instance;
         if (switched && UserClassScopes::throwsOnRestore(record, record->currentObject)) return false;
-        base = stack.getTop() + 1;
+        base = &stack.get(-1);
         return true;
     }
 
@@ -214,7 +269,7 @@ private:
     [[gnu::always_inline]] bool slotsFree(int count) {
         if (!stack.hasRoom(count)) return false;
         for (int i = 0; i < count; i++)
-            if (holdsObject(stack[base + i])) return false;
+            if (holdsObject(base[i])) return false;
         return true;
     }
 
@@ -347,7 +402,7 @@ private:
     bool push(const Variable *value) {
         value = number(value);
         if (!value || !stack.hasRoom(depth + 1)) return false;
-        Variable &slot = stack[base + depth];
+        Variable &slot = base[depth];
         if (holdsObject(slot)) return false;
         slot.set(*value);
         depth++;
@@ -368,7 +423,7 @@ private:
         }
     }
     [[gnu::always_inline]] bool combineTop(int family, const Variable *right) {
-        return depth > 0 && combine(family, stack[base + depth - 1], right);
+        return depth > 0 && combine(family, base[depth - 1], right);
     }
 
     // One operation of the computation: its length in words, 0 for a store,
@@ -394,7 +449,7 @@ private:
         if (op >= OP_MUL && op <= OP_SUB) {
             if (depth < 2) return -1;
             depth--;
-            return combine(op - OP_MUL, stack[base + depth - 1], &stack[base + depth]) ? 1 : -1;
+            return combine(op - OP_MUL, base[depth - 1], &base[depth]) ? 1 : -1;
         }
         if (op >= OP_MULV && op <= OP_SUBV) return combineTop(op - OP_MULV, variable(word[1])) ? 2 : -1;
         if (op >= OP_MULC && op <= OP_SUBC) return combineTop(op - OP_MULC, &constants[word[1]]) ? 2 : -1;
@@ -416,7 +471,7 @@ private:
         switch (op) {
             case OP_POPVAR:
                 if (depth != 1) return false;
-                source = &stack[base];
+                source = base;
                 break;
             case OP_SETVARVAR: source = number(variable(word[2])); break;
             case OP_SETVARCONST: source = number(&constants[word[2]]); break;
@@ -438,7 +493,7 @@ private:
     bool switched = false;
     int scopeID = -1;
     int numMembers = 0;
-    int base = 0;   // the slot above the handle
+    Variable *base = nullptr;  // the slot above the handle
     int depth = 0;  // values of the computation on the stack
 };
 
@@ -483,23 +538,24 @@ private:
         double result = first->payload.d;
         if (second && second->type == Variable::DOUBLE && target->type == Variable::DOUBLE &&
             combineDoubles(family, result, second->payload.d)) {
-            const int top = stack.getTop();
-            stack[top + 1].set(*first);
-            if (length == 8) stack[top + 2].set(*second);
-            stack[top + 1].payload.d = result;
+            Variable *above = &stack.get(-1);
+            copyCounted(above[0], *first, interpreter);
+            if (length == 8) copyCounted(above[1], *second, interpreter);
+            above[0].payload.d = result;
             target->payload.d = result;
             return 4 + length;
         }
     }
-    stack.push(*first);
+    copyCounted(stack.push(), *first, interpreter);
     return 4;
 }
 
 }  // namespace MachineObjects
 
 inline UserClass *Machine::objectClass(const Variable &value, int classID, bool checkClass) {
-    UserClass *record = value.type == Variable::USER_CLASS ? findUserClass(interpreter, value.payload.handle.classID)
-                                                           : nullptr;
+    UserClass *record = value.type == Variable::USER_CLASS
+                            ? MachineClassCache::find(interpreter, value.payload.handle.classID)
+                            : nullptr;
     if (!record) MachineObjects::refuse("run", value, "not a user class");
     // By the value's class alone: a freed or null object of a fitting class
     // goes on to the entry or the leave, which name it with their own messages.

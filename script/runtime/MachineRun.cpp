@@ -53,11 +53,13 @@ inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable 
     return &array->vector[key.scalar.i];
 }
 
-// Whether a copy of source onto target changes at most one reference count:
-// the array's own push takes the new reference before it drops the old one,
-// a plain copy drops first, and only two counts can tell the difference.
-inline bool oneCountAtMost(const Variable &target, const Variable &source) {
-    return target.type <= Variable::PALETTE || source.type <= Variable::PALETTE;
+// Whether a copy of source onto target counts as the array's own push does:
+// the push takes the new reference before it drops the old one, a plain
+// copy drops first, and only two counts of which one may reach zero can tell
+// the difference.
+inline bool countsAlike(const Variable &target, const Variable &source, Interpreter *interpreter) {
+    return target.type <= Variable::PALETTE || source.type <= Variable::PALETTE ||
+           MachineObjects::sharedPart(interpreter, target);
 }
 
 // Whether overwriting the value can release nothing: it holds no object.
@@ -243,7 +245,7 @@ op_SETSCRATCH0:
     scratch[0].set(stack.top(), self);
     NEXT(0);
 op_SETVAR:
-    VAR(OPERAND(0)).set(stack.top(), self);
+    MachineObjects::copyCounted(VAR(OPERAND(0)), stack.top(), self);
     NEXT(1);
 op_SETVARVAR:
     VAR(OPERAND(0)).set(VAR(OPERAND(1)), self);
@@ -270,7 +272,7 @@ op_GETARRAY : {
         if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
             Variable &target = VAR(OPERAND(0));                                                 \
             const bool plain = releasesNothing(target);                                         \
-            target.set(*element);                                                               \
+            MachineObjects::copyCounted(target, *element, self);                                \
             if (plain) NEXT(3);                                                                 \
         } else {                                                                                \
             ARRAY(OPERAND(1))->get(getKey, VAR(OPERAND(0)));                                    \
@@ -338,8 +340,12 @@ op_PUSHVAR : {
     // A loop that pushes the same object at the same depth finds its handle
     // still in the dead slot above the top: the copy would release that
     // handle and retain it again, which leaves every count as it was.
-    if (value.type == Variable::USER_CLASS && MachineObjects::sameObjectAbove(stack.whole(), value)) {
-        stack.drop(-1);
+    if (value.type == Variable::USER_CLASS) {
+        if (MachineObjects::sameObjectAbove(stack.whole(), value)) {
+            stack.drop(-1);
+        } else {
+            MachineObjects::copyCounted(stack.push(), value, self);
+        }
         NEXT(1);
     }
     stack.push().set(value, self);
@@ -391,14 +397,21 @@ op_ARRAYGET:
     do {                                                                                   \
         const Variable &pushKey = key;                                                     \
         const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
-        if (element && stack.hasRoom(1) && oneCountAtMost(stack.get(-1), *element)) {     \
-            Variable &slot = stack.push();                                                 \
-            const bool plain = releasesNothing(slot);                                      \
-            slot.set(*element);                                                            \
-            if (plain) NEXT(2);                                                            \
-        } else {                                                                           \
-            ARRAY(OPERAND(0))->push(stack.whole(), pushKey);                              \
+        if (element && stack.hasRoom(1)) {                                                 \
+            if (releasesNothing(stack.get(-1)) && element->type != Variable::USER_CLASS) { \
+                stack.push().set(*element);                                                \
+                NEXT(2);                                                                   \
+            }                                                                              \
+            if (countsAlike(stack.get(-1), *element, self)) {                              \
+                Variable &slot = stack.push();                                             \
+                const bool plain = releasesNothing(slot);                                  \
+                MachineObjects::copyCounted(slot, *element, self);                         \
+                if (plain) NEXT(2);                                                        \
+                ORVANEL_REFRESH();                                                         \
+                NEXT(2);                                                                   \
+            }                                                                              \
         }                                                                                  \
+        ARRAY(OPERAND(0))->push(stack.whole(), pushKey);                                   \
         ORVANEL_REFRESH();                                                                 \
         NEXT(2);                                                                           \
     } while (0)
@@ -563,9 +576,10 @@ op_CALLADDR : {
     pushFrame(calls, nullptr, target);
     RESUME();
 }
-op_CALLF:
+op_CALLF : {
     LEAVE_LEVEL(1);
-    JUMP(MachineActivation::call(self, calls, OPERAND(0), stack));
+    JUMP(MachineActivation::callBound(self, calls, OPERAND(0), code, variables, stack));
+}
 op_CALLFD:
     LEAVE_LEVEL(2);
     do_callfd(POSITION, calls, context);
@@ -622,13 +636,13 @@ op_CALLUCF : {
     LEAVE_LEVEL(3);
     const int target = do_callucf(POSITION, calls, context);
     stack.reload();
-    JUMP(target);
+    JUMP(MachineActivation::bindFirst(self, code, target, variables, stack));
 }
 op_CALLUCFV : {
     LEAVE_LEVEL(3);
     const int target = do_callucfv(POSITION, calls, context);
     stack.reload();
-    JUMP(target);
+    JUMP(MachineActivation::bindFirst(self, code, target, variables, stack));
 }
 op_CALLTHISV:
     LEAVE_LEVEL(2);

@@ -7,68 +7,21 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
+#include "script/runtime/MachineMethodCalls.h"
 #include "script/runtime/MachineObjects.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 
 namespace Orvanel {
 
-namespace {
-
-// The method that overrides functionID in record's class, or functionID
-// itself when the class keeps the inherited one.
-int resolveVirtual(UserClass *record, int functionID) {
-    if (const auto *override = record->overrides.find(functionID)) return override->value;
-    return functionID;
-}
-
-// The object below the method's arguments, checked against the class the
-// call was compiled for. A stale handle is left to the entry, which names it
-// as a NULL object of its class rather than as an unsuitable one.
-inline UserClass *methodObjectClass(Interpreter *interpreter, const Variable &object, int classID, const char *handler) {
-    UserClass *record =
-        object.type == Variable::USER_CLASS ? findUserClass(interpreter, object.payload.handle.classID) : nullptr;
-    if (!record) MachineObjects::refuse(handler, object, "not a user class");
-    const Variable::Handle &handle = object.payload.handle;
-    if (record->getObjectPointer(handle.classID, handle.object, handle.instance) && !record->derivesFrom(classID))
-        MachineObjects::refuse(handler, object, "not a suitable user class");
-    return record;
-}
-
-// The object stays below the arguments; the code after the call leaves it
-// (operations 48 to 50). A call that finds no free frame leaves the object
-// again, so that a failed call changes no current object. Answers the
-// callee's code address, as a call of a plain function does.
-int callMethod(Interpreter *interpreter, int position, Machine::CallStack &calls,
-                ExecutionContext *context, bool isVirtual, const char *handler) {
-    const int classID = interpreter->code[position];
-    const int numArgs = interpreter->code[position + 2];
-    VariableStack &stack = *context->stack;
-    // The object and the arguments above it must all be on the stack.
-    if (numArgs < 0 || numArgs >= VariableStack::CAPACITY || !stack.holds(numArgs + 1))
-        throwError("Machine::%s(): bad number of arguments\n", handler);
-    const Variable &object = stack.get(numArgs);
-    UserClass *record = methodObjectClass(interpreter, object, classID, handler);
-    int functionID = interpreter->code[position + 1];
-    if (isVirtual) functionID = resolveVirtual(record, functionID);
-    const int index = object.payload.handle.object, generation = object.payload.handle.instance;
-    record->enterObject(index, generation, context);
-    try {
-        return MachineActivation::call(interpreter, calls, functionID, stack);
-    } catch (...) {
-        record->get_object(index, generation, context);
-        throw;
-    }
-}
-
-}  // namespace
-
 int Machine::do_callucf(int position, CallStack &calls, ExecutionContext *context) {
-    return callMethod(interpreter, position, calls, context, false, "do_callucf");
+    return MachineMethods::call(interpreter, interpreter->code.get() + position, calls, context, false, "do_callucf",
+                                *context->stack);
 }
 
 int Machine::do_callucfv(int position, CallStack &calls, ExecutionContext *context) {
-    return callMethod(interpreter, position, calls, context, true, "do_callucfv");
+    return MachineMethods::call(interpreter, interpreter->code.get() + position, calls, context, true, "do_callucfv",
+                                *context->stack);
 }
 
 // Code compiled in a base class names only its own class; the most-derived
@@ -84,7 +37,7 @@ void Machine::do_callthisv(int position, CallStack &calls, ExecutionContext *con
         if (!derived) break;
         record = derived;
     }
-    callFunction(calls, resolveVirtual(record, interpreter->code[position + 1]), *context->stack);
+    callFunction(calls, MachineMethods::resolveVirtual(record, interpreter->code[position + 1]), *context->stack);
 }
 
 // A script object goes at once, whatever its count: its destructors run and

@@ -77,13 +77,12 @@ void UserClass::badObject(int index, const char *operation) {
 
 
 // Every part of an object carries the same count: the walk covers the chain.
-void UserClass::retainObject(int index, int generation) {
-    Object *object = findObject(index, generation, nullptr);
-    if (object && baseClassID == -1) {
+void UserClass::retainParts(Object *object) {
+    if (baseClassID == -1) {
         object->references++;
         return;
     }
-    if (object && object->groupOffset >= 0) {
+    if (object->groupOffset >= 0) {
         SharedBlock *shared = SharedBlock::of(object);
         UserClass::Object **parts = shared->parts();
         // One pass: the run of live parts ends at the first one gone.
@@ -105,9 +104,8 @@ void UserClass::retainObject(int index, int generation) {
 // parts keep equal counts. The object normally goes on the pending lists of
 // its classes, and the runtime runs the pending destructors after the
 // script call; releaseNow frees it at once where that makes no difference.
-void UserClass::releaseObject(int index, int generation) {
-    Object *top = findObject(index, generation, nullptr);
-    if (!top || top->dying) return;
+void UserClass::releaseParts(Object *top, int index, int generation) {
+    if (top->dying) return;
     // One walk down the chain decrements; a part without references undoes
     // the parts above it before the message.
     bool zeroed = false;

@@ -85,8 +85,10 @@ public:
     // else is ignored. A release to 0 queues the object for its destructor,
     // or frees it at once where nothing could tell the difference (see
     // releaseNow); a count below 0 throws.
-    void retainObject(int index, int generation);
-    void releaseObject(int index, int generation);
+    // The common case (a part without bases whose count stays above 0) is
+    // handled inline: every copy and overwrite of a handle asks it.
+    inline void retainObject(int index, int generation);
+    inline void releaseObject(int index, int generation);
     // Frees an object without running script code: base parts first.
     void destructor(int index, int generation);
     // The part of class classID of the object, walking up the primary base
@@ -219,6 +221,10 @@ public:
 private:
     static inline std::atomic<uint32_t> classGeneration{1};
 
+    // retainObject and releaseObject past their inline first step, for the
+    // live part object at index.
+    void retainParts(Object *object);
+    void releaseParts(Object *top, int index, int generation);
     // createObject one part at a time, each part in a block of its own, and
     // the step that fills a made part and enters it in this table.
     std::pair<int, int> createPart();
@@ -337,6 +343,24 @@ inline UserClass::Object *UserClass::findObject(int index, int generation, const
     }
     Object *object = objects[index];
     return object && object->generation == generation ? object : nullptr;
+}
+
+inline void UserClass::retainObject(int index, int generation) {
+    Object *object = findObject(index, generation, nullptr);
+    if (object && baseClassID == -1) [[likely]] {
+        object->references++;
+        return;
+    }
+    if (object) retainParts(object);
+}
+
+inline void UserClass::releaseObject(int index, int generation) {
+    Object *object = findObject(index, generation, nullptr);
+    if (object && baseClassID == -1 && object->references > 1 && !object->dying) [[likely]] {
+        object->references--;
+        return;
+    }
+    if (object) releaseParts(object, index, generation);
 }
 
 // The part above object of class record, and its class: through the shared

@@ -87,8 +87,17 @@ std::pair<int, int> UserClass::createPart() {
 [[gnu::always_inline]] inline std::pair<int, int> UserClass::addPart(Object *object) {
     const int numMembers = memberVariables.size(), numArrays = memberArrays.size();
     for (int i = 0; i < numMembers; i++) {
-        object->members[i].setType(memberVariables[i].type);
-        object->members[i].setClassID(memberVariables[i].classID);
+        const MemberDescriptor &descriptor = memberVariables[i];
+        Variable &member = object->members[i];
+        // A new member is an int 0 without storage: an object member only
+        // needs its null handle, which holds no reference.
+        if (descriptor.type == Variable::USER_CLASS || descriptor.type == Variable::EXTERN_CLASS) {
+            member.type = static_cast<Variable::Type>(descriptor.type);
+            member.payload.handle = Variable::Handle{descriptor.classID, -1, -1, 0};
+            continue;
+        }
+        member.setType(descriptor.type);
+        member.setClassID(descriptor.classID);
     }
     int *owned = object->ownedArrayIDs();
     for (int i = 0; i < numArrays; i++) {

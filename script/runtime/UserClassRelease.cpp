@@ -36,6 +36,9 @@ struct SharedHit {
 thread_local Vector<Reached> doomedList;
 thread_local Vector<Reached> stayingList;
 thread_local Vector<SharedHit> sharedHits;
+// Members whose object joined the doomed set: their releases would be spent
+// on a dying object, so the freeing clears them without any.
+thread_local Vector<Variable *> spentMembers;
 thread_local bool freeing = false;
 
 // Limits of one attempt; past them the objects wait for the pending pass.
@@ -52,7 +55,7 @@ int countHit(UserClass *record, int index) {
     return 1;
 }
 
-// Calls visit(record, part, handle) for every live script object that a part
+// Calls visit(record, part, member) for every live script object that a part
 // of the object holds in a member and that is not doomed already. False,
 // without visiting further, when a class of the chain has a destructor, a
 // part has member arrays or holds a native object, or visit says false.
@@ -63,7 +66,7 @@ bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object 
     for (int steps = 0; object && steps <= UserClass::MAX_PART_WALK; steps++) {
         if (record->operators[UserClass::DESTRUCTOR] != -1 || object->numArrays) return false;
         for (int m = 0; m < object->numMembers; m++) {
-            const Variable &member = object->members[m];
+            Variable &member = object->members[m];
             const int type = member.getType();
             if (type <= Variable::PALETTE) continue;
             const Variable::Handle &h = member.payload.handle;
@@ -74,7 +77,7 @@ bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object 
             }
             UserClass *owner = findUserClass(interpreter, h.classID);
             UserClass::Object *held = owner ? owner->getObjectPointer(h.classID, h.object, h.instance) : nullptr;
-            if (held && !held->dying && !visit(owner, held, h)) return false;
+            if (held && !held->dying && !visit(owner, held, member)) return false;
         }
         object = UserClass::nextPart(record, object);
         if (!record) return true;
@@ -146,9 +149,11 @@ bool UserClass::releaseNow(int index, int generation) {
     doomedList.clear();
     stayingList.clear();
     sharedHits.clear();
+    spentMembers.clear();
     doomedList.append(Reached{this, index, generation});
     bool tooMany = false;
-    auto stays = [&tooMany](UserClass *owner, Object *held, const Variable::Handle &h) {
+    auto stays = [&tooMany](UserClass *owner, Object *held, const Variable &member) {
+        const Variable::Handle &h = member.payload.handle;
         if (held->seen) return true;
         if (stayingList.size() >= MAX_STAYING) {
             tooMany = true;
@@ -162,13 +167,16 @@ bool UserClass::releaseNow(int index, int generation) {
     for (int i = 0; possible && i < doomedList.size(); i++) {
         const Reached doomed = doomedList[i];
         possible = forEachHeld(interpreter, doomed.record, doomed.record->findObject(doomed.index, doomed.generation, nullptr),
-                               [&](UserClass *owner, Object *held, const Variable::Handle &h) {
+                               [&](UserClass *owner, Object *held, Variable &member) {
+                                   const Variable::Handle &h = member.payload.handle;
                                    if (held->references > 1) {
                                        if (sharedHits.size() >= MAX_SHARED) return false;
-                                       if (countHit(owner, h.object) < held->references) return stays(owner, held, h);
+                                       if (countHit(owner, h.object) < held->references)
+                                           return stays(owner, held, member);
                                    }
                                    if (!owner->claimForRelease(held)) return false;
                                    doomedList.append(Reached{owner, h.object, h.instance});
+                                   spentMembers.append(&member);
                                    return true;
                                });
     }
@@ -198,8 +206,15 @@ bool UserClass::releaseNow(int index, int generation) {
         ~Guard() {
             freeing = false;
             doomedList.clear();
+            spentMembers.clear();
         }
     } guard;
+    // Doomed objects hold no member arrays and no native objects, and the
+    // members cleared here lead only to dying objects: nothing reads them.
+    for (Variable *member : spentMembers) {
+        member->type = Variable::INT;
+        member->scalar.i = 0;
+    }
     for (int i = 0; i < doomedList.size(); i++) {
         const Reached doomed = doomedList[i];
         doomed.record->destructor(doomed.index, doomed.generation);

@@ -134,34 +134,36 @@ inline T combineBits(T a, T b) {
 }
 // Two ints stay an int; every other pair takes the operator.
 template <Bit op>
-inline bool fastBits(Variable &left, const Variable &right) {
+[[gnu::always_inline]] inline bool fastBits(Variable &left, const Variable &right) {
     if (left.type != Variable::INT || right.type != Variable::INT) return false;
     left.scalar.i = combineBits<op, int32_t, uint32_t>(left.scalar.i, right.scalar.i);
     return true;
 }
 
-// The machine's entry points, named after the Variable operators.
-inline bool add(Variable &left, const Variable &right) { return fastPair<Op::ADD>(left, right); }
-inline bool sub(Variable &left, const Variable &right) { return fastPair<Op::SUB>(left, right); }
-inline bool mul(Variable &left, const Variable &right) { return fastPair<Op::MUL>(left, right); }
-inline bool div(Variable &left, const Variable &right) { return fastPair<Op::DIV>(left, right); }
-inline bool shl(Variable &left, const Variable &right) { return fastBits<Bit::SHL>(left, right); }
-inline bool shr(Variable &left, const Variable &right) { return fastBits<Bit::SHR>(left, right); }
-inline bool band(Variable &left, const Variable &right) { return fastBits<Bit::AND>(left, right); }
-inline bool bxor(Variable &left, const Variable &right) { return fastBits<Bit::XOR>(left, right); }
-inline bool bor(Variable &left, const Variable &right) { return fastBits<Bit::OR>(left, right); }
+// The machine's entry points, named after the Variable operators: always
+// inline, as the machine's one large function would otherwise soon outgrow
+// the compiler's inlining budget and call them.
+[[gnu::always_inline]] inline bool add(Variable &left, const Variable &right) { return fastPair<Op::ADD>(left, right); }
+[[gnu::always_inline]] inline bool sub(Variable &left, const Variable &right) { return fastPair<Op::SUB>(left, right); }
+[[gnu::always_inline]] inline bool mul(Variable &left, const Variable &right) { return fastPair<Op::MUL>(left, right); }
+[[gnu::always_inline]] inline bool div(Variable &left, const Variable &right) { return fastPair<Op::DIV>(left, right); }
+[[gnu::always_inline]] inline bool shl(Variable &left, const Variable &right) { return fastBits<Bit::SHL>(left, right); }
+[[gnu::always_inline]] inline bool shr(Variable &left, const Variable &right) { return fastBits<Bit::SHR>(left, right); }
+[[gnu::always_inline]] inline bool band(Variable &left, const Variable &right) { return fastBits<Bit::AND>(left, right); }
+[[gnu::always_inline]] inline bool bxor(Variable &left, const Variable &right) { return fastBits<Bit::XOR>(left, right); }
+[[gnu::always_inline]] inline bool bor(Variable &left, const Variable &right) { return fastBits<Bit::OR>(left, right); }
 // Remainders always take the operator.
 inline bool mod(Variable &, const Variable &) { return false; }
 
 // Two ints order and compare by the plain relation (no tolerance applies
 // to ints), which the machine then evaluates itself.
-inline bool bothInts(const Variable &left, const Variable &right) {
+[[gnu::always_inline]] inline bool bothInts(const Variable &left, const Variable &right) {
     return left.type == Variable::INT && right.type == Variable::INT;
 }
 
 // ++ and -- of an int, wrapping.
 template <Op op>
-inline bool stepInt(Variable &value) {
+[[gnu::always_inline]] inline bool stepInt(Variable &value) {
     if (value.type != Variable::INT) return false;
     value.scalar.i = combineInt<op>(value.scalar.i, 1);
     return true;

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "script/runtime/Interpreter.h"
+#include "script/values/HandleCounts.h"
 
 namespace Orvanel {
 
@@ -44,7 +45,7 @@ Variable::Variable(Interpreter *interpreter, const ExternTypeId &type, void *obj
 Variable::~Variable() noexcept {
     if (holdsReference()) {
         try {
-            releaseObject(Interpreter::current());
+            releaseHeld(Interpreter::current());
         } catch (const char *message) {
             Log::error("%s", message);
         }

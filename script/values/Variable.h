@@ -224,6 +224,8 @@ public:
     void releaseObject(Interpreter *interpreter);
 
     void setUserClass(int classID, int index, int generation);
+    // The same counted through the given Interpreter (the machine's own).
+    void setUserClass(int classID, int index, int generation, Interpreter *interpreter);
     void setExternClass(int classIndex, int id, int instance);
     void setExternClassObject(Interpreter *interpreter, const ExternTypeId &type, void *object, int append,
                               int manage);
@@ -356,6 +358,8 @@ private:
         if (type > PALETTE) releaseCurrentObject();
     }
     void releaseCurrentObject();
+    // The release of a value that holds a reference (see HandleCounts.h).
+    inline void releaseHeld(Interpreter *interpreter);
     // Registers the object with a record and moves the handle there.
     void moveExternHandle(Interpreter *interpreter, int classIndex, void *object);
     // The extern object of this value, or the operation's messages.

@@ -8,6 +8,7 @@
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/ThrowError.h"
+#include "script/values/HandleCounts.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel {
@@ -30,13 +31,12 @@ void *externObject(Interpreter *interpreter, const Variable::Handle &handle, Ext
 }  // namespace
 
 // A cleared Interpreter (no scopes) counts no user-class references.
+// (No scope table is no class entry: findUserClass answers null.)
 void Variable::grabObject(Interpreter *interpreter) {
     if (!interpreter || isNullHandle(payload.handle)) return;
     const Handle &h = payload.handle;
     if (type == USER_CLASS) {
-        if (interpreter->nameSpaces.size() == 0) return;
-        UserClass *userClass = findUserClass(interpreter, h.classID);
-        if (userClass) userClass->retainObject(h.object, h.instance);
+        HandleCounts::retainUser(interpreter, h);
     } else if (type == EXTERN_CLASS) {
         ExternClassBase *record = interpreter->getExternClass(h.classID);
         if (record) record->retain_object(h.object, h.instance, interpreter);
@@ -48,9 +48,7 @@ void Variable::releaseObject(Interpreter *interpreter) {
     if (!interpreter || isNullHandle(payload.handle)) return;
     const Handle &h = payload.handle;
     if (type == USER_CLASS) {
-        if (interpreter->nameSpaces.size() == 0) return;
-        UserClass *userClass = findUserClass(interpreter, h.classID);
-        if (userClass) userClass->releaseObject(h.object, h.instance);
+        HandleCounts::releaseUser(interpreter, h);
     } else if (type == EXTERN_CLASS) {
         ExternClassBase *record = interpreter->getExternClass(h.classID);
         if (record) record->release_object(h.object, h.instance, interpreter);
@@ -58,15 +56,18 @@ void Variable::releaseObject(Interpreter *interpreter) {
 }
 
 void Variable::releaseCurrentObject() {
-    if (holdsReference()) releaseObject(Interpreter::current());
+    if (holdsReference()) releaseHeld(Interpreter::current());
 }
 
 void Variable::setUserClass(int classID, int index, int generation) {
-    Interpreter *interpreter = Interpreter::current();
+    setUserClass(classID, index, generation, Interpreter::current());
+}
+
+void Variable::setUserClass(int classID, int index, int generation, Interpreter *interpreter) {
     if (type > PALETTE) releaseObject(interpreter);
     type = USER_CLASS;
     payload.handle = Handle{classID, index, generation, 0};
-    grabObject(interpreter);
+    HandleCounts::retainUser(interpreter, payload.handle);
 }
 
 void Variable::setExternClass(int classIndex, int id, int instance) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "script/runtime/Interpreter.h"
+#include "script/values/HandleCounts.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel {
@@ -60,7 +61,7 @@ void Variable::setInt(int value) {
 }
 
 void Variable::setInt(int value, Interpreter *interpreter) {
-    if (holdsReference()) releaseObject(interpreter);
+    if (holdsReference()) releaseHeld(interpreter);
     type = INT;
     scalar.i = value;
 }
@@ -178,7 +179,7 @@ void Variable::copyFrom(const Variable &other) {
 void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
     // Copying onto itself changes nothing (a release first could drop the last reference).
     if (this == &other) return;
-    if (holdsReference()) releaseObject(interpreter);
+    if (holdsReference()) releaseHeld(interpreter);
     type = other.type;
     switch (other.type) {
         case INT:
@@ -207,6 +208,9 @@ void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
                 takeString()->clear();
             break;
         case USER_CLASS:
+            payload.handle = other.payload.handle;
+            HandleCounts::retainUser(interpreter, payload.handle);
+            break;
         case EXTERN_CLASS:
             payload.handle = other.payload.handle;
             grabObject(interpreter);

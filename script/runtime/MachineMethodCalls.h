@@ -1,0 +1,75 @@
+#pragma once
+// The machine's call of a script-class method whose callee is named by the
+// code (callucf) or chosen by the object's class (callucfv), inline for the
+// run loop's handlers and shared with their out-of-line forms.
+#include "script/runtime/ClassEntry.h"
+#include "script/runtime/ExecutionContext.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/Machine.h"
+#include "script/runtime/MachineActivation.h"
+#include "script/runtime/MachineClassCache.h"
+#include "script/runtime/MachineObjects.h"
+#include "script/runtime/ThrowError.h"
+#include "script/runtime/UserClass.h"
+
+namespace Orvanel {
+
+namespace MachineMethods {
+
+// The method that overrides functionID in record's class, or functionID
+// itself when the class keeps the inherited one.
+inline int resolveVirtual(UserClass *record, int functionID) {
+    if (const auto *override = record->overrides.find(functionID)) return override->value;
+    return functionID;
+}
+
+// The object below the method's arguments, checked against the class the
+// call was compiled for. A stale handle is left to the entry, which names it
+// as a NULL object of its class rather than as an unsuitable one.
+inline UserClass *objectClass(Interpreter *interpreter, const Variable &object, int classID, const char *handler) {
+    UserClass *record =
+        object.type == Variable::USER_CLASS ? MachineClassCache::find(interpreter, object.payload.handle.classID)
+                                             : nullptr;
+    if (!record) MachineObjects::refuse(handler, object, "not a user class");
+    const Variable::Handle &handle = object.payload.handle;
+    // An object of the compiled class itself whose index the table can look
+    // up passes without the lookup: the part it finds or not decides
+    // nothing then, and only an index outside the table has a message.
+    if (handle.classID == record->classID && record->derivesFrom(classID) && handle.object >= -1 &&
+        handle.object < record->objects.size())
+        return record;
+    if (record->getObjectPointer(handle.classID, handle.object, handle.instance) && !record->derivesFrom(classID))
+        MachineObjects::refuse(handler, object, "not a suitable user class");
+    return record;
+}
+
+// The call at operands (class, method, argument count). The object stays
+// below the arguments; the code after the call leaves it (operations 48 to
+// 50). A call that finds no free frame leaves the object again, so that a
+// failed call changes no current object. Answers the callee's code
+// address, as a call of a plain function does. The stack is the
+// VariableStack or a local copy of its top (Stack::Local).
+template <class S>
+[[gnu::always_inline]] inline int call(Interpreter *interpreter, const int *operands, Machine::CallStack &calls,
+                                       ExecutionContext *context, bool isVirtual, const char *handler, S &stack) {
+    const int classID = operands[0];
+    const int numArgs = operands[2];
+    // The object and the arguments above it must all be on the stack.
+    if (numArgs < 0 || numArgs >= VariableStack::CAPACITY || !stack.holds(numArgs + 1))
+        throwError("Machine::%s(): bad number of arguments\n", handler);
+    const Variable &object = stack.get(numArgs);
+    UserClass *record = objectClass(interpreter, object, classID, handler);
+    int functionID = operands[1];
+    if (isVirtual) functionID = resolveVirtual(record, functionID);
+    const int index = object.payload.handle.object, generation = object.payload.handle.instance;
+    record->enterObject(index, generation, context);
+    try {
+        return MachineActivation::call(interpreter, calls, functionID, stack);
+    } catch (...) {
+        record->get_object(index, generation, context);
+        throw;
+    }
+}
+
+}  // namespace MachineMethods
+}  // namespace Orvanel

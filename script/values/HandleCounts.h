@@ -1,0 +1,36 @@
+#pragma once
+// The count steps of user-class handles that values copy, overwrite and
+// destroy, inline for the value's own copy and release: a copy of a handle
+// is one of the commonest things a script does, and most of them only move
+// a count that stays above 0. Extern handles and everything unusual take
+// Variable::grabObject and Variable::releaseObject.
+#include "script/runtime/ClassEntry.h"
+#include "script/values/Variable.h"
+
+namespace Orvanel::HandleCounts {
+
+// One reference more on the object a user-class handle names; nothing
+// without an Interpreter, for a null handle, a gone class or a stale object.
+[[gnu::always_inline]] inline void retainUser(Interpreter *interpreter, const Variable::Handle &h) {
+    if (!interpreter || h.classID == -1 || h.object == -1) return;
+    if (UserClass *record = findUserClass(interpreter, h.classID)) record->retainObject(h.object, h.instance);
+}
+
+[[gnu::always_inline]] inline void releaseUser(Interpreter *interpreter, const Variable::Handle &h) {
+    if (!interpreter || h.classID == -1 || h.object == -1) return;
+    if (UserClass *record = findUserClass(interpreter, h.classID)) record->releaseObject(h.object, h.instance);
+}
+
+}  // namespace Orvanel::HandleCounts
+
+namespace Orvanel {
+
+// The reference the value holds goes, a user-class handle's inline.
+[[gnu::always_inline]] inline void Variable::releaseHeld(Interpreter *interpreter) {
+    if (type == USER_CLASS)
+        HandleCounts::releaseUser(interpreter, payload.handle);
+    else
+        releaseObject(interpreter);
+}
+
+}  // namespace Orvanel
