@@ -65,6 +65,26 @@ inline bool countsAlike(const Variable &target, const Variable &source, Interpre
 // Whether overwriting the value can release nothing: it holds no object.
 inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
 
+// target.set(source, interpreter) where the commonest copies, an int or a
+// double over a value that holds no object, store only the tag and the
+// number: the other words keep what they held, which nothing reads under
+// those tags (the value's own copy of an int leaves them as well).
+[[gnu::always_inline]] inline void copyNumber(Variable &target, const Variable &source, Interpreter *interpreter) {
+    if (target.type <= Variable::PALETTE) {
+        if (source.type == Variable::INT) {
+            target.type = Variable::INT;
+            target.scalar.i = source.scalar.i;
+            return;
+        }
+        if (source.type == Variable::DOUBLE) {
+            target.type = Variable::DOUBLE;
+            target.payload.d = source.payload.d;
+            return;
+        }
+    }
+    target.set(source, interpreter);
+}
+
 // setInt without a call where the value holds no object reference; a
 // reference goes through the machine's Interpreter.
 inline void storeInt(Variable &value, int number, Interpreter *interpreter) {
@@ -248,10 +268,10 @@ op_SETVAR:
     MachineObjects::copyCounted(VAR(OPERAND(0)), stack.top(), self);
     NEXT(1);
 op_SETVARVAR:
-    VAR(OPERAND(0)).set(VAR(OPERAND(1)), self);
+    copyNumber(VAR(OPERAND(0)), VAR(OPERAND(1)), self);
     NEXT(2);
 op_SETVARCONST:
-    VAR(OPERAND(0)).set(CONST(OPERAND(1)), self);
+    copyNumber(VAR(OPERAND(0)), CONST(OPERAND(1)), self);
     NEXT(2);
 op_SETVAREXTERN:
     VAR(OPERAND(0)).set(self->externVariables[OPERAND(1)].variable->get_value(self));
@@ -348,19 +368,19 @@ op_PUSHVAR : {
         }
         NEXT(1);
     }
-    stack.push().set(value, self);
+    copyNumber(stack.push(), value, self);
     NEXT(1);
 }
 op_PUSHCONST:
-    stack.push().set(CONST(OPERAND(0)), self);
+    copyNumber(stack.push(), CONST(OPERAND(0)), self);
     NEXT(1);
 op_PUSHVARVAR:
-    stack.push().set(VAR(OPERAND(0)), self);
-    stack.push().set(VAR(OPERAND(1)), self);
+    copyNumber(stack.push(), VAR(OPERAND(0)), self);
+    copyNumber(stack.push(), VAR(OPERAND(1)), self);
     NEXT(2);
 op_PUSHCONSTCONST:
-    stack.push().set(CONST(OPERAND(0)), self);
-    stack.push().set(CONST(OPERAND(1)), self);
+    copyNumber(stack.push(), CONST(OPERAND(0)), self);
+    copyNumber(stack.push(), CONST(OPERAND(1)), self);
     NEXT(2);
 op_VARELEMENT : {
     Variable &value = VAR(OPERAND(0));
@@ -399,7 +419,7 @@ op_ARRAYGET:
         const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
         if (element && stack.hasRoom(1)) {                                                 \
             if (releasesNothing(stack.get(-1)) && element->type != Variable::USER_CLASS) { \
-                stack.push().set(*element);                                                \
+                copyNumber(stack.push(), *element, self);                                  \
                 NEXT(2);                                                                   \
             }                                                                              \
             if (countsAlike(stack.get(-1), *element, self)) {                              \
@@ -494,11 +514,11 @@ op_POPSCRATCH2:
     scratch[2].set(stack.pop(), self);
     NEXT(0);
 op_POPVAR:
-    VAR(OPERAND(0)).set(stack.pop(), self);
+    copyNumber(VAR(OPERAND(0)), stack.pop(), self);
     NEXT(1);
 op_POPVARVAR:
-    VAR(OPERAND(0)).set(stack.pop(), self);
-    VAR(OPERAND(1)).set(stack.pop(), self);
+    copyNumber(VAR(OPERAND(0)), stack.pop(), self);
+    copyNumber(VAR(OPERAND(1)), stack.pop(), self);
     NEXT(2);
 op_POPVARELEMENT : {
     const Variable &index = stack.pop();
@@ -729,7 +749,7 @@ op_DECVAR : {
 #define STORE_AHEAD(count)                              \
     do {                                                \
         if (opcodeOf(pc[count]) == OP_POPVAR) {         \
-            VAR(pc[(count) + 1]).set(stack.pop(), self); \
+            copyNumber(VAR(pc[(count) + 1]), stack.pop(), self); \
             NEXT((count) + 2);                          \
         }                                               \
     } while (0)
@@ -787,19 +807,19 @@ op_DECVAR : {
     op_##OP##VV : {                                  \
         IN_PLACE(OP, method, VAR(OPERAND(1)))        \
         Variable &x = stack.push();                  \
-        x.set(VAR(OPERAND(0)));                      \
+        copyNumber(x, VAR(OPERAND(0)), self);        \
         COMBINE(x, method, VAR(OPERAND(1)), 2);      \
     }                                                \
     op_##OP##VC : {                                  \
         IN_PLACE(OP, method, CONST(OPERAND(1)))      \
         Variable &x = stack.push();                  \
-        x.set(VAR(OPERAND(0)));                      \
+        copyNumber(x, VAR(OPERAND(0)), self);        \
         COMBINE(x, method, CONST(OPERAND(1)), 2);    \
     }
 #define CONSTANT_PUSH_FORM(OP, method)             \
     op_##OP##CV : {                                \
         Variable &x = stack.push();                \
-        x.set(CONST(OPERAND(0)));                  \
+        copyNumber(x, CONST(OPERAND(0)), self);    \
         COMBINE(x, method, VAR(OPERAND(1)), 2);    \
     }
     ORVANEL_ARITHMETIC(STACK_FORM)
