@@ -119,6 +119,13 @@ template <class S>
     if (!stack.holds(2)) return false;
     Variable &parked = stack.get(1);
     Variable &result = stack.get(0);
+    // Three ints: the numbers alone, as the call parked them (bindFirst).
+    if (value.type == Variable::INT && parked.type == Variable::INT && result.type == Variable::INT) {
+        value.scalar.i = parked.scalar.i;
+        parked.scalar.i = result.scalar.i;
+        stack.drop(1);
+        return true;
+    }
     copy(value, parked);
     // A number is copied; anything else moves, as the general form moves
     // it, so that its old slot holds no second reference.
@@ -211,10 +218,16 @@ template <class S>
     if (op != OP_SETVAR && op != OP_POPVAR) return address;
     const uint32_t id = static_cast<uint32_t>(entry[1]);
     Variable &target = variables[id & NameSpace::SCOPE_MASK][id >> NameSpace::SCOPE_BITS];
-    if (op == OP_SETVAR)
-        target.set(stack.top(), interpreter);
-    else
-        target.set(stack.pop(), interpreter);
+    const Variable &argument = op == OP_SETVAR ? stack.top() : stack.pop();
+    // An int over a value without a reference goes as its tag and number
+    // alone: the other words keep what they held, which nothing reads under
+    // that tag (Variable's own int copy leaves them as well).
+    if (argument.type == Variable::INT && target.type <= Variable::PALETTE) {
+        target.type = Variable::INT;
+        target.scalar.i = argument.scalar.i;
+    } else {
+        target.set(argument, interpreter);
+    }
     return address + 2;
 }
 
@@ -244,9 +257,19 @@ template <class S>
         above.type > Variable::PALETTE || function.arguments.get()[0].value.type > Variable::PALETTE)
         return -1;
     function.depth++;
-    above.copyInline(argument);
-    argument.copyInline(value);
-    value.copyInline(above);
+    // Two ints (the commonest pair) go as their tag and number alone, as
+    // in bindFirst.
+    if (argument.type == Variable::INT && value.type == Variable::INT) {
+        const int number = argument.scalar.i;
+        above.type = Variable::INT;
+        above.scalar.i = number;
+        argument.scalar.i = value.scalar.i;
+        value.scalar.i = number;
+    } else {
+        above.copyInline(argument);
+        argument.copyInline(value);
+        value.copyInline(above);
+    }
     // `setvar` keeps the argument on top; `popvar` took it, its copy left
     // in the dead slot above the top.
     if (op == OP_SETVAR) stack.drop(-1);

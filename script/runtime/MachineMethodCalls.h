@@ -2,6 +2,8 @@
 // The machine's call of a script-class method whose callee is named by the
 // code (callucf) or chosen by the object's class (callucfv), inline for the
 // run loop's handlers and shared with their out-of-line forms.
+#include <climits>
+
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
@@ -43,6 +45,22 @@ inline UserClass *objectClass(Interpreter *interpreter, const Variable &object, 
     return record;
 }
 
+// The object entered and the method's frame pushed: the steps every form
+// of the call shares once the object's class is known.
+template <class S>
+[[gnu::always_inline]] inline int enterAndCall(Interpreter *interpreter, UserClass *record, const Variable &object,
+                                               int functionID, Machine::CallStack &calls, ExecutionContext *context,
+                                               S &stack) {
+    const int index = object.payload.handle.object, generation = object.payload.handle.instance;
+    record->enterObject(index, generation, context);
+    try {
+        return MachineActivation::call(interpreter, calls, functionID, stack);
+    } catch (...) {
+        record->get_object(index, generation, context);
+        throw;
+    }
+}
+
 // The call at operands (class, method, argument count). The object stays
 // below the arguments; the code after the call leaves it (operations 48 to
 // 50). A call that finds no free frame leaves the object again, so that a
@@ -61,14 +79,30 @@ template <class S>
     UserClass *record = objectClass(interpreter, object, classID, handler);
     int functionID = operands[1];
     if (isVirtual) functionID = resolveVirtual(record, functionID);
-    const int index = object.payload.handle.object, generation = object.payload.handle.instance;
-    record->enterObject(index, generation, context);
-    try {
-        return MachineActivation::call(interpreter, calls, functionID, stack);
-    } catch (...) {
-        record->get_object(index, generation, context);
-        throw;
-    }
+    return enterAndCall(interpreter, record, object, functionID, calls, context, stack);
+}
+
+// What callDirect answers for a call it leaves alone: no code address.
+constexpr int NOT_DIRECT = INT_MIN;
+
+// The call on a live-indexed object of the compiled class or one derived
+// from it, the usual case, for the run loop itself: answers the callee's
+// code address, or NOT_DIRECT, having changed nothing, for anything else,
+// which the handler's out-of-line form takes with its messages.
+template <class S>
+[[gnu::always_inline]] inline int callDirect(Interpreter *interpreter, const int *operands, Machine::CallStack &calls,
+                                             ExecutionContext *context, bool isVirtual, S &stack) {
+    const int numArgs = operands[2];
+    if (numArgs < 0 || numArgs >= VariableStack::CAPACITY || !stack.holds(numArgs + 1)) return NOT_DIRECT;
+    const Variable &object = stack.get(numArgs);
+    if (object.type != Variable::USER_CLASS) return NOT_DIRECT;
+    const Variable::Handle &handle = object.payload.handle;
+    UserClass *record = MachineClassCache::find(interpreter, handle.classID);
+    if (!record || handle.classID != record->classID || handle.object < 0 || handle.object >= record->objects.size() ||
+        !record->derivesFrom(operands[0]))
+        return NOT_DIRECT;
+    const int functionID = isVirtual ? resolveVirtual(record, operands[1]) : operands[1];
+    return enterAndCall(interpreter, record, object, functionID, calls, context, stack);
 }
 
 }  // namespace MachineMethods

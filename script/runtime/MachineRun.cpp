@@ -20,6 +20,7 @@
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
 #include "script/runtime/MachineInPlace.h"
+#include "script/runtime/MachineMethodCalls.h"
 #include "script/runtime/MachineObjects.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
@@ -654,14 +655,20 @@ op_CALLUCC : {
 // stay where they are; only the stack moved.
 op_CALLUCF : {
     LEAVE_LEVEL(3);
-    const int target = do_callucf(POSITION, calls, context);
-    stack.reload();
+    int target = MachineMethods::callDirect(self, pc, calls, context, false, stack);
+    if (target == MachineMethods::NOT_DIRECT) {
+        target = do_callucf(POSITION, calls, context);
+        stack.reload();
+    }
     JUMP(MachineActivation::bindFirst(self, code, target, variables, stack));
 }
 op_CALLUCFV : {
     LEAVE_LEVEL(3);
-    const int target = do_callucfv(POSITION, calls, context);
-    stack.reload();
+    int target = MachineMethods::callDirect(self, pc, calls, context, true, stack);
+    if (target == MachineMethods::NOT_DIRECT) {
+        target = do_callucfv(POSITION, calls, context);
+        stack.reload();
+    }
     JUMP(MachineActivation::bindFirst(self, code, target, variables, stack));
 }
 op_CALLTHISV:
