@@ -153,7 +153,7 @@ public:
 void Interpreter::user_class_constructor(Variable &result, int classID, int numArgs, ExecutionContext *context) {
     result.setInt(0, this);
     requireMachine(this, context, "user_class_constructor");
-    UserClass *record = get_user_class(classID);
+    UserClass *record = findUserClass(this, classID);
     NameSpace::ClassEntry *entry = findClassEntry(this, classID);
     if (!record || !entry || !entry->space)
         throwError("Interpreter::user_class_constructor(): can't find user class %d\n", classID);
@@ -182,7 +182,15 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
 
     const std::pair<int, int> object = record->createObject(plan.bases.get(), plan.bases.size());
     record->enterObject(object.first, object.second, context);
-    result.setUserClass(classID, object.first, object.second, this);
+    // The result holds the int 0 set above unless it is a slot the spill
+    // wrote; the class record is the one a lookup gives, as no code ran.
+    if (result.type <= Variable::PALETTE) {
+        result.type = Variable::USER_CLASS;
+        result.payload.handle = Variable::Handle{classID, object.first, object.second, 0};
+        record->retainObject(object.first, object.second);
+    } else {
+        result.setUserClass(classID, object.first, object.second, this);
+    }
 
     // Member initialisers, deepest base first, then the class's own. The
     // entries stay put while construction code runs, as the class's own does.

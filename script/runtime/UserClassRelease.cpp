@@ -20,6 +20,7 @@ struct Reached {
     UserClass *record;
     int index;
     int generation;
+    UserClass::Object *object;  // the live part at index while the attempt lasts
 };
 
 // Objects referenced more than once, with how many of those references
@@ -150,7 +151,7 @@ bool UserClass::releaseNow(int index, int generation) {
     stayingList.clear();
     sharedHits.clear();
     spentMembers.clear();
-    doomedList.append(Reached{this, index, generation});
+    doomedList.append(Reached{this, index, generation, top});
     bool tooMany = false;
     auto stays = [&tooMany](UserClass *owner, Object *held, const Variable &member) {
         const Variable::Handle &h = member.payload.handle;
@@ -160,13 +161,13 @@ bool UserClass::releaseNow(int index, int generation) {
             return true;
         }
         held->seen = 1;
-        stayingList.append(Reached{owner, h.object, h.instance});
+        stayingList.append(Reached{owner, h.object, h.instance, held});
         return true;
     };
     bool possible = true;
     for (int i = 0; possible && i < doomedList.size(); i++) {
         const Reached doomed = doomedList[i];
-        possible = forEachHeld(interpreter, doomed.record, doomed.record->findObject(doomed.index, doomed.generation, nullptr),
+        possible = forEachHeld(interpreter, doomed.record, doomed.object,
                                [&](UserClass *owner, Object *held, Variable &member) {
                                    const Variable::Handle &h = member.payload.handle;
                                    if (held->references > 1) {
@@ -175,7 +176,7 @@ bool UserClass::releaseNow(int index, int generation) {
                                            return stays(owner, held, member);
                                    }
                                    if (!owner->claimForRelease(held)) return false;
-                                   doomedList.append(Reached{owner, h.object, h.instance});
+                                   doomedList.append(Reached{owner, h.object, h.instance, held});
                                    spentMembers.append(&member);
                                    return true;
                                });
@@ -215,9 +216,15 @@ bool UserClass::releaseNow(int index, int generation) {
         member->type = Variable::INT;
         member->scalar.i = 0;
     }
+    // A part without bases is the whole object: it goes without the walk.
     for (int i = 0; i < doomedList.size(); i++) {
         const Reached doomed = doomedList[i];
-        doomed.record->destructor(doomed.index, doomed.generation);
+        if (doomed.record->baseClassID == -1) {
+            if (doomed.record->findObject(doomed.index, doomed.generation, nullptr) == doomed.object)
+                doomed.record->freePart(doomed.object, doomed.index);
+        } else {
+            doomed.record->destructor(doomed.index, doomed.generation);
+        }
     }
     return true;
 }

@@ -162,7 +162,12 @@ public:
         copyFrom(other, interpreter);
     }
     // setInt() inside the machine, the reference released the same way.
-    void setInt(int value, Interpreter *interpreter);
+    // Inline: a value that holds no reference needs no call.
+    void setInt(int value, Interpreter *interpreter) {
+        if (holdsReference()) releaseHeldOut(interpreter);
+        type = INT;
+        scalar.i = value;
+    }
     // The copy of an inline value (see isInlineType) over one that holds no
     // reference: tag, scalar and the payload's two halves, each by its own
     // load and store. The source was most often just written by a narrower
@@ -358,8 +363,10 @@ private:
         if (type > PALETTE) releaseCurrentObject();
     }
     void releaseCurrentObject();
-    // The release of a value that holds a reference (see HandleCounts.h).
+    // The release of a value that holds a reference (see HandleCounts.h),
+    // and the same as a call.
     inline void releaseHeld(Interpreter *interpreter);
+    void releaseHeldOut(Interpreter *interpreter);
     // Registers the object with a record and moves the handle there.
     void moveExternHandle(Interpreter *interpreter, int classIndex, void *object);
     // The extern object of this value, or the operation's messages.

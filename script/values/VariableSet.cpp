@@ -60,11 +60,7 @@ void Variable::setInt(int value) {
     scalar.i = value;
 }
 
-void Variable::setInt(int value, Interpreter *interpreter) {
-    if (holdsReference()) releaseHeld(interpreter);
-    type = INT;
-    scalar.i = value;
-}
+void Variable::releaseHeldOut(Interpreter *interpreter) { releaseHeld(interpreter); }
 
 void Variable::setLong(int64_t value) {
     releaseCurrent();
