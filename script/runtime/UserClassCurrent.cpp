@@ -132,16 +132,27 @@ void UserClass::enterParts(int index, int generation, ExecutionContext *context)
         if (instances->top + 1 + parts > InstanceStack::CAPACITY)
             throwError("UserClass::set_object(): instance stack overflow\n");
         const PartChain::Level *levels = flat.levels.get();
+        InstanceStack::Entry *entries = instances->entries + instances->top + 1;
         for (int i = 0; i < parts; i++) {
             if (i > 0) {
                 index = list[i - 1]->baseIndex;
                 generation = list[i - 1]->baseGeneration;
             }
             UserClass *part = levels[i].record;
-            enterPart(instances, part, list[i], index, generation, [&levels, i] { return levels[i].scope; });
+            Object *entering = list[i];
+            if (entering->entered < ENTERED_STUCK) entering->entered++;
+            const int switched = part->currentObject != index || part->currentGeneration != generation;
+            entries[i] = InstanceStack::Entry{switched, part->currentObject, part->currentGeneration,
+                                              part->mostDerivedClass};
+            if (switched) {
+                if (NameSpace *body = levels[i].scope) install(body, part->interpreter, entering);
+                part->currentObject = index;
+                part->currentGeneration = generation;
+            }
             // Each part's entry has saved its mark before it changes.
             if (MARK) part->mostDerivedClass = i > 0 ? classID : -1;
         }
+        instances->top = static_cast<short>(instances->top + parts);
         return;
     }
     UserClass *records[MAX_ENTERED];
