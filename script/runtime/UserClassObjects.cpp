@@ -144,7 +144,10 @@ void UserClass::destructor(int index, int generation) {
     // members freed may let go of objects of any class.
     Object *flat[MAX_FREED_AT_ONCE];
     int flatCount;
-    if (Object *const *list = UserClassScopes::flatParts(currentChain(), object, flat, MAX_FREED_AT_ONCE, flatCount)) {
+    Object *const *list = baseClassID == -1 ? nullptr
+                                            : UserClassScopes::flatParts(currentChain(), object, flat,
+                                                                         MAX_FREED_AT_ONCE, flatCount);
+    if (list) {
         const PartChain::Level *levels = chain.levels.get();
         UserClass *records[MAX_FREED_AT_ONCE];
         int indices[MAX_FREED_AT_ONCE];
