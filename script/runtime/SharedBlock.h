@@ -1,8 +1,12 @@
 #pragma once
+// The block that the parts of one object share, and the layout of a part
+// in its block.
 #include <cstddef>
+#include <new>
 
 #include "script/runtime/PartStorage.h"
 #include "script/runtime/UserClass.h"
+#include "script/values/Variable.h"
 
 namespace Orvanel {
 
@@ -32,5 +36,26 @@ struct alignas(PartStorage::GRANULE) SharedBlock {
         return position;
     }
 };
+
+// Inline: a new object builds every part of its block with them.
+inline size_t UserClass::Object::blockBytes(int numMembers, int numArrays, int numFunctions) {
+    const size_t bytes = sizeof(Object) + sizeof(Variable) * numMembers + sizeof(int) * (2 * numArrays + numFunctions);
+    return (bytes + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);
+}
+
+inline UserClass::Object *UserClass::Object::build(void *block, int numMembers, int numArrays, int numFunctions) {
+    static_assert(sizeof(Object) % alignof(Variable) == 0, "members follow the part record aligned");
+    Object *object = new (block) Object();
+    object->numMembers = static_cast<int16_t>(numMembers);
+    object->numArrays = static_cast<int16_t>(numArrays);
+    object->numFunctions = static_cast<int16_t>(numFunctions);
+    Variable *members = reinterpret_cast<Variable *>(object + 1);
+    for (int i = 0; i < numMembers; i++) new (members + i) Variable();
+    int *ints = reinterpret_cast<int *>(members + numMembers);
+    if (numMembers) object->members = members;
+    if (numArrays) object->arrayIDs = ints;
+    if (numFunctions) object->functions = ints + 2 * numArrays;
+    return object;
+}
 
 }  // namespace Orvanel

@@ -153,48 +153,9 @@ void UserClass::releaseParts(Object *top, int index, int generation) {
     }
 }
 
-size_t UserClass::Object::blockBytes(int numMembers, int numArrays, int numFunctions) {
-    const size_t bytes = sizeof(Object) + sizeof(Variable) * numMembers + sizeof(int) * (2 * numArrays + numFunctions);
-    return (bytes + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);
-}
-
 UserClass::Object *UserClass::Object::make(int numMembers, int numArrays, int numFunctions) {
     void *block = PartStorage::allocate(blockBytes(numMembers, numArrays, numFunctions));
     return block ? build(block, numMembers, numArrays, numFunctions) : nullptr;
-}
-
-UserClass::Object *UserClass::Object::build(void *block, int numMembers, int numArrays, int numFunctions) {
-    static_assert(sizeof(Object) % alignof(Variable) == 0, "members follow the part record aligned");
-    Object *object = new (block) Object();
-    object->numMembers = static_cast<int16_t>(numMembers);
-    object->numArrays = static_cast<int16_t>(numArrays);
-    object->numFunctions = static_cast<int16_t>(numFunctions);
-    Variable *members = reinterpret_cast<Variable *>(object + 1);
-    for (int i = 0; i < numMembers; i++) new (members + i) Variable();
-    int *ints = reinterpret_cast<int *>(members + numMembers);
-    if (numMembers) object->members = members;
-    if (numArrays) object->arrayIDs = ints;
-    if (numFunctions) object->functions = ints + 2 * numArrays;
-    return object;
-}
-
-bool UserClass::Object::makeShared(int count, const Size *sizes, Object **parts) {
-    size_t bytes = SharedBlock::headerBytes(count);
-    for (int i = 0; i < count; i++) bytes += blockBytes(sizes[i].numMembers, sizes[i].numArrays, sizes[i].numFunctions);
-    char *block = static_cast<char *>(PartStorage::allocate(bytes));
-    if (!block) return false;
-    SharedBlock *shared = new (block) SharedBlock{count, count, bytes};
-    Object **list = shared->parts();
-    size_t offset = SharedBlock::headerBytes(count);
-    for (int i = 0; i < count; i++) {
-        const Size &size = sizes[i];
-        Object *part = build(block + offset, size.numMembers, size.numArrays, size.numFunctions);
-        part->groupOffset = static_cast<int32_t>(offset);
-        if (i > 0) list[i - 1]->base = part;
-        list[i] = parts[i] = part;
-        offset += blockBytes(size.numMembers, size.numArrays, size.numFunctions);
-    }
-    return true;
 }
 
 // A part of a shared block is marked gone before its members go, so that a

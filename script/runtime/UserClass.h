@@ -320,14 +320,8 @@ struct alignas(16) UserClass::Object {
     // same in a block the caller got.
     static Object *make(int numMembers, int numArrays, int numFunctions);
     static Object *build(void *block, int numMembers, int numArrays, int numFunctions);
-    // The parts of one object in one block, parts[i] sized by sizes[i]
-    // (members, arrays, functions) and linked to parts[i + 1] as its base;
-    // false, with nothing made, when no memory could be had.
-    struct Size {
-        int numMembers, numArrays, numFunctions;
-    };
-    static bool makeShared(int count, const Size *sizes, Object **parts);
-    // The bytes of a part's block.
+    // The bytes of a part's block. build and blockBytes are inline in
+    // SharedBlock.h.
     static size_t blockBytes(int numMembers, int numArrays, int numFunctions);
     // Destroys the members (which lets go of what they hold) and gives the
     // block back; a shared block goes back with the last of its parts.

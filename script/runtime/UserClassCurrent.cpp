@@ -49,25 +49,26 @@ namespace {
 // whose count could not tell.
 constexpr int16_t ENTERED_STUCK = std::numeric_limits<int16_t>::max();
 
-// One part made current, with the instance-stack entry that remembers what
-// was current before; the caller has checked that the entry fits. scope()
-// gives the class's body scope, asked only when the part is installed.
+// Entering one part, with its instance-stack entry at hand: the entry
+// remembers what was current before. scope() gives the class's body scope,
+// asked only when the part is installed.
 template <class Scope>
-[[gnu::always_inline]] inline void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object,
+[[gnu::always_inline]] inline void enterPart(InstanceStack::Entry &entry, UserClass *part, UserClass::Object *object,
                                              int index, int generation, Scope scope) {
     if (object->entered < ENTERED_STUCK) object->entered++;
-    InstanceStack::Entry &entry = instances->entries[++instances->top];
-    if (part->currentObject == index && part->currentGeneration == generation) {
-        entry = InstanceStack::Entry{0, part->currentObject, part->currentGeneration, part->mostDerivedClass};
-        return;
-    }
-    entry = InstanceStack::Entry{1, part->currentObject, part->currentGeneration, part->mostDerivedClass};
+    const int switched = part->currentObject != index || part->currentGeneration != generation;
+    entry = InstanceStack::Entry{switched, part->currentObject, part->currentGeneration, part->mostDerivedClass};
+    if (!switched) return;
     if (NameSpace *body = scope()) install(body, part->interpreter, object);
     part->currentObject = index;
     part->currentGeneration = generation;
 }
-void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object, int index, int generation) {
-    enterPart(instances, part, object, index, generation, [part] { return UserClassScopes::bodyScope(part); });
+// One part made current on top of the instance stack; the caller has
+// checked that the entry fits.
+[[gnu::always_inline]] inline void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object,
+                                             int index, int generation) {
+    enterPart(instances->entries[++instances->top], part, object, index, generation,
+              [part] { return UserClassScopes::bodyScope(part); });
 }
 
 // One entry count fewer for a part being left; a stuck count stays.
@@ -90,7 +91,7 @@ template <class Scope>
     if (NameSpace *body = scope())
         install(body, part->interpreter, UserClassScopes::restoredPart(part, entry.object, entry.generation));
 }
-void leavePart(InstanceStack *instances, UserClass *part) {
+[[gnu::always_inline]] inline void leavePart(InstanceStack *instances, UserClass *part) {
     leavePart(instances, part, [part] { return UserClassScopes::bodyScope(part); });
 }
 
@@ -132,16 +133,18 @@ void UserClass::enterParts(int index, int generation, ExecutionContext *context)
         if (instances->top + 1 + parts > InstanceStack::CAPACITY)
             throwError("UserClass::set_object(): instance stack overflow\n");
         const PartChain::Level *levels = flat.levels.get();
+        InstanceStack::Entry *entries = instances->entries + instances->top + 1;
         for (int i = 0; i < parts; i++) {
             if (i > 0) {
                 index = list[i - 1]->baseIndex;
                 generation = list[i - 1]->baseGeneration;
             }
             UserClass *part = levels[i].record;
-            enterPart(instances, part, list[i], index, generation, [&levels, i] { return levels[i].scope; });
+            enterPart(entries[i], part, list[i], index, generation, [&levels, i] { return levels[i].scope; });
             // Each part's entry has saved its mark before it changes.
             if (MARK) part->mostDerivedClass = i > 0 ? classID : -1;
         }
+        instances->top = static_cast<short>(instances->top + parts);
         return;
     }
     UserClass *records[MAX_ENTERED];

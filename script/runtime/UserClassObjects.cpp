@@ -1,6 +1,8 @@
 // Making and freeing objects: the base parts, members, member arrays and
 // function table of each part, and the reuse of freed indices.
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/PartStorage.h"
+#include "script/runtime/SharedBlock.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 #include "script/runtime/UserClassInline.h"
@@ -34,27 +36,38 @@ std::pair<int, int> UserClass::createObject() {
     return createObject(bases, numBases);
 }
 
+// One pass finds where each part goes in the block, one more builds the
+// parts and enters them, deepest first, each linked to the part above it.
 std::pair<int, int> UserClass::createObject(UserClass *const *bases, int numBases) {
     if (numBases == 0 || numBases >= MAX_SHARED_PARTS) return createPart();
     const int count = numBases + 1;
-    UserClass *chain[MAX_SHARED_PARTS];
-    chain[0] = this;
-    for (int i = 0; i < numBases; i++) chain[i + 1] = bases[i];
-    Object::Size sizes[MAX_SHARED_PARTS];
-    for (int i = 0; i < count; i++)
-        sizes[i] = Object::Size{chain[i]->memberVariables.size(), chain[i]->memberArrays.size(),
-                                chain[i]->functionAddresses.size()};
-    Object *parts[MAX_SHARED_PARTS];
-    if (!Object::makeShared(count, sizes, parts)) throwError("UserClass::createObject(): can't allocate memory\n");
-    // Each class of a chain counts its own generations: one per part.
+    size_t offsets[MAX_SHARED_PARTS];
+    size_t bytes = SharedBlock::headerBytes(count);
+    for (int i = 0; i < count; i++) {
+        const UserClass *record = i > 0 ? bases[i - 1] : this;
+        offsets[i] = bytes;
+        bytes += Object::blockBytes(record->memberVariables.size(), record->memberArrays.size(),
+                                    record->functionAddresses.size());
+    }
+    char *block = static_cast<char *>(PartStorage::allocate(bytes));
+    if (!block) throwError("UserClass::createObject(): can't allocate memory\n");
+    SharedBlock *shared = new (block) SharedBlock{count, count, bytes};
+    Object **list = shared->parts();
     std::pair<int, int> entered{-1, -1};
+    Object *above = nullptr;
     for (int i = count - 1; i >= 0; i--) {
-        Object *object = parts[i];
-        object->generation = chain[i]->nextGeneration++;
+        UserClass *record = i > 0 ? bases[i - 1] : this;
+        Object *object = Object::build(block + offsets[i], record->memberVariables.size(),
+                                       record->memberArrays.size(), record->functionAddresses.size());
+        object->groupOffset = static_cast<int32_t>(offsets[i]);
+        object->base = above;
+        list[i] = above = object;
+        // Each class of a chain counts its own generations: one per part.
+        object->generation = record->nextGeneration++;
         object->baseIndex = entered.first;
         object->baseGeneration = entered.second;
         object->basePart = i > 0;
-        entered = chain[i]->addPart(object);
+        entered = record->addPart(object);
     }
     return entered;
 }
@@ -109,14 +122,22 @@ std::pair<int, int> UserClass::createPart() {
     for (int i = 0; i < object->numFunctions; i++) object->functions[i] = functionAddresses[i];
     int index;
     if (freeIndices.size()) {
-        index = freeIndices[freeIndices.size() - 1];
-        freeIndices.resize(freeIndices.size() - 1);
+        index = freeIndices.pop();
         objects[index] = object;
     } else {
         objects.append(object);
         index = objects.size() - 1;
     }
     return {index, object->generation};
+}
+
+// Every part of an object that goes passes here: inline in the loops below.
+[[gnu::always_inline]] inline void UserClass::freePart(Object *object, int index) {
+    const int *owned = object->ownedArrayIDs();
+    for (int i = 0; i < memberArrays.size() && i < object->numArrays; i++) interpreter->removeUserArray(owned[i]);
+    freeIndices.append(index);
+    objects[index] = nullptr;
+    Object::destroy(object);
 }
 
 // The entry is emptied before the members go: a member that refers back to
@@ -132,7 +153,10 @@ void UserClass::destructor(int index, int generation) {
     // members freed may let go of objects of any class.
     Object *flat[MAX_FREED_AT_ONCE];
     int flatCount;
-    if (Object *const *list = UserClassScopes::flatParts(currentChain(), object, flat, MAX_FREED_AT_ONCE, flatCount)) {
+    Object *const *list = baseClassID == -1 ? nullptr
+                                            : UserClassScopes::flatParts(currentChain(), object, flat,
+                                                                         MAX_FREED_AT_ONCE, flatCount);
+    if (list) {
         const PartChain::Level *levels = chain.levels.get();
         UserClass *records[MAX_FREED_AT_ONCE];
         int indices[MAX_FREED_AT_ONCE];
@@ -173,14 +197,6 @@ void UserClass::destructor(int index, int generation) {
         object = next;
     }
     for (int i = count - 1; i >= 0; i--) parts[i].record->freePart(parts[i].object, parts[i].index);
-}
-
-void UserClass::freePart(Object *object, int index) {
-    const int *owned = object->ownedArrayIDs();
-    for (int i = 0; i < memberArrays.size() && i < object->numArrays; i++) interpreter->removeUserArray(owned[i]);
-    freeIndices.append(index);
-    objects[index] = nullptr;
-    Object::destroy(object);
 }
 
 }  // namespace Orvanel

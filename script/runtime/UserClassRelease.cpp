@@ -101,7 +101,10 @@ bool UserClass::claimForRelease(Object *top) {
     // walk below finds them.
     Object *scratch[PartChain::MAX_LEVELS];
     int count;
-    if (Object *const *flat = UserClassScopes::flatParts(currentChain(), top, scratch, PartChain::MAX_LEVELS, count)) {
+    Object *const *flat = baseClassID == -1 ? nullptr
+                                            : UserClassScopes::flatParts(currentChain(), top, scratch,
+                                                                         PartChain::MAX_LEVELS, count);
+    if (flat) {
         const PartChain::Level *levels = chain.levels.get();
         const int references = top->references;
         int claimed = 0;
