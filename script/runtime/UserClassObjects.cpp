@@ -131,8 +131,9 @@ std::pair<int, int> UserClass::createPart() {
     return {index, object->generation};
 }
 
-// Every part of an object that goes passes here: inline in the loops below.
-[[gnu::always_inline]] inline void UserClass::freePart(Object *object, int index) {
+// Every part of an object that goes passes here: small enough for the loops
+// below to inline; the release of objects without bases calls it directly.
+void UserClass::freePart(Object *object, int index) {
     const int *owned = object->ownedArrayIDs();
     for (int i = 0; i < memberArrays.size() && i < object->numArrays; i++) interpreter->removeUserArray(owned[i]);
     freeIndices.append(index);
