@@ -723,7 +723,33 @@ op_INCVAR : {
         if ((testOp == OP_JLTVV || testOp == OP_JLTVC) && test[1] == OPERAND(0)) {
             const Variable &bound = testOp == OP_JLTVV ? VAR(test[2]) : CONST(test[2]);
             if (bound.type == Variable::INT) {
-                pc = value.scalar.i < bound.scalar.i ? code + test[3] : test + 4;
+                if (value.scalar.i >= bound.scalar.i) {
+                    pc = test + 4;
+                    DISPATCH();
+                }
+                // A body of one compound assignment that ends in this step
+                // spins in MachineInPlace until something needs a handler.
+                const int *body = code + test[3];
+                const int bodyOp = opcodeOf(body[0]);
+                const int operation = MachineInPlace::spinOperation(bodyOp);
+                if (body + 5 == pc - 1 && operation >= 0 && MachineInPlace::storesBack(body + 3, body[1]) &&
+                    MachineInPlace::slotsFree(stack, 1)) {
+                    Variable &target = VAR(body[1]);
+                    const Variable &source = MachineInPlace::constantRight(bodyOp) ? CONST(body[2]) : VAR(body[2]);
+                    // Other values would only come back at once.
+                    if (!MachineInPlace::isNumber(target.type) || !MachineInPlace::isNumber(source.type)) {
+                        pc = body;
+                        DISPATCH();
+                    }
+                    switch (MachineInPlace::spin(operation, target, source, value, bound)) {
+                        case MachineInPlace::Stop::END: pc = test + 4; break;
+                        case MachineInPlace::Stop::BODY: pc = body; break;
+                        case MachineInPlace::Stop::STEP: pc = body + 5; break;
+                        case MachineInPlace::Stop::TEST: pc = test; break;
+                    }
+                    DISPATCH();
+                }
+                pc = body;
                 DISPATCH();
             }
         }
