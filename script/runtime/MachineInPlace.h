@@ -15,6 +15,7 @@
 // A failing operation leaves the variable as it was, the same as it leaves
 // the copy; the slots are raised around it, so a failure sees the stack top
 // that the copying sequence would have had.
+#include "script/compiler/NameSpace.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/Stack.h"
 #include "script/values/NumberArithmetic.h"
@@ -95,15 +96,39 @@ Stop spinAs(Variable &target, const Variable &source, Variable &counter, const V
     }
 }
 
-// Out of line: entered once per loop, its rounds get registers of their own.
-[[gnu::noinline]] inline Stop spin(int operation, Variable &target, const Variable &source, Variable &counter,
-                                   const Variable &bound) {
+inline Stop spin(int operation, Variable &target, const Variable &source, Variable &counter, const Variable &bound) {
     using NumberArithmetic::Op;
     switch (static_cast<Op>(operation)) {
         case Op::ADD: return spinAs<Op::ADD>(target, source, counter, bound);
         case Op::SUB: return spinAs<Op::SUB>(target, source, counter, bound);
         case Op::MUL: return spinAs<Op::MUL>(target, source, counter, bound);
         default: return spinAs<Op::DIV>(target, source, counter, bound);
+    }
+}
+
+// Runs the loop at test whose body starts at body and ends in the step of
+// counter, whose int bound the test has just found above it. Answers where
+// the machine goes on, or null where the body is not of that shape (or
+// its values are not numbers) and its handlers run it. Out of line: entered
+// once per loop, its rounds get registers of their own.
+template <class S>
+[[gnu::noinline]] const int *spinLoop(S &stack, const int *test, const int *body, Variable &counter,
+                                      const Variable &bound, Variable **variables, const Variable *constants) {
+    const int bodyOp = opcodeOf(body[0]);
+    const int operation = spinOperation(bodyOp);
+    if (operation < 0 || !storesBack(body + 3, body[1]) || !slotsFree(stack, 1)) return nullptr;
+    auto variable = [variables](int id) -> Variable & {
+        return variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
+    };
+    Variable &target = variable(body[1]);
+    const Variable &source = constantRight(bodyOp) ? constants[body[2]] : variable(body[2]);
+    // Other values would only come back at once.
+    if (!isNumber(target.type) || !isNumber(source.type)) return nullptr;
+    switch (spin(operation, target, source, counter, bound)) {
+        case Stop::END: return test + 4;
+        case Stop::BODY: return body;
+        case Stop::STEP: return body + 5;
+        default: return test;
     }
 }
 

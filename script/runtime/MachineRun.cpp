@@ -727,27 +727,14 @@ op_INCVAR : {
                     pc = test + 4;
                     DISPATCH();
                 }
+                const int *body = code + test[3];
                 // A body of one compound assignment that ends in this step
                 // spins in MachineInPlace until something needs a handler.
-                const int *body = code + test[3];
-                const int bodyOp = opcodeOf(body[0]);
-                const int operation = MachineInPlace::spinOperation(bodyOp);
-                if (body + 5 == pc - 1 && operation >= 0 && MachineInPlace::storesBack(body + 3, body[1]) &&
-                    MachineInPlace::slotsFree(stack, 1)) {
-                    Variable &target = VAR(body[1]);
-                    const Variable &source = MachineInPlace::constantRight(bodyOp) ? CONST(body[2]) : VAR(body[2]);
-                    // Other values would only come back at once.
-                    if (!MachineInPlace::isNumber(target.type) || !MachineInPlace::isNumber(source.type)) {
-                        pc = body;
+                if (body + 5 == pc - 1) {
+                    if (const int *next = MachineInPlace::spinLoop(stack, test, body, value, bound, variables, constants)) {
+                        pc = next;
                         DISPATCH();
                     }
-                    switch (MachineInPlace::spin(operation, target, source, value, bound)) {
-                        case MachineInPlace::Stop::END: pc = test + 4; break;
-                        case MachineInPlace::Stop::BODY: pc = body; break;
-                        case MachineInPlace::Stop::STEP: pc = body + 5; break;
-                        case MachineInPlace::Stop::TEST: pc = test; break;
-                    }
-                    DISPATCH();
                 }
                 pc = body;
                 DISPATCH();
