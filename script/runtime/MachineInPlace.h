@@ -15,8 +15,10 @@
 // A failing operation leaves the variable as it was, the same as it leaves
 // the copy; the slots are raised around it, so a failure sees the stack top
 // that the copying sequence would have had.
+#include "script/compiler/NameSpace.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/Stack.h"
+#include "script/values/NumberArithmetic.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel::MachineInPlace {
@@ -51,6 +53,83 @@ inline void apply(S &stack, int count, Variable &left, void (Variable::*method)(
     stack.drop(-count);
     (left.*method)(right);
     stack.drop(count);
+}
+
+// A counted loop whose whole body is one compound assignment,
+// `for (...; i < n; i++) x op= y;`, compiles to
+//     test: jltvv/jltvc i, n, body; jmp end
+//     body: opvv/opvc x, y; popvar x; incvar i; jmp test
+// Once the machine has seen that shape (and the dead slot the assignment
+// would push to is free, see above), spin runs body, step and test round
+// after round for as long as each takes its inline number path: nothing else
+// runs meanwhile (no script code, no reference, no stack slot), so the
+// variables stay where they are and every value is read afresh each round,
+// which keeps x, y, i and n aliasing one another exact. It answers where the
+// machine goes on: after the loop, or at the instruction whose own handler
+// must run (a pair of other types, a division by zero, a counter or bound
+// that is no longer an int), with everything before it done.
+enum class Stop { END, BODY, STEP, TEST };
+
+// The number operation of such a body, or -1 for any other instruction.
+inline int spinOperation(int op) {
+    switch (op) {
+        case OP_ADDVV: case OP_ADDVC: return static_cast<int>(NumberArithmetic::Op::ADD);
+        case OP_SUBVV: case OP_SUBVC: return static_cast<int>(NumberArithmetic::Op::SUB);
+        case OP_MULVV: case OP_MULVC: return static_cast<int>(NumberArithmetic::Op::MUL);
+        case OP_DIVVV: case OP_DIVVC: return static_cast<int>(NumberArithmetic::Op::DIV);
+        default: return -1;
+    }
+}
+
+// Whether its right operand is a constant.
+inline bool constantRight(int op) {
+    return op == OP_ADDVC || op == OP_SUBVC || op == OP_MULVC || op == OP_DIVVC;
+}
+
+template <NumberArithmetic::Op op>
+Stop spinAs(Variable &target, const Variable &source, Variable &counter, const Variable &bound) {
+    for (;;) {
+        if (!NumberArithmetic::fastPair<op>(target, source)) return Stop::BODY;
+        if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(counter)) return Stop::STEP;
+        if (bound.type != Variable::INT) return Stop::TEST;
+        if (counter.scalar.i >= bound.scalar.i) return Stop::END;
+    }
+}
+
+inline Stop spin(int operation, Variable &target, const Variable &source, Variable &counter, const Variable &bound) {
+    using NumberArithmetic::Op;
+    switch (static_cast<Op>(operation)) {
+        case Op::ADD: return spinAs<Op::ADD>(target, source, counter, bound);
+        case Op::SUB: return spinAs<Op::SUB>(target, source, counter, bound);
+        case Op::MUL: return spinAs<Op::MUL>(target, source, counter, bound);
+        default: return spinAs<Op::DIV>(target, source, counter, bound);
+    }
+}
+
+// Runs the loop at test whose body starts at body and ends in the step of
+// counter, whose int bound the test has just found above it. Answers where
+// the machine goes on, or null where the body is not of that shape (or
+// its values are not numbers) and its handlers run it. Out of line: entered
+// once per loop, its rounds get registers of their own.
+template <class S>
+[[gnu::noinline]] const int *spinLoop(S &stack, const int *test, const int *body, Variable &counter,
+                                      const Variable &bound, Variable **variables, const Variable *constants) {
+    const int bodyOp = opcodeOf(body[0]);
+    const int operation = spinOperation(bodyOp);
+    if (operation < 0 || !storesBack(body + 3, body[1]) || !slotsFree(stack, 1)) return nullptr;
+    auto variable = [variables](int id) -> Variable & {
+        return variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
+    };
+    Variable &target = variable(body[1]);
+    const Variable &source = constantRight(bodyOp) ? constants[body[2]] : variable(body[2]);
+    // Other values would only come back at once.
+    if (!isNumber(target.type) || !isNumber(source.type)) return nullptr;
+    switch (spin(operation, target, source, counter, bound)) {
+        case Stop::END: return test + 4;
+        case Stop::BODY: return body;
+        case Stop::STEP: return body + 5;
+        default: return test;
+    }
 }
 
 }  // namespace Orvanel::MachineInPlace

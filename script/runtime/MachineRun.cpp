@@ -730,7 +730,20 @@ op_INCVAR : {
         if ((testOp == OP_JLTVV || testOp == OP_JLTVC) && test[1] == OPERAND(0)) {
             const Variable &bound = testOp == OP_JLTVV ? VAR(test[2]) : CONST(test[2]);
             if (bound.type == Variable::INT) {
-                pc = value.scalar.i < bound.scalar.i ? code + test[3] : test + 4;
+                if (value.scalar.i >= bound.scalar.i) {
+                    pc = test + 4;
+                    DISPATCH();
+                }
+                const int *body = code + test[3];
+                // A body of one compound assignment that ends in this step
+                // spins in MachineInPlace until something needs a handler.
+                if (body + 5 == pc - 1) {
+                    if (const int *next = MachineInPlace::spinLoop(stack, test, body, value, bound, variables, constants)) {
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+                pc = body;
                 DISPATCH();
             }
         }
