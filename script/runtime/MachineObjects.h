@@ -55,40 +55,6 @@ namespace MachineObjects {
     return part && !part->dying && part->references >= 2 ? part : nullptr;
 }
 
-// target.set(source, interpreter), with the commonest reference counts
-// changed here on the object's one part instead of through the copy's
-// lookups: a handle overwritten while other references to its object
-// remain, and a handle copied onto a value that holds none. Everything
-// else (a last reference, which may free the object or queue its
-// destructor; an object of several parts; a stale handle) takes the copy
-// itself, in the same order: the old value released before the new one is
-// counted.
-[[gnu::always_inline]] inline void copyCounted(Variable &target, const Variable &source, Interpreter *interpreter) {
-    // Numbers, the commonest copies, are told apart first.
-    if ((target.type == Variable::USER_CLASS || source.type == Variable::USER_CLASS) && &target != &source) {
-        if (target.type == Variable::USER_CLASS) {
-            UserClass::Object *old = sharedPart(interpreter, target);
-            if (!old) {
-                target.set(source, interpreter);
-                return;
-            }
-            old->references--;
-            // Released: the value holds nothing until the copy below.
-            target.type = Variable::INT;
-        }
-        if (source.type == Variable::USER_CLASS && target.type <= Variable::PALETTE) {
-            if (UserClass::Object *part = onlyPart(interpreter, source.payload.handle)) {
-                target.type = Variable::USER_CLASS;
-                target.payload.handle = source.payload.handle;
-                part->references++;
-                return;
-            }
-        }
-    }
-    target.set(source, interpreter);
-}
-
-
 // A store to a member through an object, `o.m = y`, `o.m op= y`, `o.m++`,
 // compiles to `enterobject C; ...; <store to m>; leaveobject C` with the
 // handle on the stack: the entry installs the object's storage as the class
@@ -176,7 +142,7 @@ public:
         if (sameObjectAbove(stack, value)) {
             stack.drop(-1);
         } else {
-            copyCounted(stack.push(), value, interpreter);
+            stack.push().set(value, interpreter);
         }
         const int words = store(pc + 2, context);
         return words ? 2 + words : 1;
@@ -539,14 +505,14 @@ private:
         if (second && second->type == Variable::DOUBLE && target->type == Variable::DOUBLE &&
             combineDoubles(family, result, second->payload.d)) {
             Variable *above = &stack.get(-1);
-            copyCounted(above[0], *first, interpreter);
-            if (length == 8) copyCounted(above[1], *second, interpreter);
+            above[0].set(*first, interpreter);
+            if (length == 8) above[1].set(*second, interpreter);
             above[0].payload.d = result;
             target->payload.d = result;
             return 4 + length;
         }
     }
-    copyCounted(stack.push(), *first, interpreter);
+    stack.push().set(*first, interpreter);
     return 4;
 }
 

@@ -266,7 +266,7 @@ op_SETSCRATCH0:
     scratch[0].set(stack.top(), self);
     NEXT(0);
 op_SETVAR:
-    MachineObjects::copyCounted(VAR(OPERAND(0)), stack.top(), self);
+    VAR(OPERAND(0)).set(stack.top(), self);
     NEXT(1);
 op_SETVARVAR:
     copyNumber(VAR(OPERAND(0)), VAR(OPERAND(1)), self);
@@ -293,7 +293,7 @@ op_GETARRAY : {
         if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
             Variable &target = VAR(OPERAND(0));                                                 \
             const bool plain = releasesNothing(target);                                         \
-            MachineObjects::copyCounted(target, *element, self);                                \
+            target.set(*element, self);                                                         \
             if (plain) NEXT(3);                                                                 \
         } else {                                                                                \
             ARRAY(OPERAND(1))->get(getKey, VAR(OPERAND(0)));                                    \
@@ -365,7 +365,7 @@ op_PUSHVAR : {
         if (MachineObjects::sameObjectAbove(stack.whole(), value)) {
             stack.drop(-1);
         } else {
-            MachineObjects::copyCounted(stack.push(), value, self);
+            stack.push().set(value, self);
         }
         NEXT(1);
     }
@@ -426,7 +426,7 @@ op_ARRAYGET:
             if (countsAlike(stack.get(-1), *element, self)) {                              \
                 Variable &slot = stack.push();                                             \
                 const bool plain = releasesNothing(slot);                                  \
-                MachineObjects::copyCounted(slot, *element, self);                         \
+                slot.set(*element, self);                                                  \
                 if (plain) NEXT(2);                                                        \
                 ORVANEL_REFRESH();                                                         \
                 NEXT(2);                                                                   \
