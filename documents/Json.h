@@ -141,7 +141,8 @@ public:
     static int read_string(const char *text, String &out);
     // The quoted text whose opening quote is at p, appended to out; answers
     // the position past the closing quote, or of the NUL that ends an open
-    // text. Six escapes; another one (a final backslash too) throws the
+    // text. Six escapes, and when strict also \b, \f and \uXXXX (a bad or
+    // unpaired one throws); another one (a final backslash too) throws the
     // read_string error when strict, else is dropped with its backslash.
     static const char *readQuoted(const char *p, String &out, bool strict);
     // Leading blanks (" \t\n\r").

@@ -46,6 +46,47 @@ const char *numberEnd(const char *p) {
 
 thread_local String errorText;
 
+// The value of four hexadecimal digits at p, or -1 when a byte among them
+// is not one (the text's zero byte included, so nothing past it is read).
+int hexUnit(const char *p) {
+    int value = 0;
+    for (int i = 0; i < 4; i++) {
+        const char c = p[i];
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// A "\u" escape at p (the backslash), a surrogate pair as one code point,
+// appended to out as UTF-8; answers the position after it. A zero code point
+// adds nothing: a zero byte would end the text for every reader and writer.
+const char *readUnicodeEscape(const char *p, String &out) {
+    int code = hexUnit(p + 2);
+    const char *next = p + 6;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+        const int low = next[0] == '\\' && next[1] == 'u' ? hexUnit(next + 2) : -1;
+        code = low >= 0xDC00 && low <= 0xDFFF ? 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00) : -1;
+        next += 6;
+    } else if (code >= 0xDC00 && code <= 0xDFFF) {
+        code = -1;
+    }
+    if (code < 0) {
+        // The escape as written, cut at the end of the text.
+        const String shown(p + 2, static_cast<int>(strnlen(p + 2, 4)));
+        Json::throw_error("Json::read_string(): bad unicode escape \"\\u%s\"\n", shown.get());
+    }
+    if (code) {
+        StringStack<256> utf8 = String::unicodeToUtf8(static_cast<unsigned>(code));
+        out.append(utf8.get(), utf8.size());
+    }
+    return next;
+}
+
 const char *const TABS = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
 
 void appendTabs(String &out, int count) {
@@ -194,6 +235,17 @@ const char *Json::readQuoted(const char *p, String &out, bool strict) {
             case 'n': out.append('\n'); break;
             case 'r': out.append('\r'); break;
             case 't': out.append('\t'); break;
+            // Escapes that common writers emit: only the strict Json form reads them.
+            case 'b':
+            case 'f':
+            case 'u':
+                if (!strict) break;
+                if (c == 'u') {
+                    p = readUnicodeEscape(p, out);
+                    continue;
+                }
+                out.append(c == 'b' ? '\b' : '\f');
+                break;
             default:
                 if (strict) throw_error("Json::read_string(): unknown token \"\\%c\"\n", c);
                 if (!c) return p + 1;

@@ -19,9 +19,13 @@ using namespace Regexpr;
 constexpr int FRAME_FAILURE_POINTS = 128;
 constexpr int HEAP_FAILURE_POINTS = 4100;
 
+// A dummy point pops without resuming; it still records the text position
+// it was pushed at, as -1 - position, for the loop that owns it.
 struct FailurePoint {
-    int text;     // -1 for a dummy point, which pops without resuming
+    int text;  // below 0 for a dummy point
     int program;
+
+    int position() const { return text >= 0 ? text : -1 - text; }
 };
 
 class FailureStack {
@@ -49,16 +53,17 @@ public:
 
     FailurePoint *top() { return size > 0 ? &points[size - 1] : nullptr; }
 
-    // Whether a point resuming at program already waits at this text position.
-    // Positions never decrease towards the top, so only the points at this
-    // position (and dummies among them) need looking at; each one looked at
-    // counts as a step, so the step limit bounds this work too.
-    bool holds(int text, int program, int64_t &steps) const {
-        for (int i = size - 1; i >= 0 && (points[i].text == text || points[i].text < 0); i--) {
+    // The newest point, real or dummy, that resumes at program. A loop's
+    // exit is resumed only by the points of that loop, and everything pushed
+    // above the current round's point came from inside the round, so this is
+    // the point that began the round. Each point looked at counts as a step,
+    // so the step limit bounds this work too.
+    FailurePoint *newest(int program, int64_t &steps) {
+        for (int i = size - 1; i >= 0; i--) {
             steps++;
-            if (points[i].text == text && points[i].program == program) return true;
+            if (points[i].program == program) return &points[i];
         }
-        return false;
+        return nullptr;
     }
 
 private:
@@ -211,25 +216,14 @@ private:
             return GO_ON;
         }
         case group_ref: return reference(pc, position, steps);
-        case jump:
-            pc = jumpTarget(program, pc);
-            return GO_ON;
         case star_jump:
             rewriteStarJump(program, used, pc);
             return GO_ON;  // runs the rewritten instruction next
-        case push_failure: {
-            // The same choice again at the same position means a loop body
-            // just matched the empty text: another round would do the same
-            // for ever, so the loop ends here.
-            const int target = jumpTarget(program, pc);
-            if (failures.holds(position, target, steps)) {
-                pc = target;
-                return GO_ON;
-            }
-            if (!failures.push(position, target)) return OVERFLOW;
+        case jump: return jumpOrLoop(pc, position, steps);
+        case push_failure:
+            if (!failures.push(position, jumpTarget(program, pc))) return OVERFLOW;
             pc += 3;
             return GO_ON;
-        }
         case update_failure:
             if (FailurePoint *top = failures.top()) top->text = position;
             pc = jumpTarget(program, pc);
@@ -238,12 +232,32 @@ private:
             // The dummy holds the loop's exit: the target of the push_failure behind it.
             const int next = pc + 3;
             const int exit = next < used && program[next] == push_failure ? jumpTarget(program, next) : next;
-            if (!failures.push(-1, exit)) return OVERFLOW;
+            if (!failures.push(-1 - position, exit)) return OVERFLOW;
             pc = jumpTarget(program, pc);
             return GO_ON;
         }
         default: return FAILED;
         }
+    }
+
+    // A jump back to a push_failure that leaves to just after the jump closes
+    // a loop round (only loops jump backwards). A round that consumed nothing
+    // ends the loop: another one would do the same for ever. The round's own
+    // point then turns into a dummy, since resuming it would only try the
+    // exit at this position a second time; choices made inside the round
+    // stay on the stack and behave as always.
+    Outcome jumpOrLoop(int &pc, int position, int64_t &steps) {
+        const int target = jumpTarget(program, pc);
+        const int exit = pc + 3;
+        pc = target;
+        if (target >= exit || target < 0 || program[target] != push_failure || jumpTarget(program, target) != exit)
+            return GO_ON;
+        FailurePoint *round = failures.newest(exit, steps);
+        if (round && round->position() == position) {
+            round->text = -1 - position;
+            pc = exit;
+        }
+        return GO_ON;
     }
 
     static Outcome advance(int &pc, int size, bool ok) {

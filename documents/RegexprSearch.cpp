@@ -14,9 +14,10 @@ namespace {
 // Programs up to this size walk with flags in the frame.
 constexpr int FRAME_WALK_PROGRAM = 512;
 
+// Only ever adds: a '\n' that an earlier branch put into the map stays.
 void addAll(unsigned char *map, bool newline) {
-    std::memset(map, 1, 256);
-    if (!newline) map['\n'] = 0;
+    for (int c = 0; c < 256; c++)
+        if (newline || c != '\n') map[c] = 1;
 }
 
 }  // namespace

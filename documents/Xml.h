@@ -268,7 +268,8 @@ private:
     int parseContent(const char *text, int depth);
     int findDataEnd(const char *text);
     int read_args(const char *text, ArgList &list);
-    int read_string(const char *text, String &out);
+    // Values may also stand in single quotes; names and close tags only in double ones.
+    int read_string(const char *text, String &out, bool singleQuotes = false);
     int skip_comments(const char *text);
     int skipBlanks(const char *text);
 

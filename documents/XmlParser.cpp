@@ -36,6 +36,10 @@ bool startsWith(const char *text, const char *prefix) {
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
+// Above this a character reference stands for nothing (UTF-8 sequences end
+// at four bytes).
+constexpr unsigned MAX_CODE_POINT = 0x1FFFFF;
+
 // Named entities, after the '&'.
 struct Entity {
     const char *name;
@@ -69,11 +73,19 @@ void decodeRange(const char *text, const char *end, String &out) {
         if (named) continue;
         if (*s == '#') {
             const char *digits = ++s;
-            while (s < end && *s >= '0' && *s <= '9') s++;
+            // The value saturates: a long run of digits must not wrap round
+            // to a small code point.
+            unsigned code = 0;
+            for (; s < end && *s >= '0' && *s <= '9'; s++)
+                code = code > MAX_CODE_POINT ? code : code * 10 + static_cast<unsigned>(*s - '0');
             StringStack<256> number(digits, static_cast<int>(s - digits));
             if (s < end && *s == ';') {
-                StringStack<256> utf8 = String::unicodeToUtf8(static_cast<unsigned>(String::atoi(number.get())));
-                out.append(utf8.get(), utf8.size());
+                // A zero code point is dropped like one past the range: a zero
+                // byte would end the text for every writer and reader.
+                if (code) {
+                    StringStack<256> utf8 = String::unicodeToUtf8(code);
+                    out.append(utf8.get(), utf8.size());
+                }
                 s++;
             } else {
                 Log::error("Xml::decode(): bad character &#%s\n", number.get());
@@ -151,12 +163,13 @@ int Xml::skip_comments(const char *text) {
     return static_cast<int>(s - text);
 }
 
-int Xml::read_string(const char *text, String &out) {
+int Xml::read_string(const char *text, String &out, bool singleQuotes) {
     out.clear();
     const char *s = text + skipBlanks(text);
-    if (*s == '"') {
+    if (*s == '"' || (singleQuotes && *s == '\'')) {
+        const char quote = *s;
         const char *start = ++s;
-        for (; *s && *s != '"'; s++)
+        for (; *s && *s != quote; s++)
             if (*s == '\n') line++;
         out.append(start, static_cast<int>(s - start));
         if (!*s) throwParseError("Xml::read_string(): unfinished quoted string \"%s\"\n", out.get());
@@ -180,11 +193,12 @@ int Xml::read_args(const char *text, ArgList &list) {
         s += read_string(s, raw);
         Arg arg{decode(raw.get()), String(), 0};
         if (*s == '=') {
-            if (s[1] != '"')
+            // Either quote kind may enclose a value; the writer uses double quotes.
+            if (s[1] != '"' && s[1] != '\'')
                 printError("Xml::read_args(): invalid XML, attribute '%s' must have quotes around its value in line %d\n",
                            arg.name.get(), line + 1);
             s++;
-            s += read_string(s, raw);
+            s += read_string(s, raw, true);
             arg.value = decode(raw.get());
         }
         int earlier = -1;

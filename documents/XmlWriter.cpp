@@ -175,11 +175,20 @@ StringStack<256> Xml::getFormattedSubTree(const char *path, const char *indent) 
     return subTree(path, indent, 1, "getFormattedSubTree");
 }
 
+// The text goes out by its length. A zero byte (which only the binary form
+// can bring into a tree) would end the text for the reader, so such a tree
+// is refused before anything is written rather than saved as a cut file.
 int Xml::saveToStream(Stream *stream, int binary, const char *indent) {
     if (!stream) return 0;
     if (binary) return saveBinary(stream);
+    StringStack<256> text = getFormattedSubTree(nullptr, indent);
+    const size_t length = static_cast<size_t>(text.size());
+    if (memchr(text.get(), 0, length)) {
+        Log::error("Xml::saveToStream(): a text of the tree holds a zero byte, which the text form can't keep\n");
+        return 0;
+    }
     if (!stream->puts("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n")) return 0;
-    return stream->puts(getFormattedSubTree(nullptr, indent).get()) ? 1 : 0;
+    return stream->write(text.get(), 1, length) == length ? 1 : 0;
 }
 
 // A write or close that fails is reported: a full disk must not look like a saved file.

@@ -70,6 +70,11 @@ TEST(JsonText, GrammarRows) {
         {"\"open", "\"open\""},
         {"\"\"", "\"\""},
         {"\"\x01\xC3\xA9\"", "\"\x01\xC3\xA9\""},
+        // \u escapes become UTF-8, a surrogate pair one code point; \u0000
+        // adds nothing, since a zero byte would end the text.
+        {"\"\\u0041\\u00e9\\u20AC\\uD83D\\uDE00\"", "\"A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
+        {"{\"k\\u0000ey\":\"a\\u0000b\"}", "{\"key\":\"ab\"}"},
+        {"\"\\b\\f\"", "\"\b\f\""},
         {"{\"a\":1,\"a\":2}", "{\"a\":1,\"a\":2}"},
         {"[1] trailing", "[1]"},
     };
@@ -101,7 +106,13 @@ TEST(JsonText, ReaderMessages) {
         {"[1,", "Json::do_parse(): can't find close tag\n", "[1,{}]"},
         {"{\"a\":[1", "Json::do_parse(): can't find close tag\n", "{}"},
         {"{", "Json::do_parse(): can't find close tag\n", "{}"},
-        {"\"a\\u0041\"", "Json::read_string(): unknown token \"\\u\"\n", "null"},
+        {"\"a\\u004G\"", "Json::read_string(): bad unicode escape \"\\u004G\"\n", "null"},
+        {"\"\\u12", "Json::read_string(): bad unicode escape \"\\u12\"\n", "null"},
+        {"[\"\\uD83D\"]", "Json::read_string(): bad unicode escape \"\\uD83D\"\n", "[]"},
+        {"\"\\uD83Dx\"", "Json::read_string(): bad unicode escape \"\\uD83D\"\n", "null"},
+        {"\"\\uD83D\\u0041\"", "Json::read_string(): bad unicode escape \"\\uD83D\"\n", "null"},
+        {"\"\\uDE00\"", "Json::read_string(): bad unicode escape \"\\uDE00\"\n", "null"},
+        {"\"\\a\"", "Json::read_string(): unknown token \"\\a\"\n", "null"},
         {"[\"a\\", "Json::read_string(): unknown token \"\\\"\n", "[]"},
         {"?", "Json::do_parse(): unknown json token '?'\n", "null"},
     };

@@ -79,11 +79,23 @@ TEST(XmlParserTest, DocumentsThatRead) {
     for (const ParseCase &c : cases) checkParse(c);
 }
 
+// Values in single quotes read like double-quoted ones; names stay as they were.
+TEST(XmlParserTest, SingleQuotedValues) {
+    const ParseCase cases[] = {
+        {"<a x='1'/>", 1, "a x=1", ""},
+        {"<a x='p/q' y='>' z=''/>", 1, "a x=p/q y=> z=", ""},
+        {"<a x='say \"hi\"' y=\"it's\"/>", 1, "a x=say \"hi\" y=it's", ""},
+        {"<a x='&lt;&#65;'>t</a>", 1, "a x=<A 't'", ""},
+        {"<a\nx='1\n2'\ny=1/>", 1, "a x=1\n2 y=1",
+         "Xml::read_args(): invalid XML, attribute 'y' must have quotes around its value in line 4\n"},
+        {"<a x='1/>", 0, "a", "Xml::read_string(): unfinished quoted string \"1/>\"\n"},
+    };
+    for (const ParseCase &c : cases) checkParse(c);
+}
+
 TEST(XmlParserTest, WarningsLeaveTheReadingGoingOn) {
     const ParseCase cases[] = {
         {"<a x=1/>", 1, "a x=1",
-         "Xml::read_args(): invalid XML, attribute 'x' must have quotes around its value in line 1\n"},
-        {"<a x='1'/>", 1, "a x='1'",
          "Xml::read_args(): invalid XML, attribute 'x' must have quotes around its value in line 1\n"},
         {"<a x=\"1\" x=\"2\"/>", 1, "a x=1 x=2", "Xml::read_args(): \"x\" argument is already defined with \"1\" value\n"},
         {"<a>&#65x</a>", 1, "a 'x'", "Xml::decode(): bad character &#65\n"},
@@ -146,7 +158,12 @@ TEST(XmlParserTest, DecodeDropsAnAmpersandAtTheEnd) {
     EXPECT_EQ(str(Xml::decode("a&")), "a");
     EXPECT_EQ(str(Xml::decode("&")), "");
     EXPECT_EQ(str(Xml::decode("&lt")), "lt");
-    EXPECT_EQ(str(Xml::decode("&#0;x")), std::string("\0x", 2));
+    // No reference gives a zero byte, and none wraps round to a small value.
+    EXPECT_EQ(str(Xml::decode("&#0;x")), "x");
+    EXPECT_EQ(str(Xml::decode("a&#;b&#000;c")), "abc");
+    EXPECT_EQ(str(Xml::decode("&#4294967296;&#4294967361;&#99999999999999999999;x")), "x");
+    EXPECT_EQ(str(Xml::decode("&#2097151;")), "\xF7\xBF\xBF\xBF");
+    EXPECT_EQ(str(Xml::decode("&#2097152;y")), "y");
     EXPECT_EQ(str(Xml::decode("&#8364;")), "\xE2\x82\xAC");
     EXPECT_EQ(stderrOf([] { EXPECT_EQ(str(Xml::decode("&#12")), ""); }), "Xml::decode(): bad character &#12\n");
 }
