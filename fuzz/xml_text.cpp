@@ -1,9 +1,12 @@
 // Hostile XML text. The first byte gives the length of a search path cut from
 // the bytes after it; the rest is the document. The tree is searched, printed
 // both ways, read through the typed getters, copied and destroyed: none of it
-// may crash, hang or leak, whatever the reader accepted.
+// may crash, hang or leak, whatever the reader accepted, and no text of the
+// tree may hold a zero byte.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/Vector.h"
@@ -54,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } catch (const char *) {
         // An unfinished quoted string in the path reaches the caller.
     }
-    root.getSubTree();
+    // No text that the reader makes holds a zero byte: the text form could
+    // not keep it.
+    const Orvanel::StringStack<256> written = root.getSubTree();
+    if (std::memchr(written.get(), 0, static_cast<size_t>(written.size()))) std::abort();
     root.getFormattedSubTree(nullptr, "\t");
     readTyped(found ? *found : root);
     for (int i = 0; i < root.getNumChildren(); i++) readTyped(*root.getChild(i));
