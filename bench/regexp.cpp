@@ -1,6 +1,6 @@
 // The regular-expression engine and RegExp against std::regex: compiling,
 // skipping through a long text with the fastmap, a greedy loop over long
-// runs, replace over a large text with many matches, and the rate of matcher
+// runs, a loop with a choice in its body, replace over a large text with many matches, and the rate of matcher
 // steps that the RegExp step budget is counted in.
 #include <benchmark/benchmark.h>
 
@@ -84,6 +84,17 @@ void greedyLoopStdRegex(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+// A loop whose body holds a choice keeps a failure point per round and
+// checks at each round's end whether the round consumed anything.
+void loopWithAlternatives(benchmark::State &state) {
+    std::string text;
+    while (text.size() < 1000) text += "abcd";
+    text += "e";
+    RegExp regexp("(ab|cd)*e");
+    for (auto _ : state) benchmark::DoNotOptimize(regexp.match(text.c_str()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
 std::string manyMatches() {
     std::string text;
     while (text.size() < (10u << 20)) text += "name = 42; other=\"text\" ";
@@ -130,6 +141,7 @@ BENCHMARK(searchRareByte)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchRareByteStdRegex)->Unit(benchmark::kMillisecond);
 BENCHMARK(greedyLoop)->Arg(1000)->Arg(100000);
 BENCHMARK(greedyLoopStdRegex)->Arg(1000)->Arg(10000);
+BENCHMARK(loopWithAlternatives);
 BENCHMARK(replaceMany)->Unit(benchmark::kMillisecond);
 BENCHMARK(replaceManyStdRegex)->Unit(benchmark::kMillisecond);
 BENCHMARK(matcherSteps)->Arg(0)->Arg(1);
