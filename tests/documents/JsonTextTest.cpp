@@ -74,6 +74,7 @@ TEST(JsonText, GrammarRows) {
         // adds nothing, since a zero byte would end the text.
         {"\"\\u0041\\u00e9\\u20AC\\uD83D\\uDE00\"", "\"A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
         {"{\"k\\u0000ey\":\"a\\u0000b\"}", "{\"key\":\"ab\"}"},
+        {"[\"\\uD801\\udc37\\uDBFF\\uDFFF\\uFFFF\\u005C\"]", "[\"\xF0\x90\x90\xB7\xF4\x8F\xBF\xBF\xEF\xBF\xBF\\\\\"]"},
         {"\"\\b\\f\"", "\"\b\f\""},
         {"{\"a\":1,\"a\":2}", "{\"a\":1,\"a\":2}"},
         {"[1] trailing", "[1]"},
