@@ -163,3 +163,51 @@ TEST(XmlWriterTest, PrintUnusedDataListsDataBeforeArguments) {
     EXPECT_EQ(stderrOf([&] { only.printUnusedData("f"); }),
               "\nXml::printUnusedData(): Unused in file:\"f\"\n\tUnused in node:\"a\"\targ:\"x\"\tvalue:\"1\"\n\n");
 }
+
+namespace {
+
+// Reads a tree whose argument value and data hold a zero byte, which only
+// the binary form can bring in.
+void loadWithZeroBytes(Xml &node) {
+    Xml source("z");
+    source.setArg("v", "pZq");
+    source.setData("aZb");
+    Blob blob;
+    ASSERT_EQ(source.saveToStream(&blob, 1, nullptr), 1);
+    for (uint64_t i = 0; i < blob.getSize(); i++)
+        if (blob.get(i) == 'Z') blob.set(i, 0);
+    blob.seekSet(0);
+    ASSERT_EQ(node.loadFromStream(&blob, blob.getSize(), 1), 1);
+    ASSERT_EQ(node.getData().size(), 3);
+}
+
+}  // namespace
+
+// The text form can't keep a zero byte (the reader stops there): such a tree
+// is refused before a byte is written, never written as a cut text. The
+// binary form keeps it.
+TEST(XmlWriterTest, ZeroBytesAreRefusedByTheTextForm) {
+    Xml node;
+    loadWithZeroBytes(node);
+    Blob text;
+    EXPECT_EQ(stderrOf([&] { EXPECT_EQ(node.saveToStream(&text, 0, "\t"), 0); }),
+              "Xml::saveToStream(): a text of the tree holds a zero byte, which the text form can't keep\n");
+    EXPECT_EQ(text.getSize(), 0u);
+    Blob binary;
+    EXPECT_EQ(node.saveToStream(&binary, 1, nullptr), 1);
+    binary.seekSet(0);
+    Xml back;
+    EXPECT_EQ(back.loadFromStream(&binary, binary.getSize(), 1), 1);
+    EXPECT_EQ(std::string(back.getData().get(), 3), std::string("a\0b", 3));
+    EXPECT_EQ(std::string(back.getArg("v").get(), 3), std::string("p\0q", 3));
+}
+
+// Without a zero byte the text goes out whole, by its length.
+TEST(XmlWriterTest, TextFormIsWrittenByItsLength) {
+    Xml root;
+    buildSample(root);
+    Blob blob;
+    EXPECT_EQ(root.saveToStream(&blob, 0, "\t"), 1);
+    const std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + str(root.getFormattedSubTree());
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(blob.getData()), blob.getSize()), expected);
+}
