@@ -15,7 +15,9 @@ using namespace Orvanel;
 #if defined(__SANITIZE_ADDRESS__)
 // The allocation-failure test asks for more memory than exists; the sanitizer
 // must answer null as the system allocator does.
-extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" inline __attribute__((used, visibility("default"))) const char *__asan_default_options() {
+    return "allocator_may_return_null=1";
+}
 #endif
 
 namespace {

@@ -8,7 +8,9 @@
 
 // Sizes that cannot be allocated must come back as a refusal, also under
 // the address sanitizer.
-extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" inline __attribute__((used, visibility("default"))) const char *__asan_default_options() {
+    return "allocator_may_return_null=1";
+}
 
 using CoreScriptsTest::CoreScripts;
 

@@ -1,8 +1,9 @@
 // Runs one test script through the interpreter and checks the expectations
 // written in its comments. Usage:
 //   orvanel_script_driver [--timeout SECONDS] [--max-output BYTES] [--also-run-with LINE] INTERPRETER SCRIPT
-// With --also-run-with, the script runs a second time with LINE appended (in
-// a copy of its directory) and must pass both runs. Each run gets a fresh
+// Every run works in a scratch copy of the script's directory; with
+// --also-run-with, the script runs a second time with LINE appended to its
+// copy and must pass both runs. Each run gets a fresh
 // empty directory of its own, named in TEST_TMPDIR and removed afterwards.
 // Exit status: 0 passed, 1 failed, 2 the script or the command line is malformed.
 #include <cerrno>
@@ -110,6 +111,20 @@ bool runWithTemporaryDirectory(const std::string &scriptPath, const ScriptExpect
     return runAndReport(scriptPath, expectations, request, label);
 }
 
+// Runs the script in a scratch copy of its directory, with appendedLine
+// (if any) added to the script's copy.
+bool runOnCopy(const std::string &scriptPath, const ScriptExpectations &expectations, ChildRequest request,
+               const std::string &appendedLine, const std::string &label) {
+    ScriptVariant variant(request.directory, request.argv[1], appendedLine);
+    if (!variant.ok()) {
+        std::printf("%s: cannot prepare the run%s: %s\n", scriptPath.c_str(),
+                    label.empty() ? "" : (" " + label).c_str(), variant.error().c_str());
+        return false;
+    }
+    request.directory = variant.directory();
+    return runWithTemporaryDirectory(scriptPath, expectations, request, label);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -155,26 +170,19 @@ int main(int argc, char **argv) {
         return Malformed;
     }
 
-    // The interpreter gets the bare file name and runs in the script's directory.
+    // The interpreter gets the bare file name and runs beside the script.
     size_t slash = scriptPath.rfind('/');
     request.directory = slash == std::string::npos ? "." : slash == 0 ? "/" : scriptPath.substr(0, slash);
     request.argv = {interpreter, slash == std::string::npos ? scriptPath : scriptPath.substr(slash + 1)};
     request.argv.insert(request.argv.end(), expectations.args.begin(), expectations.args.end());
 
-    bool passed = runWithTemporaryDirectory(scriptPath, expectations, request, "");
-    if (!appendedLine.empty()) {
-        ScriptVariant variant(request.directory, request.argv[1], appendedLine);
-        if (!variant.ok()) {
-            std::printf("%s: cannot prepare the run with \"%s\": %s\n", scriptPath.c_str(), appendedLine.c_str(),
-                        variant.error().c_str());
-            return Failed;
-        }
-        ChildRequest second = request;
-        second.directory = variant.directory();
-        passed = runWithTemporaryDirectory(scriptPath, expectations, second,
-                                           "with \"" + appendedLine + "\" appended") &&
+    // Both runs work on copies of the script's directory: files the script
+    // writes beside itself stay out of the source tree.
+    bool passed = runOnCopy(scriptPath, expectations, request, "", "");
+    if (!appendedLine.empty())
+        passed = runOnCopy(scriptPath, expectations, request, appendedLine,
+                           "with \"" + appendedLine + "\" appended") &&
                  passed;
-    }
     if (!passed)
         return Failed;
     std::printf("%s: passed\n", scriptPath.c_str());

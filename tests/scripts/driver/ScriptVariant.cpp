@@ -28,6 +28,8 @@ ScriptVariant::ScriptVariant(const std::string &directory, const std::string &fi
         error_ = "cannot copy " + source.string() + ": " + failure.message();
         return;
     }
+    if (line.empty())
+        return;
     std::ofstream out(fs::path(copy_) / fileName, std::ios::binary | std::ios::app);
     out << "\n" << line << "\n";
     if (!out)

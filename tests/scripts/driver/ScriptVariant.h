@@ -1,6 +1,7 @@
 // A variant of a test script: a copy of the script's whole directory in a
 // scratch directory of the same name, with one line appended to the
-// script's copy. The script keeps its file name, its line numbers and the
+// script's copy (or none: every run works on a copy, so what a script
+// writes beside itself never lands in the source tree). The script keeps its file name, its line numbers and the
 // files beside it, so the same expectations judge the variant's run.
 #pragma once
 
@@ -13,8 +14,8 @@ public:
     // The line that runs a script with its code as compiled.
     static constexpr const char *NO_OPTIMIZE = "#pragma no_optimize";
 
-    // Copies directory into a new scratch directory and appends "\n" + line
-    // + "\n" to the copy of fileName. ok() tells whether it worked; error()
+    // Copies directory into a new scratch directory and, unless line is
+    // empty, appends "\n" + line + "\n" to the copy of fileName. ok() tells whether it worked; error()
     // says why not.
     ScriptVariant(const std::string &directory, const std::string &fileName, const std::string &line);
     // Removes the scratch directory with everything in it.
