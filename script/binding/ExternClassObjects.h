@@ -312,13 +312,24 @@ void ExternClass<T>::destructor(int id, int instance, Interpreter *interpreter) 
 // entry, so nothing is deleted twice. The storage of the constructed table
 // is kept for the next objects.
 // Watched objects are deleted only when the script side may (the holder
-// says so), and every holder reference goes after the deletions.
+// says so). Each object's holder is looked up once, through the object map,
+// while the tables still stand, and asked only when its turn comes: a
+// destructor that ran before may have freed it (a root freeing its
+// children). Every holder reference goes after the deletions. One pass over
+// the objects, so ending a program with many of them stays cheap.
 template <class T>
 void ExternClass<T>::clear() {
     Vector<T *> doomed;
+    Vector<OrvanelWeakHolder *> watchers;
     Vector<ExternObjectEntry> entries;
     {
         SpinLockGuard guard(&lock);
+        // The only step that may fail, before anything changes.
+        watchers.resize(constructed_objects.size());
+        for (int i = 0; i < constructed_objects.size(); i++) {
+            const auto *node = constructed_objects[i] ? objects_map.find(constructed_objects[i]) : nullptr;
+            watchers[i] = node ? objects[node->value].interface : nullptr;
+        }
         doomed.swap(constructed_objects);
         entries.swap(objects);
         constructed_map.clear();
@@ -327,13 +338,8 @@ void ExternClass<T>::clear() {
         objects_map.clear();
         objects_free.clear();
     }
-    for (T *object : doomed) {
-        if (!object) continue;
-        OrvanelWeakHolder *watcher = nullptr;
-        for (const ExternObjectEntry &entry : entries)
-            if (entry.object == object && entry.interface) watcher = entry.interface;
-        if (!ExternWatch::mustNotDelete(watcher)) delete object;
-    }
+    for (int i = 0; i < doomed.size(); i++)
+        if (doomed[i] && !ExternWatch::mustNotDelete(watchers[i])) delete doomed[i];
     for (const ExternObjectEntry &entry : entries) ExternWatch::release(entry.interface);
     doomed.clear();
     SpinLockGuard guard(&lock);

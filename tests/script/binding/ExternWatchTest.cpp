@@ -172,6 +172,44 @@ TEST_F(ExternWatch, ScriptDeletesSpareGoneAndForeignOwnedObjects) {
     delete kept;
 }
 
+// A node that frees its children, as a document root does: a child it
+// owns is marked as its owner's (owned flag clear) while it is attached.
+struct Node : Watched {
+    explicit Node(int name, std::vector<int> &deleted) : name(name), deleted(deleted) {}
+    ~Node() override {
+        deleted.push_back(name);
+        for (Node *child : children) delete child;
+    }
+    void adopt(Node *child) {
+        child->getWeakHolder()->owned = 0;
+        children.push_back(child);
+    }
+    int name;
+    std::vector<int> &deleted;
+    std::vector<Node *> children;
+};
+
+// clear deletes in constructed order and asks each object's holder only
+// when its turn comes: children that an earlier root freed are skipped,
+// children of a later root go with that root, everything once.
+TEST_F(ExternWatch, ClearLetsEarlierDestructorsFreeLaterObjects) {
+    std::vector<int> deleted;
+    std::vector<Node *> nodes;
+    for (int name = 0; name < 6; name++) nodes.push_back(new Node(name, deleted));
+    nodes[1]->adopt(nodes[3]);  // a child after its root
+    nodes[2]->adopt(nodes[0]);  // a child before its root
+    nodes[3]->adopt(nodes[4]);  // a grandchild
+    for (Node *node : nodes) {
+        record->add_constructed_object(node);
+        record->add_object(node);
+    }
+    record->clear();
+    EXPECT_EQ(deleted, (std::vector<int>{1, 3, 4, 2, 0, 5}));
+    EXPECT_EQ(watchedDestroyed, 6);
+    EXPECT_EQ(record->get_num_objects(), 0);
+    EXPECT_EQ(record->constructed_objects.size(), 0);
+}
+
 // A copy is a new object: its handle is its own, the original's stays.
 TEST_F(ExternWatch, CopiesNeverShareAHolder) {
     Watched original;
