@@ -1,7 +1,7 @@
 // Document nodes made by a script and handed to a tree: each round makes a
-// root and a child, attaches the child (or, for Vesk, whose script side
-// cannot attach, parses a child into the root and takes a handle to it) and
-// deletes the root, which frees the child. Resident memory after 1e4 and
+// root and two children, attaches them (or, for Vesk, whose script side
+// cannot attach, parses a child into the root and takes a handle to its
+// value) and deletes the root, which frees the rest. Resident memory after 1e4 and
 // after 1e6 rounds: what a round leaves behind shows as growth.
 #include <benchmark/benchmark.h>
 
@@ -14,27 +14,35 @@ using namespace Orvanel;
 namespace {
 
 const char *const SCRIPT = R"(
+// One child attached straight from new, one through a handle the script
+// still holds when the root goes.
 void jsonRounds(int count) {
     for (int i = 0; i < count; i++) {
         Json root = new Json();
         root.addChild(new Json("arr"));
+        Json child = new Json("held");
+        root.addChild(child);
         delete root;
     }
 }
 void xmlRounds(int count) {
     for (int i = 0; i < count; i++) {
         Xml root = new Xml("root");
-        Xml child = new Xml("child");
+        root.addChild(new Xml("first"));
+        Xml child = new Xml("held");
         root.addChild(child);
         delete root;
     }
 }
+// Vesk trees come from text: the handle is to a value its node owns.
+int gone = 0;
 void veskRounds(int count) {
     for (int i = 0; i < count; i++) {
         VeskNode root = new VeskNode();
         root.parse("node n = 1 { child c = 2 }");
         VeskValue value = root.getValue();
         delete root;
+        gone += is_deleted(value);
     }
 }
 )";

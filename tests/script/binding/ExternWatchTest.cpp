@@ -210,6 +210,45 @@ TEST_F(ExternWatch, ClearLetsEarlierDestructorsFreeLaterObjects) {
     EXPECT_EQ(record->constructed_objects.size(), 0);
 }
 
+// Objects of one slot: each new one is born where the last one died, as a
+// pooled allocator often does.
+struct Reused : Watched {
+    static void *operator new(size_t) { return slot; }
+    static void operator delete(void *) {}
+    alignas(Watched) static inline unsigned char slot[sizeof(Watched) + 64];
+};
+
+// A handle to a node its tree freed: neither a delete through it nor its
+// last release may take the new object that lives at the same address for
+// the old one, and the release gives the old entry back.
+TEST_F(ExternWatch, AGoneObjectsHandleNeverReachesTheNextObjectAtItsAddress) {
+    auto *reused = new ObjectProbe<Reused>();
+    interpreter->addExternClass("Reused", reused);
+    const ExternTypeId type = ExternTypeId::get<Reused *>();
+    auto *first = new Reused();
+    reused->remove_constructed_object(reused->add_constructed_object(first));  // its tree took it
+    Variable old(interpreter.get(), type, first, 0, 0);
+    const Variable::Handle stale = old.payload.handle;
+    delete first;  // the tree frees it
+    auto *second = new Reused();
+    ASSERT_EQ(static_cast<void *>(second), static_cast<void *>(first));
+    const int index = reused->add_constructed_object(second);
+    Variable current(interpreter.get(), type, second, 0, 0);
+    EXPECT_NE(current.payload.handle.object, stale.object);
+
+    reused->destructor(stale.object, stale.instance, interpreter.get());
+    EXPECT_EQ(reused->find_constructed_object(second), index);
+    old = Variable();
+    EXPECT_EQ(reused->find_constructed_object(second), index);
+    EXPECT_EQ(reused->objects[stale.object].object, nullptr) << "the gone object's entry is free again";
+    EXPECT_EQ(reused->objects[stale.object].interface, nullptr);
+    EXPECT_EQ(reused->get_object(current.payload.handle.object, current.payload.handle.instance), second);
+
+    const Variable::Handle h = current.payload.handle;
+    reused->destructor(h.object, h.instance, interpreter.get());
+    EXPECT_EQ(watchedDestroyed, 2);
+}
+
 // A copy is a new object: its handle is its own, the original's stays.
 TEST_F(ExternWatch, CopiesNeverShareAHolder) {
     Watched original;
