@@ -29,6 +29,7 @@ namespace {
 
 const char *const SCRIPT = R"(
 int dropped = 0;
+int gone = 0;
 string folder;
 class Holder {
     int values[0];
@@ -97,6 +98,8 @@ void natives(int i) {
     }
 }
 
+// Handles to nodes that their root took along read as deleted; a node taken
+// out of its tree dies with its last reference.
 void documents() {
     Json json = new Json();
     json.addChild(new Json("child"));
@@ -105,10 +108,12 @@ void documents() {
     json.addChild(loose);
     Json removed = json.removeChild(loose);
     delete json;
+    gone += is_deleted(kept) + is_deleted(removed);
     Xml xml = new Xml("root");
     xml.addChild(new Xml("child"));
     Xml child = xml.getChild(0);
     delete xml;
+    gone += is_deleted(child);
 }
 
 void scripts(int i) {
