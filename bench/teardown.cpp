@@ -5,10 +5,11 @@
 // a pending destructor, arrays), then the Interpreter is destroyed, or
 // cleared by loading another script. The work grows with the objects, so
 // ten times the objects should take about ten times as long: each run
-// reports the seconds for 1e5 and for 1e6 objects and their ratio.
+// reports the processor seconds for 1e5 and for 1e6 objects and their
+// ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "bench/support/ScriptFile.h"
@@ -50,8 +51,16 @@ void fill(int count) {
 
 enum class Ending { DESTROY, LOAD };
 
-// Seconds the ending takes with `count` objects alive; negative when the
-// script failed.
+// Processor seconds of this process: on a shared machine the wall clock
+// also counts the time others had the processor.
+double processSeconds() {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Processor seconds the ending takes with `count` objects alive; negative
+// when the script failed.
 double endingSeconds(const OrvanelBench::ScriptFile &script, const OrvanelBench::ScriptFile &empty, int count,
                      Ending ending) {
     auto interpreter = std::make_unique<Interpreter>();
@@ -59,13 +68,12 @@ double endingSeconds(const OrvanelBench::ScriptFile &script, const OrvanelBench:
     Variable argument, result;
     argument.setInt(count);
     interpreter->runFunctionByName(result, "fill", 1, &argument);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = processSeconds();
     if (ending == Ending::DESTROY)
         interpreter.reset();
     else if (!interpreter->load(empty.path.c_str()))
         return -1;
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(end - start).count();
+    return processSeconds() - start;
 }
 
 void endingRatio(benchmark::State &state, Ending ending) {
