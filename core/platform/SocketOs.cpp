@@ -6,12 +6,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "core/Set.h"
 
 namespace Orvanel {
 namespace SocketOs {
@@ -44,6 +47,39 @@ long transferResult(long result) {
     return (errno == EAGAIN || errno == EWOULDBLOCK) ? WOULD_BLOCK : -1;
 }
 
+// The descriptors of the sockets opened here and not closed yet. Built in
+// static storage and never destroyed: sockets closed during static
+// destruction still find it. Closing takes the lock too, so a shutdown
+// never reaches a number that was closed and handed to a file meanwhile.
+struct OpenSockets {
+    std::mutex lock;
+    Set<int> descriptors;
+    bool ending = false;
+};
+
+OpenSockets &openSockets() {
+    alignas(OpenSockets) static unsigned char storage[sizeof(OpenSockets)];
+    static OpenSockets *sockets = new (storage) OpenSockets();
+    return *sockets;
+}
+
+// A socket made after the shutdown of all of them (a job that goes on, an
+// accept that returned just before) is shut down at once, so it cannot
+// block either. A descriptor that cannot be recorded is closed again.
+int remember(int fd) {
+    if (fd < 0) return fd;
+    OpenSockets &sockets = openSockets();
+    std::lock_guard<std::mutex> guard(sockets.lock);
+    try {
+        sockets.descriptors.append(fd);
+    } catch (const char *) {
+        ::close(fd);
+        return -1;
+    }
+    if (sockets.ending) shutdown(fd, SHUT_RDWR);
+    return fd;
+}
+
 }  // namespace
 
 void ignoreBrokenPipe() {
@@ -52,12 +88,25 @@ void ignoreBrokenPipe() {
 }
 
 int open(bool datagram) {
-    return socket(AF_INET, datagram ? SOCK_DGRAM : SOCK_STREAM, datagram ? IPPROTO_UDP : IPPROTO_TCP);
+    return remember(socket(AF_INET, datagram ? SOCK_DGRAM : SOCK_STREAM, datagram ? IPPROTO_UDP : IPPROTO_TCP));
 }
 
 void close(int fd) {
+    OpenSockets &sockets = openSockets();
+    std::lock_guard<std::mutex> guard(sockets.lock);
+    sockets.descriptors.remove(fd);
     shutdown(fd, SHUT_RDWR);
     ::close(fd);
+}
+
+// Shutting a socket down wakes every call blocked on it (accept, connect,
+// a read, a wait for readiness) with its usual failure; the descriptor
+// stays open for its owner to close.
+void shutdownAll() {
+    OpenSockets &sockets = openSockets();
+    std::lock_guard<std::mutex> guard(sockets.lock);
+    sockets.ending = true;
+    for (const auto &node : sockets.descriptors) shutdown(node.key, SHUT_RDWR);
 }
 
 SocketAddress anyAddress(int port) {
@@ -133,7 +182,7 @@ bool accept(int fd, int *connection, SocketAddress *peer) {
         memset(&value, 0, sizeof(value));
         result = ::accept(fd, (sockaddr *)&value, &length);
     } while (result < 0 && errno == EINTR);
-    if (result < 0) return false;
+    if (remember(result) < 0) return false;
     *connection = result;
     *peer = fromSystem(value);
     return true;

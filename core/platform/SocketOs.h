@@ -26,6 +26,11 @@ void ignoreBrokenPipe();
 int open(bool datagram);
 // Shuts down both directions and closes.
 void close(int fd);
+// For the end of the program: shuts down both directions of every socket
+// opened here and not closed, and of every one opened from now on, so that
+// no thread stays blocked on one. Closes nothing; other descriptors
+// (standard streams, files) are never touched.
+void shutdownAll();
 
 // Any interface with the port, or the first IPv4 address of host.
 SocketAddress anyAddress(int port);

@@ -184,7 +184,9 @@ void ExternClass<T>::retain_object(int id, int instance, Interpreter *) {
 // own steps. A failure there (memory for a free list) cannot be thrown out of
 // a value's destructor, so it is printed. A watched object that scripts did
 // not make gives its entry back with its last reference, so entries of
-// objects that came and went do not pile up.
+// objects that came and went do not pile up. So does the entry of a watched
+// object that is gone, whoever made it: its address may already belong to a
+// new object, which the tables must not take for it.
 template <class T>
 void ExternClass<T>::release_object(int id, int instance, Interpreter *interpreter) {
     bool last = false;
@@ -193,9 +195,11 @@ void ExternClass<T>::release_object(int id, int instance, Interpreter *interpret
         ExternObjectEntry *entry = handleEntry(id, instance);
         if (!entry || --entry->references != 0) return;
         T *pointer = static_cast<T *>(entry->object);
-        last = managed_objects.find(pointer) != nullptr;
-        if (!last && entry->interface && !constructed_map.find(pointer)) {
+        const bool gone = ExternWatch::isGone(entry->interface);
+        last = !gone && managed_objects.find(pointer) != nullptr;
+        if (gone || (!last && entry->interface && !constructed_map.find(pointer))) {
             try {
+                if (gone) forgetGone(pointer);
                 objects_free.append(id);
             } catch (const char *message) {
                 return ExternClassMessages::releaseFailed(message);
@@ -284,20 +288,45 @@ void *ExternClass<T>::get_constructed_object(int index) {
 
 // Deletion -----------------------------------------------------------------------
 
+// A watched object that died elsewhere leaves the constructed table, unless
+// its address already belongs to a new object, which the object map then
+// names with a live entry (every object scripts own has one). Answers
+// whether an entry went. Callers hold the lock.
+template <class T>
+bool ExternClass<T>::forgetGone(T *pointer) {
+    const auto *current = objects_map.find(pointer);
+    if (current && !ExternWatch::isGone(objects[current->value].interface)) return false;
+    const auto *node = constructed_map.find(pointer);
+    if (!node) return false;
+    const int index = node->value;
+    constructed_free.append(index);
+    constructed_map.remove(pointer);
+    managed_objects.remove(pointer);
+    constructed_objects[index] = nullptr;
+    return true;
+}
+
 // The ids go from every record before the object is deleted, so nothing can
 // reach it through a handle while its destructor runs; the destructor runs
-// with no lock held and may use the binding itself. A watched object that
-// is gone, or that its owner keeps, leaves the tables undeleted.
+// with no lock held and may use the binding itself. Of a watched object
+// that is gone only the table entries go (forgetGone); one that its owner
+// keeps leaves the tables undeleted.
 template <class T>
 void ExternClass<T>::destructor(int id, int instance, Interpreter *interpreter) {
     OrvanelWeakHolder *watcher;
     void *object = handleObject(id, instance, watcher);
     if (!object) return;
-    const int index = find_constructed_object(object);
-    if (index == -1) {
-        if (ExternWatch::isGone(watcher)) return;
-        ExternClassMessages::notConstructed(className());
+    if (ExternWatch::isGone(watcher)) {
+        bool owned;
+        {
+            SpinLockGuard guard(&lock);
+            owned = forgetGone(static_cast<T *>(object));
+        }
+        if (owned) remove_object(id);
+        return;
     }
+    const int index = find_constructed_object(object);
+    if (index == -1) ExternClassMessages::notConstructed(className());
     remove_constructed_object(index);
     if (ExternWatch::mustNotDelete(watcher)) {
         remove_object(id);
@@ -312,13 +341,24 @@ void ExternClass<T>::destructor(int id, int instance, Interpreter *interpreter) 
 // entry, so nothing is deleted twice. The storage of the constructed table
 // is kept for the next objects.
 // Watched objects are deleted only when the script side may (the holder
-// says so), and every holder reference goes after the deletions.
+// says so). Each object's holder is looked up once, through the object map,
+// while the tables still stand, and asked only when its turn comes: a
+// destructor that ran before may have freed it (a root freeing its
+// children). Every holder reference goes after the deletions. One pass over
+// the objects, so ending a program with many of them stays cheap.
 template <class T>
 void ExternClass<T>::clear() {
     Vector<T *> doomed;
+    Vector<OrvanelWeakHolder *> watchers;
     Vector<ExternObjectEntry> entries;
     {
         SpinLockGuard guard(&lock);
+        // The only step that may fail, before anything changes.
+        watchers.resize(constructed_objects.size());
+        for (int i = 0; i < constructed_objects.size(); i++) {
+            const auto *node = constructed_objects[i] ? objects_map.find(constructed_objects[i]) : nullptr;
+            watchers[i] = node ? objects[node->value].interface : nullptr;
+        }
         doomed.swap(constructed_objects);
         entries.swap(objects);
         constructed_map.clear();
@@ -327,13 +367,8 @@ void ExternClass<T>::clear() {
         objects_map.clear();
         objects_free.clear();
     }
-    for (T *object : doomed) {
-        if (!object) continue;
-        OrvanelWeakHolder *watcher = nullptr;
-        for (const ExternObjectEntry &entry : entries)
-            if (entry.object == object && entry.interface) watcher = entry.interface;
-        if (!ExternWatch::mustNotDelete(watcher)) delete object;
-    }
+    for (int i = 0; i < doomed.size(); i++)
+        if (doomed[i] && !ExternWatch::mustNotDelete(watchers[i])) delete doomed[i];
     for (const ExternObjectEntry &entry : entries) ExternWatch::release(entry.interface);
     doomed.clear();
     SpinLockGuard guard(&lock);

@@ -299,6 +299,9 @@ protected:
     // The id of the pointer's current entry (-1 for none); stale is set when
     // an entry of an earlier, watched object at that address was dropped.
     int findCurrent(T *pointer, bool &stale);
+    // Takes a watched object that is gone out of the constructed table;
+    // answers whether it was there. Callers hold the lock.
+    bool forgetGone(T *pointer);
     // A new entry for the pointer, counting the holder (null: unwatched).
     int addEntry(T *pointer, OrvanelWeakHolder *holder);
     // The pointer and watcher of a live handle, gone or not; null for id -1

@@ -1,10 +1,12 @@
 // The run of the standalone program, from its arguments to its exit code.
 #include "script/runtime/Program.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/Log.h"
 #include "core/platform/ProcessOs.h"
+#include "core/platform/SocketOs.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/StandaloneLibrary.h"
 
@@ -55,6 +57,17 @@ int exitCodeOf(const Variable &result) {
     }
 }
 
+// Destroying the Interpreter first waits for its background jobs. What the
+// script printed goes out before that wait, and the sockets it left open
+// are shut down, so a job blocked on one (accept, connect, a read) returns
+// with its failure result; a job in a loop that never ends still holds the
+// exit.
+void endRun(Interpreter *interpreter) {
+    std::fflush(stdout);
+    SocketOs::shutdownAll();
+    delete interpreter;
+}
+
 // The Interpreter's part of the run, from construction to destruction.
 int runInterpreter(const Vector<String> &arguments) {
     Interpreter *interpreter = new Interpreter;
@@ -79,7 +92,7 @@ int runInterpreter(const Vector<String> &arguments) {
             exitCode = exitCodeOf(result);
         }
     }
-    delete interpreter;
+    endRun(interpreter);
     return exitCode;
 }
 

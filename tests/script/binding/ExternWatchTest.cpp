@@ -172,6 +172,83 @@ TEST_F(ExternWatch, ScriptDeletesSpareGoneAndForeignOwnedObjects) {
     delete kept;
 }
 
+// A node that frees its children, as a document root does: a child it
+// owns is marked as its owner's (owned flag clear) while it is attached.
+struct Node : Watched {
+    explicit Node(int name, std::vector<int> &deleted) : name(name), deleted(deleted) {}
+    ~Node() override {
+        deleted.push_back(name);
+        for (Node *child : children) delete child;
+    }
+    void adopt(Node *child) {
+        child->getWeakHolder()->owned = 0;
+        children.push_back(child);
+    }
+    int name;
+    std::vector<int> &deleted;
+    std::vector<Node *> children;
+};
+
+// clear deletes in constructed order and asks each object's holder only
+// when its turn comes: children that an earlier root freed are skipped,
+// children of a later root go with that root, everything once.
+TEST_F(ExternWatch, ClearLetsEarlierDestructorsFreeLaterObjects) {
+    std::vector<int> deleted;
+    std::vector<Node *> nodes;
+    for (int name = 0; name < 6; name++) nodes.push_back(new Node(name, deleted));
+    nodes[1]->adopt(nodes[3]);  // a child after its root
+    nodes[2]->adopt(nodes[0]);  // a child before its root
+    nodes[3]->adopt(nodes[4]);  // a grandchild
+    for (Node *node : nodes) {
+        record->add_constructed_object(node);
+        record->add_object(node);
+    }
+    record->clear();
+    EXPECT_EQ(deleted, (std::vector<int>{1, 3, 4, 2, 0, 5}));
+    EXPECT_EQ(watchedDestroyed, 6);
+    EXPECT_EQ(record->get_num_objects(), 0);
+    EXPECT_EQ(record->constructed_objects.size(), 0);
+}
+
+// Objects of one slot: each new one is born where the last one died, as a
+// pooled allocator often does.
+struct Reused : Watched {
+    static void *operator new(size_t) { return slot; }
+    static void operator delete(void *) {}
+    alignas(Watched) static inline unsigned char slot[sizeof(Watched) + 64];
+};
+
+// A handle to a node its tree freed: neither a delete through it nor its
+// last release may take the new object that lives at the same address for
+// the old one, and the release gives the old entry back.
+TEST_F(ExternWatch, AGoneObjectsHandleNeverReachesTheNextObjectAtItsAddress) {
+    auto *reused = new ObjectProbe<Reused>();
+    interpreter->addExternClass("Reused", reused);
+    const ExternTypeId type = ExternTypeId::get<Reused *>();
+    auto *first = new Reused();
+    reused->remove_constructed_object(reused->add_constructed_object(first));  // its tree took it
+    Variable old(interpreter.get(), type, first, 0, 0);
+    const Variable::Handle stale = old.payload.handle;
+    delete first;  // the tree frees it
+    auto *second = new Reused();
+    ASSERT_EQ(static_cast<void *>(second), static_cast<void *>(first));
+    const int index = reused->add_constructed_object(second);
+    Variable current(interpreter.get(), type, second, 0, 0);
+    EXPECT_NE(current.payload.handle.object, stale.object);
+
+    reused->destructor(stale.object, stale.instance, interpreter.get());
+    EXPECT_EQ(reused->find_constructed_object(second), index);
+    old = Variable();
+    EXPECT_EQ(reused->find_constructed_object(second), index);
+    EXPECT_EQ(reused->objects[stale.object].object, nullptr) << "the gone object's entry is free again";
+    EXPECT_EQ(reused->objects[stale.object].interface, nullptr);
+    EXPECT_EQ(reused->get_object(current.payload.handle.object, current.payload.handle.instance), second);
+
+    const Variable::Handle h = current.payload.handle;
+    reused->destructor(h.object, h.instance, interpreter.get());
+    EXPECT_EQ(watchedDestroyed, 2);
+}
+
 // A copy is a new object: its handle is its own, the original's stays.
 TEST_F(ExternWatch, CopiesNeverShareAHolder) {
     Watched original;
