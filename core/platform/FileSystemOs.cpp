@@ -122,8 +122,11 @@ int setTimes(const char *path, int64_t seconds) {
     return utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
-// Entry types the directory does not report, and symbolic links, need a stat
-// (which follows links); a broken link lists as a file with its own data.
+// Every entry is looked at through its links, with the rule copy uses: a
+// folder or a regular file is listed, anything else (FIFO, socket, device,
+// broken link) is left out, since a caller that opens each listed file would
+// wait for ever on a FIFO. A directory the system already reports as one
+// needs no stat.
 int listDir(const char *path, DirEntryCallback callback, void *context) {
     DIR *dir = opendir(path[0] ? path : ".");
     if (!dir) return 0;
@@ -139,12 +142,14 @@ int listDir(const char *path, DirEntryCallback callback, void *context) {
         DirEntry item = {name, entry->d_type == DT_DIR, 0, 0};
         if (!item.isDir) {
             struct stat st;
-            if (fstatat(fd, name, &st, 0) == 0 || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                item.isDir = S_ISDIR(st.st_mode);
-                if (!item.isDir) {
-                    item.mtime = static_cast<int64_t>(st.st_mtime);
-                    item.size = static_cast<uint64_t>(st.st_size);
-                }
+            if (fstatat(fd, name, &st, 0) != 0) continue;
+            PathInfo info;
+            fillInfo(st, info);
+            if (!info.isDir && !info.isRegular) continue;
+            item.isDir = info.isDir;
+            if (!item.isDir) {
+                item.mtime = info.mtime;
+                item.size = info.size;
             }
         }
         callback(context, item);

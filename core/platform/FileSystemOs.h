@@ -46,8 +46,9 @@ struct DirEntry {
     uint64_t size;
 };
 using DirEntryCallback = void (*)(void *context, const DirEntry &entry);
-// Calls back once per entry except "." and ".."; an empty path lists the
-// current directory. 0 when the directory cannot be read.
+// Calls back once per folder and regular file (or link to one); "." and
+// "..", FIFOs, sockets, devices and broken links are skipped. An empty path
+// lists the current directory. 0 when the directory cannot be read.
 int listDir(const char *path, DirEntryCallback callback, void *context);
 
 }  // namespace Orvanel::Platform
