@@ -326,6 +326,7 @@ TEST(SSLSocket, ReadsGatherAValueAcrossRecords) {
     pair.server.setByteOrder(Stream::STREAM_MSB);
     sendEach(std::string("\x3f\xf0\0\0\0\0\0\0", 8));
     EXPECT_EQ(pair.server.readDouble(), 1.0);
+    pair.server.setByteOrder(Stream::STREAM_LSB);
     sendEach("abcdefghijkl");
     char buffer[16] = {};
     EXPECT_EQ(pair.server.read(buffer, 4, 3), 3u);
