@@ -123,10 +123,9 @@ int setTimes(const char *path, int64_t seconds) {
 }
 
 // Every entry is looked at through its links, with the rule copy uses: a
-// folder or a regular file is listed, anything else (FIFO, socket, device,
-// broken link) is left out, since a caller that opens each listed file would
-// wait for ever on a FIFO. A directory the system already reports as one
-// needs no stat.
+// folder, a regular file, or something else (FIFO, socket, device, broken
+// link), which readers of a listing must never open. A directory the system
+// already reports as one needs no stat.
 int listDir(const char *path, DirEntryCallback callback, void *context) {
     DIR *dir = opendir(path[0] ? path : ".");
     if (!dir) return 0;
@@ -139,17 +138,21 @@ int listDir(const char *path, DirEntryCallback callback, void *context) {
     while (struct dirent *entry = readdir(dir)) {
         const char *name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        DirEntry item = {name, entry->d_type == DT_DIR, 0, 0};
+        DirEntry item = {name, entry->d_type == DT_DIR, false, false, 0, 0};
         if (!item.isDir) {
             struct stat st;
-            if (fstatat(fd, name, &st, 0) != 0) continue;
-            PathInfo info;
-            fillInfo(st, info);
-            if (!info.isDir && !info.isRegular) continue;
-            item.isDir = info.isDir;
-            if (!item.isDir) {
-                item.mtime = info.mtime;
-                item.size = info.size;
+            item.isLink = entry->d_type == DT_LNK ||
+                          (entry->d_type == DT_UNKNOWN && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISLNK(st.st_mode));
+            if (fstatat(fd, name, &st, 0) == 0) {
+                PathInfo info;
+                fillInfo(st, info);
+                item.isDir = info.isDir;
+                item.isRegular = info.isRegular;
+                if (item.isRegular) {
+                    item.mtime = info.mtime;
+                    item.size = info.size;
+                }
             }
         }
         callback(context, item);
