@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/Log.h"
+
 namespace Orvanel {
 
 namespace {
@@ -122,8 +124,17 @@ size_t Blob::read(void *ptr, size_t size, size_t nmemb) {
 size_t Blob::write(const void *ptr, size_t size, size_t nmemb) {
     size_t bytes;
     if (size == 0 || nmemb == 0) return 0;
+    if (!ptr || !byteCount(size, nmemb, &bytes)) {
+        error = 1;
+        return 0;
+    }
+    // The end of the write must be an offset tell() can answer: a seek may
+    // have left the position anywhere up to INT64_MAX, and the size that
+    // follows from it is allocated.
     uint64_t end;
-    if (!ptr || !byteCount(size, nmemb, &bytes) || __builtin_add_overflow(position, uint64_t(bytes), &end)) {
+    if (__builtin_add_overflow(position, uint64_t(bytes), &end) || end > uint64_t(INT64_MAX)) {
+        Log::error("Blob::write(): can't write %llu bytes at offset %llu\n", static_cast<unsigned long long>(bytes),
+                   static_cast<unsigned long long>(position));
         error = 1;
         return 0;
     }

@@ -23,7 +23,11 @@ OrvanelWeakHolder *Dir::createWeakHolder() {
 }
 
 // Names are kept whole, however long: a cut name would name another file.
+// Only folders and regular files are listed: a caller that opens every
+// listed file would wait for ever on a FIFO, and a device, a socket or a
+// broken link has no contents to read.
 void Dir::addEntry(void *context, const Platform::DirEntry &entry) {
+    if (!entry.isDir && !entry.isRegular) return;
     Dir &dir = *static_cast<Dir *>(context);
     String name(dir.path);
     name.append(entry.name);

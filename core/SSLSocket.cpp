@@ -254,28 +254,57 @@ size_t SSLSocket::peek(void *ptr, size_t size, size_t nmemb) {
     return peeked;
 }
 
-// A read that got data and left nothing decrypted makes the next read answer
-// 0 without waiting: loops that read until 0 end with the data received so
-// far. The read after that waits for new data again.
-size_t SSLSocket::read(void *ptr, size_t size, size_t nmemb) {
+// The bytes a read asks for; 0 when it has nothing to read into or from,
+// with the error flag set when the count overflows.
+size_t SSLSocket::readRequest(const void *ptr, size_t size, size_t nmemb) {
     if (!isOpened() || ssl == nullptr || ptr == nullptr || size == 0) return 0;
     size_t bytes = 0;
-    if (!elementBytes(size, nmemb, &bytes)) {
-        error = 1;
-        return 0;
+    if (elementBytes(size, nmemb, &bytes)) return bytes;
+    error = 1;
+    return 0;
+}
+
+size_t SSLSocket::readOnce(void *ptr, size_t bytes) {
+    ERR_clear_error();
+    size_t got = 0;
+    int result = SSL_read_ex(ssl, ptr, bytes, &got);
+    if (result == 1) return got;
+    int reason = SSL_get_error(ssl, result);
+    if (reason == SSL_ERROR_SSL || reason == SSL_ERROR_SYSCALL) readFailed = true;
+    return 0;
+}
+
+// One TLS read answers at most one record, and a peer may cut a value into
+// as many records as it likes: the bytes are gathered until all are there.
+// A closed, reset or failed connection gives 0 from the library at once, and
+// a would-block answer (non-blocking mode or a receive timeout) ends the
+// read as well, so the loop never waits longer than one blocking read does.
+// As every TLS read, it leaves the error flag alone.
+size_t SSLSocket::read(void *ptr, size_t size, size_t nmemb) {
+    const size_t bytes = readRequest(ptr, size, nmemb);
+    if (bytes == 0) return 0;
+    char *data = static_cast<char *>(ptr);
+    size_t done = 0;
+    while (done < bytes) {
+        size_t got = readOnce(data + done, bytes - done);
+        if (got == 0) break;
+        done += got;
     }
+    lastReadGotData = done > 0;
+    return done / size;
+}
+
+// A read that got data and left nothing decrypted makes the next raw read
+// answer 0 without waiting: loops that read until 0 end with the data
+// received so far. The read after that waits for new data again.
+size_t SSLSocket::readRaw(void *ptr, size_t size, size_t nmemb) {
+    const size_t bytes = readRequest(ptr, size, nmemb);
+    if (bytes == 0) return 0;
     if (lastReadGotData && SSL_pending(ssl) <= 0) {
         lastReadGotData = false;
         return 0;
     }
-    ERR_clear_error();
-    size_t got = 0;
-    int result = SSL_read_ex(ssl, ptr, bytes, &got);
-    if (result != 1) {
-        got = 0;
-        int reason = SSL_get_error(ssl, result);
-        if (reason == SSL_ERROR_SSL || reason == SSL_ERROR_SYSCALL) readFailed = true;
-    }
+    size_t got = readOnce(ptr, bytes);
     if (got > 0) lastReadGotData = true;
     return got / size;
 }

@@ -55,9 +55,16 @@ public:
     // True while a TLS connection exists, the peer's close notification has
     // not been received and no read has failed for good.
     int isAvailable() const override;
-    // Delivers what the connection has; after a read that got data and left
-    // nothing decrypted, the next read answers 0 at once.
+    // Gathers size * nmemb bytes across as many TLS records as they take, as
+    // a TCP Socket waits for all of them: a value sent in several records
+    // arrives whole. Ends early only when the connection ends or fails, or a
+    // wait would block (non-blocking mode, or a receive timeout on the
+    // handle). Every typed read comes here.
     size_t read(void *ptr, size_t size, size_t nmemb) override;
+    // The raw single read: delivers what one TLS read gives; after a read
+    // that got data and left nothing decrypted, the next one answers 0 at
+    // once, so loops that read until 0 end with what has arrived.
+    size_t readRaw(void *ptr, size_t size, size_t nmemb);
     size_t write(const void *ptr, size_t size, size_t nmemb) override;
 
     // Sends the close notification first.
@@ -88,6 +95,10 @@ private:
     // Reads a certificate or key from a BIO (freed here) into the context.
     int useFromBio(int type, void *bio, const char *const *messages);
     static int fail(const char *const *messages, int index);
+    // One TLS read of up to bytes bytes; 0 when it gave nothing, after
+    // noting a failure that ends the connection's data.
+    size_t readOnce(void *ptr, size_t bytes);
+    size_t readRequest(const void *ptr, size_t size, size_t nmemb);
 
     ssl_ctx_st *context = nullptr;
     ssl_st *ssl = nullptr;

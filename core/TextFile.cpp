@@ -86,6 +86,10 @@ TextFile::Status TextFile::readUtf8(const char *name, int64_t maxSize, char **bu
     return text ? READ : NOT_READ;
 }
 
+int64_t TextFile::utf8MarkLength(const char *buffer, int64_t size) {
+    return size >= 3 && !memcmp(buffer, "\xEF\xBB\xBF", 3) ? 3 : 0;
+}
+
 char *TextFile::loadDocument(const char *owner, const char *name, const char **text) {
     char *buffer = nullptr;
     int64_t size = 0;
@@ -94,7 +98,7 @@ char *TextFile::loadDocument(const char *owner, const char *name, const char **t
         Log::error("%s::load(): can't %s \"%s\" file\n", owner, status == NOT_OPENED ? "open" : "load", name);
         return nullptr;
     }
-    *text = size >= 3 && !memcmp(buffer, "\xEF\xBB\xBF", 3) ? buffer + 3 : buffer;
+    *text = buffer + utf8MarkLength(buffer, size);
     return buffer;
 }
 

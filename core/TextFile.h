@@ -27,6 +27,9 @@ public:
     static char *utf16ToUtf8(const char *buffer, int64_t size, int64_t maxLength, int64_t *length);
     // read, then the UTF-16 conversion when a mark is there: the text as UTF-8.
     static Status readUtf8(const char *name, int64_t maxSize, char **buffer, int64_t *size);
+    // The number of bytes of a leading UTF-8 byte-order mark (EF BB BF): 3 or 0.
+    // Editors on some systems start every UTF-8 file with one.
+    static int64_t utf8MarkLength(const char *buffer, int64_t size);
     // readUtf8 for the document loaders, whose readers count positions in
     // int: texts of 2 GiB or more are refused. Null after printing
     // "<owner>::load(): can't open" or "can't load"; else the new[] buffer,

@@ -138,7 +138,7 @@ void addSSLSocket(ExternClass<SSLSocket> *record) {
     record->addFunction("parse", &SSLSocket::parse);
     record->addFunction("isAvailable", &SSLSocket::isAvailable);
     record->addFunction("pending", &SSLSocket::pending);
-    record->addFunction("read", &SSLSocket::read);
+    record->addFunction("read", &SSLSocket::readRaw);
     record->addFunction("write", &SSLSocket::write);
     record->addFunction("peek", &SSLSocket::peek);
 }

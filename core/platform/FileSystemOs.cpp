@@ -122,8 +122,10 @@ int setTimes(const char *path, int64_t seconds) {
     return utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
-// Entry types the directory does not report, and symbolic links, need a stat
-// (which follows links); a broken link lists as a file with its own data.
+// Every entry is looked at through its links, with the rule copy uses: a
+// folder, a regular file, or something else (FIFO, socket, device, broken
+// link), which readers of a listing must never open. A directory the system
+// already reports as one needs no stat.
 int listDir(const char *path, DirEntryCallback callback, void *context) {
     DIR *dir = opendir(path[0] ? path : ".");
     if (!dir) return 0;
@@ -136,14 +138,20 @@ int listDir(const char *path, DirEntryCallback callback, void *context) {
     while (struct dirent *entry = readdir(dir)) {
         const char *name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        DirEntry item = {name, entry->d_type == DT_DIR, 0, 0};
+        DirEntry item = {name, entry->d_type == DT_DIR, false, false, 0, 0};
         if (!item.isDir) {
             struct stat st;
-            if (fstatat(fd, name, &st, 0) == 0 || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                item.isDir = S_ISDIR(st.st_mode);
-                if (!item.isDir) {
-                    item.mtime = static_cast<int64_t>(st.st_mtime);
-                    item.size = static_cast<uint64_t>(st.st_size);
+            item.isLink = entry->d_type == DT_LNK ||
+                          (entry->d_type == DT_UNKNOWN && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISLNK(st.st_mode));
+            if (fstatat(fd, name, &st, 0) == 0) {
+                PathInfo info;
+                fillInfo(st, info);
+                item.isDir = info.isDir;
+                item.isRegular = info.isRegular;
+                if (item.isRegular) {
+                    item.mtime = info.mtime;
+                    item.size = info.size;
                 }
             }
         }

@@ -41,13 +41,17 @@ int setTimes(const char *path, int64_t seconds);
 
 struct DirEntry {
     const char *name;  // the bare entry name
-    bool isDir;
+    bool isDir;        // a folder, or a link to one
+    bool isRegular;    // a regular file, or a link to one (mtime and size are its own)
+    bool isLink;       // the entry itself is a symbolic link
     int64_t mtime;
     uint64_t size;
 };
 using DirEntryCallback = void (*)(void *context, const DirEntry &entry);
-// Calls back once per entry except "." and ".."; an empty path lists the
-// current directory. 0 when the directory cannot be read.
+// Calls back once per entry except "." and ".."; an entry that is neither
+// a folder nor a regular file (FIFO, socket, device, broken link) comes with
+// both flags clear. An empty path lists the current directory. 0 when the
+// directory cannot be read.
 int listDir(const char *path, DirEntryCallback callback, void *context);
 
 }  // namespace Orvanel::Platform

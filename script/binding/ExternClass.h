@@ -1,17 +1,18 @@
 #pragma once
 // The interface of the record of a native class visible to scripts. Code
 // that does not know the native class T works through it; ExternClass<T>
-// (ExternClassRecord.h) is its one implementation. The 49 operations keep
+// (ExternClassRecord.h) is its one implementation. The 51 operations keep
 // this slot order: destructor, clone, the four identities, class tests and
 // bases, clear, the state save and restore, the object table, constructors,
 // the constructed-object table, references, the function table, the three
-// method runs and the memory count.
+// method runs, the memory count and the two native types.
 //
 // An object pointer is untyped here because callers may not know T; the
 // record casts it to T *. Failures that scripts cause are thrown as message
 // texts ("ExternClass::<operation>(): ..."), naming the class by the name of
 // its T * identity.
 #include <cstdint>
+#include <typeinfo>
 
 #include "core/String.h"
 #include "script/binding/ExternClassFunctionInfo.h"
@@ -128,6 +129,16 @@ public:
 
     // Bytes held by the object tables.
     virtual int64_t get_memory_usage() const = 0;
+
+    // The native type T itself, and the type an object held as T really has
+    // (its dynamic type when T is polymorphic). Null when that is not known:
+    // the pointer is not the start of the whole object, so no other class's
+    // record could use it unchanged. Casts between classes check these.
+    virtual const std::type_info &get_native_type() const { return typeid(void); }
+    virtual const std::type_info *get_dynamic_type(void *object) const {
+        (void)object;
+        return nullptr;
+    }
 };
 
 }  // namespace Orvanel

@@ -17,6 +17,7 @@
 // a base record unchanged.
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 
 #include "core/Map.h"
 #include "core/Set.h"
@@ -180,6 +181,17 @@ public:
     }
     int get_num_base_classes() const override { return base_classes.size(); }
     ExternClassBase *get_base_class(int index) const override { return base_classes[index]; }
+
+    const std::type_info &get_native_type() const override { return typeid(T); }
+    const std::type_info *get_dynamic_type(void *object) const override {
+        if constexpr (std::is_polymorphic_v<T>) {
+            T *typed = static_cast<T *>(object);
+            if (dynamic_cast<void *>(typed) != object) return nullptr;
+            return &typeid(*typed);
+        } else {
+            return &typeid(T);
+        }
+    }
 
     // Constructors ----------------------------------------------------------
 

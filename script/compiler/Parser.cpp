@@ -172,7 +172,8 @@ char *Parser::load(const char *name) {
         return nullptr;
     }
     addDefaultDefines();
-    char *result = preprocessor(buffer, name);
+    // A UTF-8 mark before the first line is not part of the script.
+    char *result = preprocessor(buffer + TextFile::utf8MarkLength(buffer, size), name);
     delete[] buffer;
     return result;
 }

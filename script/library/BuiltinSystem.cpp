@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include "core/CommandLine.h"
-#include "core/Dir.h"
 #include "core/File.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
@@ -26,27 +25,43 @@ namespace Builtin {
 
 namespace {
 
-// Removes the files of the directory, then its subdirectories, then the
+// The entries of one directory, split for removal: everything that is not
+// a folder of its own (files, links, FIFOs, sockets, devices) goes as it
+// is; the folders are emptied first.
+struct TreeEntries {
+    String base;  // the directory's path with its '/'
+    Vector<String> removals;
+    Vector<String> folders;
+};
+
+void collectEntry(void *context, const Platform::DirEntry &entry) {
+    TreeEntries &tree = *static_cast<TreeEntries *>(context);
+    String name(tree.base);
+    name.append(entry.name);
+    if (entry.isDir && !entry.isLink) {
+        tree.folders.append(static_cast<String &&>(name));
+    } else {
+        tree.removals.append(static_cast<String &&>(name));
+    }
+}
+
+// Removes the entries of the directory, then its subdirectories, then the
 // directory itself; 0 at the first failure. A symbolic link is removed as
 // the link and never followed: walking into it would empty a directory
-// outside the tree. A path with a '\' is not listed, because the listing
-// reads '\' as '/' and so would walk another directory than the one named.
+// outside the tree. The walk lists every entry, also those a Dir leaves
+// out (a FIFO, a socket, a broken link), or the directory would never be
+// empty. A path with a '\' is not listed, because the listing reads '\' as
+// '/' and so would walk another directory than the one named.
 int removeTree(const char *path) {
     if (Platform::isSymbolicLink(path)) return 0;
     if (!strchr(path, '\\')) {
-        Dir dir;
-        if (dir.open(path)) {
-            for (int i = 0; i < dir.getNumFiles(); i++)
-                if (!FileSystem::remove(dir.getFileName(i))) return 0;
-            for (int i = 0; i < dir.getNumDirs(); i++) {
-                const char *sub = dir.getDirName(i);
-                if (Platform::isSymbolicLink(sub)) {
-                    const String link(sub, static_cast<int>(strlen(sub)) - 1);
-                    if (!FileSystem::remove(link.get())) return 0;
-                } else if (!removeTree(sub)) {
-                    return 0;
-                }
-            }
+        TreeEntries tree;
+        tree.base = String::dirPath(path);
+        if (Platform::listDir(tree.base.get(), collectEntry, &tree)) {
+            for (const String &name : tree.removals)
+                if (!FileSystem::remove(name.get())) return 0;
+            for (const String &name : tree.folders)
+                if (!removeTree(name.get())) return 0;
         }
     }
     return FileSystem::rmdir(path);

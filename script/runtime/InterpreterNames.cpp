@@ -54,9 +54,15 @@ int Interpreter::getFunctionID(const char *name, int numArgs, NameSpace *scope) 
     if (is_extern_class(className.get())) {
         n += Parser::expectSymbol(text + n, ':');
         ExternClassBase *record = externClasses[get_extern_class(className.get())].record;
-        // The method table answers by name and count; a name of any count
-        // is not asked for here.
-        if (numArgs != -1) {
+        // Without a count the first method of that name stands for all of
+        // them; with one, the table answers by name and count.
+        if (numArgs == -1) {
+            const int count = record->get_num_functions();
+            for (int i = 0; i < count; i++) {
+                const char *method = record->get_function_info(i).name.get();
+                if (method && strcmp(method, text + n) == 0) return i;
+            }
+        } else {
             try {
                 return record->get_function(text + n, numArgs);
             } catch (const char *) {

@@ -246,10 +246,12 @@ public:
     void removeExternClass(Interpreter *interpreter);
     void releaseExternClass(Interpreter *interpreter);
 
-    // Casts to another extern class (by class type -1 - index, or by name);
-    // the object's class is not checked.
-    void setExternClassType(Interpreter *interpreter, int classType);
-    void setExternClassType(Interpreter *interpreter, const char *name);
+    // Casts to another extern class (by class type -1 - index, or by name)
+    // when the native object can be used as one: the target is its class or
+    // a base of it, or a derived class that the object's dynamic type is or
+    // derives from. False, with the value unchanged, for any other target.
+    bool setExternClassType(Interpreter *interpreter, int classType);
+    bool setExternClassType(Interpreter *interpreter, const char *name);
 
     // 1 when the value is an object of the class or of one derived from it.
     int isBaseClass(int classType) const;
@@ -368,7 +370,7 @@ private:
     inline void releaseHeld(Interpreter *interpreter);
     void releaseHeldOut(Interpreter *interpreter);
     // Registers the object with a record and moves the handle there.
-    void moveExternHandle(Interpreter *interpreter, int classIndex, void *object);
+    bool moveExternHandle(Interpreter *interpreter, int classIndex, void *object, ExternClassBase *from);
     // The extern object of this value, or the operation's messages.
     void *ownedExternObject(Interpreter *interpreter, const char *operation, const char *verb,
                             ExternClassBase **record) const;

@@ -171,38 +171,64 @@ void Variable::releaseExternClass(Interpreter *interpreter) {
     if (id != -1) record->remove_object(id);
 }
 
+namespace {
+
+// Whether an object held through record `from` may be used as an object of
+// record `to`. Every bound base lies at the start of its derived class, so
+// the pointer serves the class itself and all its bases unchanged; a derived
+// class only when the object's dynamic type is bound and is, or derives
+// from, that class. A method of one class run on an object of another
+// would read foreign memory.
+bool usableAs(Interpreter *interpreter, ExternClassBase *from, ExternClassBase *to, void *object) {
+    if (from->is_class(to->get_pointer_type())) return true;
+    const std::type_info *dynamic = from->get_dynamic_type(object);
+    if (!dynamic) return false;
+    const int count = interpreter->getNumExternClasses();
+    for (int i = 0; i < count; i++) {
+        ExternClassBase *record = interpreter->getExternClass(i);
+        if (record && record->get_native_type() == *dynamic) return record->is_class(to->get_pointer_type());
+    }
+    return false;
+}
+
+}  // namespace
+
 // The same pointer is registered with the target record (found or added)
-// and the handle moves there; the object's class is not checked. A null or
-// deleted object is never registered: the value becomes a null reference of
-// the target class, as a record entry for a null pointer would stand for no
-// object and could never be removed.
-void Variable::moveExternHandle(Interpreter *interpreter, int classIndex, void *object) {
+// and the handle moves there, when the object may be used as one of the
+// target class. A null or deleted object is never registered: the value
+// becomes a null reference of the target class, as a record entry for a
+// null pointer would stand for no object and could never be removed.
+bool Variable::moveExternHandle(Interpreter *interpreter, int classIndex, void *object, ExternClassBase *from) {
     ExternClassBase *target = interpreter->getExternClass(classIndex);
     if (!object) {
         setExternClass(classIndex, -1, -1);
-        return;
+        return true;
     }
+    if (!usableAs(interpreter, from, target, object)) return false;
     int id = target->get_object_id(object);
     if (id == -1) id = target->add_object(object);
     setExternClass(classIndex, id, target->get_instance(id));
+    return true;
 }
 
-void Variable::setExternClassType(Interpreter *interpreter, int classType) {
+bool Variable::setExternClassType(Interpreter *interpreter, int classType) {
     if (type != EXTERN_CLASS)
         throwError("Variable::setExternClassType(): can't convert %s to %d\n", typeNameOf(type), classType);
-    void *object = externObject(interpreter, payload.handle, nullptr);
+    ExternClassBase *from;
+    void *object = externObject(interpreter, payload.handle, &from);
     int classIndex = ~classType;
     if (!interpreter || !interpreter->getExternClass(classIndex))
         throwError("Variable::setExternClassType(): bad extern class type %d\n", classType);
-    moveExternHandle(interpreter, classIndex, object);
+    return moveExternHandle(interpreter, classIndex, object, from);
 }
 
 // Without an Interpreter or a name no class can be the target.
-void Variable::setExternClassType(Interpreter *interpreter, const char *name) {
+bool Variable::setExternClassType(Interpreter *interpreter, const char *name) {
     if (type != EXTERN_CLASS || !interpreter || !name)
         throwError("Variable::setExternClassType(): can't convert %s to %s\n", typeNameOf(type), name ? name : "");
-    void *object = externObject(interpreter, payload.handle, nullptr);
-    moveExternHandle(interpreter, interpreter->get_extern_class(name), object);
+    ExternClassBase *from;
+    void *object = externObject(interpreter, payload.handle, &from);
+    return moveExternHandle(interpreter, interpreter->get_extern_class(name), object, from);
 }
 
 // By id: from the value's class along the base links, a class matches by its

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,20 +154,33 @@ TEST_F(DirTest, IndicesOutsideTheListsAnswerNothing) {
     EXPECT_EQ(dir.getFileSize(99), 0u);
 }
 
-TEST_F(DirTest, SymbolicLinksAreFollowedAndBrokenOnesListAsFiles) {
+// Only folders and regular files, reached directly or through links, are
+// listed: a FIFO would block whoever opens it, and a broken link, a socket
+// or a device has no file contents to give.
+TEST_F(DirTest, ListsOnlyFoldersAndRegularFilesThroughLinks) {
     fs::create_directory(path("links"));
     fs::create_symlink(path("b.bin"), path("links/tofile"));
     fs::create_symlink(path("d1"), path("links/todir"));
     fs::create_symlink(path("nowhere"), path("links/broken"));
+    fs::create_symlink("/dev/null", path("links/todevice"));
+    ASSERT_EQ(mkfifo(path("links/fifo").c_str(), 0600), 0);
+    fs::create_symlink(path("links/fifo"), path("links/tofifo"));
+    int unixSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(unixSocket, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = path("links/socket");
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(unixSocket, reinterpret_cast<struct sockaddr *>(&address), sizeof(address)), 0);
+
     Dir dir(path("links").c_str());
+    close(unixSocket);
     ASSERT_EQ(dir.isOpened(), 1);
     std::string base = path("links/");
     EXPECT_EQ(dirNames(dir), (std::set<std::string>{base + "todir/"}));
-    std::map<std::string, FileInfo> files = fileEntries(dir);
-    ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[base + "tofile"], (FileInfo{2000000000, 10}));
-    ASSERT_EQ(files.count(base + "broken"), 1u);
-    EXPECT_EQ(dir.getSize(), 10u + files[base + "broken"].size);
+    EXPECT_EQ(fileEntries(dir), (std::map<std::string, FileInfo>{{base + "tofile", {2000000000, 10}}}));
+    EXPECT_EQ(dir.getSize(), 10u);
 }
 
 TEST_F(DirTest, LongNamesAreKeptWhole) {

@@ -232,17 +232,17 @@ TEST(SSLSocket, BlockingHandshakeAndTraffic) {
     pair.handshake();
     EXPECT_EQ(pair.client.isAvailable(), 1);
     // Typed values in both byte orders; each drained read is followed by
-    // the one read that answers 0.
+    // the one raw read that answers 0.
     char none[8];
     for (int order : {Stream::STREAM_LSB, Stream::STREAM_MSB}) {
         pair.client.setByteOrder(order);
         pair.server.setByteOrder(order);
         ASSERT_TRUE(pair.client.writeInt(0x01020304));
         EXPECT_EQ(pair.server.readInt(), 0x01020304);
-        EXPECT_EQ(pair.server.read(none, 1, 8), 0u);
+        EXPECT_EQ(pair.server.readRaw(none, 1, 8), 0u);
         ASSERT_TRUE(pair.client.writeDouble(-0.25));
         EXPECT_EQ(pair.server.readDouble(), -0.25);
-        EXPECT_EQ(pair.server.read(none, 1, 8), 0u);
+        EXPECT_EQ(pair.server.readRaw(none, 1, 8), 0u);
     }
     // Whole elements written and read.
     const char text[] = "abcdefghijkl";
@@ -278,33 +278,91 @@ TEST(SSLSocket, NonBlockingHandshake) {
     EXPECT_TRUE(sawWant);
 }
 
-TEST(SSLSocket, ReadRuleAndPeek) {
+TEST(SSLSocket, RawReadRuleAndPeek) {
     TlsPair pair;
     pair.handshake();
     char buffer[64] = {};
     // One record: read it, then 0 at once, then the next read waits for data.
     ASSERT_EQ(pair.client.write("abc", 1, 3), 3u);
-    EXPECT_EQ(pair.server.read(buffer, 1, 64), 3u);
+    EXPECT_EQ(pair.server.readRaw(buffer, 1, 64), 3u);
     uint64_t before = Time::getMicroseconds();
-    EXPECT_EQ(pair.server.read(buffer, 1, 64), 0u);
+    EXPECT_EQ(pair.server.readRaw(buffer, 1, 64), 0u);
     EXPECT_LT(Time::getMicroseconds() - before, 500000u) << "the drained read must not wait";
     ASSERT_EQ(pair.client.write("de", 1, 2), 2u);
-    EXPECT_EQ(pair.server.read(buffer, 1, 64), 2u);
+    EXPECT_EQ(pair.server.readRaw(buffer, 1, 64), 2u);
     EXPECT_EQ(std::string(buffer, 2), "de");
-    EXPECT_EQ(pair.server.read(buffer, 1, 64), 0u);
+    EXPECT_EQ(pair.server.readRaw(buffer, 1, 64), 0u);
     // A record read in pieces: pending bytes are read on, then the 0.
     ASSERT_EQ(pair.client.write("0123456789", 1, 10), 10u);
     EXPECT_EQ(pair.server.peek(buffer, 4, 2), 8u) << "peek answers bytes";
     EXPECT_EQ(pair.server.pending(), 10);
-    EXPECT_EQ(pair.server.read(buffer, 4, 1), 1u);
+    EXPECT_EQ(pair.server.readRaw(buffer, 4, 1), 1u);
     EXPECT_EQ(pair.server.pending(), 6);
-    EXPECT_EQ(pair.server.read(buffer, 1, 64), 6u);
+    EXPECT_EQ(pair.server.readRaw(buffer, 1, 64), 6u);
     EXPECT_EQ(std::string(buffer, 6), "456789");
-    EXPECT_EQ(pair.server.read(buffer, 1, 64), 0u);
-    EXPECT_EQ(pair.server.isError(), 0) << "TLS reads never set the error flag";
+    EXPECT_EQ(pair.server.readRaw(buffer, 1, 64), 0u);
+    EXPECT_EQ(pair.server.isError(), 0) << "raw reads never set the error flag";
+    EXPECT_EQ(pair.server.readRaw(buffer, 0, 4), 0u);
     EXPECT_EQ(pair.server.read(buffer, 0, 4), 0u);
-    EXPECT_EQ(pair.server.read(buffer, SIZE_MAX / 2, 4), 0u);
+    EXPECT_EQ(pair.server.readRaw(buffer, SIZE_MAX / 2, 4), 0u);
     EXPECT_EQ(pair.server.isError(), 1) << "an overflowing request is refused";
+    pair.server.close();
+    EXPECT_EQ(pair.server.read(buffer, SIZE_MAX / 2, 4), 0u);
+}
+
+// A value cut into records, one byte each as a slow peer sends it: every
+// read that asks for a size gathers the records until it is whole. The
+// gathering read drains like any other: the raw read after it answers 0.
+TEST(SSLSocket, ReadsGatherAValueAcrossRecords) {
+    TlsPair pair;
+    pair.handshake();
+    auto sendEach = [&](const std::string &bytes) {
+        for (char c : bytes) ASSERT_EQ(pair.client.write(&c, 1, 1), 1u);
+    };
+    sendEach("\x11\x22\x33\x44");
+    EXPECT_EQ(pair.server.readInt(), 0x44332211);
+    char none[8];
+    EXPECT_EQ(pair.server.readRaw(none, 1, 8), 0u);
+    pair.server.setByteOrder(Stream::STREAM_MSB);
+    sendEach(std::string("\x3f\xf0\0\0\0\0\0\0", 8));
+    EXPECT_EQ(pair.server.readDouble(), 1.0);
+    pair.server.setByteOrder(Stream::STREAM_LSB);
+    sendEach("abcdefghijkl");
+    char buffer[16] = {};
+    EXPECT_EQ(pair.server.read(buffer, 4, 3), 3u);
+    EXPECT_EQ(std::string(buffer, 12), "abcdefghijkl");
+    ASSERT_TRUE(pair.client.writeString("whole"));
+    EXPECT_STREQ(pair.server.readString().get(), "whole");
+    EXPECT_EQ(pair.server.isError(), 0);
+}
+
+// A gathering read ends with what came when the peer closes, resets, or a
+// wait would block: the receive timeout of the handle and non-blocking mode
+// still bound it.
+TEST(SSLSocket, GatheringEndsAtCloseTimeoutAndWouldBlock) {
+    struct Case {
+        const char *name;
+        std::function<void(TlsPair &)> after;  // run once half a value has been sent
+    };
+    const std::vector<Case> cases = {
+        {"close notification", [](TlsPair &pair) { pair.client.close(); }},
+        {"reset", [](TlsPair &pair) { shutdown(pair.client.getFD(), SHUT_RDWR); }},
+        {"receive timeout",
+         [](TlsPair &pair) {
+             timeval limit = {0, 200000};
+             setsockopt(pair.server.getFD(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+         }},
+        {"non-blocking", [](TlsPair &pair) { ASSERT_TRUE(pair.server.nonblock()); }},
+    };
+    for (const Case &c : cases) {
+        TlsPair pair;
+        pair.handshake();
+        ASSERT_EQ(pair.client.write("\x55", 1, 1), 1u);
+        ASSERT_EQ(pair.client.write("\x66", 1, 1), 1u);
+        ASSERT_TRUE(pair.server.isReadyToRead(2000000));
+        c.after(pair);
+        EXPECT_EQ(pair.server.readInt(), 0x6655) << c.name;
+    }
 }
 
 TEST(SSLSocket, CertificateVerificationFollowsTheResult) {

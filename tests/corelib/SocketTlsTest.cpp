@@ -152,9 +152,9 @@ TEST_F(SocketTls, ScriptToScriptHandshakesDataAndAClosedPeer) {
               "listen 1 1 1 1\n"
               "connect 1 1 2\nhandshake 100 100\nverified 0 0\n"
               "connect 1 1 2\nhandshake 100 100\nverified 1 1 3\n"
-              "reads 3 0 2 2 2 g\n"
-              "values 0 1020304 sealed\n"
-              "closed 1 0 1 0 0\n"
+              "reads 5 2 2 g\n"
+              "values 1020304 sealed\n"
+              "closed 1 0 0 0 0\n"
               "connect 1 1 2\nhandshake 100 100\nwrites 1 0\n");
     EXPECT_EQ(err("tls_pair"), "");
 }

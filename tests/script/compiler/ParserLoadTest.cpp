@@ -48,7 +48,7 @@ TEST(ParserLoad, Encodings) {
         {"utf16le.ovs", "A\xC3\xA9\xE2\x82\xAC"},
         {"utf16be.ovs", "A\xC3\xA9\xE2\x82\xAC"},
         {"odd.ovs", "A"},
-        {"bom8.ovs", "\xEF\xBB\xBFx"},
+        {"bom8.ovs", "x"},  // a UTF-8 mark is not part of the script
         {"bom16.ovs", ""},
         {"empty.ovs", ""},
     };

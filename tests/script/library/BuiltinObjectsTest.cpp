@@ -80,14 +80,48 @@ TEST_F(ObjectsTest, ClassIdsAndInstancesOfHandles) {
 // argument is popped and the object stays as the result.
 TEST_F(ObjectsTest, CastsRetypeTheObjectInPlace) {
     Tree oak;
-    const int plantIndex = indexOf("Plant"), stoneIndex = indexOf("Stone");
+    const int plantIndex = indexOf("Plant"), treeIndex = indexOf("Tree");
     EXPECT_EQ(callStack(&Builtin::class_cast, 2, {S("Plant"), handle(&oak)}).rfind("Plant", 0), 0u);
     ASSERT_EQ(plant.find_object(&oak), 0);
     EXPECT_EQ(handleText(stack.top()), std::to_string(plantIndex) + "/0/" + std::to_string(plant.get_instance(0)));
-    // No check of the native class: a Tree becomes a Stone.
-    callStack(&Builtin::class_cast, 2, {I(~stoneIndex), handle(&oak)});
-    EXPECT_EQ(stack.top().payload.handle.classID, stoneIndex);
-    EXPECT_NE(stone.find_object(&oak), -1);
+    // Down again: the Plant handle holds a Tree.
+    const Variable asPlant = stack.top();
+    callStack(&Builtin::class_cast, 2, {I(~treeIndex), asPlant});
+    EXPECT_EQ(stack.top().payload.handle.classID, treeIndex);
+}
+
+// A cast that would let one class's methods run on an object of another is
+// refused with a line, and the value stays as it was: an unrelated class,
+// and a derived class that the object is not.
+TEST_F(ObjectsTest, CastsToAClassTheObjectIsNotAreRefused) {
+    Tree oak;
+    Plant fern;
+    const int treeIndex = indexOf("Tree"), stoneIndex = indexOf("Stone");
+    const Variable fernHandle(&world, ExternTypeId::get<Plant *>(), &fern, 0, 0);
+    struct Case {
+        Variable type, object;
+        const char *printed;
+    };
+    const std::vector<Case> cases = {
+        {I(~stoneIndex), handle(&oak), "class_cast(): can't cast Tree to Stone\n"},
+        {S("Stone"), handle(&oak), "class_cast(): can't cast Tree to Stone\n"},
+        {I(~treeIndex), fernHandle, "class_cast(): can't cast Plant to Tree\n"},
+        {S("Tree"), fernHandle, "class_cast(): can't cast Plant to Tree\n"},
+    };
+    for (const Case &c : cases) {
+        std::string result;
+        const std::string printed =
+            ScriptTest::stderrOf([&] { result = callStack(&Builtin::class_cast, 2, {c.type, c.object}); });
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_EQ(handleText(stack.top()), handleText(c.object)) << c.printed;
+    }
+    EXPECT_EQ(stone.find_object(&oak), -1);
+    EXPECT_EQ(tree.find_object(&fern), -1);
+}
+
+TEST_F(ObjectsTest, CastFailuresThrowTheirMessages) {
+    Tree oak;
+    const int plantIndex = indexOf("Plant");
 
     struct Case {
         Variable type, object;

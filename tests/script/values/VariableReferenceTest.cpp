@@ -255,24 +255,38 @@ TEST_F(VariableReferenceTest, ReleasedObjectReadsAsNullEverywhere) {
     EXPECT_EQ(Picture::deleted, 0);  // released, not deleted
 }
 
-TEST_F(VariableReferenceTest, CastsMoveTheHandleWithoutCheckingTheClass) {
+// A cast moves the handle to a class the object really is: down from Shape
+// to the Circle it holds, and up again; a class it is not (Image) is
+// refused and the handle stays where it was.
+TEST_F(VariableReferenceTest, CastsMoveTheHandleToAClassTheObjectIs) {
     Variable v(&interpreter, SHAPE_PTR, &disk, 0, 0);
     int shapeId = v.payload.handle.object;
-    v.setExternClassType(&interpreter, typeOf(2));  // to Image
-    EXPECT_EQ(v.payload.handle.classID, first + 2);
-    EXPECT_EQ(v.getExternClassObject(&interpreter), &disk);
-    EXPECT_EQ(image.references(v.payload.handle.object), 1);
-    EXPECT_EQ(shape.references(shapeId), 0);
+    EXPECT_FALSE(v.setExternClassType(&interpreter, typeOf(2)));  // to Image
+    EXPECT_EQ(v.payload.handle.classID, first);
+    EXPECT_EQ(v.payload.handle.object, shapeId);
+    EXPECT_EQ(shape.references(shapeId), 1);
+    EXPECT_EQ(image.get_num_objects(), 0);
 
-    v.setExternClassType(&interpreter, "::Circle");
+    EXPECT_TRUE(v.setExternClassType(&interpreter, "::Circle"));
     EXPECT_EQ(v.payload.handle.classID, first + 1);
     EXPECT_EQ(v.getExternClassObject(&interpreter, SHAPE_PTR), &disk);
+    EXPECT_EQ(circle.references(v.payload.handle.object), 1);
+    EXPECT_EQ(shape.references(shapeId), 0);
 
     // A second cast to a record that knows the object reuses its id.
     Variable again(&interpreter, SHAPE_PTR, &disk, 0, 0);
-    again.setExternClassType(&interpreter, "Circle");
+    EXPECT_TRUE(again.setExternClassType(&interpreter, "Circle"));
     EXPECT_EQ(again.payload.handle.object, v.payload.handle.object);
     EXPECT_EQ(circle.get_num_objects(), 1);
+    EXPECT_TRUE(again.setExternClassType(&interpreter, typeOf(0)));  // up to Shape
+    EXPECT_EQ(again.payload.handle.classID, first);
+
+    // A Shape that is only a Shape is no Circle.
+    Shape plain;
+    Variable base(&interpreter, SHAPE_PTR, &plain, 0, 0);
+    EXPECT_FALSE(base.setExternClassType(&interpreter, "Circle"));
+    EXPECT_EQ(base.payload.handle.classID, first);
+    EXPECT_EQ(circle.find_object(&plain), -1);
 }
 
 // A null or deleted object is never registered with the target record: the
