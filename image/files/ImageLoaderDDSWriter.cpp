@@ -97,7 +97,7 @@ int ImageLoaderDDS::save(File &file, const Image &image, const char *name) {
         Log::error("ImageLoaderDDS::save(): image is not loaded\n");
         return 0;
     }
-    if (!file.open(name, "wb")) {
+    if (!file.openForSave(name)) {
         Log::error("ImageLoaderDDS::save(): can't create \"%s\" file\n", name);
         return 0;
     }
@@ -116,7 +116,9 @@ int ImageLoaderDDS::save(File &file, const Image &image, const char *name) {
                                          blue_first) &&
              !file.isError();
     }
-    if (file.close() != 0) ok = false;
+    // A refused or failed write drops the new file before the caller's stream lives on.
+    ok = ok && file.commit();
+    file.close();
     if (!ok) Log::error("ImageLoaderDDS::save(): can't save image into the \"%s\" file\n", name);
     return ok ? 1 : 0;
 }

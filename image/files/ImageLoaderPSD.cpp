@@ -250,17 +250,24 @@ int ImageLoaderPSD::save(File &file, const Image &image, const char *name) {
         return 0;
     }
     file.setByteOrder(Stream::STREAM_MSB);
-    if (!file.open(name, "wb")) {
+    if (!file.openForSave(name)) {
         Log::error("ImageLoaderPSD::save(): can't create \"%s\" file\n", name);
         return 0;
     }
-    int result = write_pixels(file, image, name);
-    file.close();
-    return result;
+    // A refused or failed write drops the new file before the caller's stream lives on.
+    if (!write_pixels(file, image, name)) {
+        file.close();
+        return 0;
+    }
+    if (!file.commit()) {
+        Log::error("ImageLoaderPSD::save(): can't save \"%s\" file\n", name);
+        return 0;
+    }
+    return 1;
 }
 
 // Header, empty sections and raw planes of level 0; 0 for a format outside
-// the writer table (the file stays empty) or a failed write.
+// the writer table or a failed write.
 int ImageLoaderPSD::write_pixels(File &file, const Image &image, const char *name) {
     const WriterRow *row = writerRow(image);
     int channels = row ? (row->channels ? row->channels : image.getDepth(0)) : 0;

@@ -195,8 +195,7 @@ TEST_F(TgaFileTest, WriterRefusals) {
     CAPTURE_ERRORS(ImageLoaderTGA::save(wide, name.c_str()), result, errors);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(errors, "ImageLoaderTGA::save(): can't save RGB16 format into the \"" + name + "\" file\n");
-    EXPECT_TRUE(std::filesystem::exists(name));
-    EXPECT_EQ(std::filesystem::file_size(name), 0u);
+    EXPECT_FALSE(std::filesystem::exists(name));
 
     // Sides beyond the header's 16 bits would be stored cut: no file.
     Image wideRow;
