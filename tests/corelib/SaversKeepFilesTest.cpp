@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "core/math/MatrixFormulas.h"
 #include "documents/Json.h"
 #include "documents/Xml.h"
 #include "geometry/Mesh.h"
@@ -74,7 +75,7 @@ Xml document() {
 
 Mesh boxes() {
     Mesh mesh;
-    mesh.addBoxSurface("box", Math::vec3(1.0f, 2.0f, 3.0f));
+    mesh.addBoxSurface("box", MatrixFormulas::makeVec3(1.0f, 2.0f, 3.0f));
     mesh.addBone("root");
     mesh.addAnimation("still");
     mesh.setNumAnimationFrames(0, 64);
@@ -100,7 +101,7 @@ const Saver savers[] = {
      }},
     {"a.spline", [](const char *n) {
          SplineGraph graph;
-         for (int i = 0; i < 50; i++) graph.addPoint(Math::vec3(float(i), 1.0f, 2.0f));
+         for (int i = 0; i < 50; i++) graph.addPoint(MatrixFormulas::makeVec3(float(i), 1.0f, 2.0f));
          return graph.save(n);
      }},
     {"a.texture", [](const char *n) { return pattern(Image::IMAGE_FORMAT_RGBA8).saveAs(n); }},
