@@ -12,32 +12,15 @@
 
 #include "core/File.h"
 #include "tests/core/FileSizeLimit.h"
+#include "tests/core/ScratchFolderTest.h"
 
 using namespace Orvanel;
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileSaveTest : public testing::Test {
+class FileSaveTest : public OrvanelTest::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orvanel-save-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all);
-        fs::remove_all(dir);
-    }
-
-    std::string path(const char *name) const { return dir + "/" + name; }
-    void put(const char *name, const std::string &content) const {
-        std::ofstream(path(name), std::ios::binary) << content;
-    }
-    std::string contents(const char *name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     // Every entry of the folder, hidden ones included.
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
@@ -50,8 +33,6 @@ protected:
         stat(name.c_str(), &info);
         return info.st_mode & 07777;
     }
-
-    std::string dir;
 };
 
 TEST_F(FileSaveTest, CommitReplacesWholeAndKeepsTheMode) {

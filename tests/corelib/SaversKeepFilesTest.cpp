@@ -19,6 +19,7 @@
 #include "image/Image.h"
 #include "image/ImageConverter.h"
 #include "tests/core/FileSizeLimit.h"
+#include "tests/core/ScratchFolderTest.h"
 
 using namespace Orvanel;
 namespace fs = std::filesystem;
@@ -114,23 +115,9 @@ const Saver savers[] = {
     {"a.psd", [](const char *n) { return pattern(Image::IMAGE_FORMAT_RGBA8).saveAs(n); }},
 };
 
-class SaversKeepFiles : public testing::Test {
+class SaversKeepFiles : public OrvanelTest::ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/orvanel-savers-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string path(const std::string &name) const { return dir + "/" + name; }
-    std::string contents(const std::string &name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     int entries() const { return static_cast<int>(std::distance(fs::directory_iterator(dir), {})); }
-
-    std::string dir;
 };
 
 TEST_F(SaversKeepFiles, AFullDiskLeavesTheOldFile) {
