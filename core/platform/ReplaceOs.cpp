@@ -57,7 +57,12 @@ OsFile *fileCreateBeside(const char *target, String &temporary) {
             if (errno == EEXIST) continue;
             break;
         }
-        if (hasMode) fchmod(fd, existing.st_mode & 07777);
+        // The owner too where the system lets this process give it (the
+        // superuser saving another user's file); elsewhere the new file stays ours.
+        if (hasMode) {
+            [[maybe_unused]] const int owned = fchown(fd, existing.st_uid, existing.st_gid);
+            fchmod(fd, existing.st_mode & 07777);
+        }
         FILE *file = fdopen(fd, "wb");
         if (file) return reinterpret_cast<OsFile *>(file);
         ::close(fd);
