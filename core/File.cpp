@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "core/platform/FileOs.h"
+#include "core/platform/FileSystemOs.h"
+#include "core/platform/ReplaceOs.h"
 
 namespace Orvanel {
 
@@ -30,7 +32,38 @@ int File::close() {
     file = nullptr;
     name.clear();
     error = 0;
+    dropTemporary();
     return result;
+}
+
+int File::openForSave(const char *fileName) {
+    if (file || !fileName) return 0;
+    if (!Platform::canReplace(fileName)) return open(fileName, "wb");
+    Platform::replaceTarget(fileName, target);
+    file = Platform::fileCreateBeside(target.get(), temporary);
+    if (!file) return 0;
+    name = fileName;
+    return 1;
+}
+
+int File::commit() {
+    if (!file) return 0;
+    bool ok = !error && (temporary.size() ? Platform::fileSync(file) : Platform::fileFlush(file) == 0);
+    const String finished = temporary;
+    temporary.clear();
+    if (Platform::fileClose(file) != 0) ok = false;
+    file = nullptr;
+    name.clear();
+    error = 0;
+    if (!finished.size()) return ok;
+    if (ok && Platform::replaceWith(finished.get(), target.get())) return 1;
+    Platform::removeFile(finished.get());
+    return 0;
+}
+
+void File::dropTemporary() {
+    if (temporary.size()) Platform::removeFile(temporary.get());
+    temporary.clear();
 }
 
 int File::isAvailable() const {

@@ -22,7 +22,18 @@ public:
     // this file is already open. Modes are stdio's ("rb", "wb" ...).
     int open(const char *name, const char *mode);
     // 0 when closed, else the stdio close result; clears the error flag.
+    // A file opened by openForSave and closed without commit is abandoned.
     int close();
+
+    // Saving never destroys what it replaces. openForSave writes to a new
+    // file beside the target (a device or FIFO is written in place); commit
+    // renames it over the target only when every write, the flush and the
+    // close went well. A failed commit, a close without commit or the end of
+    // the object removes the new file: the target keeps its old bytes and a
+    // new name stays absent. openForSave answers 0 when the folder refuses a
+    // new file; commit answers 1 only when the whole save is in place.
+    int openForSave(const char *name);
+    int commit();
 
     int getType() const override { return STREAM_FILE; }
     int isOpened() const override { return file != nullptr; }
@@ -41,8 +52,12 @@ public:
     int seekEnd(int64_t offset);  // seekEnd(-4): four bytes before the end
 
 private:
+    void dropTemporary();
+
     Platform::OsFile *file = nullptr;
     String name;
+    String target;     // the name commit replaces
+    String temporary;  // the new file beside it; empty unless saving through one
 };
 
 }  // namespace Orvanel

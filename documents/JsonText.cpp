@@ -295,15 +295,15 @@ int Json::parse(const char *text) {
 
 int Json::save(const char *path) const {
     File file;
-    if (!file.open(path, "wb")) {
+    if (!file.openForSave(path)) {
         Log::error("Json::save(): can't create \"%s\" file\n", path);
         return 0;
     }
     StringStack<256> text = getFormattedSubTree();
     const size_t length = static_cast<size_t>(text.size());
     const bool written = file.write(text.get(), 1, length) == length;
-    // Buffered bytes may fail only when the file is closed.
-    if (file.close() != 0 || !written) {
+    // Buffered bytes may fail only when the file is finished.
+    if (!written || !file.commit()) {
         Log::error("Json::save(): can't write \"%s\" file\n", path);
         return 0;
     }

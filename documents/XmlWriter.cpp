@@ -194,13 +194,12 @@ int Xml::saveToStream(Stream *stream, int binary, const char *indent) {
 // A write or close that fails is reported: a full disk must not look like a saved file.
 int Xml::save(const char *path, int binary, const char *indent) {
     File file;
-    if (!path || !file.open(path, "wb")) {
+    if (!path || !file.openForSave(path)) {
         Log::error("Xml::save(): can't create \"%s\" file\n", path);
         return 0;
     }
     int written = saveToStream(&file, binary, indent);
-    if (file.flush() != 0) written = 0;
-    if (file.close() != 0) written = 0;
+    if (!file.commit()) written = 0;
     if (!written) {
         Log::error("Xml::save(): can't write \"%s\" file\n", path);
         return 0;

@@ -71,7 +71,7 @@ int Mesh::save_anim(const char *name) const {
         }
     }
     File file;
-    if (!file.open(name, "wb")) {
+    if (!file.openForSave(name)) {
         Log::error("Mesh::save_anim(): can't create \"%s\" file\n", name);
         return 0;
     }
@@ -88,7 +88,10 @@ int Mesh::save_anim(const char *name) const {
         writeFrames(file, animation, animationFlags(animation), coder);
     }
     file.writeInt(MAGIC_AN10);
-    file.close();
+    if (!file.commit()) {
+        Log::error("Mesh::save_anim(): can't save \"%s\" file\n", name);
+        return 0;
+    }
     return 1;
 }
 

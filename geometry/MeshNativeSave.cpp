@@ -184,7 +184,7 @@ int Mesh::save_mesh(const char *name) const {
     }
 
     File file;
-    if (!file.open(name, "wb")) {
+    if (!file.openForSave(name)) {
         Log::error("Mesh::save_mesh(): can't create \"%s\" file\n", name);
         return 0;
     }
@@ -197,7 +197,10 @@ int Mesh::save_mesh(const char *name) const {
     }
     for (const SurfacePlan &plan : plans) writeSurface(file, plan);
     file.writeInt(MAGIC_MS12);
-    file.close();
+    if (!file.commit()) {
+        Log::error("Mesh::save_mesh(): can't save \"%s\" file\n", name);
+        return 0;
+    }
     return 1;
 }
 

@@ -91,10 +91,10 @@ int Path::save(const char *name) const {
 }
 
 // Flags compare with the previous frame as held in memory, the rotation bit
-// with its quantised components; write errors after the open go unnoticed.
+// with its quantised components. A failed write leaves an existing file as it was.
 int Path::save_path(const char *name) const {
     File file;
-    if (!file.open(name, "wb")) {
+    if (!file.openForSave(name)) {
         Log::error("Path::save_path(): can't create \"%s\" file\n", name);
         return 0;
     }
@@ -120,7 +120,10 @@ int Path::save_path(const char *name) const {
         previous = rotation;
     }
     file.writeInt(MAGIC_PT05);
-    file.close();
+    if (!file.commit()) {
+        Log::error("Path::save_path(): can't save \"%s\" file\n", name);
+        return 0;
+    }
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "image/BlockAlphaPalette.h"
 #include "image/Image.h"
 
 namespace {
@@ -63,17 +64,9 @@ void Image::decompressBlockAlpha4(unsigned char *destination, const unsigned cha
 
 void Image::decompressBlockAlpha8(unsigned char *destination, const unsigned char *block, int width, int height,
                                   size_t step, size_t rowStep) {
-    const int a0 = block[0], a1 = block[1];
     uint64_t indices = 0;
     memcpy(&indices, block + 2, 6);
-    unsigned char palette[8] = {block[0], block[1]};
-    for (int d = 2; d < 8; d++) {
-        int value;
-        if (a0 > a1)
-            value = ((8 - d) * a0 + (d - 1) * a1) / 7;
-        else
-            value = d < 6 ? ((6 - d) * a0 + (d - 1) * a1) / 5 : d == 6 ? 0 : 255;
-        palette[d] = static_cast<unsigned char>(value);
-    }
+    uint8_t palette[8];
+    Orvanel::blockAlphaPalette(block[0], block[1], palette);
     writeTexels<3, 1>(destination, indices, palette, width, height, step, rowStep);
 }

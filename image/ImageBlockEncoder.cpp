@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/BlockAlphaPalette.h"
 #include "image/Image.h"
 
 namespace {
@@ -236,19 +237,22 @@ void Image::compressBlockAlpha8(unsigned char *block, const unsigned char *sourc
             if (e8 < best8) best8 = e8, lo8 = lo, hi8 = hi;
         }
 
-    int palette[8];
     if (best6 < best8) {
-        paletteAlpha6(lo6, hi6, palette);
         block[0] = static_cast<unsigned char>(lo6 >> 2);
         block[1] = static_cast<unsigned char>(hi6 >> 2);
     } else {
         // Equal endpoints would select the six-value mode on decoding: push
         // them apart until endpoint0 lies above endpoint1.
         while (hi8 >> 2 == lo8 >> 2) hi8 = std::min(WORKING_MAX, hi8 + 1), lo8 = std::max(0, lo8 - 1);
-        paletteAlpha8(hi8, lo8, palette);
         block[0] = static_cast<unsigned char>(hi8 >> 2);
         block[1] = static_cast<unsigned char>(lo8 >> 2);
     }
+    // The indices are chosen against the palette the endpoint bytes decode
+    // to, not the working one: a block of one value then reads back exactly.
+    uint8_t decoded[8];
+    Orvanel::blockAlphaPalette(block[0], block[1], decoded);
+    int palette[8];
+    for (int i = 0; i < 8; i++) palette[i] = decoded[i] * 4;
     uint64_t indices = 0;
     int error;
     for (int k = 0; k < 16; k++) indices |= static_cast<uint64_t>(nearestValue(palette, values[k], error)) << (3 * k);

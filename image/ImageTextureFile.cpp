@@ -74,7 +74,7 @@ int Image::save_file(const char *name) const {
         return 0;
     }
     File file;
-    if (!file.open(name, "wb")) {
+    if (!file.openForSave(name)) {
         Log::error("Image::save_file(): can't create \"%s\" file\n", name);
         return 0;
     }
@@ -100,8 +100,7 @@ int Image::save_file(const char *name) const {
             }
         }
     }
-    ok = ok && !file.isError();
-    if (file.close() != 0) ok = false;
+    ok = ok && file.commit();
     if (!ok) {
         Log::error("Image::save_file(): can't save \"%s\" file\n", name);
         return 0;

@@ -5,10 +5,22 @@
 #include <climits>
 #include <cstring>
 
+#include "core/File.h"
 #include "core/Log.h"
 #include "core/math/MatrixFormulas.h"
 
 namespace Orvanel {
+
+namespace {
+
+int64_t file_bytes(const char *name) {
+    File file;
+    if (!file.open(name, "rb")) return 0;
+    const int64_t size = file.getSize();
+    return size > 0 ? size : 0;
+}
+
+}  // namespace
 
 int MeshFileDAE::load(Mesh &mesh, const char *name) {
     if (!Xml::load(name)) {
@@ -21,6 +33,7 @@ int MeshFileDAE::load(Mesh &mesh, const char *name) {
         Xml::clear();
         return 0;
     }
+    fill_budget = file_bytes(name) / 2;
     up_axis = Y_UP;
     unit_scale = 1.0f;
     time_min = 1e9f;

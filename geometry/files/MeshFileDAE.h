@@ -219,8 +219,10 @@ private:
     // least); a negative count never fits.
     static bool fits_numbers(Xml *element, int64_t count);
     static int64_t count_product(int64_t a, int64_t b);
-    // Exactly count integers of the element's text, or false when they cannot fit.
-    static bool read_numbers(Xml *element, int64_t count, Vector<int> &out);
+    // Exactly count integers of the element's text. A list shorter than its
+    // count is warned about and filled with 0 by the Xml getter; a count whose
+    // shortfall the whole file could not hold is refused (false).
+    bool read_numbers(Xml *element, int64_t count, Vector<int> &out);
 
     void read_role(Xml *source, const char *semantic, int offset, Source *roles, bool fromVertices);
     void fill_arrays(const Source *roles, Primitive &primitive);
@@ -261,6 +263,9 @@ private:
     Vector<Xml *> node_path;  // elements of the parse_node walk, outermost first
     Vector<Xml *> chain;      // controllers of the chain being followed
     int64_t node_visits = 0;
+    // Numbers the index readers may still fill with 0 in this load: half the
+    // file's bytes, so a short list costs no more than the file could have.
+    int64_t fill_budget = 0;
     bool nodes_stopped = false;
     bool node_cap_printed = false;
     Vector<Binding> bindings;

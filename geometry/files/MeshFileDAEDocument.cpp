@@ -35,6 +35,21 @@ bool MeshFileDAE::is_named(Xml *node, const char *name) {
     return strcmp(node->getName().get(), name) == 0;
 }
 
+namespace {
+
+// Numbers in the text, up to limit: runs of non-blanks.
+int64_t count_numbers(const char *s, int64_t limit) {
+    int64_t found = 0;
+    for (bool inside = false; *s && found < limit; s++) {
+        const bool blank = *s == ' ' || *s == '\t' || *s == '\n' || *s == '\r';
+        if (!blank && !inside) found++;
+        inside = !blank;
+    }
+    return found;
+}
+
+}  // namespace
+
 bool MeshFileDAE::fits_numbers(Xml *element, int64_t count) {
     return count >= 0 && count <= (static_cast<int64_t>(element->getData().size()) + 1) / 2;
 }
@@ -44,8 +59,15 @@ int64_t MeshFileDAE::count_product(int64_t a, int64_t b) {
     return __builtin_mul_overflow(a, b, &out) ? INT64_MAX : out;
 }
 
+// The shortfall, not the count, is what the text does not back: it is taken
+// from the load's budget, so many short lists together stay within the file.
 bool MeshFileDAE::read_numbers(Xml *element, int64_t count, Vector<int> &out) {
-    if (!fits_numbers(element, count)) return false;
+    if (count < 0 || count > INT32_MAX) return false;
+    if (!fits_numbers(element, count)) {
+        const int64_t present = count_numbers(element->getData().get(), count);
+        if (count - present > fill_budget) return false;
+        fill_budget -= count - present;
+    }
     out.resize(static_cast<int>(count));
     if (count) element->getIntArrayData(out.get(), static_cast<int>(count));
     return true;

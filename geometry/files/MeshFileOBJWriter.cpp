@@ -73,7 +73,7 @@ void writeFaces(File &file, const Mesh::Surface &surface, FaceForm form, const B
 
 int MeshFileOBJ::save(const Mesh &mesh, const char *name) {
     File file;
-    if (!file.open(name, "wb")) {
+    if (!file.openForSave(name)) {
         Log::error("MeshFileOBJ::save(): can't create \"%s\" file\n", name);
         return 0;
     }
@@ -98,7 +98,10 @@ int MeshFileOBJ::save(const Mesh &mesh, const char *name) {
         bases.normal += target.tangents.size() ? target.tangents.size() : target.normals.size();
         bases.texcoord += surface.texcoords_0.size();
     }
-    file.close();
+    if (!file.commit()) {
+        Log::error("MeshFileOBJ::save(): can't save \"%s\" file\n", name);
+        return 0;
+    }
     return 1;
 }
 

@@ -97,26 +97,30 @@ int ImageLoaderDDS::save(File &file, const Image &image, const char *name) {
         Log::error("ImageLoaderDDS::save(): image is not loaded\n");
         return 0;
     }
-    if (!file.open(name, "wb")) {
+    // The header is built first: what has no DDS form is refused before anything is created.
+    Header header;
+    HeaderDX10 dx10;
+    if (!buildHeader(image, header, dx10)) {
+        Log::error("ImageLoaderDDS::save(): can't save image into the \"%s\" file\n", name);
+        return 0;
+    }
+    if (!file.openForSave(name)) {
         Log::error("ImageLoaderDDS::save(): can't create \"%s\" file\n", name);
         return 0;
     }
-    Header header;
-    HeaderDX10 dx10;
-    bool ok = buildHeader(image, header, dx10);
-    if (ok) {
-        const uint32_t *values = &header.magic;
-        for (size_t i = 0; i < sizeof(header) / sizeof(uint32_t); i++) file.writeInt(static_cast<int>(values[i]));
-        const uint32_t *fields = &dx10.dxgi_format;
-        for (size_t i = 0; dx10.dxgi_format && i < sizeof(dx10) / sizeof(uint32_t); i++)
-            file.writeInt(static_cast<int>(fields[i]));
-        bool blue_first = !dx10.dxgi_format && (image.getFormat() == Image::IMAGE_FORMAT_RGB8 ||
-                                                image.getFormat() == Image::IMAGE_FORMAT_RGBA8);
-        ok = Orvanel::DDSElements::write(file, image.data, static_cast<size_t>(image.getSize()), image.getFormat(),
-                                         blue_first) &&
-             !file.isError();
-    }
-    if (file.close() != 0) ok = false;
+    const uint32_t *values = &header.magic;
+    for (size_t i = 0; i < sizeof(header) / sizeof(uint32_t); i++) file.writeInt(static_cast<int>(values[i]));
+    const uint32_t *fields = &dx10.dxgi_format;
+    for (size_t i = 0; dx10.dxgi_format && i < sizeof(dx10) / sizeof(uint32_t); i++)
+        file.writeInt(static_cast<int>(fields[i]));
+    bool blue_first = !dx10.dxgi_format && (image.getFormat() == Image::IMAGE_FORMAT_RGB8 ||
+                                            image.getFormat() == Image::IMAGE_FORMAT_RGBA8);
+    bool ok = Orvanel::DDSElements::write(file, image.data, static_cast<size_t>(image.getSize()), image.getFormat(),
+                                          blue_first) &&
+              !file.isError();
+    // A failed write drops the new file before the caller's stream lives on.
+    ok = ok && file.commit();
+    file.close();
     if (!ok) Log::error("ImageLoaderDDS::save(): can't save image into the \"%s\" file\n", name);
     return ok ? 1 : 0;
 }

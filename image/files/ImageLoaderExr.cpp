@@ -306,14 +306,14 @@ int ImageLoaderExr::save(const Image &image, const char *name) {
         return 0;
     }
     File file;
-    if (!file.open(name, "wb")) {
+    if (!file.openForSave(name)) {
         Log::error("ImageLoaderExr::save(): can't create \"%s\" file\n", name);
         free(memory);
         return 0;
     }
     file.write(memory, 1, bytes);
     free(memory);
-    if (file.isError()) {
+    if (!file.commit()) {
         Log::error("ImageLoaderExr::save(): can't save \"%s\" file\n", name);
         return 0;
     }

@@ -273,15 +273,16 @@ int ImageLoaderJPG::save(const Image &image, const char *name, float quality) {
         Log::error("ImageLoaderJPG::save(): bad image type %s\n", image.getTypeName());
         return 0;
     }
-    File file;
-    if (!file.open(name, "wb")) {
-        Log::error("ImageLoaderJPG::save(): can't create \"%s\" file\n", name);
-        return 0;
-    }
+    // What has no JPEG form is refused before anything is created.
     int format = image.getFormat();
     if (format != Image::IMAGE_FORMAT_R8 && format != Image::IMAGE_FORMAT_RGB8) {
         Log::error("ImageLoaderJPG::save(): can't save %s format into the \"%s\" file\n",
                    Image::getFormatNameOrUnknown(format), name);
+        return 0;
+    }
+    File file;
+    if (!file.openForSave(name)) {
+        Log::error("ImageLoaderJPG::save(): can't create \"%s\" file\n", name);
         return 0;
     }
     auto *state = new (std::nothrow) WriteState;
@@ -302,7 +303,7 @@ int ImageLoaderJPG::save(const Image &image, const char *name, float quality) {
     bool written = guardedWrite(state);
     jpeg_destroy_compress(&state->cinfo);
     delete state;
-    if (!written || file.isError()) {
+    if (!written || !file.commit()) {
         Log::error("ImageLoaderJPG::save(): can't save \"%s\" file\n", name);
         return 0;
     }

@@ -228,12 +228,19 @@ int ImageLoaderPNG::save(const Image &image, const char *name) {
         Log::error("ImageLoaderPNG::save(): bad image type %s\n", image.getTypeName());
         return 0;
     }
+    // What has no PNG form is refused before anything is created.
+    WriteState state{&image};
+    state.row = rowOf(image.getFormat());
+    if (!state.row) {
+        Log::error("ImageLoaderPNG::save(): can't save %s format into the \"%s\" file\n",
+                   Image::getFormatNameOrUnknown(image.getFormat()), name);
+        return 0;
+    }
     File file;
-    if (!file.open(name, "wb")) {
+    if (!file.openForSave(name)) {
         Log::error("ImageLoaderPNG::save(): can't create \"%s\" file\n", name);
         return 0;
     }
-    WriteState state{&image};
     state.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!state.png) {
         Log::error("ImageLoaderPNG::save(): can't create write struct for \"%s\" file\n", name);
@@ -245,13 +252,6 @@ int ImageLoaderPNG::save(const Image &image, const char *name) {
         png_destroy_write_struct(&state.png, nullptr);
         return 0;
     }
-    state.row = rowOf(image.getFormat());
-    if (!state.row) {
-        Log::error("ImageLoaderPNG::save(): can't save %s format into the \"%s\" file\n",
-                   Image::getFormatNameOrUnknown(image.getFormat()), name);
-        png_destroy_write_struct(&state.png, &state.info);
-        return 0;
-    }
     png_set_write_fn(state.png, &file, writeData, flushData);
     bool written = guardedWrite(&state);
     png_destroy_write_struct(&state.png, &state.info);
@@ -260,7 +260,7 @@ int ImageLoaderPNG::save(const Image &image, const char *name) {
         Log::error("ImageLoaderPNG::save(): can't save image\n");
         return 0;
     }
-    if (file.isError()) {
+    if (!file.commit()) {
         Log::error("ImageLoaderPNG::save(): can't save \"%s\" file\n", name);
         return 0;
     }

@@ -244,32 +244,52 @@ int ImageLoaderPSD::read_pixels(File &file, Image &image, const char *name) {
     return 1;
 }
 
+namespace {
+
+// The writer row of the image and its channel count, or null after the
+// message when the image has no PSD form.
+const WriterRow *writableRow(const Image &image, const char *name, int &channels) {
+    const WriterRow *row = writerRow(image);
+    channels = row ? (row->channels ? row->channels : image.getDepth(0)) : 0;
+    // The channel count is a 16-bit field; a deeper volume has no PSD form.
+    if (row && channels <= 0xffff) return row;
+    Log::error("ImageLoaderPSD::save(): can't save %s format into the \"%s\" file\n", image.getFormatName(), name);
+    return nullptr;
+}
+
+}  // namespace
+
 int ImageLoaderPSD::save(File &file, const Image &image, const char *name) {
     if (image.getType() != Image::IMAGE_2D && image.getType() != Image::IMAGE_3D) {
         Log::error("ImageLoaderPSD::save(): bad image type %s\n", image.getTypeName());
         return 0;
     }
+    // What has no PSD form is refused before anything is created.
+    int channels;
+    if (!writableRow(image, name, channels)) return 0;
     file.setByteOrder(Stream::STREAM_MSB);
-    if (!file.open(name, "wb")) {
+    if (!file.openForSave(name)) {
         Log::error("ImageLoaderPSD::save(): can't create \"%s\" file\n", name);
         return 0;
     }
-    int result = write_pixels(file, image, name);
-    file.close();
-    return result;
+    // A refused or failed write drops the new file before the caller's stream lives on.
+    if (!write_pixels(file, image, name)) {
+        file.close();
+        return 0;
+    }
+    if (!file.commit()) {
+        Log::error("ImageLoaderPSD::save(): can't save \"%s\" file\n", name);
+        return 0;
+    }
+    return 1;
 }
 
 // Header, empty sections and raw planes of level 0; 0 for a format outside
-// the writer table (the file stays empty) or a failed write.
+// the writer table or a failed write.
 int ImageLoaderPSD::write_pixels(File &file, const Image &image, const char *name) {
-    const WriterRow *row = writerRow(image);
-    int channels = row ? (row->channels ? row->channels : image.getDepth(0)) : 0;
-    // The channel count is a 16-bit field; a deeper volume has no PSD form.
-    if (!row || channels > 0xffff) {
-        Log::error("ImageLoaderPSD::save(): can't save %s format into the \"%s\" file\n", image.getFormatName(),
-                   name);
-        return 0;
-    }
+    int channels;
+    const WriterRow *row = writableRow(image, name, channels);
+    if (!row) return 0;
     file.writeUInt(SIGNATURE);
     file.writeShort(1);
     for (int i = 0; i < 3; i++) file.writeShort(0);

@@ -273,17 +273,18 @@ int ImageLoaderTGA::save(const Image &image, const char *name) {
         Log::error("ImageLoaderTGA::save(): bad image size %dx%d\n", image.getWidth(0), image.getHeight(0));
         return 0;
     }
-    File file;
-    if (!file.open(name, "wb")) {
-        Log::error("ImageLoaderTGA::save(): can't create \"%s\" file\n", name);
-        return 0;
-    }
+    // What has no TGA form is refused before anything is created.
     const WriteRow *row = nullptr;
     for (const WriteRow &candidate : writeTable)
         if (candidate.format == image.getFormat()) row = &candidate;
     if (!row) {
         Log::error("ImageLoaderTGA::save(): can't save %s format into the \"%s\" file\n",
                    Image::getFormatNameOrUnknown(image.getFormat()), name);
+        return 0;
+    }
+    File file;
+    if (!file.openForSave(name)) {
+        Log::error("ImageLoaderTGA::save(): can't create \"%s\" file\n", name);
         return 0;
     }
     const int bytes[] = {0, 0, row->image_type};
@@ -317,8 +318,7 @@ int ImageLoaderTGA::save(const Image &image, const char *name) {
         }
         ::operator delete(scratch);
     }
-    bool ok = !file.isError();
-    if (file.close() != 0) ok = false;
+    const bool ok = file.commit();
     if (!ok) Log::error("ImageLoaderTGA::save(): can't save \"%s\" file\n", name);
     return ok ? 1 : 0;
 }

@@ -400,7 +400,7 @@ int ImageLoaderTIF::save(const Image &image, const char *name) {
         return 0;
     }
     File file;
-    if (!file.open(name, "wb")) {
+    if (!file.openForSave(name)) {
         Log::error("ImageLoaderTIF::save(): can't open \"%s\" file\n", name);
         return 0;
     }
@@ -437,6 +437,12 @@ int ImageLoaderTIF::save(const Image &image, const char *name) {
             return 0;
         }
     }
-    TIFFWriteDirectory(t);
+    // The library writes its last bytes when it is closed, before the file is finished.
+    const bool directory = TIFFWriteDirectory(t) != 0;
+    tif.reset();
+    if (!directory || !file.commit()) {
+        Log::error("ImageLoaderTIF::save(): can't save \"%s\" file\n", name);
+        return 0;
+    }
     return 1;
 }

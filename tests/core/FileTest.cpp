@@ -9,32 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include "tests/core/ScratchFolderTest.h"
+
 using namespace Orvanel;
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileTest : public testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orvanel-file-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string path(const char *name) const { return dir + "/" + name; }
-
-    void put(const char *name, const std::string &content) const {
-        std::ofstream(path(name), std::ios::binary) << content;
-    }
-    std::string contents(const char *name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::string dir;
-};
+using FileTest = OrvanelTest::ScratchFolderTest;
 
 }  // namespace
 

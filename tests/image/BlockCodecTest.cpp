@@ -129,8 +129,8 @@ TEST(BlockCodecTest, InterpolatedEncoderKnownBlocks) {
     for (int k = 0; k < 16; k++) twoValues[k] = k % 3 ? 255 : 0;
     const Case cases[] = {
         {std::vector<unsigned char>(16, 0), 1, 0, std::vector<unsigned char>(16, 0)},
-        {std::vector<unsigned char>(16, 255), 255, 254, std::vector<unsigned char>(16, 254)},
-        {std::vector<unsigned char>(16, 100), 100, 99, std::vector<unsigned char>(16, 99)},
+        {std::vector<unsigned char>(16, 255), 255, 254, std::vector<unsigned char>(16, 255)},
+        {std::vector<unsigned char>(16, 100), 100, 99, std::vector<unsigned char>(16, 100)},
         {twoValues, 255, 0, twoValues},
     };
     for (const Case &c : cases) {

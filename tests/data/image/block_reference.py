@@ -128,6 +128,12 @@ def palette8(a, b):
     return [a, b] + [((7 - i) * a + i * b) // 7 for i in range(1, 7)]
 
 
+def decoded_alpha(a0, a1):
+    if a0 > a1:
+        return [a0, a1] + [((8 - d) * a0 + (d - 1) * a1) // 7 for d in range(2, 8)]
+    return [a0, a1] + [((6 - d) * a0 + (d - 1) * a1) // 5 for d in range(2, 6)] + [0, 255]
+
+
 def square(x, y):
     return (x - y) * (x - y)
 
@@ -152,12 +158,14 @@ def encode_alpha8(values):
                 best8, pair8 = e8, (lo, hi)
     if best6 < best8:
         lo, hi = pair6
-        palette, endpoints = palette6(lo, hi), (lo >> 2, hi >> 2)
+        endpoints = (lo >> 2, hi >> 2)
     else:
         lo, hi = pair8
         while hi >> 2 == lo >> 2:
             hi, lo = min(1023, hi + 1), max(0, lo - 1)
-        palette, endpoints = palette8(hi, lo), (hi >> 2, lo >> 2)
+        endpoints = (hi >> 2, lo >> 2)
+    # Indices are chosen against what the endpoint bytes decode to.
+    palette = [4 * v for v in decoded_alpha(*endpoints)]
     indices = 0
     for k, v in enumerate(values):
         indices |= nearest(palette, v, square)[0] << (3 * k)

@@ -107,6 +107,29 @@ TEST_F(DaeHostile, HugeCounts) {
     EXPECT_EQ(mesh.surfaces.size(), 0);
 }
 
+// Lists shorter than their counts are filled with 0, but only as far as the
+// file itself could have held the numbers: many short lists with large
+// counts stop there with the filled triangles of the first ones kept.
+TEST_F(DaeHostile, ShortListsStayWithinTheFile) {
+    std::string primitives;
+    for (int i = 0; i < 400; i++) primitives += triangles("g", 1000, {0, 1, 2});
+    const std::string text = document(library("library_geometries", geometry("g", TRIANGLE, primitives)));
+    ASSERT_EQ(load(text), 1);
+    EXPECT_TRUE(printed("Xml::getIntArrayData(): too few array elements in \"p\" node\n"));
+    ASSERT_EQ(reader->geometries.size(), 1);
+    const auto &kept = reader->geometries[0].primitives;
+    ASSERT_GT(kept.size(), 0);
+    EXPECT_LT(kept.size(), 400);
+    int64_t corners = 0;
+    for (const MeshFileDAE::Primitive &p : kept) {
+        EXPECT_EQ(p.corners.size(), 3000);
+        EXPECT_EQ(p.corners[2].position, 2);
+        EXPECT_EQ(p.corners[2999].position, 0);
+        corners += p.corners.size();
+    }
+    EXPECT_LE(corners, static_cast<int64_t>(text.size()) / 2 + 3 * 400);
+}
+
 // A "p" read before any input: its corners have no position, and the
 // normals made later pass them by.
 TEST_F(DaeHostile, PBeforeInputs) {

@@ -202,7 +202,7 @@ TEST_F(DdsWriterTest, RefusalsPrintTwoLinesAndLeaveAnEmptyFile) {
         CAPTURE_ERRORS(save(image, name), result, errors);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(errors, c.first + "ImageLoaderDDS::save(): can't save image into the \"" + name + "\" file\n");
-        EXPECT_EQ(std::filesystem::file_size(name), 0u);
+        EXPECT_FALSE(std::filesystem::exists(name));
     }
     // A block beyond the header's 32-bit sizes, never touched.
     Image huge;

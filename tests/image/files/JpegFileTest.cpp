@@ -212,7 +212,7 @@ TEST_F(JpegFileTest, SaveRefusals) {
     CAPTURE_ERRORS(ImageLoaderJPG::save(rgba, name.c_str(), 0.85f), result, errors);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(errors, "ImageLoaderJPG::save(): can't save RGBA8 format into the \"" + name + "\" file\n");
-    EXPECT_EQ(std::filesystem::file_size(name), 0u);
+    EXPECT_FALSE(std::filesystem::exists(name));
     Image cube;
     cube.createCube(4, 4, Image::IMAGE_FORMAT_R8);
     name = path("c.jpg");

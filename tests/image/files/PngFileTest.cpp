@@ -356,8 +356,7 @@ TEST_F(PngFileTest, SaveRefusals) {
     CAPTURE_ERRORS(ImageLoaderPNG::save(floats, name.c_str()), result, errors);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(errors, "ImageLoaderPNG::save(): can't save RGB32F format into the \"" + name + "\" file\n");
-    EXPECT_TRUE(std::filesystem::exists(name));
-    EXPECT_EQ(std::filesystem::file_size(name), 0u);
+    EXPECT_FALSE(std::filesystem::exists(name));
     Image cube;
     cube.createCube(4, 4, Image::IMAGE_FORMAT_RGBA8);
     name = path("c.png");
@@ -365,7 +364,13 @@ TEST_F(PngFileTest, SaveRefusals) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(errors, "ImageLoaderPNG::save(): bad image type Cube\n");
     EXPECT_FALSE(std::filesystem::exists(name));
+    // The format is looked at before anything is created.
     CAPTURE_ERRORS(ImageLoaderPNG::save(floats, (dir + "/no/such.png").c_str()), result, errors);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(errors, "ImageLoaderPNG::save(): can't save RGB32F format into the \"" + dir + "/no/such.png\" file\n");
+    Image bytes;
+    bytes.create2D(4, 4, Image::IMAGE_FORMAT_RGBA8);
+    CAPTURE_ERRORS(ImageLoaderPNG::save(bytes, (dir + "/no/such.png").c_str()), result, errors);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(errors, "ImageLoaderPNG::save(): can't create \"" + dir + "/no/such.png\" file\n");
 }

@@ -330,8 +330,7 @@ TEST_F(PsdFileTest, WriterRefusals) {
     std::string name = path("f.psd");
     EXPECT_EQ(save(floats, name, &errors), 0);
     EXPECT_EQ(errors, "ImageLoaderPSD::save(): can't save RGB32F format into the \"" + name + "\" file\n");
-    ASSERT_TRUE(std::filesystem::exists(name));
-    EXPECT_EQ(std::filesystem::file_size(name), 0u);
+    EXPECT_FALSE(std::filesystem::exists(name));
 
     Image volume;
     volume.create3D(2, 2, 2, Image::IMAGE_FORMAT_RGBA8);

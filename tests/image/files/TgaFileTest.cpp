@@ -195,8 +195,7 @@ TEST_F(TgaFileTest, WriterRefusals) {
     CAPTURE_ERRORS(ImageLoaderTGA::save(wide, name.c_str()), result, errors);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(errors, "ImageLoaderTGA::save(): can't save RGB16 format into the \"" + name + "\" file\n");
-    EXPECT_TRUE(std::filesystem::exists(name));
-    EXPECT_EQ(std::filesystem::file_size(name), 0u);
+    EXPECT_FALSE(std::filesystem::exists(name));
 
     // Sides beyond the header's 16 bits would be stored cut: no file.
     Image wideRow;
@@ -206,8 +205,13 @@ TEST_F(TgaFileTest, WriterRefusals) {
     EXPECT_EQ(errors, "ImageLoaderTGA::save(): bad image size 65536x1\n");
     EXPECT_FALSE(std::filesystem::exists(path("long.tga")));
 
-    // The file is created before the format is looked at.
+    // The format is looked at before anything is created.
     CAPTURE_ERRORS(ImageLoaderTGA::save(wide, "/nonexistent/dir/x.tga"), result, errors);
+    EXPECT_EQ(errors, "ImageLoaderTGA::save(): can't save RGB16 format into the \"/nonexistent/dir/x.tga\" file\n");
+    Image bytes;
+    ASSERT_TRUE(bytes.create2D(2, 2, Image::IMAGE_FORMAT_RGBA8));
+    CAPTURE_ERRORS(ImageLoaderTGA::save(bytes, "/nonexistent/dir/x.tga"), result, errors);
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(errors, "ImageLoaderTGA::save(): can't create \"/nonexistent/dir/x.tga\" file\n");
 }
 
