@@ -159,13 +159,13 @@ TEST(ImagePixels, OutParameterRowsWriteBackOnlyAfterTheCall) {
         "int byName0() { return img.call(\"calcRange\", 0); }\n"
         "int byName1() { return img.call(\"calcRange\", dvec2(0, 0)); }\n");
     EXPECT_EQ(session.call("setup"), "1");
-    EXPECT_EQ(session.call("state"), "\"dvec2: 7 7 vec3: 9 9 9 int: -5\"");
+    EXPECT_EQ(session.call("state"), "'dvec2: 7 7 vec3: 9 9 9 int: -5'");
     EXPECT_EQ(session.call("pickBad"), "Variable::getIntSafe(): can't convert vec3 to int\n");
-    EXPECT_EQ(session.call("state"), "\"dvec2: 7 7 vec3: 9 9 9 int: -5\"");
+    EXPECT_EQ(session.call("state"), "'dvec2: 7 7 vec3: 9 9 9 int: -5'");
     // A miss leaves the point and the index alone.
     EXPECT_EQ(session.call("pickMiss"), "0");
     EXPECT_EQ(session.call("range0"), "1");
-    EXPECT_EQ(session.call("state"), "\"dvec2: 0 0.6 vec3: 9 9 9 int: -5\"");
+    EXPECT_EQ(session.call("state"), "'dvec2: 0 0.6 vec3: 9 9 9 int: -5'");
     EXPECT_EQ(session.call("byName0"), "Variable::getExternClassObjectRef(): object is NULL\n");
     EXPECT_EQ(session.call("byName1"),
               "Variable::getExternClassObject(): can't convert dvec2 to Orvanel::Math::dvec2*\n");
