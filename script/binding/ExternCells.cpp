@@ -31,7 +31,8 @@ int arrayOf(Interpreter *interpreter, const Variable &slot, const ExternTypeId &
         // Compiled calls pass ~id, which is negative for every real id.
         if (value < 0) {
             const int id = ~value;
-            UserArray *array = liveVector(interpreter, id);
+            UserArray *array = interpreter ? interpreter->getUserArray(id) : nullptr;
+            if (array && array->type != UserArray::VECTOR) throwError("UserArray::getVector(): is not a vector array\n");
             if (array && array->vector.size() >= minSize) return id;
         }
     }
