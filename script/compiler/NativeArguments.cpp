@@ -6,6 +6,7 @@
 #include "script/binding/ExternCallArguments.h"
 #include "script/binding/ExternClass.h"
 #include "script/compiler/CompilerText.h"
+#include "script/compiler/ExpressionCompiler.h"
 #include "script/compiler/NameSpace.h"
 #include "script/compiler/ObjectMembers.h"
 #include "script/compiler/Parser.h"
@@ -90,7 +91,12 @@ void emitWriteBack(Interpreter *interpreter, const Vector<WriteBack> &writeBacks
     }
 }
 
-void keep(const char *text, Vector<WriteBack> &&writeBacks) { pending.append(Pending{text, std::move(writeBacks)}); }
+void keep(const char *text, Vector<WriteBack> &&writeBacks) {
+    // Live halves nest no deeper than the compiler's depth bound; more
+    // entries are left over from compiles that failed between the halves.
+    if (pending.size() >= 2 * CompileDepth::LIMIT) pending.clear();
+    pending.append(Pending{text, std::move(writeBacks)});
+}
 
 Vector<WriteBack> take(const char *text) {
     // Entries left above by a half that failed to compile are dropped too.
