@@ -40,10 +40,7 @@ void Interpreter::parse_extern_function(const char *name, int op, const char *ar
     const ExternCallArguments list(function->get_num_args(), arguments, function->get_defaults().get());
     const ExternCallShape shape = function->get_shape();
     if (!shape.empty()) {
-        if (shape.listResult)
-            throwError("Interpreter::parse_extern_function(): \"%s\" gives a list: use it where an array is "
-                       "expected\n",
-                       name);
+        if (shape.listResult) NativeArguments::listOutsideArray("parse_extern_function", name);
         Vector<NativeArguments::WriteBack> writeBacks;
         NativeArguments::compile(this, list, shape, name, scope, writeBacks);
         // The values go back before a statement drops the result.

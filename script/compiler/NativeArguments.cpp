@@ -141,5 +141,9 @@ bool compileListCall(Interpreter *interpreter, int variable, int classIndex, con
 
 bool isListCall(const char *text) { return listCall && listCall == text; }
 
+void listOutsideArray(const char *operation, const char *function) {
+    throwError("Interpreter::%s(): \"%s\" gives a list: use it where an array is expected\n", operation, function);
+}
+
 }  // namespace NativeArguments
 }  // namespace Orvanel

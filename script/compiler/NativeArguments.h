@@ -54,6 +54,9 @@ bool compileListCall(Interpreter *interpreter, int variable, int classIndex, con
 // True while the second half of a call compiled by compileListCall runs
 // for text: only there may a list result be used.
 bool isListCall(const char *text);
+// A list result used as one value: "Interpreter::<operation>(): \"%s\"
+// gives a list: use it where an array is expected\n".
+[[noreturn]] void listOutsideArray(const char *operation, const char *function);
 
 }  // namespace NativeArguments
 }  // namespace Orvanel

@@ -82,9 +82,7 @@ int Interpreter::parse_extern_class_end(int classIndex, int op, const char *text
         const Vector<NativeArguments::WriteBack> writeBacks =
             shape.empty() ? Vector<NativeArguments::WriteBack>() : NativeArguments::take(text);
         if (shape.listResult && (*s == '.' || !NativeArguments::isListCall(text)))
-            throwError("Interpreter::parse_extern_class_end(): \"%s\" gives a list: use it where an array is "
-                       "expected\n",
-                       name.get());
+            NativeArguments::listOutsideArray("parse_extern_class_end", name.get());
         if (*s == '.') {
             // One link of a chain: its result waits in a hidden variable of
             // its own; only the last link uses the caller's operation.
