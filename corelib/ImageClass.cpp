@@ -4,10 +4,8 @@
 // unsigned 64-bit results, and (in ImagePixels) the pixel wrappers.
 //
 // The rows whose native parameters are math out-parameters (calcRange,
-// get(index, dvec4), the two-argument get8F/get16F/get32F) keep their
-// registration: a script value never converts to such a reference, so from
-// a script they always throw the conversion's message. Scripts read pixels
-// and ranges through the pixel readers and getPixels instead.
+// get(index, dvec4), the two-argument get8F/get16F/get32F) write their
+// values back into what the script named.
 #include "corelib/ImageClass.h"
 
 #include <cstdint>

@@ -71,7 +71,7 @@ vec3 getVertex(const Mesh *mesh, int num, int surface, int target) {
     return vertices[num];
 }
 
-// The hit flag only: point, normal and index take the int 0 ("not wanted").
+// Point, normal and index are written back; the int 0 leaves one out.
 int getIntersection(Mesh *mesh, const vec3 &p0, const vec3 &p1, vec3 *point, vec3 *normal, int *index, int surface,
                     int target) {
     return mesh->getIntersection(p0, p1, point, normal, index, surface, target);

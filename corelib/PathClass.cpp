@@ -43,8 +43,7 @@ void addSplineGraph(ExternClass<SplineGraph> *record) {
     record->addFunction("addPoint", &SplineGraph::addPoint);
     record->addFunction("removePoint", &SplineGraph::removePoint, ",false");
     record->addFunction("splitPoint", &SplineGraph::splitPoint);
-    // The two list rows take a native int vector, which no script class
-    // wraps: from a script their conversion always throws.
+    // The two list rows read and refill script arrays of ints.
     record->addFunction("weldPoints", &SplineGraph::weldPoints);
     record->addFunction("insertPointToSegment", &SplineGraph::insertPointToSegment);
     record->addFunction("getPoint", &SplineGraph::getPoint);

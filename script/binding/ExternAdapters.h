@@ -11,6 +11,7 @@
 // slot of argument n, or in a new slot when n = 0. Nothing checks the count
 // or the depth: the caller chose the function by name and argument count.
 #include "core/String.h"
+#include "script/binding/ExternCallShape.h"
 #include "script/binding/ExternTypeId.h"
 #include "script/binding/ExternTypeList.h"
 #include "script/runtime/Stack.h"
@@ -34,6 +35,9 @@ public:
     // Pops the arguments (the first one on top), calls the function and
     // pushes exactly one result.
     virtual void run(Interpreter *interpreter, VariableStack &stack) = 0;
+    // Parameters written back and a list result, for the compiler; none for
+    // adapters that convert nothing themselves.
+    virtual ExternCallShape get_shape() const { return {}; }
 };
 
 // A method of the native class T: the same slots, run on a given object.
@@ -46,6 +50,7 @@ public:
     virtual int get_num_args() const = 0;
     virtual const String &get_defaults() const = 0;
     virtual void run(T *object, Interpreter *interpreter, VariableStack &stack) = 0;
+    virtual ExternCallShape get_shape() const { return {}; }
 };
 
 // A constructor of T: pops its arguments and answers the new object; it

@@ -15,6 +15,7 @@
 
 #include "core/OGUID.h"
 #include "core/String.h"
+#include "script/binding/ExternOutArguments.h"
 #include "script/binding/ExternTypeId.h"
 #include "script/binding/ExternValues.h"
 #include "script/runtime/Stack.h"
@@ -25,6 +26,10 @@ namespace Orvanel {
 class Interpreter;
 
 namespace ExternConvert {
+
+// The text a null object reference throws, as the text itself (like every
+// message of the getters).
+extern const char *const OBJECT_IS_NULL;
 
 // The bool rule: an int or a float tests its raw 32-bit field (so a float
 // -0.0 or 0.5 is true), a long or a double its value; anything else is
@@ -192,6 +197,17 @@ struct ArgumentPack<std::index_sequence<I...>, P...> : ArgumentLeaf<I, P>... {
     template <class Fn, class... Front>
     decltype(auto) call(Fn function, Front &&...front) {
         return function(std::forward<Front>(front)..., static_cast<ArgumentLeaf<I, P> &>(*this).holder.get()...);
+    }
+    // After the callable returned: the holders of written-back parameters
+    // store their temporaries; the others have nothing to do.
+    void finish([[maybe_unused]] Interpreter *interpreter) {
+        (finishOne(static_cast<ArgumentLeaf<I, P> &>(*this).holder, interpreter), ...);
+    }
+
+private:
+    template <class H>
+    static void finishOne([[maybe_unused]] H &holder, [[maybe_unused]] Interpreter *interpreter) {
+        if constexpr (requires { holder.finish(interpreter); }) holder.finish(interpreter);
     }
 };
 

@@ -15,6 +15,7 @@
 #include <typeinfo>
 
 #include "core/String.h"
+#include "script/binding/ExternCallShape.h"
 #include "script/binding/ExternClassFunctionInfo.h"
 #include "script/binding/ExternTypeId.h"
 #include "script/runtime/Stack.h"
@@ -114,6 +115,12 @@ public:
     virtual int get_function_num_args(int index) const = 0;
     // Never null: the shared empty text when the entry has none.
     virtual const String &get_function_defaults(int index) const = 0;
+    // Parameters written back and a list result; empty unless the adapter
+    // (a base's for an inherited entry) says otherwise.
+    virtual ExternCallShape get_function_shape(int index) const {
+        (void)index;
+        return {};
+    }
 
     // Runs method `function` on a native object pointer (an inherited entry
     // through its base record); a null object or an index outside the table

@@ -218,6 +218,11 @@ public:
     ExternTypeId get_function_type(int index) const override { return functions[index].type; }
     int get_function_num_args(int index) const override { return functions[index].num_args; }
     const String &get_function_defaults(int index) const override { return functions[index].getDefaults(); }
+    ExternCallShape get_function_shape(int index) const override {
+        const ExternClassFunctionInfo &entry = functions[index];
+        if (entry.function) return adapterOf(entry)->get_shape();
+        return base_classes[entry.base_index]->get_function_shape(entry.function_index);
+    }
 
     // An inherited entry goes on to the base record that holds it, with the
     // same object pointer; each level is one virtual call. The index may

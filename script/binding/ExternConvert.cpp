@@ -7,10 +7,9 @@
 namespace Orvanel {
 namespace ExternConvert {
 
-namespace {
-
-// Thrown as the text itself, like every message of the getters.
 const char *const OBJECT_IS_NULL = "Variable::getExternClassObjectRef(): object is NULL\n";
+
+namespace {
 
 // Constant-initialised: valid before any code runs, never written.
 constinit const Palette DEFAULT_PALETTE{};

@@ -44,13 +44,19 @@ public:
         auto arguments = popExternArguments<Args...>(interpreter, stack);
         if constexpr (std::is_void_v<R>) {
             arguments.call(function);
+            arguments.finish(interpreter);
             stack.push().setInt(0);
         } else {
             // Binds a returned reference, or keeps a returned temporary alive.
             R &&result = arguments.call(function);
-            ExternResult<R>::store(interpreter, stack.push(), result);
+            arguments.finish(interpreter);
+            if constexpr (ExternListResult<R>::KNOWN)
+                ExternListResult<R>::store(interpreter, stack, result);
+            else
+                ExternResult<R>::store(interpreter, stack.push(), result);
         }
     }
+    ExternCallShape get_shape() const override { return externCallShape<R, Args...>(); }
 
 protected:
     Function function;
@@ -88,7 +94,9 @@ public:
     void run(Interpreter *interpreter, VariableStack &stack) override {
         auto arguments = popExternArguments<Args...>(interpreter, stack);
         arguments.call(function, stack.push());
+        arguments.finish(interpreter);
     }
+    ExternCallShape get_shape() const override { return externCallShape<void, Args...>(); }
 
 protected:
     Function function;

@@ -36,6 +36,7 @@ struct MethodCall {
     // The result first, then the script parameters; the object is not listed.
     using List = MakeTypeList<R, Args...>;
     static constexpr int NUM_ARGS = static_cast<int>(sizeof...(Args));
+    static constexpr ExternCallShape SHAPE = externCallShape<R, Args...>();
 
     static void run(Fn function, T *object, Interpreter *interpreter, VariableStack &stack) {
         auto arguments = popExternArguments<Args...>(interpreter, stack);
@@ -47,12 +48,17 @@ struct MethodCall {
         };
         if constexpr (std::is_void_v<R>) {
             arguments.call(call);
+            arguments.finish(interpreter);
             stack.push().setInt(0);
         } else {
             // Binds a returned reference, or keeps a returned temporary
             // alive until it is stored.
             R &&result = arguments.call(call);
-            ExternResult<R>::store(interpreter, stack.push(), result);
+            arguments.finish(interpreter);
+            if constexpr (ExternListResult<R>::KNOWN)
+                ExternListResult<R>::store(interpreter, stack, result);
+            else
+                ExternResult<R>::store(interpreter, stack.push(), result);
         }
     }
 };
@@ -109,6 +115,7 @@ public:
     void run(T *object, Interpreter *interpreter, VariableStack &stack) override {
         Signature::run(function, object, interpreter, stack);
     }
+    ExternCallShape get_shape() const override { return Signature::SHAPE; }
 
 private:
     Fn function;

@@ -14,26 +14,27 @@ struct ExternValue {
     static constexpr bool KNOWN = false;
 };
 
-#define ORVANEL_EXTERN_VALUE(TYPE, GETTER, SETTER)                                 \
+#define ORVANEL_EXTERN_VALUE(TYPE, TAG, GETTER, SETTER)                            \
     template <>                                                                    \
     struct ExternValue<TYPE> {                                                     \
         static constexpr bool KNOWN = true;                                        \
+        static constexpr int TYPE_TAG = Variable::TAG;                             \
         static const TYPE &get(Variable &slot) { return slot.GETTER(); }           \
         static void set(Variable &slot, const TYPE &value) { slot.SETTER(value); } \
     };
 
-ORVANEL_EXTERN_VALUE(Math::vec2, getVec2Safe, setVec2)
-ORVANEL_EXTERN_VALUE(Math::vec3, getVec3Safe, setVec3)
-ORVANEL_EXTERN_VALUE(Math::vec4, getVec4Safe, setVec4)
-ORVANEL_EXTERN_VALUE(Math::dvec2, getDVec2Safe, setDVec2)
-ORVANEL_EXTERN_VALUE(Math::dvec3, getDVec3Safe, setDVec3)
-ORVANEL_EXTERN_VALUE(Math::dvec4, getDVec4Safe, setDVec4)
-ORVANEL_EXTERN_VALUE(Math::ivec2, getIVec2Safe, setIVec2)
-ORVANEL_EXTERN_VALUE(Math::ivec3, getIVec3Safe, setIVec3)
-ORVANEL_EXTERN_VALUE(Math::ivec4, getIVec4Safe, setIVec4)
-ORVANEL_EXTERN_VALUE(Math::mat4, getMat4Safe, setMat4)
-ORVANEL_EXTERN_VALUE(Math::dmat4, getDMat4Safe, setDMat4)
-ORVANEL_EXTERN_VALUE(Math::quat, getQuatSafe, setQuat)
+ORVANEL_EXTERN_VALUE(Math::vec2, VEC2, getVec2Safe, setVec2)
+ORVANEL_EXTERN_VALUE(Math::vec3, VEC3, getVec3Safe, setVec3)
+ORVANEL_EXTERN_VALUE(Math::vec4, VEC4, getVec4Safe, setVec4)
+ORVANEL_EXTERN_VALUE(Math::dvec2, DVEC2, getDVec2Safe, setDVec2)
+ORVANEL_EXTERN_VALUE(Math::dvec3, DVEC3, getDVec3Safe, setDVec3)
+ORVANEL_EXTERN_VALUE(Math::dvec4, DVEC4, getDVec4Safe, setDVec4)
+ORVANEL_EXTERN_VALUE(Math::ivec2, IVEC2, getIVec2Safe, setIVec2)
+ORVANEL_EXTERN_VALUE(Math::ivec3, IVEC3, getIVec3Safe, setIVec3)
+ORVANEL_EXTERN_VALUE(Math::ivec4, IVEC4, getIVec4Safe, setIVec4)
+ORVANEL_EXTERN_VALUE(Math::mat4, MAT4, getMat4Safe, setMat4)
+ORVANEL_EXTERN_VALUE(Math::dmat4, DMAT4, getDMat4Safe, setDMat4)
+ORVANEL_EXTERN_VALUE(Math::quat, QUAT, getQuatSafe, setQuat)
 
 #undef ORVANEL_EXTERN_VALUE
 

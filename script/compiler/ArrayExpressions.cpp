@@ -3,6 +3,7 @@
 // array literal (a vector or a map kept in a hidden array slot).
 #include "script/compiler/CompilerText.h"
 #include "script/compiler/ExpressionCompiler.h"
+#include "script/compiler/NativeArguments.h"
 #include "script/compiler/NameSpace.h"
 #include "script/compiler/Parser.h"
 #include "script/compiler/StatementSupport.h"
@@ -82,6 +83,11 @@ void Interpreter::parse_expression_array(const char *text, NameSpace *scope) {
     if (scope->isVariable(name.get())) {
         const int id = scope->getVariableID(name.get());
         const Variable &value = nameSpaces[NameSpace::scopeOf(id)]->values[NameSpace::indexOf(id)];
+        // A native method that gives a list fills an array of its own.
+        if (value.getType() == Variable::EXTERN_CLASS && Parser::getSymbol(s) == '.') {
+            const char *rest = s + Parser::expectSymbol(s, '.');
+            if (NativeArguments::compileListCall(this, id, value.payload.handle.classID, rest, scope)) return;
+        }
         if (value.getType() != Variable::USER_CLASS)
             throwError("Interpreter::parse_expression_array(): \"%s\" is not a user array\n", name.get());
         s += Parser::expectSymbol(s, '.');

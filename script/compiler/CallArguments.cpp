@@ -4,6 +4,7 @@
 #include "script/binding/ExternAdapters.h"
 #include "script/binding/ExternCallArguments.h"
 #include "script/compiler/CompilerText.h"
+#include "script/compiler/NativeArguments.h"
 #include "script/compiler/NameSpace.h"
 #include "script/compiler/Parser.h"
 #include "script/compiler/StatementSupport.h"
@@ -37,6 +38,17 @@ void Interpreter::parse_extern_function(const char *name, int op, const char *ar
     const int index = get_extern_function(name, get_num_args(arguments), 1);
     ExternFunctionBase *function = externFunctions[index].function;
     const ExternCallArguments list(function->get_num_args(), arguments, function->get_defaults().get());
+    const ExternCallShape shape = function->get_shape();
+    if (!shape.empty()) {
+        if (shape.listResult) NativeArguments::listOutsideArray("parse_extern_function", name);
+        Vector<NativeArguments::WriteBack> writeBacks;
+        NativeArguments::compile(this, list, shape, name, scope, writeBacks);
+        // The values go back before a statement drops the result.
+        emit(OP_CALLEF, index);
+        NativeArguments::emitWriteBack(this, writeBacks, scope);
+        if (op == OP_CALLEFP) emit(OP_POP);
+        return;
+    }
     compileArguments(this, list, scope);
     if (!list.isFormatUnchecked()) {
         emit(op, index);

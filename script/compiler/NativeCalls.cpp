@@ -2,11 +2,13 @@
 // (arguments first, the call operation after the object), chains of method
 // calls on returned native objects, and "new E(args)".
 #include <cstring>
+#include <utility>
 
 #include "script/binding/ExternCallArguments.h"
 #include "script/binding/ExternClass.h"
 #include "script/compiler/CompilerText.h"
 #include "script/compiler/ExpressionCompiler.h"
+#include "script/compiler/NativeArguments.h"
 #include "script/compiler/NameSpace.h"
 #include "script/compiler/Parser.h"
 #include "script/compiler/StatementSupport.h"
@@ -45,8 +47,17 @@ void Interpreter::parse_extern_class_begin(int classIndex, const char *text, Nam
     if (record->has_function(name.get())) {
         s += CompilerText::readGroup(s, arguments, '(', ')');
         const int method = record->get_function(name.get(), get_num_args(arguments.get()));
-        parse_args(record->get_function_num_args(method), arguments.get(),
-                   record->get_function_defaults(method).get(), scope);
+        const ExternCallShape shape = record->get_function_shape(method);
+        if (shape.empty()) {
+            parse_args(record->get_function_num_args(method), arguments.get(),
+                       record->get_function_defaults(method).get(), scope);
+        } else {
+            const ExternCallArguments list(record->get_function_num_args(method), arguments.get(),
+                                           record->get_function_defaults(method).get());
+            Vector<NativeArguments::WriteBack> writeBacks;
+            NativeArguments::compile(this, list, shape, name.get(), scope, writeBacks);
+            NativeArguments::keep(text, std::move(writeBacks));
+        }
         // The run-time call finds the method value below the object.
         if (uncheckedFormatCount(record, method, arguments.get()) >= 0) StatementSupport::emitInt(this, method);
         return;
@@ -67,11 +78,17 @@ int Interpreter::parse_extern_class_end(int classIndex, int op, const char *text
         s += CompilerText::readGroup(s, arguments, '(', ')');
         s += Parser::skipSpaces(s);
         const int method = record->get_function(name.get(), get_num_args(arguments.get()));
+        const ExternCallShape shape = record->get_function_shape(method);
+        const Vector<NativeArguments::WriteBack> writeBacks =
+            shape.empty() ? Vector<NativeArguments::WriteBack>() : NativeArguments::take(text);
+        if (shape.listResult && (*s == '.' || !NativeArguments::isListCall(text)))
+            NativeArguments::listOutsideArray("parse_extern_class_end", name.get());
         if (*s == '.') {
             // One link of a chain: its result waits in a hidden variable of
             // its own; only the last link uses the caller's operation.
             const int hidden = scope->addVariable(Variable::INT, -1, nullptr);
             emit(OP_CALLECF, classIndex, method);
+            NativeArguments::emitWriteBack(this, writeBacks, scope);
             emit(OP_POPVAR, hidden);
             const int next = findExternClass(record->get_function_type(method));
             if (next < 0)
@@ -82,6 +99,11 @@ int Interpreter::parse_extern_class_end(int classIndex, int op, const char *text
             s = rest + parse_extern_class_end(next, op, rest, scope);
         } else if (const int pushed = uncheckedFormatCount(record, method, arguments.get()); pushed >= 0) {
             emit(OP_CALLCFD, pushed);
+            if (op == OP_CALLECFP) emit(OP_POP);
+        } else if (writeBacks.size()) {
+            // The values go back before a statement drops the result.
+            emit(OP_CALLECF, classIndex, method);
+            NativeArguments::emitWriteBack(this, writeBacks, scope);
             if (op == OP_CALLECFP) emit(OP_POP);
         } else {
             emit(op, classIndex, method);

@@ -5,6 +5,7 @@
 #include "script/compiler/CompilerText.h"
 #include "script/compiler/NameSpace.h"
 #include "script/compiler/Parser.h"
+#include "script/compiler/ReferenceTargets.h"
 #include "script/compiler/StatementSupport.h"
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/Interpreter.h"
@@ -68,69 +69,6 @@ void readArguments(NameSpace::FunctionEntry &function, const char *arguments, Ve
         items.append(String(item.get()));
     }
     if (!CompilerText::isBlank(s)) throwError("Interpreter::%s(): too many arguments\n", operation);
-}
-
-// What a reference argument names, and the ids its copy-back needs.
-struct Reference {
-    enum Kind { VALUE, VARIABLE, MEMBER, ARRAY, ELEMENT, ELEMENT_MEMBER } kind = VALUE;
-    int id = -1;       // the variable or array
-    int member = -1;   // the member variable
-    int classID = -1;  // the class of the object holding the member
-    StringStack<256> index;
-};
-
-// The member variable m of a user class, -1 when the class has none.
-int memberOf(Interpreter *interpreter, int classID, const char *name) {
-    NameSpace::ClassEntry *entry = findClassEntry(interpreter, classID);
-    if (!entry || !entry->space || !entry->space->isVariable(name)) return -1;
-    return entry->space->getVariableID(name);
-}
-
-// Reads ".m" at s for an object of class classID; false when the shape does not fit.
-bool readMember(Interpreter *interpreter, const char *&s, int classID, Reference &reference) {
-    StringStack<256> name;
-    s += Parser::expectSymbol(s, '.');
-    s += Interpreter::read_member_name(s, name);
-    reference.member = memberOf(interpreter, classID, name.get());
-    reference.classID = classID;
-    return reference.member != -1 && CompilerText::isBlank(s);
-}
-
-void classifyReference(Interpreter *interpreter, const char *argument, NameSpace *scope, const char *operation,
-                       Reference &reference) {
-    StringStack<256> name;
-    const char *s = argument + Parser::readName(argument, name);
-    bool fits;
-    if (scope->isVariable(name.get())) {
-        reference.id = scope->getVariableID(name.get());
-        reference.kind = Reference::VARIABLE;
-        fits = CompilerText::isBlank(s);
-        if (!fits && Parser::getSymbol(s) == '.') {
-            const Variable &value =
-                interpreter->nameSpaces[NameSpace::scopeOf(reference.id)]->values[NameSpace::indexOf(reference.id)];
-            reference.kind = Reference::MEMBER;
-            fits = value.getType() == Variable::USER_CLASS && readMember(interpreter, s, value.payload.handle.classID, reference);
-        }
-    } else if (scope->isArray(name.get())) {
-        reference.id = scope->getArrayID(name.get());
-        reference.kind = Reference::ARRAY;
-        fits = CompilerText::isBlank(s);
-        if (!fits && Parser::getSymbol(s) == '[') {
-            s += CompilerText::readGroup(s, reference.index, '[', ']');
-            reference.kind = Reference::ELEMENT;
-            fits = CompilerText::isBlank(s);
-            if (!fits && Parser::getSymbol(s) == '.') {
-                NameSpace *owner = interpreter->nameSpaces[NameSpace::scopeOf(reference.id)];
-                const UserArray *array = interpreter->userArrays[owner->arrayIDs[NameSpace::indexOf(reference.id)]];
-                reference.kind = Reference::ELEMENT_MEMBER;
-                fits = array->elementType == Variable::USER_CLASS &&
-                       readMember(interpreter, s, array->classID, reference);
-            }
-        }
-    } else {
-        return;  // passed by value
-    }
-    if (!fits) throwError("Interpreter::%s(): bad reference \"%s\"\n", operation, argument);
 }
 
 }  // namespace
@@ -267,8 +205,7 @@ void Interpreter::parse_user_function_begin(int id, const char *arguments, NameS
     readArguments(function, arguments, items, "parse_user_function_begin");
     for (int i = 0; i < items.size(); i++) {
         if (!functionOf(this, id).arguments[i].reference) continue;
-        Reference reference;
-        classifyReference(this, items[i].get(), scope, "parse_user_function_begin", reference);
+        ReferenceTarget::classify(this, items[i].get(), scope, "parse_user_function_begin");
     }
     // Last to first, so the first argument ends on top.
     for (int i = items.size() - 1; i >= 0; i--) {
@@ -287,38 +224,24 @@ void Interpreter::parse_user_function_end(int id, const char *arguments, NameSpa
         if (!argument.reference) continue;
         const int parameter = argument.id;
         const bool arrayParameter = argument.array;
-        Reference reference;
-        classifyReference(this, items[i].get(), scope, "parse_user_function_end", reference);
+        const ReferenceTarget reference =
+            ReferenceTarget::classify(this, items[i].get(), scope, "parse_user_function_end");
         switch (reference.kind) {
-            case Reference::VALUE: break;
-            case Reference::VARIABLE:
-                // An array parameter hands its array id back to the variable that held one.
-                emit(arrayParameter ? OP_PUSHARRAYID : OP_PUSHVAR, parameter);
-                emit(OP_POPVAR, reference.id);
-                break;
-            case Reference::ARRAY:
+            case ReferenceTarget::VALUE: break;
+            case ReferenceTarget::ARRAY:
                 emit(OP_PUSHARRAYID, parameter);
                 emit(OP_POPARRAYID, reference.id);
                 break;
-            case Reference::ELEMENT:
-                emit(OP_PUSHVAR, parameter);
-                parse_expression(reference.index.get(), scope);
-                emit(OP_ARRAYSET, reference.id);
-                break;
-            case Reference::MEMBER:
-            case Reference::ELEMENT_MEMBER:
-                // The object that holds the member (a variable's or an
-                // element's), then the parameter's value into the member.
-                if (reference.kind == Reference::MEMBER) {
-                    emit(OP_PUSHVAR, reference.id);
-                } else {
-                    parse_expression(reference.index.get(), scope);
-                    emit(OP_ARRAYGET, reference.id);
+            case ReferenceTarget::VARIABLE:
+                // An array parameter hands its array id back to the variable that held one.
+                if (arrayParameter) {
+                    emit(OP_PUSHARRAYID, parameter);
+                    emit(OP_POPVAR, reference.id);
+                    break;
                 }
-                emit(OP_ENTEROBJECT, reference.classID);
-                emit(OP_PUSHVAR, parameter);
-                emit(OP_POPVAR, reference.member);
-                emit(OP_LEAVEOBJECT, reference.classID);
+                [[fallthrough]];
+            default:
+                reference.emitStore(this, scope, [&] { emit(OP_PUSHVAR, parameter); });
                 break;
         }
     }

@@ -138,33 +138,37 @@ TEST(ImagePixels, FourFloatFormPerClass) {
     }
 }
 
-// The out-parameter rows take no script value: the int 0 is a null object,
-// anything else fails the object conversion; nothing is written back.
-TEST(ImagePixels, OutParameterRowsRefuseEveryValue) {
+// The out-parameter rows fill what the script named, and only after the
+// native call returned: a call that fails part-way, in a later argument's
+// conversion, leaves every named value as it was. A run-time call by name
+// hands the rows plain values, which are refused as before: the int 0 is a
+// null object for a reference, anything else fails the object conversion.
+TEST(ImagePixels, OutParameterRowsWriteBackOnlyAfterTheCall) {
     ScriptSession session(
         "Image img = new Image();\n"
-        "int setup() { return img.create2D(2, 2, IMAGE_FORMAT_RGBA8); }\n"
-        "void range0() { img.calcRange(0); }\n"
-        "void range1() { img.calcRange(dvec2(0, 0)); }\n"
-        "void ranges0() { img.calcRange(0, 0, 0, 0); }\n"
-        "void ranges1() { img.calcRange(dvec2(0, 0), 0, 0, 0); }\n"
-        "void get0() { img.get(0, 0); }\n"
-        "void get1() { img.get(0, dvec4(0, 0, 0, 0)); }\n"
-        "void view8() { img.get8F(ivec2(0, 0), 0); }\n"
-        "void view16() { img.get16F(ivec2(0, 0), vec4(0, 0, 0, 0)); }\n"
-        "void view32() { img.get32F(ivec2(0, 0), 5); }\n");
+        "Mesh plane = new Mesh();\n"
+        "dvec2 range = dvec2(7, 7);\n"
+        "vec3 point = vec3(9, 9, 9);\n"
+        "int index = -5;\n"
+        "int setup() { plane.addPlaneSurface(\"p\", 2.0f, 2.0f, 1.0f);\n"
+        "    img.create2D(2, 1, IMAGE_FORMAT_R8); img.set(1, dvec4(0.6, 0, 0, 0)); return 1; }\n"
+        "int range0() { img.calcRange(range); return 1; }\n"
+        "int pickMiss() { return plane.getIntersection(vec3(5, 0, 5), vec3(5, 0, -5), point, 0, index, 0); }\n"
+        "string pickBad() { return plane.getIntersection(vec3(0, 0, 5), vec3(0, 0, -5), point, 0, index, vec3(1, 2, 3)); }\n"
+        "string state() { return typeinfo(range) + \" \" + typeinfo(point) + \" \" + typeinfo(index); }\n"
+        "int byName0() { return img.call(\"calcRange\", 0); }\n"
+        "int byName1() { return img.call(\"calcRange\", dvec2(0, 0)); }\n");
     EXPECT_EQ(session.call("setup"), "1");
-    const std::string null = "Variable::getExternClassObjectRef(): object is NULL\n";
-    const std::string dvec2 = "Variable::getExternClassObject(): can't convert dvec2 to Orvanel::Math::dvec2*\n";
-    EXPECT_EQ(session.call("range0"), null);
-    EXPECT_EQ(session.call("range1"), dvec2);
-    EXPECT_EQ(session.call("ranges0"), null);
-    EXPECT_EQ(session.call("ranges1"), dvec2);
-    EXPECT_EQ(session.call("get0"), null);
-    EXPECT_EQ(session.call("get1"), "Variable::getExternClassObject(): can't convert dvec4 to Orvanel::Math::dvec4*\n");
-    EXPECT_EQ(session.call("view8"), null);
-    EXPECT_EQ(session.call("view16"), "Variable::getExternClassObject(): can't convert vec4 to Orvanel::Math::vec4*\n");
-    EXPECT_EQ(session.call("view32"), "Variable::getExternClassObject(): can't convert int to Orvanel::Math::vec4*\n");
+    EXPECT_EQ(session.call("state"), "'dvec2: 7 7 vec3: 9 9 9 int: -5'");
+    EXPECT_EQ(session.call("pickBad"), "Variable::getIntSafe(): can't convert vec3 to int\n");
+    EXPECT_EQ(session.call("state"), "'dvec2: 7 7 vec3: 9 9 9 int: -5'");
+    // A miss leaves the point and the index alone.
+    EXPECT_EQ(session.call("pickMiss"), "0");
+    EXPECT_EQ(session.call("range0"), "1");
+    EXPECT_EQ(session.call("state"), "'dvec2: 0 0.6 vec3: 9 9 9 int: -5'");
+    EXPECT_EQ(session.call("byName0"), "Variable::getExternClassObjectRef(): object is NULL\n");
+    EXPECT_EQ(session.call("byName1"),
+              "Variable::getExternClassObject(): can't convert dvec2 to Orvanel::Math::dvec2*\n");
 }
 
 }  // namespace

@@ -203,26 +203,26 @@ TEST(JsonClass, WrapperMessages) {
     }
 }
 
-// The list rows fail in the result conversion, naming the list type; the
-// script ends there.
-TEST(JsonClass, VeskListRowsFailNamingTheListType) {
+// The list rows give their lists into an array that a compiled call sets
+// up; called by name there is none, and the call fails naming the list
+// type. The script ends there.
+TEST(JsonClass, VeskListRowsCalledByNameFailNamingTheListType) {
     CoreScriptsTest::CoreScripts scripts;
-    const std::string texts = ExternTypeId::get_name<Vector<String> *>();
+    const std::string texts = ExternTypeId::get_name<Vector<String>>();
     const struct {
         const char *body;
         std::string type;
     } cases[] = {
-        {"VeskValue v = new VeskValue(\"[a b]\"); v.getArray();", texts},
-        {"VeskNode n = new VeskNode(); n.parse(\"a { b }\"); n.getChildren();",
-         ExternTypeId::get_name<Vector<VeskNode *> *>()},
-        {"VeskNode n = new VeskNode(); n.parse(\"a <k=1>\"); n.getArgs();", ExternTypeId::get_name<Vector<VeskArg *> *>()},
-        {"VeskNode n = new VeskNode(); n.parse(\"a <k=[1 2]>\"); n.getArgArray(\"k\");", texts},
+        {"VeskValue v = new VeskValue(\"[a b]\"); v.call(\"getArray\");", texts},
+        {"VeskNode n = new VeskNode(); n.parse(\"a { b }\"); n.call(\"getChildren\");",
+         ExternTypeId::get_name<Vector<VeskNode *>>()},
+        {"VeskNode n = new VeskNode(); n.parse(\"a <k=1>\"); n.call(\"getArgs\");", ExternTypeId::get_name<Vector<VeskArg *>>()},
+        {"VeskNode n = new VeskNode(); n.parse(\"a <k=[1 2]>\"); n.call(\"getArgArray\", \"k\");", texts},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body);
         const std::string got = scripts.runMain(std::string(c.body) + " return \"done\";");
-        EXPECT_NE(got.find("Variable::setExternClassObject(): can't find " + c.type + " extern class\n"),
-                  std::string::npos)
+        EXPECT_NE(got.find("ExternClassFunction::run(): a " + c.type + " result needs an array\n"), std::string::npos)
             << got;
         EXPECT_EQ(got.find("done"), std::string::npos);
     }
