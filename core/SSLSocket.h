@@ -58,6 +58,8 @@ public:
     // Delivers what the connection has; after a read that got data and left
     // nothing decrypted, the next read answers 0 at once.
     size_t read(void *ptr, size_t size, size_t nmemb) override;
+    // A read here answers what one record held: text goes byte by byte.
+    size_t readUpTo(char *buffer, size_t count, int stop) override { return Stream::readUpTo(buffer, count, stop); }
     size_t write(const void *ptr, size_t size, size_t nmemb) override;
 
     // Sends the close notification first.

@@ -43,6 +43,7 @@ TEST(VariableStorageTest, LayoutIsFortyEightBytesWithTheDocumentedFields) {
     EXPECT_EQ(sizeof(Variable::Data), 96u);
     EXPECT_EQ(alignof(Variable::Data), 16u);
     EXPECT_EQ(sizeof(StringStack<256>), 280u);
+    EXPECT_EQ(sizeof(VariableText), 288u);  // the text object and its shared block
 }
 
 TEST(VariableStorageTest, DefaultValueIsIntZeroWithoutSideStorage) {
@@ -174,7 +175,8 @@ TEST(VariableStorageTest, ReleaseCacheFollowsTheChunkOfTheLastRelease) {
         if (cell) Variable::deallocateData(cell);
 }
 
-TEST(VariableStorageTest, LongTextMovesToTheHeapAndTheObjectReturnsToThePool) {
+// A long text lives in a block outside the object, which its copies share.
+TEST(VariableStorageTest, LongTextMovesToASharedBlockAndTheObjectReturnsToThePool) {
     std::string text(300, 'x');
     StringStack<256> *object;
     {
@@ -182,9 +184,12 @@ TEST(VariableStorageTest, LongTextMovesToTheHeapAndTheObjectReturnsToThePool) {
         v.setString(text.c_str());
         object = v.string;
         ASSERT_NE(object, nullptr);
-        EXPECT_TRUE(object->isAllocated());
-        EXPECT_EQ(object->getCapacity(), 300 + 150 + 2);
-        EXPECT_EQ(std::string(v.getStringSafe()), text);
+        const char *bytes = v.getStringSafe();
+        EXPECT_FALSE(bytes >= reinterpret_cast<const char *>(object) &&
+                     bytes < reinterpret_cast<const char *>(object) + sizeof(VariableText));
+        EXPECT_EQ(std::string(bytes), text);
+        Variable copy(v);
+        EXPECT_EQ(copy.getStringSafe(), bytes);
     }
 #ifndef ORVANEL_MALLOC_ALLOCATOR
     int64_t pooled = Variable::getStringPoolSize();
@@ -198,27 +203,27 @@ TEST(VariableStorageTest, LongTextMovesToTheHeapAndTheObjectReturnsToThePool) {
 #endif
 }
 
-TEST(VariableStorageTest, StringObjectIsKeptAcrossTypesWithItsGrownBuffer) {
+TEST(VariableStorageTest, StringObjectIsKeptAcrossTypesAndAShortTextGoesBackInside) {
     Variable v;
     v.setString(std::string(1000, 'a').c_str());
     StringStack<256> *object = v.string;
-    const char *buffer = object->get();
     v.setInt(3);
     v.setDMat4(Math::dmat4());
     v.setString("b");
     EXPECT_EQ(v.string, object);
-    EXPECT_EQ(v.string->get(), buffer);  // the heap buffer serves the short text too
-    EXPECT_EQ(v.string->getCapacity(), 1502);
+    EXPECT_FALSE(v.string->isAllocated());
+    EXPECT_EQ(v.string->getCapacity(), 256);  // the long text's block is let go
+    EXPECT_STREQ(v.getStringSafe(), "b");
 }
 
 TEST(VariableStorageTest, StringPoolKeepsAtMostThirtyTwoMebibytesOfObjects) {
     SKIP_WITHOUT_POOLS();
-    const int64_t limit = 32 * 1024 * 1024 / 280 + 1;  // 119,838
+    const int64_t limit = 32 * 1024 * 1024 / 288 + 1;  // 116,509
     std::vector<void *> objects;
     for (int64_t i = 0; i < limit + 5; i++) objects.push_back(Variable::allocateString());
     for (void *object : objects) Variable::deallocateString(::new (object) StringStack<256>());
     EXPECT_EQ(Variable::getStringPoolSize(), limit);
-    EXPECT_EQ(limit, 119838);
+    EXPECT_EQ(limit, 116509);
     Variable::deallocateString(nullptr);  // ignored
     EXPECT_EQ(Variable::getStringPoolSize(), limit);
     // Drain the pool again so other tests start near empty.
@@ -334,7 +339,7 @@ TEST(VariableStorageDeathTest, ExhaustedMemoryEndsTheProcessInsteadOfWritingThro
             limitAddressSpace();
             for (;;) Variable::allocateString();
         },
-        "Variable::allocateString\\(\\): can't allocate 280 bytes");
+        "Variable::allocateString\\(\\): can't allocate 288 bytes");
 }
 #endif
 
