@@ -1,10 +1,11 @@
-// Building a text piece by piece in each form a script writes it, at 2e4 and
-// at 2e5 pieces, as written and with "#pragma no_optimize". Each benchmark
-// reports the time of both sizes and their ratio per mode: linear building
-// gives about 10, a copy of the whole text per piece about 100.
+// Building a text piece by piece in each form a script writes it, at 5e4 and
+// at 5e5 pieces, as written and with "#pragma no_optimize". Each benchmark
+// reports the CPU time of both sizes and their ratio per mode: linear
+// building gives about 10, a copy of the whole text per piece about 100.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <string>
 
 #include "bench/support/ScriptFile.h"
@@ -16,8 +17,8 @@ namespace {
 
 using OrvanelBench::ScriptFile;
 
-constexpr int SMALL = 20000;
-constexpr int LARGE = 200000;
+constexpr int SMALL = 50000;
+constexpr int LARGE = 500000;
 
 // declarations: what the form needs before run(); body: the loop's
 // statement over i, building the text that `result` names.
@@ -39,8 +40,14 @@ std::string scriptOf(const Form &form, int pieces, bool optimised) {
 }
 
 // One interpreter per size and mode; a pass runs each once.
+// CPU time of the calling thread: other work on the machine does not count.
+double threadMilliseconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void measureForm(benchmark::State &state, const Form &form) {
-    using Clock = std::chrono::steady_clock;
     struct Run {
         ScriptFile file;
         Interpreter interpreter;
@@ -57,9 +64,9 @@ void measureForm(benchmark::State &state, const Form &form) {
     Variable result;
     for (auto _ : state) {
         for (Run &run : runs) {
-            const auto start = Clock::now();
+            const double start = threadMilliseconds();
             run.interpreter.runFunctionByName(result, "run");
-            run.milliseconds += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            run.milliseconds += threadMilliseconds() - start;
         }
     }
     const double passes = static_cast<double>(state.iterations());
@@ -73,7 +80,7 @@ void measureForm(benchmark::State &state, const Form &form) {
 
 const Form FORMS[] = {
     {"", "    string s = \"\";\n", "s += i;", "s"},
-    {"", "    string s = \"\";\n", "s += i + \"\\n\";", "s"},
+    {"", "    string s = \"\";\n    string piece = \"p\";\n", "s += piece + i;", "s"},
     {"", "    string s = \"\";\n", "s = s + i;", "s"},
     {"", "    string s = \"\";\n", "s += i; s += \",\";", "s"},
     {"class Log {\n    string text;\n    void add(int i) { text += i; }\n};\n",
