@@ -318,7 +318,7 @@ public:
     static Data *allocateData();
     static void deallocateData(Data *cell);
     static void *allocateString();
-    static void deallocateString(StringStack<256> *object);
+    static void deallocateString(VariableText *object);
 
     // Pool state, for tests and diagnostics.
     struct DataPoolInfo {
@@ -384,7 +384,7 @@ inline constexpr bool movesByBytes<Variable> = true;
 static_assert(sizeof(Variable) == 48, "a value is 48 bytes");
 static_assert(sizeof(Variable::Payload) == 2 * sizeof(int64_t), "set() copies the payload as two halves");
 static_assert(alignof(Variable) == 16);
-static_assert(sizeof(VariableText) == 288, "the pooled string object is 288 bytes");
+static_assert(sizeof(VariableText) == 72, "the pooled string object is 72 bytes");
 static_assert(sizeof(OGUID) <= Variable::DATA_SIZE && sizeof(Math::dmat4) == Variable::DATA_SIZE);
 
 }  // namespace Orvanel

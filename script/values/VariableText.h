@@ -1,6 +1,6 @@
 #pragma once
-// The text of a string value. A short text lives in the object's own buffer
-// and is copied with the value. A long one lives in a counted block that the
+// The text of a string value. A short text (up to 39 bytes) lives in the
+// object's own buffer and is copied with the value. A long one lives in a counted block that the
 // copies of the value share: copying a value, pushing it, passing it to a
 // function or storing it in an array costs no copy of its bytes.
 //
@@ -24,7 +24,7 @@
 
 namespace Orvanel {
 
-class VariableText : public StringStack<256> {
+class VariableText : public StringStack<40> {
 public:
     VariableText() = default;
     ~VariableText();

@@ -125,7 +125,7 @@ TEST(VariableSetTest, SettersOverwriteEachOtherAndKeepSideStorage) {
             Variable v;
             first.set(v);
             Variable::Data *cell = v.data;
-            StringStack<256> *text = v.string;
+            VariableText *text = v.string;
             second.set(v);
             EXPECT_EQ(v.type, second.type);
             EXPECT_TRUE(second.holds(v));
@@ -180,7 +180,7 @@ TEST(VariableSetTest, LongCopySharesTheTextUntilEitherChanges) {
     source.setString(std::string(1000, 'q').c_str());
     Variable target;
     target.setString("inline");
-    EXPECT_EQ(target.string->getCapacity(), 256);
+    EXPECT_EQ(target.string->getCapacity(), 40);
     target.set(source);
     EXPECT_EQ(target.getStringSafe(), source.getStringSafe());
     EXPECT_EQ(target.string->size(), 1000);
@@ -233,7 +233,7 @@ TEST(VariableSetTest, RepeatedAssignmentReusesTheSideStorage) {
     target.set(matrix);
     target.set(text);
     Variable::Data *cell = target.data;
-    StringStack<256> *object = target.string;
+    VariableText *object = target.string;
     const char *buffer = target.string->get();
     int liveCells = Variable::getDataPoolInfo().live;
     for (int i = 0; i < 100; i++) {
