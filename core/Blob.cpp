@@ -119,6 +119,22 @@ size_t Blob::read(void *ptr, size_t size, size_t nmemb) {
     return whole;
 }
 
+size_t Blob::readUpTo(char *buffer, size_t count, int stop) {
+    const uint64_t remaining = position < length ? length - position : 0;
+    size_t got = remaining < count ? static_cast<size_t>(remaining) : count;
+    bool stopped = false;
+    if (stop >= 0 && got) {
+        if (const void *at = memchr(data + position, stop, got)) {
+            got = static_cast<size_t>(static_cast<const uint8_t *>(at) - (data + position)) + 1;
+            stopped = true;
+        }
+    }
+    if (got) memcpy(buffer, data + position, got);
+    position += got;
+    if (got < count && !stopped) error = 1;
+    return got;
+}
+
 // Writes always transfer everything unless memory runs out. Writing beyond the
 // end grows the size to the end of the write and zero-fills the gap.
 size_t Blob::write(const void *ptr, size_t size, size_t nmemb) {

@@ -20,6 +20,7 @@ public:
     int isOpened() const override { return 1; }
     int isAvailable() const override { return position < length; }
     size_t read(void *ptr, size_t size, size_t nmemb) override;
+    size_t readUpTo(char *buffer, size_t count, int stop) override;
     size_t write(const void *ptr, size_t size, size_t nmemb) override;
 
     // Digests of the whole contents as lowercase hex text, whatever the position.

@@ -78,6 +78,12 @@ size_t File::read(void *ptr, size_t size, size_t nmemb) {
     return count;
 }
 
+size_t File::readUpTo(char *buffer, size_t count, int stop) {
+    const size_t got = file ? Platform::fileReadUpTo(file, buffer, count, stop) : 0;
+    if (got < count && (got == 0 || static_cast<unsigned char>(buffer[got - 1]) != stop)) error = 1;
+    return got;
+}
+
 size_t File::write(const void *ptr, size_t size, size_t nmemb) {
     size_t count = 0;
     if (file && (size == 0 || nmemb <= SIZE_MAX / size)) count = Platform::fileWrite(file, ptr, size, nmemb);

@@ -39,6 +39,7 @@ public:
     int isOpened() const override { return file != nullptr; }
     int isAvailable() const override;
     size_t read(void *ptr, size_t size, size_t nmemb) override;
+    size_t readUpTo(char *buffer, size_t count, int stop) override;
     size_t write(const void *ptr, size_t size, size_t nmemb) override;
 
     int eof() const;

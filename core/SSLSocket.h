@@ -65,6 +65,8 @@ public:
     // that got data and left nothing decrypted, the next one answers 0 at
     // once, so loops that read until 0 end with what has arrived.
     size_t readRaw(void *ptr, size_t size, size_t nmemb);
+    // A read here answers what one record held: text goes byte by byte.
+    size_t readUpTo(char *buffer, size_t count, int stop) override { return Stream::readUpTo(buffer, count, stop); }
     size_t write(const void *ptr, size_t size, size_t nmemb) override;
 
     // Sends the close notification first.

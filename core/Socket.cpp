@@ -274,6 +274,16 @@ size_t Socket::read(void *ptr, size_t size, size_t nmemb) {
     return finishTransfer(result > 0 ? (size_t)result : 0, size, nmemb);
 }
 
+// A stream socket read to its end (gets) takes whole blocks; a datagram is
+// one message per read and a line must not read past its end, so those go
+// byte by byte.
+size_t Socket::readUpTo(char *buffer, size_t count, int stop) {
+    if (stop >= 0 || type != SOCKET_SOCKET_TYPE_STREAM || !isOpened()) return Stream::readUpTo(buffer, count, stop);
+    const size_t got = streamTransfer(buffer, count, true);
+    if (got != count) error = 1;
+    return got;
+}
+
 size_t Socket::write(const void *ptr, size_t size, size_t nmemb) {
     if (!isOpened()) {
         Log::error("Socket::write(): socket is not opened\n");

@@ -25,6 +25,7 @@ public:
     // Stream loops that test for more data read nothing from a socket.
     int isAvailable() const override { return 0; }
     size_t read(void *ptr, size_t size, size_t nmemb) override;
+    size_t readUpTo(char *buffer, size_t count, int stop) override;
     size_t write(const void *ptr, size_t size, size_t nmemb) override;
 
     virtual void close();

@@ -44,6 +44,13 @@ public:
     // A short transfer sets the error flag.
     virtual size_t read(void *ptr, size_t size, size_t nmemb) = 0;
     virtual size_t write(const void *ptr, size_t size, size_t nmemb) = 0;
+    // Reads up to count bytes, stopping after the first one equal to stop
+    // (-1: none), and answers how many came. Fewer than count without the
+    // stop byte means the data ended: the error flag is set, as by a short
+    // read. The text readers are built on it. This one reads a byte per
+    // call, which any stream allows; streams that can take many bytes at
+    // once without reading past the stop byte do so.
+    virtual size_t readUpTo(char *buffer, size_t count, int stop);
 
     void setByteOrder(int order) { byteOrder = order; }
     int getByteOrder() const { return byteOrder; }
@@ -136,7 +143,7 @@ public:
     bool writeString2(const String &text);
     StringStack<1024> readString2();
 
-    // Text: one byte per read. Lines drop every '\r' and keep the '\n'.
+    // Text, read through readUpTo. Lines drop every '\r' and keep the '\n'.
     StringStack<1024> readLine();
     int readLine(char *buffer, int size);
     StringStack<1024> readToken();

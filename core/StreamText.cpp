@@ -60,6 +60,7 @@ class StringSink {
 public:
     explicit StringSink(String &text) : text(text) {}
     bool full() const { return false; }
+    size_t space(size_t most) const { return most; }
     void put(char c) {
         if (used == sizeof(batch)) flush();
         batch[used++] = c;
@@ -85,6 +86,7 @@ class BufferSink {
 public:
     BufferSink(char *buffer, int size) : buffer(buffer), room(size - 1) {}
     bool full() const { return used >= room; }
+    size_t space(size_t most) const { return static_cast<size_t>(room - used) < most ? static_cast<size_t>(room - used) : most; }
     void put(char c) { buffer[used++] = c; }
     char last() const { return used ? buffer[used - 1] : 0; }
     int finish() {
@@ -102,19 +104,26 @@ bool readByte(Stream &stream, char &c) {
     return stream.read(&c, 1, 1) == 1;
 }
 
+// Bytes the line reader and gets ask readUpTo for at a time.
+constexpr size_t TEXT_BLOCK = 0x4000;
+
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // Every '\r' is dropped; a '\n' is kept and ends the line. A full buffer
 // leaves the rest of the line in the stream.
+// Each block asks for no more bytes than the sink still takes, so a full
+// buffer leaves the same bytes in the stream as a read per byte would.
 template <class Sink>
 int readLineInto(Stream &stream, Sink &sink) {
-    char c;
-    while (!sink.full() && readByte(stream, c)) {
-        if (c == '\r') continue;
-        sink.put(c);
-        if (c == '\n') break;
+    char block[TEXT_BLOCK];
+    while (!sink.full()) {
+        const size_t wanted = sink.space(TEXT_BLOCK);
+        const size_t got = stream.readUpTo(block, wanted, '\n');
+        for (size_t i = 0; i < got; i++)
+            if (block[i] != '\r') sink.put(block[i]);
+        if (got < wanted || block[got - 1] == '\n') break;
     }
     return sink.finish();
 }
@@ -221,11 +230,20 @@ int Stream::readToken(char *buffer, int size) {
 
 StringStack<1024> Stream::gets() {
     StringStack<1024> text;
-    StringSink sink(text);
-    char c;
-    while (readByte(*this, c)) sink.put(c);
-    sink.finish();
+    char block[TEXT_BLOCK];
+    size_t got;
+    do {
+        got = readUpTo(block, sizeof(block), -1);
+        text.append(block, static_cast<int>(got));
+    } while (got == sizeof(block));
     return text;
+}
+
+size_t Stream::readUpTo(char *buffer, size_t count, int stop) {
+    size_t got = 0;
+    while (got < count && readByte(*this, buffer[got]))
+        if (static_cast<unsigned char>(buffer[got++]) == stop) break;
+    return got;
 }
 
 bool Stream::puts(const char *text) {

@@ -197,7 +197,7 @@ public:
         return *this;
     }
 
-private:
+protected:
     char stack[N];
 };
 

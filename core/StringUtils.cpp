@@ -80,8 +80,14 @@ StringStack<256> String::stripslashes(const char *text) {
     StringStack<256> result;
     if (!text) return result;
     while (*text) {
-        if (*text != '\\') {
-            result.append(*text++);
+        // The run up to the next backslash goes in whole: a long literal is
+        // one copy, not one append per byte.
+        const char *slash = strchr(text, '\\');
+        if (slash != text) {
+            const size_t run = slash ? static_cast<size_t>(slash - text) : strlen(text);
+            result.requireRoom(static_cast<int64_t>(run));
+            result.append(text, static_cast<int>(run));
+            text += run;
             continue;
         }
         char next = text[1];

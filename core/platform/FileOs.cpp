@@ -50,6 +50,20 @@ int fileGetc(OsFile *file) {
     return c == EOF ? -1 : c;
 }
 
+size_t fileReadUpTo(OsFile *file, char *buffer, size_t count, int stop) {
+    FILE *stream = stdioFile(file);
+    size_t got = 0;
+    flockfile(stream);
+    while (got < count) {
+        const int c = getc_unlocked(stream);
+        if (c == EOF) break;
+        buffer[got++] = static_cast<char>(c);
+        if (c == stop) break;
+    }
+    funlockfile(stream);
+    return got;
+}
+
 int64_t fileTell(OsFile *file) {
     return ftello(stdioFile(file));
 }

@@ -17,6 +17,9 @@ size_t fileWrite(OsFile *file, const void *ptr, size_t size, size_t nmemb);
 int fileEof(OsFile *file);
 int fileFlush(OsFile *file);
 int fileGetc(OsFile *file);
+// Up to count bytes, through the stop byte (-1: none) at the latest, taken
+// from the stdio buffer under one lock; answers how many.
+size_t fileReadUpTo(OsFile *file, char *buffer, size_t count, int stop);
 int64_t fileTell(OsFile *file);
 // whence: 0 from the start, 1 from the current position, 2 from the end. 1 on success.
 int fileSeek(OsFile *file, int64_t offset, int whence);

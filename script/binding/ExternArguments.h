@@ -130,13 +130,25 @@ struct ExternArgument<const char *> {
     const char *value;
 };
 
-// A private copy that never aliases the result slot.
+// Never aliases the result slot, which the result may be written into while
+// the argument is still read: a text without a NUL is held as a counted
+// share of the slot's own (a long one is not copied, so asking the length
+// of a long text costs nothing); any other is copied up to its first NUL.
 template <>
 struct ExternArgument<const String &> {
-    ExternArgument(Interpreter *, Variable &slot) : text(orEmpty(slot.getStringSafe())) {}
-    const String &get() const { return text; }
-    static const char *orEmpty(const char *chars) { return chars ? chars : ""; }
+    ExternArgument(Interpreter *, Variable &slot) {
+        const char *chars = slot.getStringSafe();
+        if (slot.type == Variable::STRING && slot.string->withoutNul()) {
+            held.set(slot);
+            value = held.string;
+        } else {
+            text = chars ? chars : "";
+        }
+    }
+    const String &get() const { return *value; }
+    Variable held;
     StringStack<256> text;
+    const String *value = &text;
 };
 
 // The popped slot itself, unconverted.

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <utility>
 
 #include "core/Crc32.h"
 #include "core/FileSystem.h"
@@ -129,12 +130,13 @@ void strsplit(Variable &result, const char *text, const char *delimiters, int to
     for (int i = 0; i < parts.size(); i++) {
         Variable token;
         token.setString(parts[i]);
-        array.append(token);
+        array.append(std::move(token));  // its string object moves over, not a copy
     }
     result.setInt(parts.size());
 }
 
-void strlen(Variable &result, const String &s) { result.setInt(static_cast<int>(::strlen(s.get()))); }
+// The argument ends at its first NUL (see ExternArgument): its size is its C length.
+void strlen(Variable &result, const String &s) { result.setInt(s.size()); }
 
 void strchr(Variable &result, const String &s, char c, int caseSensitive) {
     result.setInt(findByte(s, c, caseSensitive, false));

@@ -52,7 +52,7 @@ Variable::~Variable() noexcept {
     }
     if (data) deallocateData(data);
     if (string) {
-        string->~StringStack<256>();
+        string->~VariableText();
         deallocateString(string);
     }
 }
@@ -68,7 +68,7 @@ Variable &Variable::operator=(Variable &&other) {
     Data *cell = data;
     data = other.data;
     other.data = cell;
-    StringStack<256> *text = string;
+    VariableText *text = string;
     string = other.string;
     other.string = text;
     other.type = INT;

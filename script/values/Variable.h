@@ -2,7 +2,8 @@
 // The one value type of the script machine: a tagged union of 48 bytes.
 // Numbers, short vectors, quaternions and object handles live inside the
 // value; wider values live in a pooled 96-byte cell and text in a pooled
-// string object. Both are taken the first time they are needed and stay
+// string object (a long text in a block its copies share, see
+// VariableText). Both are taken the first time they are needed and stay
 // attached, whatever the value becomes, until the value is destroyed.
 // An object value holds one counted reference to the object its handle names.
 //
@@ -16,6 +17,7 @@
 #include "core/Vector.h"
 #include "script/binding/ExternTypeId.h"
 #include "script/runtime/UserClass.h"
+#include "script/values/VariableText.h"
 
 namespace Orvanel {
 
@@ -318,7 +320,7 @@ public:
     static Data *allocateData();
     static void deallocateData(Data *cell);
     static void *allocateString();
-    static void deallocateString(StringStack<256> *object);
+    static void deallocateString(VariableText *object);
 
     // Pool state, for tests and diagnostics.
     struct DataPoolInfo {
@@ -338,7 +340,7 @@ public:
     Scalar scalar;
     Payload payload;
     Data *data;
-    StringStack<256> *string;
+    VariableText *string;
 
 private:
     // Tags whose whole payload lies in scalar and payload.
@@ -356,7 +358,7 @@ private:
     // Stores bytes into the cell under a new tag.
     void setCell(Type newType, const void *value, int size);
     // The string object, built empty on first use.
-    StringStack<256> *takeString();
+    VariableText *takeString();
     // Whether the value holds a counted reference: an object tag with a
     // handle that names an object. The others need no Interpreter at all.
     bool holdsReference() const { return type > PALETTE && payload.handle.classID != -1 && payload.handle.object != -1; }
@@ -384,7 +386,7 @@ inline constexpr bool movesByBytes<Variable> = true;
 static_assert(sizeof(Variable) == 48, "a value is 48 bytes");
 static_assert(sizeof(Variable::Payload) == 2 * sizeof(int64_t), "set() copies the payload as two halves");
 static_assert(alignof(Variable) == 16);
-static_assert(sizeof(StringStack<256>) == 280, "the pooled string object is 280 bytes");
+static_assert(sizeof(VariableText) == 72, "the pooled string object is 72 bytes");
 static_assert(sizeof(OGUID) <= Variable::DATA_SIZE && sizeof(Math::dmat4) == Variable::DATA_SIZE);
 
 }  // namespace Orvanel

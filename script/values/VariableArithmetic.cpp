@@ -198,11 +198,11 @@ bool doubleMatrixArithmetic(Variable &left, const Variable &right) {
 // string + value: the value's text is appended; a string is appended whole,
 // embedded NULs included. A dmat4 prints its implied fourth row too.
 bool concatenate(Variable &left, const Variable &right) {
-    String &text = *left.string;
+    VariableText &text = *left.string;
     const Variable::Payload &p = right.payload;
     StringStack<256> rendered;
     switch (right.type) {
-        case Variable::STRING: text.append(*right.string); return true;
+        case Variable::STRING: text.add(right.string->get(), right.string->size()); return true;
         case Variable::INT: rendered = String::format("%d", right.scalar.i); break;
         case Variable::LONG: rendered = String::format("%lld", static_cast<long long>(p.l)); break;
         case Variable::FLOAT: rendered = String::format("%g", static_cast<double>(right.scalar.f)); break;
@@ -238,7 +238,7 @@ bool concatenate(Variable &left, const Variable &right) {
         }
         default: return false;
     }
-    text.append(rendered);
+    text.add(rendered.get(), rendered.size());
     return true;
 }
 

@@ -227,7 +227,7 @@ const Palette &Variable::getPaletteSafe() const {
 
 // The int 0 stands for no text.
 const char *Variable::getStringSafe() const {
-    if (type == STRING || type == ERROR_STRING) return string->get();
+    if (type == STRING || type == ERROR_STRING) return string->terminated();
     if (type == INT && scalar.i == 0) return nullptr;
     cannotConvert("getStringSafe", type, "string");
 }

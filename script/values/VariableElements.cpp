@@ -175,7 +175,7 @@ void Variable::setElement(const Variable &index, const Variable &value) {
     if (index.type == INT && index.scalar.i >= 0) {
         int i = index.scalar.i;
         if (type == STRING && i < string->size()) {
-            (*string)[i] = static_cast<char>(value.getIntSafe() & 0xFF);
+            string->setByte(i, static_cast<char>(value.getIntSafe() & 0xFF));
             return;
         }
         if (i < elementLimit(type)) {

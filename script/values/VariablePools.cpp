@@ -1,5 +1,5 @@
 // The two process-wide pools behind Variable: 96-byte cells in chunks of
-// 128, and free 280-byte string objects. With the malloc allocator option
+// 128, and free 72-byte string objects. With the malloc allocator option
 // every request is its own block, so the sanitizers see each one.
 #include <cstring>
 #include <new>
@@ -13,8 +13,8 @@ namespace Orvanel {
 namespace {
 
 constexpr int CHUNK_BYTES = Variable::CHUNK_CELLS * Variable::DATA_SIZE;  // 12,288
-constexpr int STRING_BYTES = static_cast<int>(sizeof(StringStack<256>));  // 280
-// The string pool keeps free objects up to this many bytes (119,838 objects).
+constexpr int STRING_BYTES = static_cast<int>(sizeof(VariableText));  // 72
+// The string pool keeps free objects up to this many bytes (466,034 objects).
 constexpr int64_t STRING_POOL_LIMIT = 32 * 1024 * 1024;
 
 // A null block from the allocator must never be written through: after the
@@ -37,7 +37,7 @@ struct DataPool {
 
 struct StringPool {
     SpinLock lock;
-    StringStack<256> **objects = nullptr;
+    VariableText **objects = nullptr;
     int64_t count = 0;
     int64_t capacity = 0;
 };
@@ -125,7 +125,7 @@ void *Variable::allocateString() {
     return allocateOrDie(STRING_BYTES, "Variable::allocateString()");
 }
 
-void Variable::deallocateString(StringStack<256> *object) {
+void Variable::deallocateString(VariableText *object) {
     ::operator delete(object);
 }
 
@@ -183,7 +183,7 @@ void *Variable::allocateString() {
         SpinLockGuard guard(&pool.lock);
         int64_t count = pool.count;
         if (count > 0) {
-            StringStack<256> *object = pool.objects[count - 1];
+            VariableText *object = pool.objects[count - 1];
             __atomic_store_n(&pool.count, count - 1, __ATOMIC_RELAXED);
             return object;
         }
@@ -191,7 +191,7 @@ void *Variable::allocateString() {
     return allocateOrDie(STRING_BYTES, "Variable::allocateString()");
 }
 
-void Variable::deallocateString(StringStack<256> *object) {
+void Variable::deallocateString(VariableText *object) {
     if (!object) return;
     StringPool &pool = stringPool;
     if (__atomic_load_n(&pool.count, __ATOMIC_RELAXED) * STRING_BYTES >= STRING_POOL_LIMIT) {
@@ -201,9 +201,9 @@ void Variable::deallocateString(StringStack<256> *object) {
     SpinLockGuard guard(&pool.lock);
     if (pool.count == pool.capacity) {
         int64_t capacity = pool.capacity + pool.count / 2 + 1;
-        auto *objects = static_cast<StringStack<256> **>(
-            allocateOrDie(sizeof(StringStack<256> *) * static_cast<size_t>(capacity), "Variable::deallocateString()"));
-        if (pool.count) memcpy(objects, pool.objects, sizeof(StringStack<256> *) * static_cast<size_t>(pool.count));
+        auto *objects = static_cast<VariableText **>(
+            allocateOrDie(sizeof(VariableText *) * static_cast<size_t>(capacity), "Variable::deallocateString()"));
+        if (pool.count) memcpy(objects, pool.objects, sizeof(VariableText *) * static_cast<size_t>(pool.count));
         ::operator delete(pool.objects);
         pool.objects = objects;
         pool.capacity = capacity;

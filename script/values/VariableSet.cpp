@@ -45,11 +45,11 @@ void Variable::setCell(Type newType, const void *value, int size) {
 
 // Built in place the first time: every byte zero, then an empty text on
 // the inline 256-byte buffer.
-StringStack<256> *Variable::takeString() {
+VariableText *Variable::takeString() {
     if (!string) {
         void *memory = allocateString();
-        memset(memory, 0, sizeof(StringStack<256>));
-        string = ::new (memory) StringStack<256>();
+        memset(memory, 0, sizeof(VariableText));
+        string = ::new (memory) VariableText();
     }
     return string;
 }
@@ -155,13 +155,13 @@ void Variable::setPalette(const Palette &value) {
 void Variable::setString(const String &value) {
     releaseCurrent();
     type = STRING;
-    *static_cast<String *>(takeString()) = value;
+    takeString()->assign(value.get(), value.size());
 }
 
 void Variable::setString(const char *value) {
     releaseCurrent();
     type = STRING;
-    *static_cast<String *>(takeString()) = value;
+    takeString()->assign(value);
 }
 
 // Numbers, vectors and handles are copied inside the value, touching no pool
@@ -199,9 +199,9 @@ void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
         case STRING:
         case ERROR_STRING:
             if (other.string)
-                *static_cast<String *>(takeString()) = *other.string;
+                takeString()->share(*other.string);
             else
-                takeString()->clear();
+                takeString()->empty();
             break;
         case USER_CLASS:
             payload.handle = other.payload.handle;

@@ -41,7 +41,10 @@ void Variable::saveState(Stream *stream) const {
         case MAT4: stream->writeMat4(cellOf<Math::mat4>(data)); return;
         case DMAT4: stream->writeDMat4(cellOf<Math::dmat4>(data)); return;
         case QUAT: stream->writeQuat(payload.q); return;
-        case STRING: stream->writeString2(string ? *string : String()); return;
+        case STRING:
+            if (string) string->terminated();
+            stream->writeString2(string ? *string : String());
+            return;
         case GUID: stream->writeString2(cellOf<OGUID>(data).getString()); return;
         case PALETTE: stream->writePalette(cellOf<Palette>(data)); return;
         case USER_CLASS:

@@ -35,10 +35,10 @@ void appendEscaped(String &out, const char *text) {
     }
 }
 
-StringStack<256> quotedText(const char *label, const StringStack<256> *text) {
+StringStack<256> quotedText(const char *label, VariableText *text) {
     StringStack<256> info(label);
     info.append(": \"");
-    if (text) appendEscaped(info, text->get());
+    if (text) appendEscaped(info, text->terminated());
     info.append('"');
     return info;
 }

@@ -125,7 +125,7 @@ TEST(VariableSetTest, SettersOverwriteEachOtherAndKeepSideStorage) {
             Variable v;
             first.set(v);
             Variable::Data *cell = v.data;
-            StringStack<256> *text = v.string;
+            VariableText *text = v.string;
             second.set(v);
             EXPECT_EQ(v.type, second.type);
             EXPECT_TRUE(second.holds(v));
@@ -174,16 +174,28 @@ TEST(VariableSetTest, ChangingACopiedPaletteLeavesTheSourceAlone) {
     EXPECT_EQ(source.getPaletteSafe().rose, 11.5f);
 }
 
-TEST(VariableSetTest, LongCopyIntoAnInlineStringGrowsByTheStringRule) {
+// A long copy shares the text; an append to either leaves the other's alone.
+TEST(VariableSetTest, LongCopySharesTheTextUntilEitherChanges) {
     Variable source;
     source.setString(std::string(1000, 'q').c_str());
     Variable target;
     target.setString("inline");
-    EXPECT_EQ(target.string->getCapacity(), 256);
+    EXPECT_EQ(target.string->getCapacity(), 40);
     target.set(source);
-    EXPECT_EQ(target.string->getCapacity(), 1502);
-    EXPECT_TRUE(target.string->isAllocated());
+    EXPECT_EQ(target.getStringSafe(), source.getStringSafe());
     EXPECT_EQ(target.string->size(), 1000);
+    Variable tail;
+    tail.setString("!");
+    target.add(tail);
+    source.add(source);
+    EXPECT_EQ(std::string(target.getStringSafe()), std::string(1000, 'q') + "!");
+    EXPECT_EQ(std::string(source.getStringSafe()), std::string(2000, 'q'));
+    Variable index, bang;
+    index.setInt(0);
+    bang.setInt('!');
+    target.setElement(index, bang);
+    EXPECT_EQ(target.getStringSafe()[0], '!');
+    EXPECT_EQ(source.getStringSafe()[0], 'q');
 }
 
 TEST(VariableSetTest, TextSettersHandleNullEmbeddedNulsAndTheirOwnText) {
@@ -221,7 +233,7 @@ TEST(VariableSetTest, RepeatedAssignmentReusesTheSideStorage) {
     target.set(matrix);
     target.set(text);
     Variable::Data *cell = target.data;
-    StringStack<256> *object = target.string;
+    VariableText *object = target.string;
     const char *buffer = target.string->get();
     int liveCells = Variable::getDataPoolInfo().live;
     for (int i = 0; i < 100; i++) {

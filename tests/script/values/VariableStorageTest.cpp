@@ -42,7 +42,7 @@ TEST(VariableStorageTest, LayoutIsFortyEightBytesWithTheDocumentedFields) {
     EXPECT_EQ(offsetof(Variable, string), 40u);
     EXPECT_EQ(sizeof(Variable::Data), 96u);
     EXPECT_EQ(alignof(Variable::Data), 16u);
-    EXPECT_EQ(sizeof(StringStack<256>), 280u);
+    EXPECT_EQ(sizeof(VariableText), 72u);  // a short text inside, a long one's block
 }
 
 TEST(VariableStorageTest, DefaultValueIsIntZeroWithoutSideStorage) {
@@ -174,17 +174,21 @@ TEST(VariableStorageTest, ReleaseCacheFollowsTheChunkOfTheLastRelease) {
         if (cell) Variable::deallocateData(cell);
 }
 
-TEST(VariableStorageTest, LongTextMovesToTheHeapAndTheObjectReturnsToThePool) {
+// A long text lives in a block outside the object, which its copies share.
+TEST(VariableStorageTest, LongTextMovesToASharedBlockAndTheObjectReturnsToThePool) {
     std::string text(300, 'x');
-    StringStack<256> *object;
+    VariableText *object;
     {
         Variable v;
         v.setString(text.c_str());
         object = v.string;
         ASSERT_NE(object, nullptr);
-        EXPECT_TRUE(object->isAllocated());
-        EXPECT_EQ(object->getCapacity(), 300 + 150 + 2);
-        EXPECT_EQ(std::string(v.getStringSafe()), text);
+        const char *bytes = v.getStringSafe();
+        EXPECT_FALSE(bytes >= reinterpret_cast<const char *>(object) &&
+                     bytes < reinterpret_cast<const char *>(object) + sizeof(VariableText));
+        EXPECT_EQ(std::string(bytes), text);
+        Variable copy(v);
+        EXPECT_EQ(copy.getStringSafe(), bytes);
     }
 #ifndef ORVANEL_MALLOC_ALLOCATOR
     int64_t pooled = Variable::getStringPoolSize();
@@ -193,32 +197,32 @@ TEST(VariableStorageTest, LongTextMovesToTheHeapAndTheObjectReturnsToThePool) {
     next.setString("short");
     EXPECT_EQ(next.string, object);  // the last object given back is taken first
     EXPECT_FALSE(next.string->isAllocated());
-    EXPECT_EQ(next.string->getCapacity(), 256);
+    EXPECT_EQ(next.string->getCapacity(), 40);
     EXPECT_EQ(Variable::getStringPoolSize(), pooled - 1);
 #endif
 }
 
-TEST(VariableStorageTest, StringObjectIsKeptAcrossTypesWithItsGrownBuffer) {
+TEST(VariableStorageTest, StringObjectIsKeptAcrossTypesAndAShortTextGoesBackInside) {
     Variable v;
     v.setString(std::string(1000, 'a').c_str());
-    StringStack<256> *object = v.string;
-    const char *buffer = object->get();
+    VariableText *object = v.string;
     v.setInt(3);
     v.setDMat4(Math::dmat4());
     v.setString("b");
     EXPECT_EQ(v.string, object);
-    EXPECT_EQ(v.string->get(), buffer);  // the heap buffer serves the short text too
-    EXPECT_EQ(v.string->getCapacity(), 1502);
+    EXPECT_FALSE(v.string->isAllocated());
+    EXPECT_EQ(v.string->getCapacity(), 40);  // the long text's block is let go
+    EXPECT_STREQ(v.getStringSafe(), "b");
 }
 
 TEST(VariableStorageTest, StringPoolKeepsAtMostThirtyTwoMebibytesOfObjects) {
     SKIP_WITHOUT_POOLS();
-    const int64_t limit = 32 * 1024 * 1024 / 280 + 1;  // 119,838
+    const int64_t limit = 32 * 1024 * 1024 / 72 + 1;  // 466,034
     std::vector<void *> objects;
     for (int64_t i = 0; i < limit + 5; i++) objects.push_back(Variable::allocateString());
-    for (void *object : objects) Variable::deallocateString(::new (object) StringStack<256>());
+    for (void *object : objects) Variable::deallocateString(::new (object) VariableText());
     EXPECT_EQ(Variable::getStringPoolSize(), limit);
-    EXPECT_EQ(limit, 119838);
+    EXPECT_EQ(limit, 466034);
     Variable::deallocateString(nullptr);  // ignored
     EXPECT_EQ(Variable::getStringPoolSize(), limit);
     // Drain the pool again so other tests start near empty.
@@ -231,7 +235,7 @@ TEST(VariableStorageTest, MoveHandsOverSideStorageAndLeavesIntZero) {
     source.setString("moved text");
     source.setDVec3(Math::dvec3{{{1, 2, 3, 0}}});
     Variable::Data *cell = source.data;
-    StringStack<256> *object = source.string;
+    VariableText *object = source.string;
 
     Variable target(std::move(source));
     EXPECT_EQ(target.type, Variable::DVEC3);
@@ -334,7 +338,7 @@ TEST(VariableStorageDeathTest, ExhaustedMemoryEndsTheProcessInsteadOfWritingThro
             limitAddressSpace();
             for (;;) Variable::allocateString();
         },
-        "Variable::allocateString\\(\\): can't allocate 280 bytes");
+        "Variable::allocateString\\(\\): can't allocate 72 bytes");
 }
 #endif
 
