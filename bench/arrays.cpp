@@ -4,9 +4,9 @@
 // array test double until the user-class runtime and the machine are there.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "core/Memory.h"
@@ -106,8 +106,10 @@ UserArray &textMap(Bound &bound, int count) {
     UserArray &array = bound.interpreter->array(bound.interpreter->addArray());
     array.constructor(-1);
     Variable key;
+    char text[16];
     for (int number : randomInts(count)) {
-        key.setString(("w" + std::to_string(number)).c_str());
+        snprintf(text, sizeof(text), "w%d", number);
+        key.setString(text);
         array.set(key, key);
     }
     return array;
