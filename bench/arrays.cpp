@@ -1,9 +1,10 @@
 // Script arrays: sorting a million ints, a million map inserts and a million lookups,
-// a foreach over a million elements, and element reads and writes through
-// the machine entries. The runtime services the arrays reach come from the
+// a foreach over a million elements, element reads and writes through the
+// machine entries, and walks of 1e5 and 1e6 text keys by key and by position. The runtime services the arrays reach come from the
 // array test double until the user-class runtime and the machine are there.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
@@ -96,6 +97,62 @@ void foreachValues(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * COUNT);
 }
 
+// A map of text keys as a word count makes, walked three ways: by key
+// (foreach), by position in order (key(k) and get(k) for k = 0 .. n-1, as a
+// script walks keys and values together) and by position in random order.
+// The in-order walk should cost what foreach costs per step, the random one
+// a walk down the tree.
+UserArray &textMap(Bound &bound, int count) {
+    UserArray &array = bound.interpreter->array(bound.interpreter->addArray());
+    array.constructor(-1);
+    Variable key;
+    char text[16];
+    for (int number : randomInts(count)) {
+        snprintf(text, sizeof(text), "w%d", number);
+        key.setString(text);
+        array.set(key, key);
+    }
+    return array;
+}
+
+void mapForeachKeys(benchmark::State &state) {
+    Bound bound;
+    UserArray &array = textMap(bound, static_cast<int>(state.range(0)));
+    Variable loop;
+    for (auto _ : state) {
+        for (int more = array.forEachKeyInit(loop); more; more = array.forEachKeyStep(loop))
+            benchmark::DoNotOptimize(&loop);
+    }
+    state.SetItemsProcessed(state.iterations() * array.size());
+}
+
+void mapPositionsInOrder(benchmark::State &state) {
+    Bound bound;
+    UserArray &array = textMap(bound, static_cast<int>(state.range(0)));
+    Variable key, value;
+    for (auto _ : state) {
+        for (int k = 0, n = array.size(); k < n; k++) {
+            array.key(k, key);
+            array.getAt(k, value);
+        }
+        benchmark::DoNotOptimize(&value);
+    }
+    state.SetItemsProcessed(state.iterations() * array.size());
+}
+
+void mapPositionsRandom(benchmark::State &state) {
+    Bound bound;
+    UserArray &array = textMap(bound, static_cast<int>(state.range(0)));
+    std::vector<int> positions = randomInts(array.size());
+    for (int &position : positions) position = static_cast<int>(static_cast<unsigned>(position) % array.size());
+    Variable value;
+    for (auto _ : state) {
+        for (int position : positions) array.getAt(position, value);
+        benchmark::DoNotOptimize(&value);
+    }
+    state.SetItemsProcessed(state.iterations() * array.size());
+}
+
 // The operand forms of push and pop: one read and one write per element.
 void elementPushAndPop(benchmark::State &state) {
     Bound bound;
@@ -120,3 +177,6 @@ BENCHMARK(mapInsert)->Unit(benchmark::kMillisecond);
 BENCHMARK(mapLookup)->Unit(benchmark::kMillisecond);
 BENCHMARK(foreachValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(elementPushAndPop);
+BENCHMARK(mapForeachKeys)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(mapPositionsInOrder)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(mapPositionsRandom)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

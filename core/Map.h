@@ -1,6 +1,9 @@
 #pragma once
 // Ordered map as an AVL tree with parent links: lookups without recursion,
-// iteration and removal without a stack.
+// iteration and removal without a stack. Each node also counts the nodes of
+// its subtree, so that the n-th node in key order is found in O(log n), and
+// the map keeps the last node found by position: stepping to the position
+// next to it costs what a step of an in-order walk costs.
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -35,19 +38,23 @@ struct MapCompare<String> {
 };
 
 // Node fields in this order: parent, greater-key subtree, smaller-key subtree,
-// balance (height of greater side minus height of smaller side), key, value.
+// balance (height of greater side minus height of smaller side), the node
+// count of the subtree (the node itself included), key, value. Balance and
+// count share the word that the key's alignment leaves after the links.
 template <class K, class V>
 struct MapNode {
     MapNode *parent;
     MapNode *greater = nullptr;
     MapNode *smaller = nullptr;
     int balance = 0;
+    int count = 1;
     K key;
     V value;
 
     template <class Key>
     MapNode(MapNode *parent, Key &&key) : parent(parent), key(std::forward<Key>(key)), value() {}
-    MapNode(MapNode *parent, const MapNode &other) : parent(parent), balance(other.balance), key(other.key), value(other.value) {}
+    MapNode(MapNode *parent, const MapNode &other)
+        : parent(parent), balance(other.balance), count(other.count), key(other.key), value(other.value) {}
 };
 
 // A set's node: no value.
@@ -57,11 +64,13 @@ struct MapNode<K, void> {
     MapNode *greater = nullptr;
     MapNode *smaller = nullptr;
     int balance = 0;
+    int count = 1;
     K key;
 
     template <class Key>
     MapNode(MapNode *parent, Key &&key) : parent(parent), key(std::forward<Key>(key)) {}
-    MapNode(MapNode *parent, const MapNode &other) : parent(parent), balance(other.balance), key(other.key) {}
+    MapNode(MapNode *parent, const MapNode &other)
+        : parent(parent), balance(other.balance), count(other.count), key(other.key) {}
 };
 
 template <class K, class V, class Compare = MapCompare<K>>
@@ -88,9 +97,10 @@ public:
 
     Map() = default;
     Map(const Map &other) { copyFrom(other); }
-    Map(Map &&other) : count(other.count), root(other.root) {
+    Map(Map &&other) : count(other.count), root(other.root), cursor(other.cursor), cursorPosition(other.cursorPosition) {
         other.count = 0;
         other.root = nullptr;
+        other.cursor = nullptr;
     }
     ~Map() { clear(); }
 
@@ -105,6 +115,8 @@ public:
         clear();
         std::swap(count, other.count);
         std::swap(root, other.root);
+        std::swap(cursor, other.cursor);
+        std::swap(cursorPosition, other.cursorPosition);
         return *this;
     }
 
@@ -133,6 +145,7 @@ public:
     // Unlinks node and gives it back with its links cleared; the caller frees it.
     Node *removeNode(Node *node) {
         count--;
+        cursor = nullptr;
         Node *parent = node->parent;
         Node *start;
         bool greaterShorter;
@@ -154,6 +167,8 @@ public:
             successor->smaller = node->smaller;
             node->smaller->parent = successor;
             successor->balance = node->balance;
+            // The walk up from start below takes the node itself off this count.
+            successor->count = node->count;
             successor->parent = parent;
             relink(parent, node, successor);
         } else {
@@ -164,6 +179,8 @@ public:
             start = parent;
         }
         node->parent = node->smaller = node->greater = nullptr;
+        node->count = 1;
+        for (Node *above = start; above; above = above->parent) above->count--;
         if (start) removeRebalance(start, greaterShorter);
         return node;
     }
@@ -173,6 +190,38 @@ public:
         destroy(root);
         root = nullptr;
         count = 0;
+        cursor = nullptr;
+    }
+
+    // The node at position (0 = first in key order), null outside 0..size-1.
+    // The position next to the last one asked for, or the same one, is one
+    // step from the node kept; any other takes one walk down from the root.
+    // Every change of the tree's shape drops the kept node.
+    Node *at(int position) const {
+        if (position < 0 || position >= count) return nullptr;
+        Node *node;
+        if (cursor && position == cursorPosition + 1) {
+            node = next(cursor);
+        } else if (cursor && position == cursorPosition) {
+            node = cursor;
+        } else if (cursor && position == cursorPosition - 1) {
+            node = previous(cursor);
+        } else {
+            node = root;
+            for (int skip = position;;) {
+                int smaller = node->smaller ? node->smaller->count : 0;
+                if (skip == smaller) break;
+                if (skip < smaller) {
+                    node = node->smaller;
+                } else {
+                    skip -= smaller + 1;
+                    node = node->greater;
+                }
+            }
+        }
+        cursor = node;
+        cursorPosition = position;
+        return node;
     }
 
     static Node *first(Node *node) {
@@ -185,6 +234,17 @@ public:
     static Node *next(Node *node) {
         if (node->greater) return first(node->greater);
         while (node->parent && node->parent->greater == node) node = node->parent;
+        return node->parent;
+    }
+
+    // Predecessor in key order, null before the first node.
+    static Node *previous(Node *node) {
+        if (node->smaller) {
+            node = node->smaller;
+            while (node->greater) node = node->greater;
+            return node;
+        }
+        while (node->parent && node->parent->smaller == node) node = node->parent;
         return node->parent;
     }
 
@@ -230,6 +290,8 @@ private:
         else
             child(parent, order > 0) = node;
         count++;
+        cursor = nullptr;
+        for (Node *above = parent; above; above = above->parent) above->count++;
         if (parent) insertRebalance(node);
         return node;
     }
@@ -242,8 +304,9 @@ private:
             child(parent, parent->greater == node) = replacement;
     }
 
-    // Lifts node above its parent, fixing every parent link and the slot of
-    // the subtree's former parent (or the root). Balances are the caller's.
+    // Lifts node above its parent, fixing every parent link, the slot of the
+    // subtree's former parent (or the root) and the two subtree counts that
+    // change. Balances are the caller's.
     void rotateUp(Node *node) {
         Node *parent = node->parent;
         bool greater = parent->greater == node;
@@ -254,6 +317,8 @@ private:
         node->parent = parent->parent;
         relink(parent->parent, parent, node);
         parent->parent = node;
+        node->count = parent->count;
+        parent->count = 1 + (parent->smaller ? parent->smaller->count : 0) + (parent->greater ? parent->greater->count : 0);
     }
 
     // Rotates the ±2 node whose heavy child (on the side of sign) is heavy;
@@ -321,6 +386,7 @@ private:
             throw;
         }
         count = other.count;
+        cursor = nullptr;
     }
 
     // Copies the shape and balances as they are. Each node is linked before its
@@ -342,6 +408,10 @@ private:
 
     int count = 0;
     Node *root = nullptr;
+    // The node that at() found last and its position; null when none or
+    // after a change of shape.
+    mutable Node *cursor = nullptr;
+    mutable int cursorPosition = 0;
 };
 
 }  // namespace Orvanel

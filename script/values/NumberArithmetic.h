@@ -44,6 +44,13 @@ inline int64_t combineLong(int64_t a, int64_t b) {
     return combineWrapped<op, int64_t, uint64_t>(a, b);
 }
 
+// The remainder of a nonzero divisor; by -1 it is 0 (the quotient of the
+// most negative value would not fit).
+template <class T>
+inline T remainder(T a, T b) {
+    return b == -1 ? 0 : a % b;
+}
+
 // left = left op right for two numbers: the pair promotes to the wider of
 // the two types (int, long, float, double). An integer division by zero
 // answers false with left untouched; the operator reports it.
@@ -152,8 +159,13 @@ template <Bit op>
 [[gnu::always_inline]] inline bool band(Variable &left, const Variable &right) { return fastBits<Bit::AND>(left, right); }
 [[gnu::always_inline]] inline bool bxor(Variable &left, const Variable &right) { return fastBits<Bit::XOR>(left, right); }
 [[gnu::always_inline]] inline bool bor(Variable &left, const Variable &right) { return fastBits<Bit::OR>(left, right); }
-// Remainders always take the operator.
-inline bool mod(Variable &, const Variable &) { return false; }
+// Two ints with a nonzero divisor stay inline; every other pair, and a
+// division by zero with its message, takes the operator.
+[[gnu::always_inline]] inline bool mod(Variable &left, const Variable &right) {
+    if (left.type != Variable::INT || right.type != Variable::INT || right.scalar.i == 0) return false;
+    left.scalar.i = remainder<int32_t>(left.scalar.i, right.scalar.i);
+    return true;
+}
 
 // Two ints order and compare by the plain relation (no tolerance applies
 // to ints), which the machine then evaluates itself.

@@ -81,12 +81,6 @@ Interpreter *UserArray::runtime(const char *method) {
     return interpreter;
 }
 
-VariableMap::Node *UserArray::nodeAt(int position) {
-    VariableMap::Node *node = map.first();
-    for (int i = 0; node && i < position; i++) node = VariableMap::next(node);
-    return node;
-}
-
 VariableMap::Node *UserArray::nodeAfter(const VariableMap &map, const Variable &key) {
     VariableMap::Node *node = map.getRoot();
     VariableMap::Node *candidate = nullptr;
@@ -100,16 +94,6 @@ VariableMap::Node *UserArray::nodeAfter(const VariableMap &map, const Variable &
         }
     }
     return candidate;
-}
-
-VariableMap::Node *UserArray::previous(VariableMap::Node *node) {
-    if (node->smaller) {
-        node = node->smaller;
-        while (node->greater) node = node->greater;
-        return node;
-    }
-    while (node->parent && node->parent->smaller == node) node = node->parent;
-    return node->parent;
 }
 
 int UserArray::getFunction(const char *name, int numArgs) {

@@ -130,8 +130,6 @@ public:
     // The first node whose key is greater than key, null when none: where a
     // walk continues after code that may have changed the map.
     static VariableMap::Node *nodeAfter(const VariableMap &map, const Variable &key);
-    // The node before node in key order, null for the first.
-    static VariableMap::Node *previous(VariableMap::Node *node);
 
     // Fields.
     Interpreter *interpreter;
@@ -154,8 +152,6 @@ private:
     Variable &elementAt(const Variable &key, const char *method);
     // The element of key for the element and swizzle entries.
     Variable &elementOf(const Variable &key, const char *method);
-    // The n-th map node in key order, null past the end.
-    VariableMap::Node *nodeAt(int position);
     // The array of another id, null when the id names no live array.
     UserArray *otherArray(int id);
     // The Interpreter for work that runs script or native code.

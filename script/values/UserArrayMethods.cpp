@@ -161,7 +161,7 @@ void UserArray::setAt(int position, const Variable &value) {
         vector[position].set(value);
     } else if (type == MAP) {
         checkIndex(position, map.size(), "set");
-        nodeAt(position)->value.set(value);
+        map.at(position)->value.set(value);
     } else {
         unknownType("set");
     }
@@ -173,7 +173,7 @@ void UserArray::getAt(int position, Variable &out) {
         out.set(vector[position]);
     } else if (type == MAP) {
         checkIndex(position, map.size(), "get");
-        out.set(nodeAt(position)->value);
+        out.set(map.at(position)->value);
     } else {
         unknownType("get");
     }
@@ -185,7 +185,7 @@ void UserArray::key(int position, Variable &out) {
         out.setInt(position);
     } else if (type == MAP) {
         checkIndex(position, map.size(), "key");
-        out.set(nodeAt(position)->key);
+        out.set(map.at(position)->key);
     } else {
         unknownType("key");
     }
@@ -427,7 +427,7 @@ void UserArray::step(int count) {
             for (int64_t i = 0; i < count && cursorNode; i++) cursorNode = VariableMap::next(cursorNode);
         } else if (count < 0 && cursorNode) {
             for (int64_t i = 0; i < -static_cast<int64_t>(count); i++) {
-                VariableMap::Node *before = previous(cursorNode);
+                VariableMap::Node *before = VariableMap::previous(cursorNode);
                 if (!before) break;
                 cursorNode = before;
             }

@@ -300,6 +300,9 @@ public:
     int operator>=(const Variable &other) const;
     // Exact identity of tag and payload bits (constant interning).
     int compare(const Variable &other) const;
+    // The order of two texts under the comparison operators: by unsigned
+    // bytes, the shorter first where one begins with the other. <0, 0 or >0.
+    static int textOrder(const String &a, const String &b);
 
     // One component, element or byte by an int index.
     void getElement(Variable &result, const Variable &index) const;

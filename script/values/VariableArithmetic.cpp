@@ -41,12 +41,6 @@ constexpr Op scalarOp() {
     return op == Op::DIV ? Op::MUL : op;
 }
 
-// The remainder by -1 is 0 (the quotient of the most negative value would not fit).
-template <class T>
-inline T remainder(T a, T b) {
-    return b == -1 ? 0 : a % b;
-}
-
 [[noreturn]] void divisionByZero(const char *method) {
     throwError("Variable::%s(): division by zero\n", method);
 }
@@ -305,12 +299,12 @@ void Variable::mod(const Variable &right) {
             case INT:
                 if (right.type == INT) {
                     if (right.scalar.i == 0) divisionByZero("mod");
-                    scalar.i = remainder<int32_t>(scalar.i, right.scalar.i);
+                    scalar.i = NumberArithmetic::remainder<int32_t>(scalar.i, right.scalar.i);
                     return;
                 }
                 if (right.type == LONG) {
                     if (right.payload.l == 0) divisionByZero("mod");
-                    scalar.i = static_cast<int32_t>(remainder<int64_t>(scalar.i, right.payload.l));
+                    scalar.i = static_cast<int32_t>(NumberArithmetic::remainder<int64_t>(scalar.i, right.payload.l));
                     return;
                 }
                 break;
@@ -318,7 +312,7 @@ void Variable::mod(const Variable &right) {
                 if (right.type == INT || right.type == LONG) {
                     int64_t b = scalarAsLong(right);
                     if (b == 0) divisionByZero("mod");
-                    payload.l = remainder<int64_t>(payload.l, b);
+                    payload.l = NumberArithmetic::remainder<int64_t>(payload.l, b);
                     return;
                 }
                 break;

@@ -89,15 +89,6 @@ const void *objectOf(const Variable &value) {
     return value.getExternClassObject(interpreter);
 }
 
-// Texts order by unsigned bytes; of two texts where one begins with the
-// other, the shorter is less. Answers <0, 0 or >0.
-int textOrder(const String &a, const String &b) {
-    int common = a.size() < b.size() ? a.size() : b.size();
-    int c = memcmp(a.get(), b.get(), static_cast<size_t>(common));
-    if (c) return c;
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 // Identifiers order by (w1:w0, w3:w2, w4).
 int guidOrder(const OGUID &a, const OGUID &b) {
     const uint32_t *x = a.getWords();
@@ -143,7 +134,7 @@ int equality(const Variable &a, const Variable &b) {
             case Variable::IVEC3:
             case Variable::IVEC4:
                 return memcmp(a.payload.iv4.v, b.payload.iv4.v, sizeof(int32_t) * vectorSize(l)) == 0;
-            case Variable::STRING: return textOrder(*a.string, *b.string) == 0;
+            case Variable::STRING: return Variable::textOrder(*a.string, *b.string) == 0;
             case Variable::GUID:
                 return memcmp(cellOf<OGUID>(a)->getWords(), cellOf<OGUID>(b)->getWords(), 5 * sizeof(uint32_t)) == 0;
             case Variable::USER_CLASS:
@@ -204,7 +195,7 @@ int ordering(const Variable &a, const Variable &b) {
     }
     if (l == r) {
         switch (l) {
-            case Variable::STRING: return holds<o>(textOrder(*a.string, *b.string), 0);
+            case Variable::STRING: return holds<o>(Variable::textOrder(*a.string, *b.string), 0);
             case Variable::GUID: return holds<o>(guidOrder(*cellOf<OGUID>(a), *cellOf<OGUID>(b)), 0);
             case Variable::USER_CLASS: {
                 int answer;
@@ -220,6 +211,15 @@ int ordering(const Variable &a, const Variable &b) {
 }
 
 }  // namespace
+
+// Texts order by unsigned bytes; of two texts where one begins with the
+// other, the shorter is less. Answers <0, 0 or >0.
+int Variable::textOrder(const String &a, const String &b) {
+    int common = a.size() < b.size() ? a.size() : b.size();
+    int c = memcmp(a.get(), b.get(), static_cast<size_t>(common));
+    if (c) return c;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 
 int Variable::operator==(const Variable &other) const {
     if (isScalar(type) && isScalar(other.type)) return numbersEqual(*this, other);
@@ -279,7 +279,7 @@ int Variable::compare(const Variable &other) const {
             return memcmp(data->bytes, other.data->bytes, sizeof(double) * vectorSize(type)) == 0;
         case MAT4: return memcmp(data->bytes, other.data->bytes, sizeof(Math::mat4)) == 0;
         case DMAT4: return memcmp(data->bytes, other.data->bytes, sizeof(Math::dmat4)) == 0;
-        case STRING: return textOrder(*string, *other.string) == 0;
+        case STRING: return Variable::textOrder(*string, *other.string) == 0;
         case GUID: return memcmp(cellOf<OGUID>(*this)->getWords(), cellOf<OGUID>(other)->getWords(), 20) == 0;
         case USER_CLASS:
         case EXTERN_CLASS:

@@ -14,6 +14,9 @@ struct VariableKeyOrder {
         // Two ints compare as plain ints under both operators.
         if (key.getType() == Variable::INT && nodeKey.getType() == Variable::INT)
             return key.scalar.i == nodeKey.scalar.i ? 0 : key.scalar.i < nodeKey.scalar.i ? -1 : 1;
+        // Two texts: one byte comparison gives what == and < would give.
+        if (key.getType() == Variable::STRING && nodeKey.getType() == Variable::STRING)
+            return Variable::textOrder(*key.string, *nodeKey.string);
         if (nodeKey == key) return 0;
         return key < nodeKey ? -1 : 1;
     }

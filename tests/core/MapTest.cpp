@@ -17,14 +17,16 @@ using namespace Orvanel;
 
 namespace {
 
-// Checks parent links and balances of the subtree and answers its height.
+// Checks parent links, balances and subtree counts of the subtree and
+// answers its height.
 template <class Node>
 int checkSubtree(const Node *node, const Node *parent, int &nodes) {
     if (!node) return 0;
-    nodes++;
+    const int before = nodes++;
     EXPECT_EQ(node->parent, parent) << "parent link";
     int smaller = checkSubtree(node->smaller, node, nodes);
     int greater = checkSubtree(node->greater, node, nodes);
+    EXPECT_EQ(node->count, nodes - before) << "subtree count";
     EXPECT_EQ(node->balance, greater - smaller) << "recorded balance";
     EXPECT_LE(std::abs(greater - smaller), 1) << "AVL balance";
     return 1 + std::max(smaller, greater);
@@ -95,6 +97,61 @@ TEST(MapTest, RandomOperationsMatchStdMap) {
             if (testing::Test::HasFatalFailure()) return;
         }
     }
+}
+
+// Positions follow every change: the node kept from the last lookup by
+// position must not survive an insert, a removal, a clear or an assignment,
+// wherever the next lookup lands (the kept position itself, its neighbours,
+// or anywhere else).
+TEST(MapTest, NodeAtPositionFollowsEveryChange) {
+    std::mt19937 random(7);
+    Map<int, int> map;
+    std::map<int, int> reference;
+    auto expectAt = [&](int position) {
+        auto *node = map.at(position);
+        if (position < 0 || position >= static_cast<int>(reference.size())) {
+            ASSERT_EQ(node, nullptr) << "position " << position;
+            return;
+        }
+        ASSERT_NE(node, nullptr) << "position " << position;
+        ASSERT_EQ(node->key, std::next(reference.begin(), position)->first) << "position " << position;
+    };
+    for (int step = 0; step < 4000; step++) {
+        const int size = static_cast<int>(reference.size());
+        const int kept = size ? static_cast<int>(random() % size) : 0;
+        expectAt(kept);
+        int key = static_cast<int>(random() % 300);
+        switch (random() % 6) {
+            case 0:
+            case 1: map.append(key)->value = key; reference[key] = key; break;
+            case 2: ASSERT_EQ(map.remove(key), reference.erase(key) != 0); break;
+            case 3:
+                if (auto *node = map.at(kept)) {
+                    reference.erase(node->key);
+                    delete map.removeNode(node);
+                }
+                break;
+            case 4:
+                if (step % 50 == 0) {
+                    Map<int, int> other;
+                    other.append(-1);
+                    map = other;
+                    reference = {{-1, 0}};
+                } else if (step % 50 == 1) {
+                    map.clear();
+                    reference.clear();
+                }
+                break;
+            default: break;
+        }
+        for (int offset : {-1, 0, 1, 2}) expectAt(kept + offset);
+        expectAt(static_cast<int>(random() % (reference.size() + 2)) - 1);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+    // One walk forward and one backward by position visit every node in order.
+    int position = 0;
+    for (auto &node : map) ASSERT_EQ(map.at(position++), &node);
+    for (int i = map.size() - 1; i >= 0; i--) expectAt(i);
 }
 
 // All bytes of key, NULs included.
