@@ -25,7 +25,9 @@
 #endif
 
 #ifdef REPLAY_SANITIZED
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own (GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void *, size_t),
+                                                         void (*onFree)(const volatile void *));
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
