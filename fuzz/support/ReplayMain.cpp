@@ -24,11 +24,6 @@
 #endif
 #endif
 
-#ifdef REPLAY_SANITIZED
-// The sanitizer runtime's own (GCC ships no header for it).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void *, size_t),
-                                                         void (*onFree)(const volatile void *));
-#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
@@ -40,6 +35,27 @@ constexpr size_t ALLOCATION_CAP = size_t(256) << 20;
 // The input being replayed, for the message; set before any input runs.
 const char *currentInput = "(before the first input)";
 
+}  // namespace
+
+#ifdef REPLAY_SANITIZED
+// The sanitizer's allocator refuses any one allocation above the cap with
+// a report that fails the replay (ASAN_OPTIONS may still override it); the
+// input is named when the report is made.
+extern "C" const char *__asan_default_options() {
+    return "max_allocation_size_mb=256:allocator_may_return_null=0";
+}
+extern "C" void __asan_on_error() {
+    char message[512];
+    int length = snprintf(message, sizeof(message), "replay: failed on %s\n", currentInput);
+    if (length > 0) {
+        ssize_t written = write(2, message, std::min(size_t(length), sizeof(message) - 1));
+        (void)written;
+    }
+}
+#else
+// Without a sanitizer the C allocator's entries are replaced here and pass on
+// to glibc's own; operator new ends in malloc too (core/Memory.cpp).
+namespace {
 // Called from inside the allocator: no allocation, only write(2).
 void checkAllocation(size_t size) {
     if (size <= ALLOCATION_CAP) return;
@@ -55,14 +71,6 @@ void checkAllocation(size_t size) {
 
 }  // namespace
 
-#ifdef REPLAY_SANITIZED
-// The sanitizer's allocator reports every allocation to this hook.
-namespace {
-void onAllocation(const volatile void *, size_t size) { checkAllocation(size); }
-}  // namespace
-#else
-// Without a sanitizer the C allocator's entries are replaced here and pass on
-// to glibc's own; operator new ends in malloc too (core/Memory.cpp).
 extern "C" {
 void *__libc_malloc(size_t size);
 void *__libc_calloc(size_t count, size_t size);
@@ -102,9 +110,6 @@ int posix_memalign(void **result, size_t alignment, size_t size) {
 #endif
 
 int main(int argc, char **argv) {
-#ifdef REPLAY_SANITIZED
-    __sanitizer_install_malloc_and_free_hooks(onAllocation, nullptr);
-#endif
     namespace fs = std::filesystem;
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; i++) {
