@@ -1,6 +1,7 @@
 // The whole file is read into a Blob and checked before the library sees it:
 // magic, version, the multipart flag, and then the header's data window and
-// channels, so the library never allocates for a refused image.
+// channels and the offset table's blocks, so the library never allocates for
+// a refused image nor reads past the file.
 #include "image/files/ImageLoaderExr.h"
 
 #include <tinyexr.h>
@@ -15,9 +16,11 @@
 #include "core/File.h"
 #include "core/Log.h"
 #include "image/Image.h"
+#include "image/files/ExrBlockTable.h"
 #include "image/files/ImageFileCheck.h"
 
 using Orvanel::Blob;
+using Orvanel::ExrBlockTable;
 using Orvanel::File;
 using Orvanel::ImageFileCheck;
 using Orvanel::Log;
@@ -221,7 +224,17 @@ int ImageLoaderExr::load(Image &image, const char *name) {
     }
     int format = checkHeader(parsed->header, name);
     if (format < 0) return 0;
+    char problem[96];
+    if (!ExrBlockTable::check(parsed->header, data, size, problem, sizeof(problem))) {
+        Log::error("ImageLoaderExr::load(): EXR file \"%s\" loading error: %s\n", name, problem);
+        return 0;
+    }
+    // A failed load frees the image's planes only for the channels the image
+    // counts, a count the library sets on success: preset, its own clean-up
+    // frees them all. It leaves the freed plane array in place.
+    parsed->image.num_channels = parsed->header.num_channels;
     if (LoadEXRImageFromMemory(&parsed->image, &parsed->header, data, size, &error) != TINYEXR_SUCCESS) {
+        parsed->image.images = nullptr;
         libraryError("ImageLoaderExr::load(): EXR file \"%s\" loading error: %s\n", name, error);
         return 0;
     }

@@ -63,17 +63,18 @@ struct Cursor {
 };
 
 // An angle count: 0 and counts too large to be real are refused before the
-// arrays are sized from them.
+// arrays are sized from them. The float's range is checked before the cast,
+// which is undefined for a value outside int's.
 bool checkCount(float count, const char *kind, const char *name, int32_t &out) {
     if (!std::isfinite(count) || count > MAX_ANGLES) {
         Log::error("ImageLoaderIES::get_info(): Too many angles in \"%s\"\n", name);
         return false;
     }
-    out = static_cast<int32_t>(count);
-    if (out < 0) {
+    if (count <= -1.0f) {
         Log::error("ImageLoaderIES::get_info(): Num of %s angles is negative in \"%s\"\n", kind, name);
         return false;
     }
+    out = static_cast<int32_t>(count);
     if (out == 0) {
         Log::error("ImageLoaderIES::get_info(): Num of %s angles is 0 in \"%s\"\n", kind, name);
         return false;

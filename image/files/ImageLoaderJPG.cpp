@@ -169,10 +169,12 @@ bool guardedWrite(WriteState *state) {
 
 // Reads what the file has; a cut file ends in a warning and an end-of-image
 // marker, so the library finishes with what it decoded.
-void refill(j_decompress_ptr cinfo) {
+// The next bytes of the file; past its end an EOI marker, and false.
+bool refill(j_decompress_ptr cinfo) {
     auto *source = reinterpret_cast<SourceManager *>(cinfo->src);
     size_t count = source->file->read(source->buffer, 1, BUFFER_SIZE);
-    if (count == 0) {
+    bool data = count != 0;
+    if (!data) {
         if (source->file->tell() == 0) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
         source->buffer[0] = 0xFF;
@@ -181,6 +183,7 @@ void refill(j_decompress_ptr cinfo) {
     }
     source->pub.next_input_byte = source->buffer;
     source->pub.bytes_in_buffer = count;
+    return data;
 }
 
 }  // namespace
@@ -204,9 +207,12 @@ boolean ImageLoaderJPG::fill_input_buffer(j_decompress_ptr cinfo) {
 void ImageLoaderJPG::skip_input_data(j_decompress_ptr cinfo, long count) {
     if (count <= 0) return;
     jpeg_source_mgr *source = cinfo->src;
+    // A length that runs past the end of the file ends the skip there, at
+    // the EOI marker put in place of the missing data: skipping it too would
+    // take one refill per two bytes of the length.
     while (count > long(source->bytes_in_buffer)) {
         count -= long(source->bytes_in_buffer);
-        refill(cinfo);
+        if (!refill(cinfo)) return;
     }
     source->next_input_byte += count;
     source->bytes_in_buffer -= size_t(count);

@@ -3,6 +3,8 @@
 #include "image/files/ImageLoaderPNG.h"
 
 #include <csetjmp>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "core/File.h"
@@ -61,7 +63,25 @@ void flushData(png_structp png) {
     static_cast<File *>(png_get_io_ptr(png))->flush();
 }
 
-void dropWarning(png_structp, png_const_charp) {}
+// The library's text for a chunk longer than png_set_chunk_malloc_max allows;
+// a warning about a chunk comes with the chunk's name in front.
+constexpr const char *CHUNK_TOO_LARGE = "chunk data is too large";
+
+bool endsWith(const char *text, const char *end) {
+    size_t length = strlen(text), endLength = strlen(end);
+    return length >= endLength && strcmp(text + length - endLength, end) == 0;
+}
+
+// Warnings of a read. The library raises the chunk-size limit only as a
+// benign error, which a read turns into a warning and then allocates and
+// clears the whole chunk anyway: here it ends the read. Other warnings are
+// dropped while the header is read (error pointer set) and printed as the
+// library would after it.
+void readWarning(png_structp png, png_const_charp message) {
+    if (endsWith(message, CHUNK_TOO_LARGE)) png_error(png, message);
+    if (png_get_error_ptr(png)) return;
+    fprintf(stderr, "libpng warning: %s\n", message);
+}
 
 // Row i of level 0, as the library wants them.
 png_bytep *makeRows(const Image &image) {
@@ -148,7 +168,8 @@ int ImageLoaderPNG::get_info(png_structp png, png_infop info, const char *name, 
     *width = 0;
     *height = 0;
     *format = -1;
-    png_set_error_fn(png, nullptr, nullptr, dropWarning);
+    static int quiet = 1;
+    png_set_error_fn(png, &quiet, nullptr, readWarning);
     png_read_info(png, info);
     png_uint_32 w, h;
     int bitDepth, colorType;
@@ -163,7 +184,7 @@ int ImageLoaderPNG::get_info(png_structp png, png_infop info, const char *name, 
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-    png_set_error_fn(png, nullptr, nullptr, nullptr);
+    png_set_error_fn(png, nullptr, nullptr, readWarning);
     *format = formatOf(colorType, bitDepth);
     if (*format < 0) {
         Log::error("ImageLoaderPNG::get_info(): unsupported format %d %d in \"%s\" file\n", colorType, bitDepth, name);

@@ -75,8 +75,9 @@ public:
 
     // The top index: -1 when empty.
     int getTop() const { return static_cast<int>(next - slots) - 1; }
-    // Moves the top back (or forward over slots already written).
-    void setTop(int index) { next = slots + static_cast<Index>(index) + 1; }
+    // Moves the top back (or forward over slots already written). The sum is
+    // taken first: top -1 must not form a pointer before the first slot.
+    void setTop(int index) { next = slots + (static_cast<Index>(index) + 1); }
     int size() const { return static_cast<int>(next - slots); }
     bool empty() const { return next == slots; }
     // Empties the stack; the values stay in their slots until overwritten.
@@ -115,7 +116,7 @@ public:
         T &get(int depth) { return next[-1 - depth]; }
         T &operator[](int index) { return stack.slots[index]; }
         int getTop() const { return static_cast<int>(next - stack.slots) - 1; }
-        void setTop(int index) { stack.next = next = stack.slots + static_cast<Index>(index) + 1; }
+        void setTop(int index) { stack.next = next = stack.slots + (static_cast<Index>(index) + 1); }
         int size() const { return static_cast<int>(next - stack.slots); }
         bool hasRoom(int count) const { return count >= 0 && count <= N && next + count <= end; }
         bool holds(int count) const { return count >= 0 && count <= N && bottom + count <= next; }

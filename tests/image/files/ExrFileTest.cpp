@@ -8,12 +8,6 @@
 #include "ImageFileTestSupport.h"
 #include "image/files/ImageLoaderExr.h"
 
-// tinyexr 1.0.1 loses a few bytes of its own on some refused headers and
-// the planes of a failed load; no call of ours can free them.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libtinyexr.so\n";
-}
-
 namespace {
 
 constexpr int UINT = 0, HALF = 1, FLOAT = 2;
@@ -42,10 +36,11 @@ int elementSize(int type) {
     return type == HALF ? 2 : 4;
 }
 
-// An uncompressed scanline file; values[c][i] holds channel c's element i
+// A scanline file of one line per block, its blocks stored uncompressed
+// whatever compression it names; values[c][i] holds channel c's element i
 // (its low 16 bits for half channels).
 Bytes makeExr(int width, int height, const std::vector<ExrChannel> &channels,
-              const std::vector<std::vector<uint32_t>> &values) {
+              const std::vector<std::vector<uint32_t>> &values, uint8_t compression = 0) {
     Bytes out = {0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0};
     Bytes list;
     for (const ExrChannel &c : channels) {
@@ -57,7 +52,7 @@ Bytes makeExr(int width, int height, const std::vector<ExrChannel> &channels,
     }
     list.push_back(0);
     attribute(out, "channels", "chlist", list);
-    attribute(out, "compression", "compression", {0});
+    attribute(out, "compression", "compression", {compression});
     Bytes box;
     for (int32_t v : {0, 0, width - 1, height - 1}) put(box, v);
     attribute(out, "dataWindow", "box2i", box);
@@ -203,6 +198,33 @@ TEST_F(ExrFileTest, RefusedFiles) {
     writeBytes(path("five.exr"), five);
     writeBytes(path("cutheader.exr"), cutHeader);
     writeBytes(path("cutdata.exr"), cutData);
+    // The offset table: a block shorter than its line, entries pointing past
+    // the end, back into the header, or twice at the same block.
+    Bytes two = makeExr(40, 2, {{"G", HALF}, {"R", HALF}}, randomPlanes(2, 80, HALF, 4));
+    size_t offsets = two.size() - 2 * (8 + 160) - 16;
+    auto setOffset = [&](Bytes file, int entry, uint64_t offset) {
+        memcpy(file.data() + offsets + entry * 8, &offset, 8);
+        return file;
+    };
+    uint64_t second;
+    memcpy(&second, two.data() + offsets + 8, 8);
+    Bytes shortBlock = two;
+    int32_t shortLength = 72;
+    memcpy(shortBlock.data() + second + 4, &shortLength, 4);
+    writeBytes(path("shortblock.exr"), Bytes(shortBlock.begin(), shortBlock.begin() + long(second + 8 + 72)));
+    writeBytes(path("pastend.exr"), setOffset(two, 1, two.size()));
+    writeBytes(path("backwards.exr"), setOffset(two, 0, 8));
+    writeBytes(path("twice.exr"), setOffset(two, 1, second - 168));
+    // A run-length block that decodes short fails inside the library after
+    // it made the planes, which must all be freed (the sanitizer build
+    // checks). Its first block becomes two bytes: one run of one zero.
+    Bytes rle = makeExr(64, 64, {{"A", FLOAT}, {"B", FLOAT}, {"G", FLOAT}, {"R", FLOAT}},
+                        std::vector<std::vector<uint32_t>>(4, std::vector<uint32_t>(64 * 64)), 1);
+    uint64_t firstBlock;
+    memcpy(&firstBlock, rle.data() + rle.size() - 64 * (8 + 64 * 16) - 64 * 8, 8);
+    int32_t runLength = 2;
+    memcpy(rle.data() + firstBlock + 4, &runLength, 4);
+    writeBytes(path("rle.exr"), rle);
     const struct {
         const char *file;
         std::string message;
@@ -215,7 +237,12 @@ TEST_F(ExrFileTest, RefusedFiles) {
         {"mixed.exr", "ImageLoaderExr::load(): not-supported EXR file, different pixel type per channel: %s\n"},
         {"five.exr", "ImageLoaderExr::load(): not-supported EXR file, invalid channel count (5): %s\n"},
         {"cutheader.exr", "ImageLoaderExr::load(): EXR file \"%s\" parsing error: "},
-        {"cutdata.exr", "ImageLoaderExr::load(): EXR file \"%s\" loading error: "},
+        {"cutdata.exr", "ImageLoaderExr::load(): EXR file \"%s\" loading error: block 6 runs past the end of the file\n"},
+        {"shortblock.exr", "ImageLoaderExr::load(): EXR file \"%s\" loading error: block 1 is shorter than its lines need\n"},
+        {"pastend.exr", "ImageLoaderExr::load(): EXR file \"%s\" loading error: block 1 is outside the file's block data\n"},
+        {"backwards.exr", "ImageLoaderExr::load(): EXR file \"%s\" loading error: block 0 is outside the file's block data\n"},
+        {"twice.exr", "ImageLoaderExr::load(): EXR file \"%s\" loading error: block 1 is not for the lines of its place in the table\n"},
+        {"rle.exr", "ImageLoaderExr::load(): EXR file \"%s\" loading error: "},
         {"missing.exr", "ImageLoaderExr::load(): can't open \"%s\" file\n"},
     };
     for (const auto &row : table) {

@@ -230,6 +230,9 @@ TEST_F(IesFileTest, RefusalsPrintTheirMessage) {
         {with([](Ies &i) { i.counts = "1 1000 -1 3 1 1"; }), head + "Num of candelas is negative" + in + "\n"},
         {with([](Ies &i) { i.counts = "1 1000 1 -3 1 1"; }), head + "Num of vertical angles is negative" + in + "\n"},
         {with([](Ies &i) { i.counts = "1 1000 1 3 -1 1"; }), head + "Num of horizontal angles is negative" + in + "\n"},
+        // Below int's range: refused before any cast.
+        {with([](Ies &i) { i.counts = "1 1000 1 -3e10 1 1"; }), head + "Num of vertical angles is negative" + in + "\n"},
+        {with([](Ies &i) { i.counts = "1 1000 1 3 -0.5 1"; }), head + "Num of horizontal angles is 0" + in + "\n"},
         {with([](Ies &i) { i.counts = "1 1000 1 0 1 1"; }), head + "Num of vertical angles is 0" + in + "\n"},
         {with([](Ies &i) { i.counts = "1 1000 1 0.9 1 1"; }), head + "Num of vertical angles is 0" + in + "\n"},
         {with([](Ies &i) { i.counts = "1 1000 1 3 0 1"; }), head + "Num of horizontal angles is 0" + in + "\n"},

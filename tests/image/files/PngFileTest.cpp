@@ -259,6 +259,10 @@ TEST_F(PngFileTest, BrokenFilesFailCleanly) {
     for (int b = 0; b < 4; b++) huge[29 + b] = uint8_t(crc >> (24 - 8 * b));
     Bytes notPng = good;
     notPng[1] = 'Q';
+    // A text chunk after IHDR that says it holds a gigabyte: refused at its
+    // length, before the library allocates it.
+    Bytes longChunk(good.begin(), good.begin() + long(idat));
+    for (char b : {'\x40', '\0', '\0', '\0', 't', 'E', 'X', 't', 'k', '\0', 'v'}) longChunk.push_back(uint8_t(b));
     const struct {
         const char *what;
         Bytes bytes;
@@ -268,6 +272,7 @@ TEST_F(PngFileTest, BrokenFilesFailCleanly) {
         {"bad IDAT CRC", badCrc, "ImageLoaderPNG::load(): can't load image\n", true},
         {"cut inside IDAT", cut, "ImageLoaderPNG::load(): can't load image\n", true},
         {"huge IHDR", huge, "bad size 1000000x1000000", false},
+        {"gigabyte text chunk", longChunk, "libpng error: tEXt: chunk data is too large\nImageLoaderPNG::load(): can't load image\n", false},
         {"no signature", notPng, "ImageLoaderPNG::load(): wrong signature in", false},
         {"empty", Bytes(), "ImageLoaderPNG::load(): wrong signature in", false},
     };
