@@ -109,6 +109,12 @@ void shutdownAll() {
     for (const auto &node : sockets.descriptors) shutdown(node.key, SHUT_RDWR);
 }
 
+void shutdownOpen() {
+    OpenSockets &sockets = openSockets();
+    std::lock_guard<std::mutex> guard(sockets.lock);
+    for (const auto &node : sockets.descriptors) shutdown(node.key, SHUT_RDWR);
+}
+
 SocketAddress anyAddress(int port) {
     SocketAddress result;
     result.family = AF_INET;

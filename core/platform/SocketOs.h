@@ -31,6 +31,9 @@ void close(int fd);
 // no thread stays blocked on one. Closes nothing; other descriptors
 // (standard streams, files) are never touched.
 void shutdownAll();
+// The same for the sockets open now only: for a host that ends one script's
+// run and goes on to run others in the same process.
+void shutdownOpen();
 
 // Any interface with the port, or the first IPv4 address of host.
 SocketAddress anyAddress(int port);

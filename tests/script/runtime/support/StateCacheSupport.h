@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Blob.h"
+#include "core/platform/SocketOs.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/StandaloneLibrary.h"
 #include "tests/script/support/ScriptTestSupport.h"
@@ -35,6 +36,9 @@ inline ScriptRun runScript(Interpreter &interpreter, const char *script, const c
             if (!run.loaded) return;
             Variable result;
             interpreter.runFunctionByName(result, "main");
+            // As at the program's end: jobs blocked on a socket return, so the
+            // next load (which waits for them) goes on.
+            SocketOs::shutdownOpen();
             try {
                 run.exitCode = result.getIntSafe();
             } catch (const char *message) {
