@@ -6,9 +6,7 @@
 // every reader damaged files of its format: a cut one and one with scrambled
 // bytes, made from the fuzz corpus. Resident memory after 1e4 and after 1e5
 // rounds: what a round leaves behind shows as growth. The readers' messages
-// go to /dev/null while the rounds run. Known growth: every Expression made
-// and deleted leaves its 20-byte removed record in the Interpreter, whose
-// ids stay answerable ("expression is removed") until the next clear.
+// go to /dev/null while the rounds run.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

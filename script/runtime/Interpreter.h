@@ -15,6 +15,7 @@
 #include "script/compiler/Parser.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/ExpressionSources.h"
+#include "script/runtime/ExpressionTable.h"
 #include "script/runtime/Stack.h"
 #include "script/runtime/UserClass.h"
 #include "script/values/Variable.h"
@@ -46,14 +47,7 @@ public:
         ExternClassBase *record;
         String name;
     };
-    // One run-time expression; an id is never reused while the table lives.
-    struct ExpressionEntry {
-        int removed;   // 1 after removal
-        int constant;  // constant index of a value known at load time, else -1
-        int begin;     // code address of the first word
-        int end;       // code size after compiling it
-        int scope;     // scope id of a block expression, else -1
-    };
+    using ExpressionEntry = Orvanel::ExpressionEntry;
 
     static constexpr int NUM_RESERVED_WORDS = 98;
 
@@ -167,8 +161,9 @@ public:
     int runWaits();
     // One step of every live script thread.
     void runThreads(ExecutionContext *context);
-    // Run-time expressions: text compiled into the running program. An id
-    // is the index in `expressions`; removal flags the entry. Compile errors
+    // Run-time expressions: text compiled into the running program. Ids
+    // come from `expressions` and are never reused; a removed id stays
+    // "removed" and one never given is "bad". Compile errors
     // are printed and give -1, run errors are printed and give int 0; the
     // name queries throw for a removed id.
     int addExpression(const char *text, int flag);
@@ -397,7 +392,7 @@ public:
     InstanceStack instanceStack;
     VariableStack stack;
     IntStack waits;
-    Vector<ExpressionEntry> expressions;
+    ExpressionTable expressions;
     ExpressionSources expressionSources;
     Optimizer *optimizer = nullptr;
     Machine *machine = nullptr;

@@ -120,8 +120,7 @@ int Interpreter::addExpression(const char *source, int flag) {
             if (userClasses[i]) userClasses[i]->finish();
         ExpressionEntry entry{0, -1, begin, code.size(), scopeID};
         if (begin + 1 < code.size() && (code[begin] & 0xff) == OP_RETC) entry.constant = code[begin + 1];
-        expressions.append(entry);
-        result = expressions.size() - 1;
+        result = expressions.append(entry);
     } catch (const char *message) {
         reportCompileError(message, context, text);
         gotoFixups.clear();
@@ -207,7 +206,7 @@ void Interpreter::removeExpression(int id) {
             }
         }
         runDestructors(context);
-        expressions[id].removed = 1;
+        expressions.markRemoved(id);
         if (scope) {
             delete scope;
             if (scopeID < nameSpaces.size()) nameSpaces[scopeID] = nullptr;

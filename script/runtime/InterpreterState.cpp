@@ -197,8 +197,11 @@ int Interpreter::save_state(Stream *stream) {
         }
         stream->writeInt2(waits.size());
         for (int value : waits) stream->writeInt2(value);
+        // Every id given has its record in the file, a placeholder for one
+        // removed, so that a restored handle still finds its id removed.
         stream->writeInt2(expressions.size());
-        for (const ExpressionEntry &entry : expressions) {
+        for (int id = 0; id < expressions.size(); id++) {
+            const ExpressionEntry &entry = expressions[id];
             stream->writeUChar(entry.removed ? 1 : 0);
             stream->writeInt2(entry.constant);
             stream->writeInt2(entry.begin);
@@ -339,13 +342,16 @@ void readProgram(Interpreter *self, Stream *stream) {
 
     self->waits.resize(readCount(stream, 1));
     for (int &value : self->waits) value = stream->readInt2();
-    self->expressions.resize(readCount(stream, 8));
-    for (Interpreter::ExpressionEntry &entry : self->expressions) {
+    // A removed record takes its id and no memory.
+    self->expressions.clear();
+    for (int i = 0, n = readCount(stream, 8); i < n; i++) {
+        ExpressionEntry entry;
         entry.removed = stream->readUChar() ? 1 : 0;
         entry.constant = stream->readInt2();
         entry.begin = stream->readInt2();
         entry.end = stream->readInt2();
         entry.scope = stream->readInt();
+        self->expressions.append(entry);
     }
     self->expressionSources.clear();
     for (int i = 0, n = readCount(stream, 7); i < n; i++) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/Blob.h"
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Opcodes.h"
@@ -26,6 +27,23 @@ std::string thrownBy(const std::function<void()> &call) {
         return message;
     }
     return "";
+}
+
+// What running, removing and naming an id print or throw, in that order.
+std::string answersOf(Interpreter &interpreter, int id) {
+    std::string answers = stderrOf([&] { interpreter.runExpression(id); });
+    answers += stderrOf([&] { interpreter.removeExpression(id); });
+    return answers + thrownBy([&] { interpreter.getExpressionName(id); });
+}
+
+const std::string REMOVED_ANSWERS = "Interpreter::runExpression(): expression is removed\n"
+                                    "Interpreter::removeExpression(): expression is already removed\n"
+                                    "Interpreter::getExpressionName(): expression is removed\n";
+
+std::string badAnswers(int id) {
+    const std::string suffix = "(): bad expression id " + std::to_string(id) + "\n";
+    return "Interpreter::runExpression" + suffix + "Interpreter::removeExpression" + suffix +
+           "Interpreter::getExpressionName" + suffix;
 }
 
 class ExpressionTest : public ::testing::Test {
@@ -301,6 +319,43 @@ TEST_F(ExpressionTest, AFailingRunLeavesTheCallersStacksAsFound) {
     context->stack->clear();
     context->instanceStack->top = -1;
     context->intStack->clear();
+}
+
+// A program that makes and removes expressions forever keeps only the live
+// records, yet every id it was given stays refused as removed and the next
+// id is never one given before, also in a program restored from the
+// compiled-state cache (which writes a record for every id given).
+TEST_F(ExpressionTest, RemovedIdsStayRefusedAndKeepNoRecord) {
+    const int first = add("g * 2");
+    interpreter.removeExpression(first);
+    const int kept = add("g + 1");
+    int last = kept;
+    for (int round = 0; round < 1000; round++) {
+        const int id = add("{ int v = 1; }");
+        EXPECT_EQ(id, last + 1);
+        interpreter.removeExpression(id);
+        last = id;
+    }
+    const int live = add("g - 1");
+    EXPECT_EQ(live, last + 1);
+    EXPECT_EQ(interpreter.expressions.getNumRecords(), 2) << "only the live expressions are kept";
+    for (int id : {first, kept + 1, last}) EXPECT_EQ(answersOf(interpreter, id), REMOVED_ANSWERS) << id;
+    EXPECT_EQ(answersOf(interpreter, live + 1), badAnswers(live + 1));
+    EXPECT_EQ(run(kept), "int: 42");
+
+    Blob blob;
+    ASSERT_EQ(interpreter.save_state(&blob), 1);
+    Interpreter copy;
+    blob.seekSet(0);
+    ASSERT_EQ(copy.restore_state(&blob), 1);
+    copy.enterContext();
+    EXPECT_EQ(copy.expressions.size(), live + 1);
+    EXPECT_EQ(copy.expressions.getNumRecords(), 2);
+    for (int id : {first, kept + 1, last}) EXPECT_EQ(answersOf(copy, id), REMOVED_ANSWERS) << id;
+    EXPECT_EQ(answersOf(copy, live + 1), badAnswers(live + 1));
+    EXPECT_EQ(std::string(copy.runExpression(live).getTypeInfo().get()), "int: 40");
+    EXPECT_EQ(copy.addExpression("g", 0), live + 1);
+    copy.leaveContext();
 }
 
 }  // namespace
