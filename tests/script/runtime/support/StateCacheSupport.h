@@ -11,6 +11,7 @@
 
 #include "core/Blob.h"
 #include "core/platform/SocketOs.h"
+#include "script/library/BuiltinLibrary.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/StandaloneLibrary.h"
 #include "tests/script/support/ScriptTestSupport.h"
@@ -36,9 +37,10 @@ inline ScriptRun runScript(Interpreter &interpreter, const char *script, const c
             if (!run.loaded) return;
             Variable result;
             interpreter.runFunctionByName(result, "main");
-            // As at the program's end: jobs blocked on a socket return, so the
-            // next load (which waits for them) goes on.
+            // As at the program's end: jobs blocked on a socket return, and
+            // what the jobs print belongs to this run.
             SocketOs::shutdownOpen();
+            Builtin::stopAsyncWorkers(&interpreter);
             try {
                 run.exitCode = result.getIntSafe();
             } catch (const char *message) {
