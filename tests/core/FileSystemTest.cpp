@@ -1,4 +1,5 @@
 #include "core/FileSystem.h"
+#include "tests/core/ScratchFolderTest.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,32 +17,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileSystemTest : public testing::Test {
+// Tests that change the working folder put it back after them.
+class FileSystemTest : public OrvanelTest::ScratchFolderTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orvanel-fs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        char resolved[PATH_MAX];
-        ASSERT_NE(realpath(pattern, resolved), nullptr);
-        dir = resolved;
+        ScratchFolderTest::SetUp();
         ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
     }
     void TearDown() override {
         EXPECT_EQ(::chdir(previous), 0);
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
+        ScratchFolderTest::TearDown();
     }
 
-    std::string path(const std::string &name) const { return dir + "/" + name; }
-    void put(const std::string &name, const std::string &content) const {
-        std::ofstream(path(name), std::ios::binary) << content;
-    }
-    std::string contents(const std::string &name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::string dir;
     char previous[PATH_MAX];
 };
 

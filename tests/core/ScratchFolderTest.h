@@ -1,8 +1,10 @@
 #pragma once
 // A fixture with a fresh folder under /tmp for each test, removed after it
 // (made writable first, so a test may take its write bits away), and the
-// small helpers the file tests read and write through.
+// small helpers the file tests read and write through. The folder's path is
+// resolved, so it compares equal to what the system reports for it.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -16,10 +18,12 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/orvanel-file-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        char resolved[PATH_MAX];
+        ASSERT_NE(realpath(pattern, resolved), nullptr);
+        dir = resolved;
     }
     void TearDown() override {
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
         std::filesystem::remove_all(dir);
     }
 

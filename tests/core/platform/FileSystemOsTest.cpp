@@ -1,4 +1,5 @@
 #include "core/platform/FileSystemOs.h"
+#include "tests/core/ScratchFolderTest.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,29 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileSystemOsTest : public testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orvanel-fsos-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
-
-    std::string path(const std::string &name) const { return dir + "/" + name; }
-    void put(const std::string &name, const std::string &content) const {
-        std::ofstream(path(name), std::ios::binary) << content;
-    }
-    std::string contents(const std::string &name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::string dir;
-};
+using FileSystemOsTest = OrvanelTest::ScratchFolderTest;
 
 }  // namespace
 
