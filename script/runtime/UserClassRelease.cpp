@@ -181,6 +181,25 @@ void UserClass::markDying(Object *top, bool dying) {
 bool UserClass::releaseNow(int index, int generation) {
     Object *top = findObject(index, generation, nullptr);
     if (freeing || !interpreter || !top || !claimForRelease(top)) return false;
+    // An object that holds no live script object (most temporaries and the
+    // leaves of a structure) is the whole doomed set, with nothing spent and
+    // nothing staying: it goes at once, without the work lists.
+    bool holds = false;
+    if (forEachHeld(interpreter, this, top, [&holds](UserClass *, Object *, Variable &) { return !(holds = true); })) {
+        struct Alone {
+            Alone() { freeing = true; }
+            ~Alone() { freeing = false; }
+        } alone;
+        if (baseClassID == -1)
+            freePart(top, index);
+        else
+            destructor(index, generation);
+        return true;
+    }
+    if (!holds) {
+        markDying(top, false);
+        return false;
+    }
     doomedList.clear();
     stayingList.clear();
     sharedHits.clear();
