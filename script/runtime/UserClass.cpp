@@ -165,7 +165,13 @@ void UserClass::Object::destroy(Object *object) {
     if (!object) return;
     const int32_t offset = object->groupOffset;
     if (offset >= 0) object->groupOffset = FREED;
-    for (int i = 0; i < object->numMembers; i++) object->members[i].~Variable();
+    for (int i = 0; i < object->numMembers; i++) {
+        Variable &member = object->members[i];
+        // A number (most members, and every member a release spent) holds
+        // nothing for its destructor to let go: no call for it.
+        if (member.type <= Variable::PALETTE && !member.data && !member.string) continue;
+        member.~Variable();
+    }
     if (offset >= 0) {
         SharedBlock *shared = reinterpret_cast<SharedBlock *>(reinterpret_cast<char *>(object) - offset);
         if (--shared->live == 0) PartStorage::deallocate(shared, shared->bytes);
