@@ -115,13 +115,15 @@ void UserClass::releaseParts(Object *top, int index, int generation) {
     } else if (top->groupOffset >= 0) {
         SharedBlock *shared = SharedBlock::of(top);
         UserClass::Object **parts = shared->parts();
+        // One pass: a part without references undoes the parts before it.
         const int first = shared->positionOf(top);
-        int end = first;
-        int fewest = 1;
-        for (; end < shared->count && parts[end]->groupOffset >= 0; end++)
-            fewest = parts[end]->references < fewest ? parts[end]->references : fewest;
-        if (fewest <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
-        for (int i = first; i < end; i++) zeroed |= --parts[i]->references == 0;
+        for (int i = first; i < shared->count && parts[i]->groupOffset >= 0; i++) {
+            if (parts[i]->references <= 0) {
+                for (int k = first; k < i; k++) parts[k]->references++;
+                throwError("UserClass::releaseObject(): reference counter is negative\n");
+            }
+            zeroed |= --parts[i]->references == 0;
+        }
     } else {
         UserClass *record = this;
         Object *object = top;
