@@ -162,10 +162,19 @@ template <class S>
 // One more active call of the function, the numArguments values on top
 // being its arguments.
 // The stack is the VariableStack or a local copy of its top (Stack::Local).
+// Whether a function parks nothing when it recurses: no parameter and no
+// value or array id in its scopes (a method that only reads members, say).
+// Its nested calls then move nothing, as spillFast and restoreFast would
+// find, without their calls.
+inline bool parksNothing(const NameSpace::SpillPlan &plan, int numArguments) {
+    return numArguments == 0 && plan.values.size() == 0 && plan.arrayIDs.size() == 0;
+}
+
 template <class S>
 inline void enter(NameSpace::FunctionEntry &function, int numArguments, S &stack) {
     if (function.depth++ == 0) return;
     const NameSpace::SpillPlan &plan = function.space->spillPlan();
+    if (parksNothing(plan, numArguments)) return;
     if (numArguments == 1 && plan.values.size() == 1 && plan.arrayIDs.size() == 0) {
         if (spillOne(function, *plan.values.get()[0], stack)) return;
     } else if (spillFast(function, numArguments, stack)) {
@@ -181,6 +190,11 @@ template <class S>
 inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult, S &stack) {
     if (--function.depth <= 0) return;
     const NameSpace::SpillPlan &plan = function.space->spillPlan();
+    // Nothing parked: a number result stays where it is (restoreFast's
+    // copy onto itself); any other result takes the general form's move.
+    if (parksNothing(plan, function.arguments.size()) &&
+        (!keepResult || (stack.holds(1) && static_cast<unsigned>(stack.get(0).type) <= Variable::DOUBLE)))
+        return;
     if (keepResult && plan.values.size() == 1 && plan.arrayIDs.size() == 0) {
         if (!copiesBack(function) && restoreOne(*plan.values.get()[0], stack)) return;
     } else if (restoreFast(function, keepResult, stack)) {

@@ -137,6 +137,11 @@ void *PartStorage::allocate(size_t bytes) {
     void *block = list;
     if (block) {
         list = *static_cast<void **>(block);
+        // The next block of the list is read (its link) and written (the
+        // part made in it) soon: a program that makes many objects after
+        // freeing many finds the list's blocks cold, and this overlaps that
+        // wait with the work on this block.
+        if (list) __builtin_prefetch(list, 1);
     } else {
         if (static_cast<size_t>(state.end - state.bump) < bytes && !addRegion()) return nullptr;
         block = state.bump;

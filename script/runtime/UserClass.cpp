@@ -115,13 +115,15 @@ void UserClass::releaseParts(Object *top, int index, int generation) {
     } else if (top->groupOffset >= 0) {
         SharedBlock *shared = SharedBlock::of(top);
         UserClass::Object **parts = shared->parts();
+        // One pass: a part without references undoes the parts before it.
         const int first = shared->positionOf(top);
-        int end = first;
-        int fewest = 1;
-        for (; end < shared->count && parts[end]->groupOffset >= 0; end++)
-            fewest = parts[end]->references < fewest ? parts[end]->references : fewest;
-        if (fewest <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
-        for (int i = first; i < end; i++) zeroed |= --parts[i]->references == 0;
+        for (int i = first; i < shared->count && parts[i]->groupOffset >= 0; i++) {
+            if (parts[i]->references <= 0) {
+                for (int k = first; k < i; k++) parts[k]->references++;
+                throwError("UserClass::releaseObject(): reference counter is negative\n");
+            }
+            zeroed |= --parts[i]->references == 0;
+        }
     } else {
         UserClass *record = this;
         Object *object = top;
@@ -165,7 +167,13 @@ void UserClass::Object::destroy(Object *object) {
     if (!object) return;
     const int32_t offset = object->groupOffset;
     if (offset >= 0) object->groupOffset = FREED;
-    for (int i = 0; i < object->numMembers; i++) object->members[i].~Variable();
+    for (int i = 0; i < object->numMembers; i++) {
+        Variable &member = object->members[i];
+        // A number (most members, and every member a release spent) holds
+        // nothing for its destructor to let go: no call for it.
+        if (member.type <= Variable::PALETTE && !member.data && !member.string) continue;
+        member.~Variable();
+    }
     if (offset >= 0) {
         SharedBlock *shared = reinterpret_cast<SharedBlock *>(reinterpret_cast<char *>(object) - offset);
         if (--shared->live == 0) PartStorage::deallocate(shared, shared->bytes);

@@ -24,6 +24,7 @@ class Stream;
 class Variable;
 struct ConstructionPlan;
 struct ExecutionContext;
+struct InstanceStack;
 
 class UserClass : public FixedPool<UserClass, 128> {
 public:
@@ -253,6 +254,11 @@ private:
     // set_object, and for enterObject the most-derived marks after it.
     template <bool MARK>
     void enterParts(int index, int generation, ExecutionContext *context);
+    // enterParts and get_object past a part without bases: the walk over
+    // the live part object at index and the parts above it.
+    template <bool MARK>
+    [[gnu::noinline]] void enterChain(Object *object, int index, int generation, InstanceStack *instances);
+    [[gnu::noinline]] void leaveChain(Object *object, int index, int generation, InstanceStack *instances);
     // Walks from this class's part up the primary chain to the part of class
     // classID; index, generation and record end as that part's.
     Object *findPart(int classID, int &index, int &generation, const char *operation, UserClass *&record);

@@ -124,6 +124,13 @@ void UserClass::enterParts(int index, int generation, ExecutionContext *context)
         if (MARK) mostDerivedClass = -1;
         return;
     }
+    enterChain<MARK>(object, index, generation, instances);
+}
+
+// The chain's walk keeps its lists on the stack: apart, so that the entry of
+// a part without bases (most method calls) sets up no frame for them.
+template <bool MARK>
+void UserClass::enterChain(Object *object, int index, int generation, InstanceStack *instances) {
     Object *objects[MAX_ENTERED];
     // The parts of a shared block with the classes of the chain: the same
     // entries in the same order as the walk below makes.
@@ -199,6 +206,11 @@ void UserClass::get_object(int index, int generation, ExecutionContext *context)
         leavePart(instances, this);
         return;
     }
+    leaveChain(object, index, generation, instances);
+}
+
+// get_object's walk over a chain, apart for the reason enterChain is.
+void UserClass::leaveChain(Object *object, int index, int generation, InstanceStack *instances) {
     // The parts of a shared block are all checked before the first count
     // changes, so that a failing walk below starts from the same state.
     const PartChain &flat = currentChain();

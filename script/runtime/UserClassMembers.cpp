@@ -36,7 +36,12 @@ Variable &UserClass::memberOf(int classID, int member, int index, int generation
 
 void UserClass::pushVariable(int classID, int member, int index, int generation, VariableStack &stack) {
     const Variable &value = memberOf(classID, member, index, generation, "pushVariable");
-    stack.push(value);
+    // Counted through the class's own Interpreter, whose code is running:
+    // a member read is common enough that the thread's lookup shows.
+    if (interpreter)
+        stack.push().set(value, interpreter);
+    else
+        stack.push(value);
 }
 
 void UserClass::pushVariableElement(int classID, int member, int index, int generation, const Variable &element,

@@ -109,6 +109,24 @@ std::pair<int, int> UserClass::createPart() {
             member.payload.handle = Variable::Handle{descriptor.classID, -1, -1, 0};
             continue;
         }
+        // Number members (the commonest) take their zero as setType gives
+        // it to a new value, without the call: nothing is held to let go.
+        switch (descriptor.type) {
+            case Variable::INT:
+            case Variable::FLOAT:
+                member.type = static_cast<Variable::Type>(descriptor.type);
+                member.scalar.i = 0;
+                continue;
+            case Variable::LONG:
+                member.type = Variable::LONG;
+                member.payload.l = 0;
+                continue;
+            case Variable::DOUBLE:
+                member.type = Variable::DOUBLE;
+                member.payload.d = 0.0;
+                continue;
+            default: break;
+        }
         member.setType(descriptor.type);
         member.setClassID(descriptor.classID);
     }

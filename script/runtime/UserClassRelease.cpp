@@ -86,6 +86,37 @@ bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object 
     return false;
 }
 
+// The release of a large structure walks objects that the cache lost long
+// ago (a big tree is made, then read, then freed); asking for their memory
+// some steps ahead of the walk overlaps the waits instead of taking them
+// one after another. A prefetch changes nothing but timing, so a part that
+// went or moved since costs only the wasted request.
+constexpr int PREFETCH_AHEAD = 8;
+
+// The part record and the first members after it (members follow the
+// record in its block).
+inline void prefetchPart(const UserClass::Object *object) {
+    const char *bytes = reinterpret_cast<const char *>(object);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    __builtin_prefetch(bytes + 128);
+}
+
+// The part records of the objects that the first members of a part hold,
+// found through their class tables; a member of the part's own class (a
+// list or a tree) needs no class lookup.
+inline void prefetchHeld(Interpreter *interpreter, UserClass *record, const UserClass::Object *object) {
+    constexpr int MEMBERS_AHEAD = 4;
+    for (int m = 0; m < object->numMembers && m < MEMBERS_AHEAD; m++) {
+        const Variable &member = object->members[m];
+        if (member.getType() != Variable::USER_CLASS) continue;
+        const Variable::Handle &h = member.payload.handle;
+        if (h.classID == -1 || h.object < 0) continue;
+        UserClass *owner = h.classID == record->classID ? record : findUserClass(interpreter, h.classID);
+        if (owner && h.object < owner->objects.size()) __builtin_prefetch(owner->objects[h.object]);
+    }
+}
+
 bool anyDestructor(Interpreter *interpreter) {
     for (UserClass *record : interpreter->userClasses)
         if (record && record->operators[UserClass::DESTRUCTOR] != -1) return true;
@@ -150,6 +181,25 @@ void UserClass::markDying(Object *top, bool dying) {
 bool UserClass::releaseNow(int index, int generation) {
     Object *top = findObject(index, generation, nullptr);
     if (freeing || !interpreter || !top || !claimForRelease(top)) return false;
+    // An object that holds no live script object (most temporaries and the
+    // leaves of a structure) is the whole doomed set, with nothing spent and
+    // nothing staying: it goes at once, without the work lists.
+    bool holds = false;
+    if (forEachHeld(interpreter, this, top, [&holds](UserClass *, Object *, Variable &) { return !(holds = true); })) {
+        struct Alone {
+            Alone() { freeing = true; }
+            ~Alone() { freeing = false; }
+        } alone;
+        if (baseClassID == -1)
+            freePart(top, index);
+        else
+            destructor(index, generation);
+        return true;
+    }
+    if (!holds) {
+        markDying(top, false);
+        return false;
+    }
     doomedList.clear();
     stayingList.clear();
     sharedHits.clear();
@@ -169,6 +219,11 @@ bool UserClass::releaseNow(int index, int generation) {
     };
     bool possible = true;
     for (int i = 0; possible && i < doomedList.size(); i++) {
+        if (i + PREFETCH_AHEAD < doomedList.size()) prefetchPart(doomedList[i + PREFETCH_AHEAD].object);
+        if (i + PREFETCH_AHEAD / 2 < doomedList.size()) {
+            const Reached &ahead = doomedList[i + PREFETCH_AHEAD / 2];
+            prefetchHeld(interpreter, ahead.record, ahead.object);
+        }
         const Reached doomed = doomedList[i];
         possible = forEachHeld(interpreter, doomed.record, doomed.object,
                                [&](UserClass *owner, Object *held, Variable &member) {
@@ -221,6 +276,7 @@ bool UserClass::releaseNow(int index, int generation) {
     }
     // A part without bases is the whole object: it goes without the walk.
     for (int i = 0; i < doomedList.size(); i++) {
+        if (i + PREFETCH_AHEAD < doomedList.size()) prefetchPart(doomedList[i + PREFETCH_AHEAD].object);
         const Reached doomed = doomedList[i];
         if (doomed.record->baseClassID == -1) {
             if (doomed.record->findObject(doomed.index, doomed.generation, nullptr) == doomed.object)

@@ -79,6 +79,28 @@ TEST_F(UserClassTest, ReferencesCountOnEveryPartOfTheChainAndZeroQueuesEachPart)
               "(no error)");
 }
 
+// A handle of a base part counts only that part and the ones above it, so
+// the parts of one object can count differently: a release through the
+// whole object that meets a part without references changes no part.
+TEST_F(UserClassTest, AReleaseMeetingAPartWithoutReferencesLeavesEveryPartAsItWas) {
+    int a = declareClass("A"), b = declareClass("B", a), c = declareClass("C", b);
+    record(a)->operators[UserClass::DESTRUCTOR] = 100;
+    auto [index, generation] = record(c)->createObject();
+    UserClass::Object *top = record(c)->getObjectPointer(c, index, generation);
+    ASSERT_GE(top->groupOffset, 0) << "the parts share one block";
+    record(c)->retainObject(index, generation);
+    record(b)->releaseObject(top->baseIndex, top->baseGeneration);
+    auto counts = [&] {
+        std::vector<int> result;
+        for (int part : {c, b, a}) result.push_back(record(c)->getObjectPointer(part, index, generation)->references);
+        return result;
+    };
+    ASSERT_EQ(counts(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(thrown([&] { record(c)->releaseObject(index, generation); }),
+              "UserClass::releaseObject(): reference counter is negative\n");
+    EXPECT_EQ(counts(), (std::vector<int>{1, 0, 0}));
+}
+
 TEST_F(UserClassTest, FreeingRemovesTheDeepestBasePartFirstWithItsOwnedArrays) {
     int a = declareClass("A"), b = declareClass("B", a), c = declareClass("C", b);
     for (int id : {a, b, c}) {
