@@ -2,7 +2,45 @@
 
 #include <utility>
 
+#include "core/MemoryPool.h"
+
 namespace Orvanel {
+
+#ifndef ORVANEL_MALLOC_ALLOCATOR
+
+namespace {
+
+constexpr int NODE_BLOCK = 128;
+static_assert(sizeof(VariableMap::Node) <= NODE_BLOCK);
+
+// Made at the first node; never destroyed, as maps may outlive static
+// destructors.
+MemoryPool &nodePool() {
+    static constinit MemoryPool pool(NODE_BLOCK);
+    static const bool ready = (pool.init(), true);
+    (void)ready;
+    return pool;
+}
+
+}  // namespace
+
+void *MapNodeHeap<Variable, Variable>::allocate(size_t size) {
+    if (size <= NODE_BLOCK) return nodePool().allocate();
+    return ::operator new(size);
+}
+
+void MapNodeHeap<Variable, Variable>::deallocate(void *node) {
+    if (node && nodePool().deallocate(node)) return;
+    ::operator delete(node);
+}
+
+#else
+
+// With the malloc allocator every node is its own block, for the sanitizers.
+void *MapNodeHeap<Variable, Variable>::allocate(size_t size) { return ::operator new(size); }
+void MapNodeHeap<Variable, Variable>::deallocate(void *node) { ::operator delete(node); }
+
+#endif
 
 // A copy is indexed again by its own first search.
 VariableMap::VariableMap(const VariableMap &other) : Tree(other), otherKeys(other.otherKeys) {}

@@ -18,6 +18,15 @@
 
 namespace Orvanel {
 
+// The nodes of every map of values (128 bytes) come from a pool of their
+// own: one block each, without the heap's header and rounding, which made a
+// node cost 160 bytes.
+template <>
+struct MapNodeHeap<Variable, Variable> {
+    static void *allocate(size_t size);
+    static void deallocate(void *node);
+};
+
 struct VariableKeyOrder {
     static int compare(const Variable &key, const Variable &nodeKey) {
         // Two ints compare as plain ints under both operators.
