@@ -333,12 +333,14 @@ TEST(VariableStorageDeathTest, ExhaustedMemoryEndsTheProcessInsteadOfWritingThro
             for (;;) Variable::allocateData();
         },
         "Variable::allocateData\\(\\): can't allocate");
+    // A string object is one block of the allocator's 64-byte pool, which
+    // ends the process itself when it can get no more chunks.
     EXPECT_DEATH(
         {
             limitAddressSpace();
             for (;;) Variable::allocateString();
         },
-        "Variable::allocateString\\(\\): can't allocate 72 bytes");
+        "not enough memory for internal memory allocator");
 }
 #endif
 
