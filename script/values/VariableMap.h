@@ -7,11 +7,10 @@
 //
 // A map that is searched for texts also keeps a hash index of its text-keyed
 // nodes (see TextKeyIndex); one that is only filled never pays for it. A
-// text is searched there only while
-// every key of the map is a text: then the tree's answer is the node whose
-// bytes equal the searched ones, which is what the index answers. A map that
-// mixes key types searches its tree, and keeps the index up to date for the
-// time its other keys are gone again.
+// text is searched there only while every key of the map is a text: then the
+// tree's answer is the node whose bytes equal the searched ones, which is
+// what the index answers. A map that mixes key types searches its tree, and
+// keeps the index up to date for the time its other keys are gone again.
 #include "core/Map.h"
 #include "script/values/TextKeyIndex.h"
 #include "script/values/Variable.h"
