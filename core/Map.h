@@ -4,8 +4,10 @@
 // its subtree, so that the n-th node in key order is found in O(log n), and
 // the map keeps the last node found by position: stepping to the position
 // next to it costs what a step of an in-order walk costs.
+#include <cstddef>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <utility>
 
 #include "core/String.h"
@@ -37,6 +39,14 @@ struct MapCompare<String> {
     }
 };
 
+// Where the nodes of a map with these key and value types live: the global
+// heap, unless a specialisation with the same two functions names another.
+template <class K, class V>
+struct MapNodeHeap {
+    static void *allocate(size_t size) { return ::operator new(size); }
+    static void deallocate(void *node) { ::operator delete(node); }
+};
+
 // Node fields in this order: parent, greater-key subtree, smaller-key subtree,
 // balance (height of greater side minus height of smaller side), the node
 // count of the subtree (the node itself included), key, value. Balance and
@@ -50,6 +60,9 @@ struct MapNode {
     int count = 1;
     K key;
     V value;
+
+    static void *operator new(size_t size) { return MapNodeHeap<K, V>::allocate(size); }
+    static void operator delete(void *node) { MapNodeHeap<K, V>::deallocate(node); }
 
     template <class Key>
     MapNode(MapNode *parent, Key &&key) : parent(parent), key(std::forward<Key>(key)), value() {}

@@ -1,5 +1,8 @@
 #include "core/Memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +49,28 @@ int Memory::getPoolBlockSize(const void *) { return 0; }
 
 namespace {
 
+// A block of at least this size asks the kernel for huge pages, where the
+// system leaves that to the program: touching the block for the first time
+// then takes one fault per 2 MB instead of one per 4 KB, which is most of the
+// cost of filling a large fresh array. Smaller blocks would round their
+// resident size up too much for it.
+constexpr uint64_t HUGE_PAGE_BLOCK = uint64_t(8) << 20;
+constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+
+// Advises the whole 2 MB pages inside the block; a system without them
+// answers an error, which changes nothing.
+void adviseHugePages(void *block, uint64_t size) {
+#ifdef MADV_HUGEPAGE
+    if (size < HUGE_PAGE_BLOCK) return;
+    const auto start = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(block) + size) & ~(HUGE_PAGE - 1);
+    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 // Constant-initialised and never destroyed: the operators use them from static
 // initialisers and after static destructors.
 constinit MemoryPool smallPool(16);
@@ -75,6 +100,7 @@ void *Memory::allocate(uint64_t size) {
     void *block = headerFits(size) ? std::malloc(size + HEADER_BYTES) : nullptr;
     if (!block) return allocationFailed(size);
     *static_cast<uint64_t *>(block) = size;
+    adviseHugePages(block, size + HEADER_BYTES);
     return static_cast<char *>(block) + HEADER_BYTES;
 }
 

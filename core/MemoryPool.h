@@ -15,7 +15,7 @@ public:
     static constexpr int CHUNK_BYTES = 0x40000;
     static constexpr int FULL = 0x7FFFFFFF;  // first-free word of a full chunk
 
-    // blockSize: a power of two from 16 to 64.
+    // blockSize: a power of two from 16 to 128.
     explicit constexpr MemoryPool(int blockSize)
         : blockSize(blockSize),
           blockShift(__builtin_ctz(static_cast<unsigned>(blockSize))),

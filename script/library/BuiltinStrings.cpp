@@ -125,13 +125,12 @@ bool wildcardMatch(const char *pattern, const char *text) {
 
 void strsplit(Variable &result, const char *text, const char *delimiters, int tokens) {
     Vector<Variable> &array = arrayVector(tokens);
-    array.clear();
     StringSplit parts = String::split(text, delimiters ? delimiters : WHITESPACE);
-    for (int i = 0; i < parts.size(); i++) {
-        Variable token;
-        token.setString(parts[i]);
-        array.append(std::move(token));  // its string object moves over, not a copy
-    }
+    // Sized once: a large result is one fresh block instead of a buffer grown
+    // and moved step by step.
+    array.clear();
+    array.resize(parts.size());
+    for (int i = 0; i < parts.size(); i++) array[i].setString(parts[i]);
     result.setInt(parts.size());
 }
 

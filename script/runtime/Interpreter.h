@@ -31,7 +31,7 @@ class Optimizer;
 class Stream;
 class UserArray;
 class UserThread;
-struct VariableKeyOrder;
+class VariableMap;
 
 class Interpreter {
 public:
@@ -85,7 +85,7 @@ public:
     // The containers of the array with that id. An id that names no live
     // array gives the message of an array of the other kind.
     Vector<Variable> &getArrayVector(int id);
-    Map<Variable, Variable, VariableKeyOrder> &getArrayMap(int id);
+    VariableMap &getArrayMap(int id);
     // The array with that id, null when the id names no live array.
     UserArray *getUserArray(int id);
     // Tests of an array's kind; an id that names no array is neither.

@@ -389,7 +389,7 @@ inline constexpr bool movesByBytes<Variable> = true;
 static_assert(sizeof(Variable) == 48, "a value is 48 bytes");
 static_assert(sizeof(Variable::Payload) == 2 * sizeof(int64_t), "set() copies the payload as two halves");
 static_assert(alignof(Variable) == 16);
-static_assert(sizeof(VariableText) == 72, "the pooled string object is 72 bytes");
+static_assert(sizeof(VariableText) == 64, "the pooled string object is 64 bytes");
 static_assert(sizeof(OGUID) <= Variable::DATA_SIZE && sizeof(Math::dmat4) == Variable::DATA_SIZE);
 
 }  // namespace Orvanel

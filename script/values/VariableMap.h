@@ -4,10 +4,27 @@
 // searched key on the left): the value operators' own tolerances decide, so
 // int 1 and float 1.0 are one key. A comparison that throws leaves the map
 // as it was, because a search always ends before anything is linked.
+//
+// A map that is searched for texts also keeps a hash index of its text-keyed
+// nodes (see TextKeyIndex); one that is only filled never pays for it. A
+// text is searched there only while every key of the map is a text: then the
+// tree's answer is the node whose bytes equal the searched ones, which is
+// what the index answers. A map that mixes key types searches its tree, and
+// keeps the index up to date for the time its other keys are gone again.
 #include "core/Map.h"
+#include "script/values/TextKeyIndex.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel {
+
+// The nodes of every map of values (128 bytes) come from a pool of their
+// own: one block each, without the heap's header and rounding, which made a
+// node cost 160 bytes.
+template <>
+struct MapNodeHeap<Variable, Variable> {
+    static void *allocate(size_t size);
+    static void deallocate(void *node);
+};
 
 struct VariableKeyOrder {
     static int compare(const Variable &key, const Variable &nodeKey) {
@@ -22,6 +39,62 @@ struct VariableKeyOrder {
     }
 };
 
-using VariableMap = Map<Variable, Variable, VariableKeyOrder>;
+class VariableMap : private Map<Variable, Variable, VariableKeyOrder> {
+    using Tree = Map<Variable, Variable, VariableKeyOrder>;
+
+public:
+    using Tree::Iterator;
+    using Tree::Node;
+
+    VariableMap() = default;
+    VariableMap(const VariableMap &other);
+    VariableMap(VariableMap &&other) noexcept;
+    VariableMap &operator=(const VariableMap &other);
+    VariableMap &operator=(VariableMap &&other) noexcept;
+
+    // Reading and walking: the tree's own.
+    using Tree::at;
+    using Tree::begin;
+    using Tree::end;
+    using Tree::first;
+    using Tree::getRoot;
+    using Tree::next;
+    using Tree::previous;
+    using Tree::size;
+
+    // A text is looked up in the index, made at the first such search of a
+    // map that has reached INDEX_FROM keys, all of them texts.
+    Node *find(const Variable &key) const {
+        if (key.getType() == Variable::STRING && otherKeys == 0 && size() >= INDEX_FROM) {
+            if (!index.isBuilt() && !indexRefused) build();
+            if (index.isBuilt())
+                return index.find(key.string->get(), key.string->size(), TextKeyIndex::hashOf(key));
+        }
+        return Tree::find(key);
+    }
+    // The node of key; a new one (value int 0) when key is absent.
+    Node *append(const Variable &key);
+    // Removes key's node; false when key is absent.
+    bool remove(const Variable &key);
+    // Unlinks node and gives it back with its links cleared; the caller frees it.
+    Node *removeNode(Node *node);
+    void clear();
+
+private:
+    // A map smaller than this searches its tree alone.
+    static constexpr int INDEX_FROM = 8;
+
+    // Indexes every text-keyed node; on failure the index is left unbuilt
+    // and refused until the map is cleared.
+    void build() const;
+    // Counts and indexes a node that append() has just linked.
+    void noteAdded(Node *node);
+
+    // Built by the first search that can use it (searches are const).
+    mutable TextKeyIndex index;
+    mutable bool indexRefused = false;
+    // Keys that are not texts.
+    int otherKeys = 0;
+};
 
 }  // namespace Orvanel

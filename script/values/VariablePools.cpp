@@ -1,5 +1,5 @@
 // The two process-wide pools behind Variable: 96-byte cells in chunks of
-// 128, and free 72-byte string objects. With the malloc allocator option
+// 128, and free 64-byte string objects. With the malloc allocator option
 // every request is its own block, so the sanitizers see each one.
 #include <cstring>
 #include <new>
@@ -13,8 +13,8 @@ namespace Orvanel {
 namespace {
 
 constexpr int CHUNK_BYTES = Variable::CHUNK_CELLS * Variable::DATA_SIZE;  // 12,288
-constexpr int STRING_BYTES = static_cast<int>(sizeof(VariableText));  // 72
-// The string pool keeps free objects up to this many bytes (466,034 objects).
+constexpr int STRING_BYTES = static_cast<int>(sizeof(VariableText));  // 64
+// The string pool keeps free objects up to this many bytes (524,288 objects).
 constexpr int64_t STRING_POOL_LIMIT = 32 * 1024 * 1024;
 
 // A null block from the allocator must never be written through: after the

@@ -13,9 +13,7 @@ const char *const ASSIGN_TOO_LONG = "String::operator=(): string is too long\n";
 const char *const ASSIGN_NO_MEMORY = "String::operator=(): can't allocate memory\n";
 const char *const APPEND_NO_MEMORY = "String::append(): can't allocate memory\n";
 
-// The own buffer of the object (StringStack<40>): small, since an array
-// of words holds one object per word.
-constexpr int64_t INLINE_SIZE = 40;
+constexpr int64_t INLINE_SIZE = VARIABLE_TEXT_INLINE;
 // firstNul when the block holds no NUL, and when a write left it unknown.
 constexpr int NO_NUL = INT_MAX;
 constexpr int UNKNOWN_NUL = -1;

@@ -1,5 +1,5 @@
 #pragma once
-// The text of a string value. A short text (up to 39 bytes) lives in the
+// The text of a string value. A short text (up to 31 bytes) lives in the
 // object's own buffer and is copied with the value. A long one lives in a counted block that the
 // copies of the value share: copying a value, pushing it, passing it to a
 // function or storing it in an array costs no copy of its bytes.
@@ -24,7 +24,12 @@
 
 namespace Orvanel {
 
-class VariableText : public StringStack<40> {
+// The own buffer: small, since an array of words holds one object per word,
+// and sized so that the whole object is one 64-byte block of the allocator's
+// pool (no heap header, no rounding up).
+inline constexpr int VARIABLE_TEXT_INLINE = 32;
+
+class VariableText : public StringStack<VARIABLE_TEXT_INLINE> {
 public:
     VariableText() = default;
     ~VariableText();

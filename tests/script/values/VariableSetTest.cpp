@@ -180,7 +180,7 @@ TEST(VariableSetTest, LongCopySharesTheTextUntilEitherChanges) {
     source.setString(std::string(1000, 'q').c_str());
     Variable target;
     target.setString("inline");
-    EXPECT_EQ(target.string->getCapacity(), 40);
+    EXPECT_EQ(target.string->getCapacity(), 32);
     target.set(source);
     EXPECT_EQ(target.getStringSafe(), source.getStringSafe());
     EXPECT_EQ(target.string->size(), 1000);

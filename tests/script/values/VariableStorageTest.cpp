@@ -42,7 +42,7 @@ TEST(VariableStorageTest, LayoutIsFortyEightBytesWithTheDocumentedFields) {
     EXPECT_EQ(offsetof(Variable, string), 40u);
     EXPECT_EQ(sizeof(Variable::Data), 96u);
     EXPECT_EQ(alignof(Variable::Data), 16u);
-    EXPECT_EQ(sizeof(VariableText), 72u);  // a short text inside, a long one's block
+    EXPECT_EQ(sizeof(VariableText), 64u);  // a short text inside, a long one's block
 }
 
 TEST(VariableStorageTest, DefaultValueIsIntZeroWithoutSideStorage) {
@@ -197,7 +197,7 @@ TEST(VariableStorageTest, LongTextMovesToASharedBlockAndTheObjectReturnsToThePoo
     next.setString("short");
     EXPECT_EQ(next.string, object);  // the last object given back is taken first
     EXPECT_FALSE(next.string->isAllocated());
-    EXPECT_EQ(next.string->getCapacity(), 40);
+    EXPECT_EQ(next.string->getCapacity(), 32);
     EXPECT_EQ(Variable::getStringPoolSize(), pooled - 1);
 #endif
 }
@@ -211,18 +211,18 @@ TEST(VariableStorageTest, StringObjectIsKeptAcrossTypesAndAShortTextGoesBackInsi
     v.setString("b");
     EXPECT_EQ(v.string, object);
     EXPECT_FALSE(v.string->isAllocated());
-    EXPECT_EQ(v.string->getCapacity(), 40);  // the long text's block is let go
+    EXPECT_EQ(v.string->getCapacity(), 32);  // the long text's block is let go
     EXPECT_STREQ(v.getStringSafe(), "b");
 }
 
 TEST(VariableStorageTest, StringPoolKeepsAtMostThirtyTwoMebibytesOfObjects) {
     SKIP_WITHOUT_POOLS();
-    const int64_t limit = 32 * 1024 * 1024 / 72 + 1;  // 466,034
+    const int64_t limit = 32 * 1024 * 1024 / 64;  // 524,288
     std::vector<void *> objects;
     for (int64_t i = 0; i < limit + 5; i++) objects.push_back(Variable::allocateString());
     for (void *object : objects) Variable::deallocateString(::new (object) VariableText());
     EXPECT_EQ(Variable::getStringPoolSize(), limit);
-    EXPECT_EQ(limit, 466034);
+    EXPECT_EQ(limit, 524288);
     Variable::deallocateString(nullptr);  // ignored
     EXPECT_EQ(Variable::getStringPoolSize(), limit);
     // Drain the pool again so other tests start near empty.
@@ -333,12 +333,14 @@ TEST(VariableStorageDeathTest, ExhaustedMemoryEndsTheProcessInsteadOfWritingThro
             for (;;) Variable::allocateData();
         },
         "Variable::allocateData\\(\\): can't allocate");
+    // A string object is one block of the allocator's 64-byte pool, which
+    // ends the process itself when it can get no more chunks.
     EXPECT_DEATH(
         {
             limitAddressSpace();
             for (;;) Variable::allocateString();
         },
-        "Variable::allocateString\\(\\): can't allocate 72 bytes");
+        "not enough memory for internal memory allocator");
 }
 #endif
 

@@ -1,0 +1,2 @@
+# Nothing: the interpreter's own peak, taken off the others.
+print(0)
