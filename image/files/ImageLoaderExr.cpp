@@ -119,11 +119,14 @@ void libraryError(const char *format, const char *name, const char *error) {
     if (error) FreeEXRErrorMessage(error);
 }
 
-// The library asserts (and so aborts) on a "type" attribute that does not
-// match what else it parsed: a scanline file, the one kind read here, may
-// name no other type. A header that can't be walked is left to the
-// library's own parse error.
-bool typeAttributeFits(const unsigned char *data, size_t size) {
+// The library asserts (and so aborts) on attributes it takes on trust:
+// a "type" attribute that does not match what else it parsed (a scanline
+// file, the one kind read here, may name no other type) and a "tiles"
+// attribute that is not 9 bytes in a file flagged deep. A header that
+// can't be walked is left to the library's own parse error.
+constexpr size_t TILES_SIZE = 9;
+
+bool attributesFit(const unsigned char *data, size_t size) {
     size_t p = 8;
     auto text = [&](std::string &out) {
         const void *end = p < size ? memchr(data + p, 0, size - p) : nullptr;
@@ -140,7 +143,9 @@ bool typeAttributeFits(const unsigned char *data, size_t size) {
         if (length < 0 || size_t(length) > size - p) return true;
         if (attribute == "type") {
             std::string value(reinterpret_cast<const char *>(data + p), strnlen(reinterpret_cast<const char *>(data + p), size_t(length)));
-            return value == "scanlineimage";
+            if (value != "scanlineimage") return false;
+        } else if (attribute == "tiles" && size_t(length) != TILES_SIZE) {
+            return false;
         }
         p += size_t(length);
     }
@@ -207,7 +212,7 @@ int ImageLoaderExr::load(Image &image, const char *name) {
         Log::error("ImageLoaderExr::load(): not-supported tiled EXR file: %s\n", name);
         return 0;
     }
-    if (!typeAttributeFits(data, size)) {
+    if (!attributesFit(data, size)) {
         Log::error("ImageLoaderExr::load(): invalid EXR file: %s\n", name);
         return 0;
     }

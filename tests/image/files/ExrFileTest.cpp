@@ -225,6 +225,14 @@ TEST_F(ExrFileTest, RefusedFiles) {
     int32_t runLength = 2;
     memcpy(rle.data() + firstBlock + 4, &runLength, 4);
     writeBytes(path("rle.exr"), rle);
+    // A file flagged deep whose "tiles" attribute is not 9 bytes: the
+    // library asserts on it, so it must be refused before the library parses.
+    Bytes deepTiles = ours;
+    deepTiles[5] = 0x08;
+    Bytes tiles;
+    attribute(tiles, "tiles", "tiledesc", Bytes(8, 1));
+    deepTiles.insert(deepTiles.begin() + 8, tiles.begin(), tiles.end());
+    writeBytes(path("deeptiles.exr"), deepTiles);
     const struct {
         const char *file;
         std::string message;
@@ -234,6 +242,7 @@ TEST_F(ExrFileTest, RefusedFiles) {
         {"badmagic.exr", "ImageLoaderExr::load(): invalid EXR file: %s\n"},
         {"version3.exr", "ImageLoaderExr::load(): invalid EXR file: %s\n"},
         {"short.exr", "ImageLoaderExr::load(): invalid EXR file: %s\n"},
+        {"deeptiles.exr", "ImageLoaderExr::load(): invalid EXR file: %s\n"},
         {"mixed.exr", "ImageLoaderExr::load(): not-supported EXR file, different pixel type per channel: %s\n"},
         {"five.exr", "ImageLoaderExr::load(): not-supported EXR file, invalid channel count (5): %s\n"},
         {"cutheader.exr", "ImageLoaderExr::load(): EXR file \"%s\" parsing error: "},
