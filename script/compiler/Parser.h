@@ -72,6 +72,14 @@ public:
     // Macro expansion: one use (text follows the name), every use inside a
     // text, and literals passed through untouched.
     int parse_define(const Define &define, const char *text, String &out) const;
+    // Held while a text is preprocessed (its includes nest inside): all the
+    // text's macro uses share one expansion work budget.
+    struct ExpansionText {
+        ExpansionText();
+        ~ExpansionText();
+        ExpansionText(const ExpansionText &) = delete;
+        ExpansionText &operator=(const ExpansionText &) = delete;
+    };
     int expandText(const Define *skip, const char *text, String &out) const;
     static int copyLiteral(const char *text, String &out);
 

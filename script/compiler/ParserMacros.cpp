@@ -12,15 +12,18 @@ namespace {
 // expansion, and the bytes produced on the way to it.
 constexpr int MAX_DEPTH = 256;
 constexpr int MAX_EXPANSION = 16 << 20;
-constexpr int64_t MAX_WORK = 64 << 20;
+constexpr int64_t MAX_WORK = 16 << 20;
 
 // Expansion state of this thread: the defines whose value or body is being
 // rescanned (left alone at any depth, so cycles end), the nesting depth and
-// the bytes produced since the outermost use began.
+// the bytes produced since the outermost use began. Inside a preprocessed
+// text the work spans all its uses: one budget per use would let a short
+// text of many uses multiply it.
 struct Expansion {
     const Parser::Define *active[MAX_DEPTH + 2];
     int activeCount = 0;
     int depth = 0;
+    int texts = 0;
     int64_t work = 0;
 };
 thread_local Expansion expansion;
@@ -50,7 +53,7 @@ struct ActiveGuard {
 struct DepthGuard {
     explicit DepthGuard(const Parser::Define &define) {
         if (expansion.depth >= MAX_DEPTH) Parser::error("Parser::parse_define(): macro \"%s\" is too deep\n", define.name.get());
-        if (expansion.depth++ == 0) expansion.work = 0;
+        if (expansion.depth++ == 0 && expansion.texts == 0) expansion.work = 0;
     }
     ~DepthGuard() { expansion.depth--; }
 };
@@ -102,6 +105,14 @@ int literalAt(const char *text) {
 }
 
 }  // namespace
+
+Parser::ExpansionText::ExpansionText() {
+    if (expansion.texts++ == 0) expansion.work = 0;
+}
+
+Parser::ExpansionText::~ExpansionText() {
+    expansion.texts--;
+}
 
 int Parser::copyLiteral(const char *text, String &out) {
     const int length = literalAt(text);
@@ -224,19 +235,27 @@ int Parser::parse_define(const Define &define, const char *text, String &out) co
     if (text[n] != '(') expectSymbol(text, '(');
     StringStack<256> list;
     const int consumed = readBlock(text, list, '(', ')');
-    // Items at nesting depth 0; splitting stops at the first empty item.
+    // The argument text read counts as work too: an unclosed list runs to the
+    // end of the text, and every nested use inside it reads its own rest again.
+    account(define, list, 0);
+    // Items at nesting depth 0; splitting stops at the first empty item. The
+    // count is checked before any item is expanded, so a wrong use costs
+    // no expansion work.
     Vector<String> args;
     StringStack<256> item;
     for (const char *s = list.get();;) {
         s += readBlock(s, item, 0, ',');
         if (item.size() == 0) break;
-        String expanded;
-        expandText(nullptr, item.get(), expanded);
-        account(define, expanded, 0);
-        args.append(static_cast<String &&>(expanded));
+        args.append(String(static_cast<const char *>(item.get()), item.size()));
     }
     if (args.size() != define.args.size())
         error("Parser::parse_define(): macro \"%s\" requires %d arguments\n", define.name.get(), define.args.size());
+    for (String &arg : args) {
+        String expanded;
+        expandText(nullptr, arg.get(), expanded);
+        account(define, expanded, 0);
+        arg = static_cast<String &&>(expanded);
+    }
     String body;
     substitute(define, args, body);
     account(define, body, 0);

@@ -252,6 +252,7 @@ void Parser::check_braces(const char *text, int &errorPosition) {
 
 char *Parser::preprocessor(const char *text, const char *sourceName) {
     ParserPass pass(*this, sourceName);
+    ExpansionText budget;
     try {
         return pass.run(text);
     } catch (const char *message) {

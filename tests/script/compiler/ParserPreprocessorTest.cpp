@@ -244,6 +244,28 @@ TEST(ParserPreprocessor, RunawayMacros) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.log.find("is too large\n"), std::string::npos) << result.log;
 
+    // Each use stays well inside the budget, but all the uses of one text
+    // share it: a short text of many uses can't multiply the work.
+    std::string many = "#define B0 xxxxxxxx\n";
+    for (int i = 1; i <= 16; i++)
+        many += "#define B" + std::to_string(i) + " B" + std::to_string(i - 1) + " B" + std::to_string(i - 1) + "\n";
+    for (int i = 0; i < 64; i++) many += "B16;\n";
+    Parser repeated;
+    result = preprocess(repeated, many.c_str());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.log.find("Parser::parse_define(): macro \"B"), std::string::npos) << result.log;
+    EXPECT_NE(result.log.find("is too large\n"), std::string::npos) << result.log;
+
+    // An argument list left open runs to the end of the text, and every use
+    // inside it reads its own rest again: the text read counts as work too.
+    std::string open = "#define F(a, b) a\n";
+    for (int i = 0; i < 4000; i++) open += "F(F(1, 2), ";
+    open += "\n";
+    Parser unclosed;
+    result = preprocess(unclosed, open.c_str());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.log.find("Parser::parse_define(): macro \"F\" is"), std::string::npos) << result.log;
+
     std::string nested = "#define G(x) x\n";
     for (int i = 0; i < 1000; i++) nested += "G(";
     nested += "1";
