@@ -1,6 +1,7 @@
 // Templates: named texts with parameters, recorded in their scope and
 // expanded by the macro machinery of a temporary, empty preprocessor each
 // time a statement (or the pre-pass) instantiates them.
+#include <cstdint>
 #include <cstring>
 
 #include "script/compiler/CompilerText.h"
@@ -15,14 +16,33 @@ namespace Orvanel {
 namespace {
 
 // Expansions nest when a template instantiates another; a template that
-// instantiates itself stops here instead of exhausting the stack.
+// instantiates itself stops here instead of exhausting the stack. The depth
+// alone does not bound the work: a body instantiating two templates doubles
+// it at each level, so the instantiations under one outermost use are
+// counted too, and so are the bytes of their arguments and expansions (an
+// argument used twice in the body doubles the text at each level).
 constexpr int MAX_TEMPLATE_DEPTH = 32;
+constexpr int MAX_TEMPLATE_INSTANCES = 1024;
+constexpr int64_t MAX_TEMPLATE_BYTES = 256 << 10;
+
+// Instantiations and their bytes since this thread's outermost one began.
+thread_local int templateInstances = 0;
+thread_local int64_t templateBytes = 0;
+
+void countTemplateBytes(int64_t bytes, const char *operation, const char *name) {
+    templateBytes += bytes;
+    if (templateBytes > MAX_TEMPLATE_BYTES)
+        throwError("Interpreter::%s(): template \"%s\" is too large\n", operation, name);
+}
 
 class TemplateDepth {
 public:
     TemplateDepth(Interpreter *interpreter, const char *operation, const char *name) : interpreter(interpreter) {
         if (interpreter->templateDepth >= MAX_TEMPLATE_DEPTH)
             throwError("Interpreter::%s(): template \"%s\" is nested too deeply\n", operation, name);
+        if (interpreter->templateDepth == 0) templateInstances = 0, templateBytes = 0;
+        if (++templateInstances > MAX_TEMPLATE_INSTANCES)
+            throwError("Interpreter::%s(): template \"%s\" makes too many instances\n", operation, name);
         interpreter->templateDepth++;
     }
     ~TemplateDepth() { interpreter->templateDepth--; }
@@ -36,6 +56,7 @@ private:
 // The template's text with its parameters replaced by the arguments.
 String expand(Interpreter *interpreter, const char *name, const char *arguments, NameSpace *scope,
               const char *operation) {
+    countTemplateBytes(static_cast<int64_t>(strlen(arguments)), operation, name);
     const int count = Interpreter::get_num_args(arguments);
     const int id = scope->getTemplateID(name, count);
     NameSpace::TemplateEntry &entry = interpreter->nameSpaces[NameSpace::scopeOf(id)]->templates[NameSpace::indexOf(id)];
@@ -59,6 +80,7 @@ String expand(Interpreter *interpreter, const char *name, const char *arguments,
     if (!expansion) throwError("Interpreter::%s(): can't parse \"%s\" template\n", operation, name);
     String result(expansion);
     delete[] expansion;
+    countTemplateBytes(result.size(), operation, name);
     return result;
 }
 

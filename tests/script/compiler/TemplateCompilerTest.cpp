@@ -70,6 +70,20 @@ TEST_F(Templates, Failures) {
          "Interpreter::parse_template_prototype(): template \"Ping\" is nested too deeply\n"},
         {"template NoBody<T> int f_##T();", "Parser::expectSymbol(): end of string expecting '{'\n"},
     });
+    // Within the depth limit the work still has to stay bounded: an argument
+    // used twice doubles the text at each level, and a body instantiating
+    // the next template twice doubles the instances (one name, arities 1..12).
+    EXPECT_EQ(failure("template Grow<X> { Grow<X X>; } Grow<int>;"),
+              "Interpreter::parse_template_prototype(): template \"Grow\" is too large\n");
+    std::string fork;
+    for (int arity = 1; arity <= 12; arity++) {
+        std::string params = "A1", next = "A1, A1";
+        for (int i = 2; i <= arity; i++) params += ", A" + std::to_string(i), next += ", A" + std::to_string(i);
+        fork += "template Fork<" + params + "> { " + (arity < 12 ? "Fork<" + next + ">; Fork<" + next + ">; " : "") + "} ";
+    }
+    fork += "Fork<int>;";
+    EXPECT_EQ(failure(fork.c_str()), "Interpreter::parse_template_prototype(): template \"Fork\" makes too many instances\n");
+    EXPECT_EQ(interpreter.templateDepth, 0);
     // Different parameter counts live side by side.
     EXPECT_EQ(failure("template Two<A> { } template Two<A, B> { }"), "");
     EXPECT_EQ(interpreter.templateDepth, 0);
