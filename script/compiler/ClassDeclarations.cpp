@@ -148,6 +148,22 @@ private:
     int function = -1;
 };
 
+// Whether the base chain from class `from` reaches class `target`: a class
+// named earlier without a base may be given one later, and a base that
+// derives from the class itself would make every lookup in the chain go
+// round for ever. A walk longer than there are classes is a cycle already.
+bool reachesClass(Interpreter *interpreter, int from, int target) {
+    const int limit = interpreter->userClasses.size();
+    int id = from;
+    for (int steps = 0; id != -1 && steps <= limit; steps++) {
+        if (id == target) return true;
+        UserClass *record = interpreter->get_user_class(id);
+        if (!record) return false;
+        id = record->baseClassID;
+    }
+    return id != -1;
+}
+
 }  // namespace
 
 int Interpreter::parse_user_class_prototype(const char *name, const char *base, const char *body,
@@ -193,7 +209,8 @@ int Interpreter::parse_user_class_prototype(const char *name, const char *base, 
         } else {
             throwError("Interpreter::parse_user_class_prototype(): can't find \"%s\" base class\n", base);
         }
-        if (baseID == id || (record->baseClassID != -1 && record->baseClassID != baseID))
+        if (baseID == id || (record->baseClassID != -1 && record->baseClassID != baseID) ||
+            reachesClass(this, baseID, id))
             throwError("Interpreter::parse_user_class_prototype(): bad base class \"%s\" for \"%s\" class\n", base,
                        name ? name : "");
         record->setBaseClassID(baseID);

@@ -141,6 +141,11 @@ TEST_F(Classes, Failures) {
         {"class Lost : NoSuchClass { };", "Interpreter::parse_user_class_prototype(): can't find \"NoSuchClass\" base class\n"},
         {"class Two : Base2 { }; class Two : Other;",
          "Interpreter::parse_user_class_prototype(): bad base class \"Other\" for \"Two\" class\n"},
+        // A base that derives from the class itself, through a class named before its base was given.
+        {"class Ring0; class Ring1 : Ring0 { }; class Ring0 : Ring1;",
+         "Interpreter::parse_user_class_prototype(): bad base class \"Ring1\" for \"Ring0\" class\n"},
+        {"class Far0 { }; class Far1 : Far0 { int m() { return 1; } }; class Far0 : Far1 { int e; };",
+         "Interpreter::parse_user_class_prototype(): bad base class \"Far1\" for \"Far0\" class\n"},
         {"class More : Base2, Missing { };", "Interpreter::parse(): can't find \"Missing\" base class\n"},
         {"class Loop2 : Base2, Loop2 { };", "Interpreter::parse(): bad base class \"Loop2\" for \"Loop2\" class\n"},
         {"class Once : Base2, Other, Other { };", "UserClass::addBaseClassID(): \"Other\" base class is already defined\n"},
