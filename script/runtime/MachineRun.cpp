@@ -72,7 +72,7 @@ inline bool releasesNothing(const Variable &value) { return value.type <= Variab
 // number: the other words keep what they held, which nothing reads under
 // those tags (the value's own copy of an int leaves them as well).
 [[gnu::always_inline]] inline void copyNumber(Variable &target, const Variable &source, Interpreter *interpreter) {
-    if (target.type <= Variable::PALETTE) {
+    if (target.type <= Variable::PALETTE) [[likely]] {
         if (source.type == Variable::INT) {
             target.type = Variable::INT;
             target.scalar.i = source.scalar.i;
@@ -787,7 +787,7 @@ op_DECVAR : {
 // store or return ahead when the result was inline.
 #define COMBINE(x, method, right, count)       \
     do {                                       \
-        if (!FAST(method, x, right)) {         \
+        if (!FAST(method, x, right)) [[unlikely]] { \
             APPLY(x, x.method(right));         \
             NEXT(count);                       \
         }                                      \
@@ -832,7 +832,7 @@ op_DECVAR : {
         Variable &x = stack.push();                                                    \
         const Variable &pushLeft = left;                                               \
         const Variable &pushRight = right;                                             \
-        if (releasesNothing(x) && NumberArithmetic::method##Into(x, pushLeft, pushRight)) { \
+        if (releasesNothing(x) && NumberArithmetic::method##Into(x, pushLeft, pushRight)) [[likely]] { \
             STORE_AHEAD(2);                                                            \
             NEXT(2);                                                                   \
         }                                                                              \
@@ -893,7 +893,7 @@ op_DECVAR : {
                                                                             : OP_NOP;            \
         int isNull = 0;                                                                          \
         double leftNumber, rightNumber;                                                          \
-        if (NumberArithmetic::bothInts(relateLeft, relateRight)) {                               \
+        if (NumberArithmetic::bothInts(relateLeft, relateRight)) [[likely]] {                    \
             out = relateLeft.scalar.i relation relateRight.scalar.i;                             \
         } else if (family == OP_NOP &&                                                           \
                    NumberArithmetic::asDoubles(relateLeft, relateRight, leftNumber, rightNumber)) { \
@@ -906,14 +906,27 @@ op_DECVAR : {
     } while (0)
 // A comparison followed by jz or jnz (a condition the optimiser could not
 // fuse) runs the branch as well: the int is left in the popped slot as the
-// pair leaves it. A jump onto the branch itself runs it alone.
+// pair leaves it. A jump onto the branch itself runs it alone. The last
+// comparison of `a && b` or `a || b` is followed by the jmp over the value
+// the other outcome pushes, onto the jz or jnz of the condition: the jmp
+// and that branch run here as well.
 #define BRANCH_AHEAD(result, count)                                     \
     do {                                                                \
-        const int following = opcodeOf(pc[count]);                      \
+        const int *branch = pc + (count);                               \
+        int following = opcodeOf(branch[0]);                            \
+        if (following == OP_JMP) {                                      \
+            branch = code + branch[1];                                  \
+            following = opcodeOf(branch[0]);                            \
+        }                                                               \
         if (following == OP_JZ || following == OP_JNZ) {                \
             stack.pop();                                                \
-            if (((result) != 0) == (following == OP_JNZ)) JUMP(pc[(count) + 1]); \
-            NEXT((count) + 2);                                          \
+            if (((result) != 0) == (following == OP_JNZ)) JUMP(branch[1]); \
+            pc = branch + 2;                                            \
+            DISPATCH();                                                 \
+        }                                                               \
+        if (branch != pc + (count)) {                                   \
+            pc = branch;                                                \
+            DISPATCH();                                                 \
         }                                                               \
     } while (0)
 #define COMPARE_FORMS(OP, relation)                     \
