@@ -47,9 +47,9 @@ inline bool slotsFree(S &stack, int count) {
 inline bool storesBack(const int *next, int target) { return opcodeOf(next[0]) == OP_POPVAR && next[1] == target; }
 
 // Runs left.method(right) in place with count slots raised around it.
-// Always inline: the machine's stack top lives in a local of the run loop,
-// which a call that took it by reference would pin to memory for the whole
-// loop.
+// Always inline: the stack may be a local copy of the top (Stack::Local),
+// which a call that took it by reference would pin to memory in the
+// caller's loop.
 template <class S>
 [[gnu::always_inline]] inline void apply(S &stack, int count, Variable &left, void (Variable::*method)(const Variable &),
                   const Variable &right) {
