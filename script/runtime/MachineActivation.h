@@ -177,7 +177,10 @@ inline void enter(NameSpace::FunctionEntry &function, int numArguments, S &stack
     if (parksNothing(plan, numArguments)) return;
     if (numArguments == 1 && plan.values.size() == 1 && plan.arrayIDs.size() == 0) {
         if (spillOne(function, *plan.values.get()[0], stack)) return;
-    } else if (spillFast(function, numArguments, stack)) {
+    } else if (spillFast(function, numArguments, stack.whole())) {
+        // Out of line on the stack itself: a local copy of the top passed
+        // by reference would be pinned to memory in the whole run loop.
+        stack.reload();
         return;
     }
     spillGeneral(function, numArguments, stack.whole());
@@ -197,7 +200,8 @@ inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, 
         return;
     if (keepResult && plan.values.size() == 1 && plan.arrayIDs.size() == 0) {
         if (!copiesBack(function) && restoreOne(*plan.values.get()[0], stack)) return;
-    } else if (restoreFast(function, keepResult, stack)) {
+    } else if (restoreFast(function, keepResult, stack.whole())) {
+        stack.reload();
         return;
     }
     restoreGeneral(interpreter, function, keepResult, stack.whole());

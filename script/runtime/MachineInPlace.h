@@ -47,8 +47,11 @@ inline bool slotsFree(S &stack, int count) {
 inline bool storesBack(const int *next, int target) { return opcodeOf(next[0]) == OP_POPVAR && next[1] == target; }
 
 // Runs left.method(right) in place with count slots raised around it.
+// Always inline: the stack may be a local copy of the top (Stack::Local),
+// which a call that took it by reference would pin to memory in the
+// caller's loop.
 template <class S>
-inline void apply(S &stack, int count, Variable &left, void (Variable::*method)(const Variable &),
+[[gnu::always_inline]] inline void apply(S &stack, int count, Variable &left, void (Variable::*method)(const Variable &),
                   const Variable &right) {
     stack.drop(-count);
     (left.*method)(right);

@@ -8,8 +8,9 @@
 // and read again after every operation that can run other code (calls,
 // adapters, array methods, operator functions of user-class values), since
 // run-time compilation and object creation can grow and move them. The
-// stack top is kept in a local as well (VariableStack::Local): written
-// through on every change, read again after anything that pushes or pops.
+// stack is the context's own, used through one pointer: its top is one
+// load and its bounds are fixed offsets from that pointer, so a push or a
+// pop needs no other word, and called code always finds the top as it is.
 #include <array>
 #include <utility>
 
@@ -71,7 +72,7 @@ inline bool releasesNothing(const Variable &value) { return value.type <= Variab
 // number: the other words keep what they held, which nothing reads under
 // those tags (the value's own copy of an int leaves them as well).
 [[gnu::always_inline]] inline void copyNumber(Variable &target, const Variable &source, Interpreter *interpreter) {
-    if (target.type <= Variable::PALETTE) {
+    if (target.type <= Variable::PALETTE) [[likely]] {
         if (source.type == Variable::INT) {
             target.type = Variable::INT;
             target.scalar.i = source.scalar.i;
@@ -155,10 +156,10 @@ void Machine::run(int address, ExecutionContext *context) {
 
     const NestedRun nested;
     Interpreter *const self = interpreter;
-    // The top lives in a local (a register) and is written through to the
-    // context's stack on every change; it is read again after anything that
-    // may have pushed or popped on its own.
-    VariableStack::Local stack(*context->stack);
+    // The stack itself, not a copy of its top kept in the loop: the copy
+    // and its bounds did not fit the registers and cost three words of the
+    // frame per push or pop (stack.whole() and stack.reload() are no-ops).
+    VariableStack &stack = *context->stack;
     CallStack calls;
     calls.frames[0] = Frame{nullptr, address};
     // Destroyed with the run, also when an error leaves it.
@@ -738,7 +739,7 @@ op_INCVAR : {
                 // A body of one compound assignment that ends in this step
                 // spins in MachineInPlace until something needs a handler.
                 if (body + 5 == pc - 1) {
-                    if (const int *next = MachineInPlace::spinLoop(stack, test, body, value, bound, variables, constants)) {
+                    if (const int *next = MachineInPlace::spinLoop(stack.whole(), test, body, value, bound, variables, constants)) {
                         pc = next;
                         DISPATCH();
                     }
@@ -786,7 +787,7 @@ op_DECVAR : {
 // store or return ahead when the result was inline.
 #define COMBINE(x, method, right, count)       \
     do {                                       \
-        if (!FAST(method, x, right)) {         \
+        if (!FAST(method, x, right)) [[unlikely]] { \
             APPLY(x, x.method(right));         \
             NEXT(count);                       \
         }                                      \
@@ -823,24 +824,33 @@ op_DECVAR : {
             NEXT(4);                                                                \
         }                                                                           \
     }
-#define PUSH_FORMS(OP, method)                       \
-    op_##OP##VV : {                                  \
-        IN_PLACE(OP, method, VAR(OPERAND(1)))        \
-        Variable &x = stack.push();                  \
-        copyNumber(x, VAR(OPERAND(0)), self);        \
-        COMBINE(x, method, VAR(OPERAND(1)), 2);      \
-    }                                                \
-    op_##OP##VC : {                                  \
-        IN_PLACE(OP, method, CONST(OPERAND(1)))      \
-        Variable &x = stack.push();                  \
-        copyNumber(x, VAR(OPERAND(0)), self);        \
-        COMBINE(x, method, CONST(OPERAND(1)), 2);    \
+// The pushed first operand combined with the second: two ints or two
+// doubles go straight into the new slot, as the copy and the combination
+// would leave it; every other pair takes those two steps.
+#define PUSH_COMBINE(method, left, right)                                              \
+    do {                                                                               \
+        Variable &x = stack.push();                                                    \
+        const Variable &pushLeft = left;                                               \
+        const Variable &pushRight = right;                                             \
+        if (releasesNothing(x) && NumberArithmetic::method##Into(x, pushLeft, pushRight)) [[likely]] { \
+            STORE_AHEAD(2);                                                            \
+            NEXT(2);                                                                   \
+        }                                                                              \
+        copyNumber(x, pushLeft, self);                                                 \
+        COMBINE(x, method, pushRight, 2);                                              \
+    } while (0)
+#define PUSH_FORMS(OP, method)                                 \
+    op_##OP##VV : {                                            \
+        IN_PLACE(OP, method, VAR(OPERAND(1)))                  \
+        PUSH_COMBINE(method, VAR(OPERAND(0)), VAR(OPERAND(1)));   \
+    }                                                          \
+    op_##OP##VC : {                                            \
+        IN_PLACE(OP, method, CONST(OPERAND(1)))                \
+        PUSH_COMBINE(method, VAR(OPERAND(0)), CONST(OPERAND(1))); \
     }
-#define CONSTANT_PUSH_FORM(OP, method)             \
-    op_##OP##CV : {                                \
-        Variable &x = stack.push();                \
-        copyNumber(x, CONST(OPERAND(0)), self);    \
-        COMBINE(x, method, VAR(OPERAND(1)), 2);    \
+#define CONSTANT_PUSH_FORM(OP, method)                            \
+    op_##OP##CV : {                                               \
+        PUSH_COMBINE(method, CONST(OPERAND(0)), VAR(OPERAND(1))); \
     }
     ORVANEL_ARITHMETIC(STACK_FORM)
     ORVANEL_ARITHMETIC(VARIABLE_FORM)
@@ -864,12 +874,15 @@ op_DECVAR : {
 #undef PUSH_FORMS
 #undef IN_PLACE
 #undef CONSTANT_PUSH_FORM
+#undef PUSH_COMBINE
 
     // Comparisons leave the int the Variable relation answers; the fused
     // branches test it without leaving anything.
 // Two ints take the plain relation inline, and so does a handle tested
 // against NULL (MachineObjects::nullTest); the relation's answers for 0 and 1
-// tell == and != from the others.
+// tell == and != from the others. An ordering of doubles (or a double and an
+// int) is the plain relation of the two as doubles; equality of doubles has
+// a tolerance and stays with the Variable operator.
 #define RELATE(relation, out, left, right)                                                       \
     do {                                                                                         \
         const Variable &relateLeft = left;                                                       \
@@ -879,8 +892,12 @@ op_DECVAR : {
                                : !holds(0, 0) && holds(0, 1) && holds(1, 0) ? OP_NE              \
                                                                             : OP_NOP;            \
         int isNull = 0;                                                                          \
-        if (NumberArithmetic::bothInts(relateLeft, relateRight)) {                               \
+        double leftNumber, rightNumber;                                                          \
+        if (NumberArithmetic::bothInts(relateLeft, relateRight)) [[likely]] {                    \
             out = relateLeft.scalar.i relation relateRight.scalar.i;                             \
+        } else if (family == OP_NOP &&                                                           \
+                   NumberArithmetic::asDoubles(relateLeft, relateRight, leftNumber, rightNumber)) { \
+            out = leftNumber relation rightNumber;                                               \
         } else if (MachineObjects::nullTest<family>(self, relateLeft, relateRight, isNull)) {    \
             out = static_cast<int>(isNull == 0) relation 0;                                      \
         } else {                                                                                 \
@@ -889,14 +906,27 @@ op_DECVAR : {
     } while (0)
 // A comparison followed by jz or jnz (a condition the optimiser could not
 // fuse) runs the branch as well: the int is left in the popped slot as the
-// pair leaves it. A jump onto the branch itself runs it alone.
+// pair leaves it. A jump onto the branch itself runs it alone. The last
+// comparison of `a && b` or `a || b` is followed by the jmp over the value
+// the other outcome pushes, onto the jz or jnz of the condition: the jmp
+// and that branch run here as well.
 #define BRANCH_AHEAD(result, count)                                     \
     do {                                                                \
-        const int following = opcodeOf(pc[count]);                      \
+        const int *branch = pc + (count);                               \
+        int following = opcodeOf(branch[0]);                            \
+        if (following == OP_JMP) {                                      \
+            branch = code + branch[1];                                  \
+            following = opcodeOf(branch[0]);                            \
+        }                                                               \
         if (following == OP_JZ || following == OP_JNZ) {                \
             stack.pop();                                                \
-            if (((result) != 0) == (following == OP_JNZ)) JUMP(pc[(count) + 1]); \
-            NEXT((count) + 2);                                          \
+            if (((result) != 0) == (following == OP_JNZ)) JUMP(branch[1]); \
+            pc = branch + 2;                                            \
+            DISPATCH();                                                 \
+        }                                                               \
+        if (branch != pc + (count)) {                                   \
+            pc = branch;                                                \
+            DISPATCH();                                                 \
         }                                                               \
     } while (0)
 #define COMPARE_FORMS(OP, relation)                     \
@@ -925,6 +955,15 @@ op_DECVAR : {
         BRANCH_AHEAD(result, 1);                        \
         NEXT(1);                                        \
     }
+// The two-operand branches are what `if` and `while` conditions become,
+// followed by the `jmp` to the else part or past the loop (the optimiser
+// writes the branch to jump over it when the condition holds). A branch not
+// taken follows that jump at once: one dispatch less. A jump onto the `jmp`
+// itself runs it alone.
+#define FOLLOW_JUMP(count)                                    \
+    do {                                                      \
+        if (opcodeOf(pc[count]) == OP_JMP) JUMP(pc[(count) + 1]); \
+    } while (0)
 #define BRANCH_FORMS(OP, relation)                     \
     op_J##OP : {                                       \
         const Variable &x = stack.pop();               \
@@ -953,6 +992,7 @@ op_DECVAR : {
         int taken;                                     \
         RELATE(relation, taken, x, VAR(OPERAND(1)));   \
         if (taken) JUMP(OPERAND(2));                   \
+        FOLLOW_JUMP(3);                                \
         NEXT(3);                                       \
     }                                                  \
     op_J##OP##VC : {                                   \
@@ -960,6 +1000,7 @@ op_DECVAR : {
         int taken;                                     \
         RELATE(relation, taken, x, CONST(OPERAND(1))); \
         if (taken) JUMP(OPERAND(2));                   \
+        FOLLOW_JUMP(3);                                \
         NEXT(3);                                       \
     }
     ORVANEL_RELATIONS(COMPARE_FORMS)
@@ -968,6 +1009,7 @@ op_DECVAR : {
 #undef COMPARE_FORMS
 #undef BRANCH_AHEAD
 #undef BRANCH_FORMS
+#undef FOLLOW_JUMP
 
     // Jumps.
 op_JMP:

@@ -125,6 +125,27 @@ template <Op op>
     return otherPair<op>(left, right);
 }
 
+// out = left op right for two ints or two doubles, the commonest pairs,
+// written as the copy of left into out followed by fastPair leaves them: the
+// tag and the number, the other words as they were. Every other pair, and an
+// integer division by zero, answers false with out untouched.
+template <Op op>
+[[gnu::always_inline]] inline bool intoPair(Variable &out, const Variable &left, const Variable &right) {
+    if (left.type != right.type) return false;
+    if (left.type == Variable::INT) {
+        if (op == Op::DIV && right.scalar.i == 0) return false;
+        const int32_t result = combineInt<op>(left.scalar.i, right.scalar.i);
+        out.type = Variable::INT;
+        out.scalar.i = result;
+        return true;
+    }
+    if (left.type != Variable::DOUBLE) return false;
+    const double result = combine<op>(left.payload.d, right.payload.d);
+    out.type = Variable::DOUBLE;
+    out.payload.d = result;
+    return true;
+}
+
 // Bitwise operations and shifts of integers of width T. A 32-bit quantity
 // shifts by the count's low 5 bits, a 64-bit one by its low 6 bits, so no
 // count is ever out of range. Left shifts run unsigned; right shifts copy
@@ -167,10 +188,59 @@ template <Bit op>
     return true;
 }
 
+// The same operations into a third value (see intoPair); false, with out
+// untouched, wherever the forms above would take the operator or a pair
+// other than two ints or two doubles comes.
+template <Bit op>
+[[gnu::always_inline]] inline bool intoBits(Variable &out, const Variable &left, const Variable &right) {
+    if (left.type != Variable::INT || right.type != Variable::INT) return false;
+    const int32_t result = combineBits<op, int32_t, uint32_t>(left.scalar.i, right.scalar.i);
+    out.type = Variable::INT;
+    out.scalar.i = result;
+    return true;
+}
+[[gnu::always_inline]] inline bool addInto(Variable &out, const Variable &left, const Variable &right) { return intoPair<Op::ADD>(out, left, right); }
+[[gnu::always_inline]] inline bool subInto(Variable &out, const Variable &left, const Variable &right) { return intoPair<Op::SUB>(out, left, right); }
+[[gnu::always_inline]] inline bool mulInto(Variable &out, const Variable &left, const Variable &right) { return intoPair<Op::MUL>(out, left, right); }
+[[gnu::always_inline]] inline bool divInto(Variable &out, const Variable &left, const Variable &right) { return intoPair<Op::DIV>(out, left, right); }
+[[gnu::always_inline]] inline bool shlInto(Variable &out, const Variable &left, const Variable &right) { return intoBits<Bit::SHL>(out, left, right); }
+[[gnu::always_inline]] inline bool shrInto(Variable &out, const Variable &left, const Variable &right) { return intoBits<Bit::SHR>(out, left, right); }
+[[gnu::always_inline]] inline bool bandInto(Variable &out, const Variable &left, const Variable &right) { return intoBits<Bit::AND>(out, left, right); }
+[[gnu::always_inline]] inline bool bxorInto(Variable &out, const Variable &left, const Variable &right) { return intoBits<Bit::XOR>(out, left, right); }
+[[gnu::always_inline]] inline bool borInto(Variable &out, const Variable &left, const Variable &right) { return intoBits<Bit::OR>(out, left, right); }
+[[gnu::always_inline]] inline bool modInto(Variable &out, const Variable &left, const Variable &right) {
+    if (left.type != Variable::INT || right.type != Variable::INT || right.scalar.i == 0) return false;
+    const int32_t result = remainder<int32_t>(left.scalar.i, right.scalar.i);
+    out.type = Variable::INT;
+    out.scalar.i = result;
+    return true;
+}
+
 // Two ints order and compare by the plain relation (no tolerance applies
 // to ints), which the machine then evaluates itself.
 [[gnu::always_inline]] inline bool bothInts(const Variable &left, const Variable &right) {
     return left.type == Variable::INT && right.type == Variable::INT;
+}
+
+// A pair whose wider number is a double, the other a double or an int:
+// both as doubles, which is how the Variable comparisons order such a pair
+// (the plain relation; only equality has a tolerance). False for every
+// other pair.
+[[gnu::always_inline]] inline bool asDoubles(const Variable &left, const Variable &right, double &a, double &b) {
+    if (left.type == Variable::DOUBLE) {
+        a = left.payload.d;
+        if (right.type == Variable::DOUBLE) {
+            b = right.payload.d;
+            return true;
+        }
+        if (right.type != Variable::INT) return false;
+        b = right.scalar.i;
+        return true;
+    }
+    if (left.type != Variable::INT || right.type != Variable::DOUBLE) return false;
+    a = left.scalar.i;
+    b = right.payload.d;
+    return true;
 }
 
 // ++ and -- of an int, wrapping.
