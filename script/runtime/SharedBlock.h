@@ -35,6 +35,15 @@ struct alignas(PartStorage::GRANULE) SharedBlock {
         while (position < count && list[position] != object) position++;
         return position;
     }
+    // The end of the run of live parts from position on: the walks over a
+    // part and the parts above it stop at the first one gone. A block
+    // whose parts all live (nearly every one) answers without a look.
+    int liveEnd(int position) {
+        if (live == count) return count;
+        UserClass::Object **list = parts();
+        while (position < count && list[position]->groupOffset >= 0) position++;
+        return position;
+    }
 };
 
 // Inline: a new object builds every part of its block with them.
@@ -43,19 +52,41 @@ inline size_t UserClass::Object::blockBytes(int numMembers, int numArrays, int n
     return (bytes + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);
 }
 
-inline UserClass::Object *UserClass::Object::build(void *block, int numMembers, int numArrays, int numFunctions) {
+inline UserClass::Object *UserClass::Object::place(void *block, int numMembers, int numArrays, int numFunctions,
+                                                   const Link &link) {
     static_assert(sizeof(Object) % alignof(Variable) == 0, "members follow the part record aligned");
-    Object *object = new (block) Object();
-    object->numMembers = static_cast<int16_t>(numMembers);
-    object->numArrays = static_cast<int16_t>(numArrays);
-    object->numFunctions = static_cast<int16_t>(numFunctions);
-    Variable *members = reinterpret_cast<Variable *>(object + 1);
-    for (int i = 0; i < numMembers; i++) new (members + i) Variable();
+    Variable *members = reinterpret_cast<Variable *>(static_cast<char *>(block) + sizeof(Object));
     int *ints = reinterpret_cast<int *>(members + numMembers);
-    if (numMembers) object->members = members;
-    if (numArrays) object->arrayIDs = ints;
-    if (numFunctions) object->functions = ints + 2 * numArrays;
+    Object *object = new (block) Object{.generation = link.generation,
+                                        .baseIndex = link.baseIndex,
+                                        .baseGeneration = link.baseGeneration,
+                                        .members = numMembers ? members : nullptr,
+                                        .arrayIDs = numArrays ? ints : nullptr,
+                                        .functions = numFunctions ? ints + 2 * numArrays : nullptr,
+                                        .numMembers = static_cast<int16_t>(numMembers),
+                                        .numArrays = static_cast<int16_t>(numArrays),
+                                        .numFunctions = static_cast<int16_t>(numFunctions),
+                                        .basePart = link.basePart,
+                                        .groupOffset = link.groupOffset,
+                                        .base = link.base};
+    for (int i = 0; i < numMembers; i++) new (members + i) Variable();
     return object;
+}
+
+inline UserClass::Object *UserClass::Object::build(void *block, int numMembers, int numArrays, int numFunctions) {
+    return place(block, numMembers, numArrays, numFunctions, Link{});
+}
+
+// Inline: the release of a whole object destroys its parts' members in its
+// own loop.
+inline void UserClass::Object::destroyMembers() {
+    for (int i = 0; i < numMembers; i++) {
+        Variable &member = members[i];
+        // A number (most members, and every member a release spent) holds
+        // nothing for its destructor to let go: no call for it.
+        if (member.type <= Variable::PALETTE && !member.data && !member.string) continue;
+        member.~Variable();
+    }
 }
 
 }  // namespace Orvanel

@@ -57,16 +57,12 @@ std::pair<int, int> UserClass::createObject(UserClass *const *bases, int numBase
     Object *above = nullptr;
     for (int i = count - 1; i >= 0; i--) {
         UserClass *record = i > 0 ? bases[i - 1] : this;
-        Object *object = Object::build(block + offsets[i], record->memberVariables.size(),
-                                       record->memberArrays.size(), record->functionAddresses.size());
-        object->groupOffset = static_cast<int32_t>(offsets[i]);
-        object->base = above;
-        list[i] = above = object;
         // Each class of a chain counts its own generations: one per part.
-        object->generation = record->nextGeneration++;
-        object->baseIndex = entered.first;
-        object->baseGeneration = entered.second;
-        object->basePart = i > 0;
+        const Object::Link link{record->nextGeneration++, entered.first, entered.second, i > 0,
+                                static_cast<int32_t>(offsets[i]), above};
+        Object *object = Object::place(block + offsets[i], record->memberVariables.size(),
+                                       record->memberArrays.size(), record->functionAddresses.size(), link);
+        list[i] = above = object;
         entered = record->addPart(object);
     }
     return entered;
@@ -154,8 +150,7 @@ std::pair<int, int> UserClass::createPart() {
 void UserClass::freePart(Object *object, int index) {
     const int *owned = object->ownedArrayIDs();
     for (int i = 0; i < memberArrays.size() && i < object->numArrays; i++) interpreter->removeUserArray(owned[i]);
-    freeIndices.append(index);
-    objects[index] = nullptr;
+    vacate(index);
     Object::destroy(object);
 }
 
