@@ -57,9 +57,15 @@ template <class Install>
                                              int index, int generation, Install install) {
     if (object->entered < ENTERED_STUCK) object->entered++;
     const int current = part->currentObject, currentGeneration = part->currentGeneration;
-    const int switched = current != index || currentGeneration != generation;
-    entry = InstanceStack::Entry{switched, current, currentGeneration, part->mostDerivedClass};
-    if (!switched) return;
+    entry.object = current;
+    entry.generation = currentGeneration;
+    entry.classID = part->mostDerivedClass;
+    // The flag is stored on each branch: the entry's fields go one by one.
+    if (current == index && currentGeneration == generation) {
+        entry.switched = 0;
+        return;
+    }
+    entry.switched = 1;
     install(object);
     part->currentObject = index;
     part->currentGeneration = generation;
