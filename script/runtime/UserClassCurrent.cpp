@@ -57,14 +57,8 @@ template <class Install>
                                              int index, int generation, Install install) {
     if (object->entered < ENTERED_STUCK) object->entered++;
     const int current = part->currentObject, currentGeneration = part->currentGeneration;
-    entry.object = current;
-    entry.generation = currentGeneration;
-    entry.classID = part->mostDerivedClass;
-    // The flag is stored on each branch: the entry's fields go one by one.
-    if (current == index && currentGeneration == generation) {
-        entry.switched = 0;
-        return;
-    }
+    entry = InstanceStack::Entry{0, current, currentGeneration, part->mostDerivedClass};
+    if (current == index && currentGeneration == generation) return;
     entry.switched = 1;
     install(object);
     part->currentObject = index;
