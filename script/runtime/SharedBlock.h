@@ -52,29 +52,19 @@ inline size_t UserClass::Object::blockBytes(int numMembers, int numArrays, int n
     return (bytes + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);
 }
 
-inline UserClass::Object *UserClass::Object::place(void *block, int numMembers, int numArrays, int numFunctions,
-                                                   const Link &link) {
-    static_assert(sizeof(Object) % alignof(Variable) == 0, "members follow the part record aligned");
-    Variable *members = reinterpret_cast<Variable *>(static_cast<char *>(block) + sizeof(Object));
-    int *ints = reinterpret_cast<int *>(members + numMembers);
-    Object *object = new (block) Object{.generation = link.generation,
-                                        .baseIndex = link.baseIndex,
-                                        .baseGeneration = link.baseGeneration,
-                                        .members = numMembers ? members : nullptr,
-                                        .arrayIDs = numArrays ? ints : nullptr,
-                                        .functions = numFunctions ? ints + 2 * numArrays : nullptr,
-                                        .numMembers = static_cast<int16_t>(numMembers),
-                                        .numArrays = static_cast<int16_t>(numArrays),
-                                        .numFunctions = static_cast<int16_t>(numFunctions),
-                                        .basePart = link.basePart,
-                                        .groupOffset = link.groupOffset,
-                                        .base = link.base};
-    for (int i = 0; i < numMembers; i++) new (members + i) Variable();
-    return object;
-}
-
 inline UserClass::Object *UserClass::Object::build(void *block, int numMembers, int numArrays, int numFunctions) {
-    return place(block, numMembers, numArrays, numFunctions, Link{});
+    static_assert(sizeof(Object) % alignof(Variable) == 0, "members follow the part record aligned");
+    Object *object = new (block) Object();
+    object->numMembers = static_cast<int16_t>(numMembers);
+    object->numArrays = static_cast<int16_t>(numArrays);
+    object->numFunctions = static_cast<int16_t>(numFunctions);
+    Variable *members = reinterpret_cast<Variable *>(object + 1);
+    for (int i = 0; i < numMembers; i++) new (members + i) Variable();
+    int *ints = reinterpret_cast<int *>(members + numMembers);
+    if (numMembers) object->members = members;
+    if (numArrays) object->arrayIDs = ints;
+    if (numFunctions) object->functions = ints + 2 * numArrays;
+    return object;
 }
 
 // Inline: the release of a whole object destroys its parts' members in its

@@ -337,16 +337,6 @@ struct alignas(16) UserClass::Object {
     // same in a block the caller got.
     static Object *make(int numMembers, int numArrays, int numFunctions);
     static Object *build(void *block, int numMembers, int numArrays, int numFunctions);
-    // build with the fields that place a part in its object given at once.
-    struct Link {
-        int generation = 0;
-        int baseIndex = -1;
-        int baseGeneration = -1;
-        uint8_t basePart = 0;
-        int32_t groupOffset = OWN_BLOCK;
-        Object *base = nullptr;
-    };
-    static inline Object *place(void *block, int numMembers, int numArrays, int numFunctions, const Link &link);
     // The bytes of a part's block. build and blockBytes are inline in
     // SharedBlock.h.
     static size_t blockBytes(int numMembers, int numArrays, int numFunctions);

@@ -57,12 +57,16 @@ std::pair<int, int> UserClass::createObject(UserClass *const *bases, int numBase
     Object *above = nullptr;
     for (int i = count - 1; i >= 0; i--) {
         UserClass *record = i > 0 ? bases[i - 1] : this;
-        // Each class of a chain counts its own generations: one per part.
-        const Object::Link link{record->nextGeneration++, entered.first, entered.second, i > 0,
-                                static_cast<int32_t>(offsets[i]), above};
-        Object *object = Object::place(block + offsets[i], record->memberVariables.size(),
-                                       record->memberArrays.size(), record->functionAddresses.size(), link);
+        Object *object = Object::build(block + offsets[i], record->memberVariables.size(),
+                                       record->memberArrays.size(), record->functionAddresses.size());
+        object->groupOffset = static_cast<int32_t>(offsets[i]);
+        object->base = above;
         list[i] = above = object;
+        // Each class of a chain counts its own generations: one per part.
+        object->generation = record->nextGeneration++;
+        object->baseIndex = entered.first;
+        object->baseGeneration = entered.second;
+        object->basePart = i > 0;
         entered = record->addPart(object);
     }
     return entered;
