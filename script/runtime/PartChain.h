@@ -16,6 +16,7 @@ struct PartChain {
     struct Level {
         UserClass *record;
         NameSpace *scope;  // the body scope a part is installed into, null for none
+        int slot;          // the scope's id, its entry in the Interpreter's storage tables
     };
     // The class first, then its bases nearest first; a chain longer than
     // MAX_LEVELS is cut after MAX_LEVELS + 1 levels, more than any flat walk
@@ -25,6 +26,9 @@ struct PartChain {
     // with their base links. 0 is never current.
     uint32_t treeVersion = 0;
     uint32_t classVersion = 0;
+    // Every class of the chain belongs to the first one's Interpreter, so
+    // that a walk reads that Interpreter's storage tables once for all.
+    bool oneInterpreter = false;
 
     // Deeper chains than any instance stack holds are never walked flat.
     static constexpr int MAX_LEVELS = 130;

@@ -35,6 +35,15 @@ struct alignas(PartStorage::GRANULE) SharedBlock {
         while (position < count && list[position] != object) position++;
         return position;
     }
+    // The end of the run of live parts from position on: the walks over a
+    // part and the parts above it stop at the first one gone. A block
+    // whose parts all live (nearly every one) answers without a look.
+    int liveEnd(int position) {
+        if (live == count) return count;
+        UserClass::Object **list = parts();
+        while (position < count && list[position]->groupOffset >= 0) position++;
+        return position;
+    }
 };
 
 // Inline: a new object builds every part of its block with them.
@@ -56,6 +65,18 @@ inline UserClass::Object *UserClass::Object::build(void *block, int numMembers, 
     if (numArrays) object->arrayIDs = ints;
     if (numFunctions) object->functions = ints + 2 * numArrays;
     return object;
+}
+
+// Inline: the release of a whole object destroys its parts' members in its
+// own loop.
+inline void UserClass::Object::destroyMembers() {
+    for (int i = 0; i < numMembers; i++) {
+        Variable &member = members[i];
+        // A number (most members, and every member a release spent) holds
+        // nothing for its destructor to let go: no call for it.
+        if (member.type <= Variable::PALETTE && !member.data && !member.string) continue;
+        member.~Variable();
+    }
 }
 
 }  // namespace Orvanel

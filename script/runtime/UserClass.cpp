@@ -85,9 +85,8 @@ void UserClass::retainParts(Object *object) {
     if (object->groupOffset >= 0) {
         SharedBlock *shared = SharedBlock::of(object);
         UserClass::Object **parts = shared->parts();
-        // One pass: the run of live parts ends at the first one gone.
-        for (int i = shared->positionOf(object); i < shared->count && parts[i]->groupOffset >= 0; i++)
-            parts[i]->references++;
+        const int first = shared->positionOf(object), end = shared->liveEnd(first);
+        for (int i = first; i < end; i++) parts[i]->references++;
         return;
     }
     UserClass *record = this;
@@ -113,11 +112,12 @@ void UserClass::releaseParts(Object *top, int index, int generation) {
         if (top->references <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
         zeroed = --top->references == 0;
     } else if (top->groupOffset >= 0) {
+        if (top->references == 1 && releaseWhole(top, index)) return;
         SharedBlock *shared = SharedBlock::of(top);
         UserClass::Object **parts = shared->parts();
         // One pass: a part without references undoes the parts before it.
-        const int first = shared->positionOf(top);
-        for (int i = first; i < shared->count && parts[i]->groupOffset >= 0; i++) {
+        const int first = shared->positionOf(top), end = shared->liveEnd(first);
+        for (int i = first; i < end; i++) {
             if (parts[i]->references <= 0) {
                 for (int k = first; k < i; k++) parts[k]->references++;
                 throwError("UserClass::releaseObject(): reference counter is negative\n");
@@ -167,13 +167,7 @@ void UserClass::Object::destroy(Object *object) {
     if (!object) return;
     const int32_t offset = object->groupOffset;
     if (offset >= 0) object->groupOffset = FREED;
-    for (int i = 0; i < object->numMembers; i++) {
-        Variable &member = object->members[i];
-        // A number (most members, and every member a release spent) holds
-        // nothing for its destructor to let go: no call for it.
-        if (member.type <= Variable::PALETTE && !member.data && !member.string) continue;
-        member.~Variable();
-    }
+    object->destroyMembers();
     if (offset >= 0) {
         SharedBlock *shared = reinterpret_cast<SharedBlock *>(reinterpret_cast<char *>(object) - offset);
         if (--shared->live == 0) PartStorage::deallocate(shared, shared->bytes);

@@ -232,6 +232,11 @@ private:
     std::pair<int, int> addPart(Object *object);
     // Takes one part out of the table and frees it, its member arrays first.
     void freePart(Object *object, int index);
+    // Empties the part's entry in the table, its index reused first.
+    void vacate(int index) {
+        freeIndices.append(index);
+        objects[index] = nullptr;
+    }
     // The live part at index, null for a free or stale one; throws the
     // operation's message for an index outside the table.
     Object *findObject(int index, int generation, const char *operation);
@@ -272,6 +277,12 @@ private:
     // pending list, and nothing the objects that stay hold has a destructor
     // either; false, with nothing changed, otherwise.
     bool releaseNow(int index, int generation);
+    // The last reference to a whole object of one shared block whose parts
+    // all count 1 going, with nothing releaseNow would stop at and no member
+    // naming an object: the count, the checks and the freeing that
+    // releaseParts, releaseNow and destructor make in their walks, in one
+    // check pass and one free pass. False, with nothing changed, otherwise.
+    bool releaseWhole(Object *top, int index);
     // Marks the parts of the object dying when it may go without the pending
     // pass once its count reaches 0: a whole object whose parts all count
     // alike, with no destructor, member arrays, code running on it or place
@@ -332,6 +343,8 @@ struct alignas(16) UserClass::Object {
     // Destroys the members (which lets go of what they hold) and gives the
     // block back; a shared block goes back with the last of its parts.
     static void destroy(Object *object);
+    // destroy's first step; inline in SharedBlock.h.
+    inline void destroyMembers();
 };
 static_assert(sizeof(UserClass::Object) == 64, "a part record stays one cache line");
 

@@ -50,25 +50,30 @@ namespace {
 constexpr int16_t ENTERED_STUCK = std::numeric_limits<int16_t>::max();
 
 // Entering one part, with its instance-stack entry at hand: the entry
-// remembers what was current before. scope() gives the class's body scope,
-// asked only when the part is installed.
-template <class Scope>
+// remembers what was current before. install(object) installs the part's
+// storage into its class's body scope, asked only when the part switches.
+template <class Install>
 [[gnu::always_inline]] inline void enterPart(InstanceStack::Entry &entry, UserClass *part, UserClass::Object *object,
-                                             int index, int generation, Scope scope) {
+                                             int index, int generation, Install install) {
     if (object->entered < ENTERED_STUCK) object->entered++;
-    const int switched = part->currentObject != index || part->currentGeneration != generation;
-    entry = InstanceStack::Entry{switched, part->currentObject, part->currentGeneration, part->mostDerivedClass};
-    if (!switched) return;
-    if (NameSpace *body = scope()) install(body, part->interpreter, object);
+    const int current = part->currentObject, currentGeneration = part->currentGeneration;
+    entry = InstanceStack::Entry{0, current, currentGeneration, part->mostDerivedClass};
+    if (current == index && currentGeneration == generation) return;
+    entry.switched = 1;
+    install(object);
     part->currentObject = index;
     part->currentGeneration = generation;
+}
+// The install of a part through the class tables.
+[[gnu::always_inline]] inline void installPart(UserClass *part, UserClass::Object *object) {
+    if (NameSpace *body = UserClassScopes::bodyScope(part)) install(body, part->interpreter, object);
 }
 // One part made current on top of the instance stack; the caller has
 // checked that the entry fits.
 [[gnu::always_inline]] inline void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object,
                                              int index, int generation) {
     enterPart(instances->entries[++instances->top], part, object, index, generation,
-              [part] { return UserClassScopes::bodyScope(part); });
+              [part](UserClass::Object *entered) { installPart(part, entered); });
 }
 
 // One entry count fewer for a part being left; a stuck count stays.
@@ -77,10 +82,10 @@ void leaveCount(UserClass::Object *object) {
 }
 
 // The instance-stack entry of one part popped, and what was current before
-// it made current again where the entry had switched it; scope() as for
-// enterPart.
-template <class Scope>
-[[gnu::always_inline]] inline void leavePart(InstanceStack *instances, UserClass *part, Scope scope) {
+// it made current again where the entry had switched it; install as for
+// enterPart, with the part restored (null for the scope's own storage).
+template <class Install>
+[[gnu::always_inline]] inline void leavePart(InstanceStack *instances, UserClass *part, Install install) {
     if (instances->top < 0) throwError("UserClass::get_object(): instance stack underflow\n");
     const InstanceStack::Entry entry = instances->entries[instances->top--];
     if (!entry.switched) return;
@@ -88,12 +93,36 @@ template <class Scope>
     part->currentGeneration = entry.generation;
     part->mostDerivedClass = entry.classID;
     if (UserClassScopes::throwsOnRestore(part, entry.object)) objectIsNull(part, "get_object");
-    if (NameSpace *body = scope())
-        install(body, part->interpreter, UserClassScopes::restoredPart(part, entry.object, entry.generation));
+    install(UserClassScopes::restoredPart(part, entry.object, entry.generation));
 }
 [[gnu::always_inline]] inline void leavePart(InstanceStack *instances, UserClass *part) {
-    leavePart(instances, part, [part] { return UserClassScopes::bodyScope(part); });
+    leavePart(instances, part, [part](UserClass::Object *restored) { installPart(part, restored); });
 }
+
+// The Interpreter's storage tables as a walk over a chain of its classes
+// installs parts into them: read once for the walk, since installing only
+// writes their entries. install's steps, with the scope and its id from
+// the chain.
+class Tables {
+public:
+    explicit Tables(Interpreter *interpreter)
+        : variables(interpreter->nameSpaceVariables.get()), arrays(interpreter->nameSpaceArrays.get()),
+          size(interpreter->nameSpaceVariables.size()) {}
+    [[gnu::always_inline]] void install(const PartChain::Level &level, const UserClass::Object *object) const {
+        NameSpace *scope = level.scope;
+        if (!scope) return;
+        if (level.slot < size) {
+            variables[level.slot] = object ? object->members : scope->values.get();
+            arrays[level.slot] = object ? object->arrayIDs : scope->arrayIDs.get();
+        }
+        scope->functionAddressData = object ? object->functions : scope->functionAddresses.get();
+    }
+
+private:
+    Variable **variables;
+    int **arrays;
+    int size;
+};
 
 }  // namespace
 
@@ -101,8 +130,13 @@ void UserClass::rebuildChain() {
     // Read first: the lookups below may fill caches but change nothing.
     const uint32_t tree = NameSpace::treeVersion(), classes = classVersion();
     chain.levels.clear();
-    for (UserClass *record = this; record && chain.levels.size() <= PartChain::MAX_LEVELS; record = record->getBase())
-        chain.levels.append(PartChain::Level{record, UserClassScopes::bodyScope(record)});
+    chain.oneInterpreter = interpreter != nullptr;
+    for (UserClass *record = this; record && chain.levels.size() <= PartChain::MAX_LEVELS;
+         record = record->getBase()) {
+        NameSpace *scope = UserClassScopes::bodyScope(record);
+        chain.levels.append(PartChain::Level{record, scope, scope ? scope->id : -1});
+        if (record->interpreter != interpreter) chain.oneInterpreter = false;
+    }
     chain.treeVersion = tree;
     chain.classVersion = classes;
 }
@@ -136,20 +170,24 @@ void UserClass::enterChain(Object *object, int index, int generation, InstanceSt
     // entries in the same order as the walk below makes.
     const PartChain &flat = currentChain();
     int parts;
-    if (Object *const *list = UserClassScopes::flatParts(flat, object, objects, MAX_ENTERED, parts)) {
+    Object *const *list =
+        flat.oneInterpreter ? UserClassScopes::flatParts(flat, object, objects, MAX_ENTERED, parts) : nullptr;
+    if (list) {
         if (instances->top + 1 + parts > InstanceStack::CAPACITY)
             throwError("UserClass::set_object(): instance stack overflow\n");
         const PartChain::Level *levels = flat.levels.get();
         InstanceStack::Entry *entries = instances->entries + instances->top + 1;
+        const Tables tables(interpreter);
+        const int derived = classID;
         for (int i = 0; i < parts; i++) {
-            if (i > 0) {
-                index = list[i - 1]->baseIndex;
-                generation = list[i - 1]->baseGeneration;
-            }
-            UserClass *part = levels[i].record;
-            enterPart(entries[i], part, list[i], index, generation, [&levels, i] { return levels[i].scope; });
+            Object *part = list[i];
+            UserClass *record = levels[i].record;
+            enterPart(entries[i], record, part, index, generation,
+                      [&tables, level = &levels[i]](Object *entered) { tables.install(*level, entered); });
             // Each part's entry has saved its mark before it changes.
-            if (MARK) part->mostDerivedClass = i > 0 ? classID : -1;
+            if (MARK) record->mostDerivedClass = i > 0 ? derived : -1;
+            index = part->baseIndex;
+            generation = part->baseGeneration;
         }
         instances->top = static_cast<short>(instances->top + parts);
         return;
@@ -216,11 +254,15 @@ void UserClass::leaveChain(Object *object, int index, int generation, InstanceSt
     const PartChain &flat = currentChain();
     Object *objects[MAX_ENTERED];
     int parts;
-    if (Object *const *list = UserClassScopes::flatParts(flat, object, objects, MAX_ENTERED, parts)) {
+    Object *const *list =
+        flat.oneInterpreter ? UserClassScopes::flatParts(flat, object, objects, MAX_ENTERED, parts) : nullptr;
+    if (list) {
         for (int i = 0; i < parts; i++) leaveCount(list[i]);
         const PartChain::Level *levels = flat.levels.get();
+        const Tables tables(interpreter);
         for (int i = parts - 1; i >= 0; i--)
-            leavePart(instances, levels[i].record, [&levels, i] { return levels[i].scope; });
+            leavePart(instances, levels[i].record,
+                      [&tables, level = &levels[i]](Object *restored) { tables.install(*level, restored); });
         return;
     }
     UserClass *records[LEAVE_RING];

@@ -154,8 +154,7 @@ std::pair<int, int> UserClass::createPart() {
 void UserClass::freePart(Object *object, int index) {
     const int *owned = object->ownedArrayIDs();
     for (int i = 0; i < memberArrays.size() && i < object->numArrays; i++) interpreter->removeUserArray(owned[i]);
-    freeIndices.append(index);
-    objects[index] = nullptr;
+    vacate(index);
     Object::destroy(object);
 }
 

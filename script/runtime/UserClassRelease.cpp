@@ -8,6 +8,7 @@
 #include "core/Vector.h"
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/PartStorage.h"
 #include "script/runtime/UserClass.h"
 #include "script/runtime/UserClassInline.h"
 #include "script/values/Variable.h"
@@ -41,6 +42,14 @@ thread_local Vector<SharedHit> sharedHits;
 // on a dying object, so the freeing clears them without any.
 thread_local Vector<Variable *> spentMembers;
 thread_local bool freeing = false;
+
+// Marks the thread as freeing a doomed set while it lives.
+struct Freeing {
+    Freeing() { freeing = true; }
+    ~Freeing() { freeing = false; }
+    Freeing(const Freeing &) = delete;
+    Freeing &operator=(const Freeing &) = delete;
+};
 
 // Limits of one attempt; past them the objects wait for the pending pass.
 // Shared objects are looked up linearly, and the objects that stay are
@@ -186,10 +195,7 @@ bool UserClass::releaseNow(int index, int generation) {
     // nothing staying: it goes at once, without the work lists.
     bool holds = false;
     if (forEachHeld(interpreter, this, top, [&holds](UserClass *, Object *, Variable &) { return !(holds = true); })) {
-        struct Alone {
-            Alone() { freeing = true; }
-            ~Alone() { freeing = false; }
-        } alone;
+        const Freeing alone;
         if (baseClassID == -1)
             freePart(top, index);
         else
@@ -261,13 +267,12 @@ bool UserClass::releaseNow(int index, int generation) {
         return false;
     }
     struct Guard {
-        Guard() { freeing = true; }
         ~Guard() {
-            freeing = false;
             doomedList.clear();
             spentMembers.clear();
         }
     } guard;
+    const Freeing marked;
     // Doomed objects hold no member arrays and no native objects, and the
     // members cleared here lead only to dying objects: nothing reads them.
     for (Variable *member : spentMembers) {
@@ -285,6 +290,46 @@ bool UserClass::releaseNow(int index, int generation) {
             doomed.record->destructor(doomed.index, doomed.generation);
         }
     }
+    return true;
+}
+
+// The common end of an object: made with new, used, and dropped by the one
+// handle that held it, nothing of it held elsewhere. The checks are those
+// claimForRelease and forEachHeld make for the object alone, on the counts
+// the release would leave (all 0): a member naming any object, even a gone
+// one, leaves the object to the walks. The parts go as destructor frees
+// them, deepest first, each read before the one above it goes.
+bool UserClass::releaseWhole(Object *top, int index) {
+    if (freeing || !interpreter || top->basePart || top->dying) return false;
+    const PartChain &flat = currentChain();
+    const int count = flat.levels.size();
+    SharedBlock *shared = SharedBlock::of(top);
+    Object **list = shared->parts();
+    if (count > PartChain::MAX_LEVELS || shared->live != count || shared->count != count || list[0] != top)
+        return false;
+    const PartChain::Level *levels = flat.levels.get();
+    for (int i = 0; i < count; i++) {
+        const Object *part = list[i];
+        if (part->references != 1 || part->dying || part->entered || part->queued || part->numArrays ||
+            levels[i].record->operators[DESTRUCTOR] != -1)
+            return false;
+        for (int m = 0; m < part->numMembers; m++) {
+            const Variable &member = part->members[m];
+            if (member.type > Variable::PALETTE && member.payload.handle.classID != -1 &&
+                member.payload.handle.object != -1)
+                return false;
+        }
+    }
+    // freePart's steps without member arrays; the block goes after its last
+    // part, as destroy would give it back.
+    const Freeing alone;
+    for (int i = count - 1; i >= 0; i--) {
+        Object *part = list[i];
+        levels[i].record->vacate(i > 0 ? list[i - 1]->baseIndex : index);
+        part->groupOffset = Object::FREED;
+        part->destroyMembers();
+    }
+    PartStorage::deallocate(shared, shared->bytes);
     return true;
 }
 

@@ -126,6 +126,33 @@ TEST_F(UserClassRuntime, EnteringPushesOnePartPerClassAndLeavingIsTheMirror) {
     EXPECT_EQ(&valueOf(x), scopeOf(a)->values.get()) << "no object: the class scope's own values";
 }
 
+// A base whose body scope is made anew (as a recompile or a restore makes
+// it) between two entries of a derived object: the next entry installs the
+// base part into the scope the class has now, the old scope keeps its own
+// storage, and leaving gives the new scope its own storage back.
+TEST_F(UserClassRuntime, EnteringADerivedObjectFollowsABaseScopeMadeAnew) {
+    const int a = declareClass("A"), b = declareClass("B", a);
+    member(a, "x");
+    for (int id : {a, b}) record(id)->finish();
+    const auto first = record(b)->createObject();
+    record(b)->enterObject(first.first, first.second, context);
+    record(b)->get_object(first.first, first.second, context);
+
+    NameSpace *old = scopeOf(a);
+    NameSpace *fresh = new NameSpace(global, "A");
+    fresh->classID = a;
+    entryOf(a).space = fresh;
+    const int freshX = member(a, "x");
+    record(a)->finish();
+    const auto second = record(b)->createObject();
+    record(b)->enterObject(second.first, second.second, context);
+    EXPECT_EQ(&valueOf(freshX), &record(b)->getObjectPointer(a, second.first, second.second)->members[0]);
+    EXPECT_EQ(interpreter.nameSpaceVariables[old->id], old->values.get());
+    record(b)->get_object(second.first, second.second, context);
+    EXPECT_EQ(&valueOf(freshX), fresh->values.get());
+    EXPECT_EQ(instances().top, -1);
+}
+
 TEST_F(UserClassRuntime, EnteringTheCurrentObjectAgainChangesNothing) {
     const int a = declareClass("A");
     member(a, "x");

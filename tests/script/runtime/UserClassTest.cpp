@@ -282,6 +282,75 @@ TEST_F(UserClassTest, ReleasedObjectsThatAScriptCouldMissWaitForThePendingPass) 
     }
 }
 
+// The last handle of an object whose parts all count 1 frees every part at
+// once, whatever its members hold that nothing counts; one part that differs
+// (counted by another handle, running code, on a pending list) leaves the
+// whole object to the pending pass.
+TEST_F(UserClassTest, TheLastHandleFreesAWholeObjectOnlyWhenNoPartDiffers) {
+    int a = declareClass("A"), b = declareClass("B", a), c = declareClass("C", b), n = declareClass("N");
+    body(a)->addVariable(Variable::STRING, -1, "text");
+    body(a)->addVariable(Variable::USER_CLASS, n, "other");
+    for (int id : {a, b, c, n}) record(id)->finish();
+    const Handle gone = record(n)->createObject();
+    record(n)->destructor(gone.first, gone.second);
+    const Handle kept = record(n)->createObject();
+    Variable keeper;
+    keeper.setUserClass(n, kept.first, kept.second);
+
+    enum Tweak { NOTHING, TEXT_AND_GONE_OBJECT, OBJECT_HELD_ELSEWHERE, ROOT_HANDLE, ROOT_RUNNING, ROOT_QUEUED };
+    struct Case {
+        const char *name;
+        Tweak tweak;
+        bool freed;
+    };
+    const Case cases[] = {
+        {"numbers only", NOTHING, true},
+        {"a text and a gone object in members", TEXT_AND_GONE_OBJECT, true},
+        {"a member naming an object held elsewhere", OBJECT_HELD_ELSEWHERE, true},
+        {"another handle on the root part", ROOT_HANDLE, false},
+        {"code running on the root part", ROOT_RUNNING, false},
+        {"the root part on a pending list", ROOT_QUEUED, false},
+    };
+    auto parts = [&] { return record(a)->getNumObjects() + record(b)->getNumObjects() + record(c)->getNumObjects(); };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const long blocks = PartStorage::getNumBlocks();
+        const int before = parts(), pending = record(c)->getPendingReleases().size();
+        auto [index, generation] = record(c)->createObject();
+        UserClass::Object *middle = record(c)->getObjectPointer(b, index, generation);
+        UserClass::Object *root = record(c)->getObjectPointer(a, index, generation);
+        Variable rootHandle;
+        switch (test.tweak) {
+            case TEXT_AND_GONE_OBJECT:
+                root->members[0].setString("a text long enough to be stored apart from its value");
+                root->members[1].setUserClass(n, gone.first, gone.second);
+                break;
+            case OBJECT_HELD_ELSEWHERE: root->members[1].setUserClass(n, kept.first, kept.second); break;
+            case ROOT_HANDLE: rootHandle.setUserClass(a, middle->baseIndex, middle->baseGeneration); break;
+            case ROOT_RUNNING: root->entered = 1; break;
+            case ROOT_QUEUED: root->queued = 1; break;
+            case NOTHING: break;
+        }
+        {
+            Variable whole;
+            whole.setUserClass(c, index, generation);
+        }
+        EXPECT_EQ(record(n)->getObjectPointer(n, kept.first, kept.second)->references, 1);
+        if (test.freed) {
+            EXPECT_EQ(parts(), before);
+            EXPECT_EQ(PartStorage::getNumBlocks(), blocks);
+            EXPECT_EQ(record(c)->getPendingReleases().size(), pending);
+            EXPECT_EQ(record(c)->getObjectPointer(c, index, generation), nullptr);
+            continue;
+        }
+        EXPECT_EQ(parts(), before + 3);
+        EXPECT_EQ(PartStorage::getNumBlocks(), blocks + 1);
+        EXPECT_EQ(record(c)->getPendingReleases().size(), pending + 1);
+        EXPECT_EQ(record(c)->getObjectPointer(c, index, generation)->references, 0);
+        root->entered = 0;
+    }
+}
+
 TEST_F(UserClassTest, ObjectPartsAreFoundUpThePrimaryChainOnly) {
     int a = declareClass("A"), b = declareClass("B", a), c = declareClass("C", b), other = declareClass("Other");
     record(c)->addBaseClassID(other);
