@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Blob.h"
+#include "tests/core/ByteText.h"
 
 using namespace Orvanel;
 
@@ -22,9 +23,7 @@ extern "C" inline __attribute__((used, visibility("default"))) const char *__asa
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const Blob &blob) {
-    return std::vector<uint8_t>(blob.getData(), blob.getData() + blob.getSize());
-}
+using OrvanelTest::bytesOf;
 
 // A Blob holding the bytes 0, 1, 2, ... n - 1.
 void fill(Blob &blob, int n) {

@@ -1,7 +1,6 @@
 // zlib and LZ4 helpers, the chunked LZ4 form, and the compressed Blob form.
 #include <gtest/gtest.h>
 #include <lz4.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +9,8 @@
 
 #include "core/Blob.h"
 #include "core/Compression.h"
+#include "tests/core/ByteText.h"
+#include "tests/core/Zlib.h"
 
 using namespace Orvanel;
 
@@ -57,7 +58,7 @@ Blob *blobOf(const Bytes &bytes) {
     return blob;
 }
 
-Bytes bytesOf(const Blob &blob) { return Bytes(blob.getData(), blob.getData() + blob.getSize()); }
+using OrvanelTest::bytesOf;
 
 int32_t fieldAt(const Bytes &form, size_t at, int order) {
     uint32_t v;

@@ -12,6 +12,7 @@
 #include "core/Md5.h"
 #include "core/Sha1.h"
 #include "core/Sha256.h"
+#include "tests/core/ByteText.h"
 
 using namespace Orvanel;
 
@@ -43,7 +44,7 @@ std::string digestHex(const std::vector<uint8_t> &data, size_t step = 0) {
     return hexOf<Digest>(words);
 }
 
-std::vector<uint8_t> bytesOf(const std::string &text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+using OrvanelTest::bytesOf;
 
 // Bytes (i * 7 + 3) & 0xFF, i = 0 .. n - 1.
 std::vector<uint8_t> pattern(size_t n) {
@@ -52,12 +53,12 @@ std::vector<uint8_t> pattern(size_t n) {
     return data;
 }
 
-struct Vector {
+struct DigestVector {
     std::string input;
     const char *md5, *sha1, *sha256, *crc32;
 };
 
-const Vector publishedVectors[] = {
+const DigestVector publishedVectors[] = {
     {"", "d41d8cd98f00b204e9800998ecf8427e", "da39a3ee5e6b4b0d3255bfef95601890afd80709",
      "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855", "00000000"},
     {"abc", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d",
@@ -115,7 +116,7 @@ void expectAll(const std::vector<uint8_t> &data, const char *md5, const char *sh
 }  // namespace
 
 TEST(Digest, PublishedVectors) {
-    for (const Vector &v : publishedVectors) {
+    for (const DigestVector &v : publishedVectors) {
         SCOPED_TRACE(v.input.substr(0, 20));
         expectAll(bytesOf(v.input), v.md5, v.sha1, v.sha256, v.crc32);
     }

@@ -12,6 +12,7 @@
 
 #include "core/Set.h"
 #include "core/String.h"
+#include "tests/core/ByteText.h"
 
 using namespace Orvanel;
 
@@ -50,7 +51,7 @@ void expectSame(const M &map, const Reference &reference, Convert key) {
 }
 
 int plain(int key) { return key; }
-std::string text(const String &key) { return std::string(key.get(), key.size()); }
+using OrvanelTest::text;
 
 TEST(MapTest, RandomOperationsMatchStdMap) {
     struct Case {

@@ -14,6 +14,7 @@
 
 #include "core/SSLSocket.h"
 #include "core/Time.h"
+#include "tests/core/SocketTestSupport.h"
 #include "tests/core/TlsIdentity.h"
 
 using namespace Orvanel;
@@ -22,7 +23,7 @@ using testing::internal::GetCapturedStderr;
 
 namespace {
 
-constexpr int TCP = Socket::SOCKET_SOCKET_TYPE_STREAM;
+using OrvanelTest::TCP;
 constexpr int OK = SSLSocket::SSL_SOCKET_SSL_HANDSHAKE_OK;
 
 using Identity = OrvanelTest::TlsIdentity;
@@ -58,12 +59,7 @@ struct TempFiles {
     }
 };
 
-int boundPort(const Socket &socket) {
-    sockaddr_in address;
-    socklen_t length = sizeof(address);
-    getsockname(socket.getFD(), (sockaddr *)&address, &length);
-    return ntohs(address.sin_port);
-}
+using OrvanelTest::boundPort;
 
 // No read in these tests may wait more than two seconds.
 void boundReads(const Socket &socket) {

@@ -17,6 +17,7 @@
 #include "core/Socket.h"
 #include "core/Thread.h"
 #include "core/Time.h"
+#include "tests/core/SocketTestSupport.h"
 
 using namespace Orvanel;
 using testing::internal::CaptureStderr;
@@ -26,16 +27,10 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-constexpr int TCP = Socket::SOCKET_SOCKET_TYPE_STREAM;
+using OrvanelTest::TCP;
 constexpr int UDP = Socket::SOCKET_SOCKET_TYPE_DGRAM;
 
-// The port the system gave a socket bound to port 0.
-int boundPort(const Socket &socket) {
-    sockaddr_in address;
-    socklen_t length = sizeof(address);
-    if (getsockname(socket.getFD(), (sockaddr *)&address, &length) != 0) return -1;
-    return ntohs(address.sin_port);
-}
+using OrvanelTest::boundPort;
 
 int intOption(const Socket &socket, int level, int option) {
     int value = -1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/core/HeapFailures.h"
+#include "tests/core/ByteText.h"
 
 using namespace Orvanel;
 
@@ -31,9 +32,7 @@ Bytes hex(const char *text) {
     return out;
 }
 
-Bytes text(const std::string &s) {
-    return Bytes(s.begin(), s.end());
-}
+using OrvanelTest::bytesOf;
 
 // A stream over a byte vector. Whole elements only; writes stop at limit bytes.
 // It counts its calls and remembers the largest read request.
@@ -534,13 +533,13 @@ TEST(StreamTest, BadStringRecordsThrowTheConstantText) {
 }
 
 TEST(StreamTest, ReadLine) {
-    MemoryStream stream(text("ab\r\ncd"));
+    MemoryStream stream(bytesOf("ab\r\ncd"));
     EXPECT_STREQ(stream.readLine().get(), "ab\n");
     EXPECT_STREQ(stream.readLine().get(), "cd");
     EXPECT_STREQ(stream.readLine().get(), "");
     EXPECT_EQ(stream.largestRead, 1u);
 
-    MemoryStream crOnly(text("a\r\rb\nrest"));
+    MemoryStream crOnly(bytesOf("a\r\rb\nrest"));
     char buffer[16];
     EXPECT_EQ(crOnly.readLine(buffer, sizeof(buffer)), 3);
     EXPECT_STREQ(buffer, "ab\n");
@@ -551,7 +550,7 @@ TEST(StreamTest, ReadLine) {
 }
 
 TEST(StreamTest, ReadLineIntoABufferLeavesTheRestOfALongLine) {
-    MemoryStream stream(text("abcdef\nz"));
+    MemoryStream stream(bytesOf("abcdef\nz"));
     char buffer[3];
     EXPECT_EQ(stream.readLine(buffer, 3), 2);
     EXPECT_STREQ(buffer, "ab");
@@ -565,34 +564,34 @@ TEST(StreamTest, ReadLineIntoABufferLeavesTheRestOfALongLine) {
 
 TEST(StreamTest, LongLinesAndTokensGrowPastTheInlineBuffer) {
     std::string line(5000, 'q');
-    MemoryStream stream(text(line + "\n" + line));
+    MemoryStream stream(bytesOf(line + "\n" + line));
     EXPECT_EQ(std::string(stream.readLine().get()), line + "\n");
     EXPECT_EQ(std::string(stream.readToken().get()), line);
 }
 
 TEST(StreamTest, ReadToken) {
-    MemoryStream stream(text(" \"a\\\"b\" c"));
+    MemoryStream stream(bytesOf(" \"a\\\"b\" c"));
     StringStack<1024> quoted = stream.readToken();
     EXPECT_STREQ(quoted.get(), "a\\\"b");
     EXPECT_STREQ(stream.readToken().get(), "c");
     EXPECT_STREQ(stream.readToken().get(), "");
 
-    MemoryStream blanks(text("\t\n\r x  y\"z"));
+    MemoryStream blanks(bytesOf("\t\n\r x  y\"z"));
     EXPECT_STREQ(blanks.readToken().get(), "x");
     EXPECT_STREQ(blanks.readToken().get(), "y\"z");
 
     // The blank that ends a token is consumed, the next byte is not.
-    MemoryStream consumed(text("ab  cd"));
+    MemoryStream consumed(bytesOf("ab  cd"));
     EXPECT_STREQ(consumed.readToken().get(), "ab");
     EXPECT_EQ(consumed.readChar(), ' ');
 
-    MemoryStream open(text("\"abc def"));
+    MemoryStream open(bytesOf("\"abc def"));
     EXPECT_STREQ(open.readToken().get(), "abc def");
     EXPECT_EQ(open.largestRead, 1u);
 }
 
 TEST(StreamTest, ReadTokenIntoABuffer) {
-    MemoryStream stream(text(" \"a\\\"b\" cdefg h"));
+    MemoryStream stream(bytesOf(" \"a\\\"b\" cdefg h"));
     char buffer[16];
     EXPECT_EQ(stream.readToken(buffer, sizeof(buffer)), 4);
     EXPECT_STREQ(buffer, "a\\\"b");
@@ -623,7 +622,7 @@ TEST(StreamTest, GetsPutsPrintf) {
     EXPECT_TRUE(out.puts("hello"));
     EXPECT_TRUE(out.puts(""));
     EXPECT_TRUE(out.printf(" %d-%s %.2f", 5, "x", 1.5));
-    EXPECT_EQ(out.data, text("hello 5-x 1.50"));
+    EXPECT_EQ(out.data, bytesOf("hello 5-x 1.50"));
 
     MemoryStream full;
     full.limit = 3;

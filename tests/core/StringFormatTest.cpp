@@ -11,12 +11,14 @@
 #include <ctime>
 #include <string>
 
+#include "tests/core/ByteText.h"
+
 using Orvanel::String;
 using Orvanel::StringStack;
 
 namespace {
 
-std::string text(const String &s) { return std::string(s.get(), static_cast<size_t>(s.size())); }
+using OrvanelTest::text;
 
 // Unchecked front end: some cases pass arguments that the compiler's printf
 // check would reject on purpose (a 64-bit value to a 32-bit field).

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "core/String.h"
+#include "tests/core/ByteText.h"
 
 using Orvanel::String;
 using Orvanel::StringSplit;
 
 namespace {
 
-std::string text(const String &s) { return std::string(s.get(), static_cast<size_t>(s.size())); }
+using OrvanelTest::text;
 const char *show(const char *s) { return s ? s : "(null)"; }
 
 struct OneArgCase {

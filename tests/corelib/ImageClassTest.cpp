@@ -20,12 +20,12 @@ using ScriptSessionTest::ScriptSession;
 
 namespace {
 
-const ExternTypeId INT = ExternTypeId::get<int>();
-const ExternTypeId BOOL = ExternTypeId::get<bool>();
-const ExternTypeId NONE = ExternTypeId::get<void>();
-const ExternTypeId CHARS = ExternTypeId::get<const char *>();
+using RowTableTest::INT;
+using RowTableTest::BOOL;
+using RowTableTest::FLOAT;
+using RowTableTest::NONE;
+using RowTableTest::CHARS;
 const ExternTypeId U64 = ExternTypeId::get<uint64_t>();
-const ExternTypeId FLOAT = ExternTypeId::get<float>();
 const ExternTypeId VEC4 = ExternTypeId::get<Math::vec4>();
 
 const char *const SET_2D = ",,,0.0f,0.0f,1.0f";

@@ -18,9 +18,9 @@ using ScriptSessionTest::ScriptSession;
 
 namespace {
 
-const ExternTypeId INT = ExternTypeId::get<int>();
-const ExternTypeId FLOAT = ExternTypeId::get<float>();
-const ExternTypeId NONE = ExternTypeId::get<void>();
+using RowTableTest::INT;
+using RowTableTest::FLOAT;
+using RowTableTest::NONE;
 
 std::vector<Row> converterRows() {
     std::vector<Row> rows;

@@ -25,23 +25,23 @@ using ScriptSessionTest::Watch;
 
 namespace {
 
-const ExternTypeId INT = ExternTypeId::get<int>();
-const ExternTypeId BOOL = ExternTypeId::get<bool>();
-const ExternTypeId NONE = ExternTypeId::get<void>();
-const ExternTypeId CHARS = ExternTypeId::get<const char *>();
-const ExternTypeId STACK_TEXT = ExternTypeId::get<StringStack<256>>();
-const ExternTypeId NODE = ExternTypeId::get<Json *>();
+using RowTableTest::INT;
+using RowTableTest::BOOL;
+using RowTableTest::NONE;
+using RowTableTest::CHARS;
+using RowTableTest::STACK_TEXT;
+const ExternTypeId JSON_NODE = ExternTypeId::get<Json *>();
 const ExternTypeId VESK_VALUE = ExternTypeId::get<VeskValue *>();
 const ExternTypeId TEXTS = ExternTypeId::get<const Vector<String> &>();
 
 std::vector<Row> jsonRows() {
     std::vector<Row> rows = {
-        {"addChild", 1, "", NODE},
-        {"addChild", 2, "", NODE},
+        {"addChild", 1, "", JSON_NODE},
+        {"addChild", 2, "", JSON_NODE},
         {"clearChildren", 0, "", NONE},
         {"clear", 0, "", NONE},
         {"copy", 1, "", NONE},
-        {"find", 1, "", NODE},
+        {"find", 1, "", JSON_NODE},
         {"getTypeName", 0, "", CHARS},
         {"isArray", 0, "", INT},
         {"setArray", 0, "", NONE},
@@ -51,7 +51,7 @@ std::vector<Row> jsonRows() {
         {"setBool", 1, "", NONE},
         {"getBool", 0, "", INT},
         {"isChild", 1, "", INT},
-        {"getChild", 1, "", NODE},
+        {"getChild", 1, "", JSON_NODE},
         {"isNull", 0, "", INT},
         {"setNull", 0, "", NONE},
         {"isObject", 0, "", INT},
@@ -89,7 +89,7 @@ std::vector<Row> jsonRows() {
         {"getName", 0, "", ExternTypeId::get<const String &>()},
         {"setName", 1, "", NONE},
         {"getNumChildren", 0, "", INT},
-        {"getParent", 0, "", NODE},
+        {"getParent", 0, "", JSON_NODE},
         {"load", 1, "", INT},
         {"parse", 1, "", INT},
         {"removeChild", 1, "", ExternTypeId::get<Variable>()},

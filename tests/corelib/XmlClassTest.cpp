@@ -24,15 +24,15 @@ using ScriptSessionTest::Watch;
 
 namespace {
 
-const ExternTypeId INT = ExternTypeId::get<int>();
+using RowTableTest::INT;
+using RowTableTest::FLOAT;
+using RowTableTest::NONE;
+using RowTableTest::CHARS;
+using RowTableTest::STACK_TEXT;
 const ExternTypeId LONG = ExternTypeId::get<long long>();
-const ExternTypeId FLOAT = ExternTypeId::get<float>();
 const ExternTypeId DOUBLE = ExternTypeId::get<double>();
-const ExternTypeId NONE = ExternTypeId::get<void>();
 const ExternTypeId TEXT = ExternTypeId::get<const String &>();
-const ExternTypeId CHARS = ExternTypeId::get<const char *>();
-const ExternTypeId STACK_TEXT = ExternTypeId::get<StringStack<256>>();
-const ExternTypeId NODE = ExternTypeId::get<Xml *>();
+const ExternTypeId XML_NODE = ExternTypeId::get<Xml *>();
 const ExternTypeId VALUE = ExternTypeId::get<Variable>();
 
 // The typed pairs of one kind: set<Type>Arg/Data and get<Type>Arg/Data.
@@ -65,15 +65,15 @@ std::vector<Row> xmlRows() {
         {"clear", 0, "", NONE},
         {"setName", 1, "", NONE},
         {"getName", 0, "", TEXT},
-        {"getParent", 0, "", NODE},
+        {"getParent", 0, "", XML_NODE},
         {"clearChildren", 0, "", NONE},
         {"isChild", 1, "", INT},
         {"findChild", 1, "", INT},
         {"getNumChildren", 0, "", INT},
-        {"getChild", 1, "", NODE},
-        {"addChild", 2, ",0", NODE},
+        {"getChild", 1, "", XML_NODE},
+        {"addChild", 2, ",0", XML_NODE},
         {"removeChild", 1, ",0", VALUE},
-        {"find", 1, "", NODE},
+        {"find", 1, "", XML_NODE},
         {"getSubTree", 1, "0", STACK_TEXT},
         {"getFormattedSubTree", 2, "0,\"\\t\"", STACK_TEXT},
         {"printUnusedData", 1, "", NONE},

@@ -2,8 +2,6 @@
 // Curve2d test helpers: curves from key lists, a callback that counts and
 // records, a view of the cached hash, and the stored bytes of a curve built
 // independently of the class, with zlib's crc32 as the hash oracle.
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -12,18 +10,13 @@
 
 #include "core/Event.h"
 #include "geometry/Curve2d.h"
+#include "tests/core/Zlib.h"
+#include "tests/geometry/MathValues.h"
 
 namespace OrvanelTest {
 
 using Orvanel::Curve2d;
 using Bytes = std::vector<uint8_t>;
-
-inline Orvanel::Math::vec2 v2(float x, float y) {
-    Orvanel::Math::vec2 v;
-    v.x = x;
-    v.y = y;
-    return v;
-}
 
 struct KeySpec {
     float x, y;

@@ -125,12 +125,12 @@ TEST_F(MeshAnimFile, SkeletonRoundTripReplacesTheMesh) {
     }
 }
 
-struct Variant {
+struct AnimVariant {
     const char *first = "an10", *second = "an10", *third = "an10";
     int boneCount = 1, frameCount = 1, animationFlags = 0x08, recordFlags = 0x08, animatedBones = 1;
 };
 
-std::string variantFile(const Variant &v) {
+std::string animVariantFile(const AnimVariant &v) {
     Bytes b;
     b.magic(v.first).invalidBounds().varint(v.boneCount);
     if (v.boneCount == 1) b.string("bone").i16(-1);
@@ -148,25 +148,25 @@ TEST_F(MeshAnimFile, RefusedFilesLeaveAnEmptyMesh) {
     const std::string bad = "Mesh::load_anim(): bad data in \"" + name + "\" file\n";
     struct Case {
         const char *what;
-        std::function<void(Variant &)> change;
+        std::function<void(AnimVariant &)> change;
         std::string message;
     } cases[] = {
-        {"valid", [](Variant &) {}, ""},
-        {"first magic", [](Variant &v) { v.first = "ms12"; },
+        {"valid", [](AnimVariant &) {}, ""},
+        {"first magic", [](AnimVariant &v) { v.first = "ms12"; },
          "Mesh::info_anim(): wrong first magic 0x3231736d in \"" + name + "\" file\n"},
-        {"second magic", [](Variant &v) { v.second = "an11"; }, "Mesh::info_anim(): wrong second magic in \"" + name + "\" file\n"},
-        {"third magic", [](Variant &v) { v.third = "an11"; }, "Mesh::load_anim(): wrong third magic in \"" + name + "\" file\n"},
-        {"negative bone count", [](Variant &v) { v.boneCount = -5; }, "Mesh::info_anim(): bad data in \"" + name + "\" file\n"},
-        {"animated bones beyond the file", [](Variant &v) { v.animatedBones = 100000; }, bad},
-        {"frames beyond the file", [](Variant &v) { v.frameCount = 100000; }, bad},
-        {"frames without bones over the cap", [](Variant &v) { v.animatedBones = 0, v.frameCount = 65537; }, bad},
-        {"record flags outside the animation's", [](Variant &v) { v.recordFlags = 0x09; }, bad},
+        {"second magic", [](AnimVariant &v) { v.second = "an11"; }, "Mesh::info_anim(): wrong second magic in \"" + name + "\" file\n"},
+        {"third magic", [](AnimVariant &v) { v.third = "an11"; }, "Mesh::load_anim(): wrong third magic in \"" + name + "\" file\n"},
+        {"negative bone count", [](AnimVariant &v) { v.boneCount = -5; }, "Mesh::info_anim(): bad data in \"" + name + "\" file\n"},
+        {"animated bones beyond the file", [](AnimVariant &v) { v.animatedBones = 100000; }, bad},
+        {"frames beyond the file", [](AnimVariant &v) { v.frameCount = 100000; }, bad},
+        {"frames without bones over the cap", [](AnimVariant &v) { v.animatedBones = 0, v.frameCount = 65537; }, bad},
+        {"record flags outside the animation's", [](AnimVariant &v) { v.recordFlags = 0x09; }, bad},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Variant v;
+        AnimVariant v;
         c.change(v);
-        writeFile(name, variantFile(v));
+        writeFile(name, animVariantFile(v));
         Mesh mesh;
         mesh.addSurface("stale");
         int result = -1;
@@ -174,17 +174,17 @@ TEST_F(MeshAnimFile, RefusedFilesLeaveAnEmptyMesh) {
         EXPECT_EQ(result, c.message.empty() ? 1 : 0);
         if (!c.message.empty()) EXPECT_EQ(mesh.bones.size() + mesh.animations.size() + mesh.surfaces.size(), 0);
     }
-    Variant atCap;
+    AnimVariant atCap;
     atCap.animatedBones = 0;
     atCap.frameCount = 65536;
-    writeFile(name, variantFile(atCap));
+    writeFile(name, animVariantFile(atCap));
     Mesh mesh;
     ASSERT_EQ(mesh.load_anim(name.c_str()), 1);
     EXPECT_EQ(mesh.animations[0].frames.size(), 65536);
 }
 
 TEST_F(MeshAnimFile, InfoAndWriterRefusals) {
-    writeFile(name, variantFile(Variant()));
+    writeFile(name, animVariantFile(AnimVariant()));
     Mesh mesh;
     ASSERT_EQ(mesh.info_anim(name.c_str()), 1);
     EXPECT_EQ(text(mesh.bones[0].name), "bone");

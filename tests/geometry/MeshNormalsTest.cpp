@@ -14,10 +14,6 @@ vec3 cornerNormal(const Mesh &mesh, int s, int i, int target = 0) {
     return mesh.surfaces[s].targets[target].normals[mesh.surfaces[s].tindices[i]];
 }
 
-vec3 cornerPosition(const Mesh &mesh, int s, int i, int target = 0) {
-    return mesh.surfaces[s].targets[target].vertices[mesh.surfaces[s].cindices[i]];
-}
-
 void expectNear(const vec3 &a, const vec3 &b, float tolerance, const std::string &where) {
     for (int k = 0; k < 3; k++) EXPECT_NEAR(a[k], b[k], tolerance) << where << " axis " << k;
 }

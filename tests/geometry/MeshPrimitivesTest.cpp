@@ -17,10 +17,6 @@ int triangles(const Mesh &mesh, int s) {
     return mesh.surfaces[s].cindices.size() / 3;
 }
 
-vec3 cornerPosition(const Mesh &mesh, int s, int i) {
-    return mesh.surfaces[s].targets[0].vertices[mesh.surfaces[s].cindices[i]];
-}
-
 vec3 sub(const vec3 &a, const vec3 &b) {
     return v3(a.x - b.x, a.y - b.y, a.z - b.z);
 }
@@ -31,10 +27,6 @@ vec3 cross(const vec3 &a, const vec3 &b) {
 
 float dot(const vec3 &a, const vec3 &b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-vec3 tangentAxis(const quat &q) {
-    return v3(1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y + q.w * q.z), 2 * (q.x * q.z - q.w * q.y));
 }
 
 // Every directed edge (by position, rounded) appears once and its reverse

@@ -26,11 +26,6 @@ void expectQuat(const quat &q, const quat &expected, float tolerance) {
     for (int k = 0; k < 4; k++) EXPECT_NEAR(q[k], expected[k], tolerance) << "component " << k;
 }
 
-// The x axis of a tangent quaternion's rotation.
-vec3 tangentAxis(const quat &q) {
-    return v3(1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y + q.w * q.z), 2 * (q.x * q.z - q.w * q.y));
-}
-
 }  // namespace
 
 // The plain mapping gives the identity frame; the mapping mirrored in u

@@ -10,6 +10,7 @@
 
 #include "geometry/Mesh.h"
 #include "tests/core/HeapFailures.h"
+#include "tests/geometry/MathValues.h"
 
 namespace MeshTest {
 
@@ -24,12 +25,20 @@ inline vec3 v3(float x, float y, float z) {
     return vec3{{{x, y, z, 0.0f}}};
 }
 
-inline vec2 v2(float x, float y) {
-    return vec2{{{x, y}}};
-}
+using OrvanelTest::v2;
 
 inline quat q4(float x, float y, float z, float w) {
     return quat{{{x, y, z, w}}};
+}
+
+// The position of corner i (an index into the corner indices) of surface s.
+inline vec3 cornerPosition(const Mesh &mesh, int s, int i, int target = 0) {
+    return mesh.surfaces[s].targets[target].vertices[mesh.surfaces[s].cindices[i]];
+}
+
+// The x axis of a tangent quaternion's rotation.
+inline vec3 tangentAxis(const quat &q) {
+    return v3(1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y + q.w * q.z), 2 * (q.x * q.z - q.w * q.y));
 }
 
 // What the call printed on the error output.

@@ -11,17 +11,14 @@
 
 #include "core/math/MatrixFormulas.h"
 #include "geometry/Path.h"
+#include "tests/geometry/PathTestSupport.h"
 
 using namespace Orvanel;
 using MatrixFormulas::makeVec3;
 
 namespace {
 
-std::string captureErrors(const std::function<void()> &action) {
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
-}
+using OrvanelTest::captureErrors;
 
 class PathFileTest : public testing::Test {
 protected:
@@ -56,12 +53,7 @@ std::string f32(float f) {
     memcpy(&bits, &f, 4);
     return le32(bits);
 }
-
-Math::quat makeQuat(float x, float y, float z, float w) {
-    Math::quat q;
-    q.x = x, q.y = y, q.z = z, q.w = w;
-    return q;
-}
+using OrvanelTest::makeQuat;
 
 }  // namespace
 

@@ -10,29 +10,16 @@
 
 #include "core/math/MatrixFormulas.h"
 #include "geometry/Path.h"
+#include "tests/geometry/PathTestSupport.h"
 
 using namespace Orvanel;
 using MatrixFormulas::makeVec3;
 
 namespace {
 
-std::string captureErrors(const std::function<void()> &action) {
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
-}
-
-Math::quat makeQuat(float x, float y, float z, float w) {
-    Math::quat q;
-    q.x = x, q.y = y, q.z = z, q.w = w;
-    return q;
-}
-
-void expectVec(const Math::vec3 &v, float x, float y, float z, float tolerance = 1e-5f) {
-    EXPECT_NEAR(v.x, x, tolerance);
-    EXPECT_NEAR(v.y, y, tolerance);
-    EXPECT_NEAR(v.z, z, tolerance);
-}
+using OrvanelTest::captureErrors;
+using OrvanelTest::makeQuat;
+using OrvanelTest::expectVec;
 
 // Frames at the given times whose x positions equal their times.
 void timedPath(Path &path, std::initializer_list<float> times) {

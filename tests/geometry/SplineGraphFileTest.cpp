@@ -9,17 +9,14 @@
 
 #include "core/math/MatrixFormulas.h"
 #include "geometry/SplineGraph.h"
+#include "tests/geometry/PathTestSupport.h"
 
 using namespace Orvanel;
 using MatrixFormulas::makeVec3;
 
 namespace {
 
-std::string captureErrors(const std::function<void()> &action) {
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
-}
+using OrvanelTest::captureErrors;
 
 class SplineGraphFileTest : public testing::Test {
 protected:

@@ -9,23 +9,15 @@
 
 #include "core/math/MatrixFormulas.h"
 #include "geometry/SplineGraph.h"
+#include "tests/geometry/PathTestSupport.h"
 
 using namespace Orvanel;
 using MatrixFormulas::makeVec3;
 
 namespace {
 
-std::string captureErrors(const std::function<void()> &action) {
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
-}
-
-void expectVec(const Math::vec3 &v, float x, float y, float z, float tolerance = 1e-5f) {
-    EXPECT_NEAR(v.x, x, tolerance);
-    EXPECT_NEAR(v.y, y, tolerance);
-    EXPECT_NEAR(v.z, z, tolerance);
-}
+using OrvanelTest::captureErrors;
+using OrvanelTest::expectVec;
 
 const Math::vec3 UP = makeVec3(0, 1, 0);
 

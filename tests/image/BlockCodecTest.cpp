@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "image/Image.h"
+#include "tests/image/ImageTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -21,11 +22,7 @@ namespace {
 
 const Image::ColourWeights WEIGHTS = {30, 59, 11};
 
-std::string captured(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
 struct ColourBlock {
     uint16_t c0, c1;
@@ -283,12 +280,12 @@ TEST(BlockCodecTest, DecompressRules) {
     // Level 0 must be a multiple of 4; the image stays as it was.
     Image odd;
     odd.create2D(6, 8, Image::IMAGE_FORMAT_DXT1);
-    EXPECT_EQ(captured([&] { EXPECT_EQ(odd.decompress(), 0); }), "Image::decompress(): can't decompress 6x8 image\n");
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(odd.decompress(), 0); }), "Image::decompress(): can't decompress 6x8 image\n");
     EXPECT_EQ(odd.format, Image::IMAGE_FORMAT_DXT1);
 
     Image empty;
     empty.format = Image::IMAGE_FORMAT_ATI1;
-    EXPECT_EQ(captured([&] { EXPECT_EQ(empty.decompress(), 0); }), "Image::decompress(): image is not loaded\n");
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(empty.decompress(), 0); }), "Image::decompress(): image is not loaded\n");
     Image plain;
     EXPECT_EQ(plain.decompress(), 1);
 }
@@ -374,7 +371,7 @@ TEST(BlockCodecTest, GetDecompressBlockAddressing) {
     Image plain;
     plain.create2D(4, 4, Image::IMAGE_FORMAT_RGBA8);
     pixel = {1, 2, 3, 4};
-    EXPECT_EQ(captured([&] { plain.getDecompressBlock(0, 0, 0, 0, pixel); }),
+    EXPECT_EQ(errorsOf([&] { plain.getDecompressBlock(0, 0, 0, 0, pixel); }),
               "Image::getDecompressBlock(): can't get pixel from RGBA8 image\n");
     EXPECT_EQ(pixel.a, 4u);
 }
@@ -432,11 +429,11 @@ TEST(BlockCodecTest, CompressRefusals) {
         Image image;
         image.create2D(8, 8, c.format);
         memset(image.data, 9, image.getSize());
-        EXPECT_EQ(captured([&] { EXPECT_EQ(image.compress(c.argument), 0); }), c.message);
+        EXPECT_EQ(errorsOf([&] { EXPECT_EQ(image.compress(c.argument), 0); }), c.message);
         EXPECT_EQ(image.format, c.format);
         EXPECT_EQ(image.data[0], 9);
     }
     Image empty;
     empty.format = Image::IMAGE_FORMAT_RGB8;
-    EXPECT_EQ(captured([&] { EXPECT_EQ(empty.compress(-1), 0); }), "Image::compress(): image is not loaded\n");
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(empty.compress(-1), 0); }), "Image::compress(): image is not loaded\n");
 }

@@ -13,16 +13,13 @@
 
 #include "image/Image.h"
 #include "image/SmallFloat.h"
+#include "tests/image/ImageTestSupport.h"
 
 using namespace Orvanel::Math;
 
 namespace {
 
-std::string captured(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
 template <typename T>
 void fill(Image &image, const std::vector<T> &values) {
@@ -37,7 +34,7 @@ std::vector<T> contents(const Image &image) {
     return values;
 }
 
-const float NaN = std::numeric_limits<float>::quiet_NaN();
+using ImageTest::NaN;
 
 }  // namespace
 
@@ -205,22 +202,22 @@ TEST(CombinedFormatTest, EarlyReturnsAndRefusals) {
     EXPECT_EQ(image.combine(Image::IMAGE_FORMAT_RGB5A1), 1);
     EXPECT_EQ(image.format, Image::IMAGE_FORMAT_RGB5A1);
     std::string message;
-    message = captured([&] { EXPECT_EQ(image.combine(Image::IMAGE_FORMAT_RGBA4), 0); });
+    message = errorsOf([&] { EXPECT_EQ(image.combine(Image::IMAGE_FORMAT_RGBA4), 0); });
     EXPECT_EQ(message, "Image::combine(): can't combine RGB5A1 image\n");
     EXPECT_EQ(image.data[0], 0x5A);
 
     Image plain;
     plain.create2D(2, 2, Image::IMAGE_FORMAT_R16F);
     EXPECT_EQ(plain.decombine(), 1);
-    message = captured([&] { EXPECT_EQ(plain.combine(-1), 0); });
+    message = errorsOf([&] { EXPECT_EQ(plain.combine(-1), 0); });
     EXPECT_EQ(message, "Image::combine(): can't combine R16F image\n");
 
     Image empty;
     empty.format = Image::IMAGE_FORMAT_RGB565;
-    message = captured([&] { EXPECT_EQ(empty.decombine(), 0); });
+    message = errorsOf([&] { EXPECT_EQ(empty.decombine(), 0); });
     EXPECT_EQ(message, "Image::decombine(): image is not loaded\n");
     empty.format = Image::IMAGE_FORMAT_RGB8;
-    message = captured([&] { EXPECT_EQ(empty.combine(-1), 0); });
+    message = errorsOf([&] { EXPECT_EQ(empty.combine(-1), 0); });
     EXPECT_EQ(message, "Image::combine(): image is not loaded\n");
 }
 
@@ -302,7 +299,7 @@ TEST(CombinedFormatTest, MipStripRefusals) {
         c.make(image);
         const int width = image.width, mipmaps = image.mipmaps;
         std::string message =
-            captured([&] { EXPECT_EQ(c.combine ? image.combineMipmaps() : image.decombineMipmaps(), 0); });
+            errorsOf([&] { EXPECT_EQ(c.combine ? image.combineMipmaps() : image.decombineMipmaps(), 0); });
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(image.width, width);
         EXPECT_EQ(image.mipmaps, mipmaps);

@@ -13,6 +13,7 @@
 #include "core/math/Math.h"
 #include "image/Image.h"
 #include "tests/core/HeapFailures.h"
+#include "tests/image/ImageTestSupport.h"
 
 using Orvanel::Math::half;
 
@@ -45,13 +46,8 @@ std::vector<uint32_t> componentsOf(const Image &image) {
     return components;
 }
 
-std::string captured(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
-
-const float NaN = std::numeric_limits<float>::quiet_NaN();
+using ImageTest::errorsOf;
+using ImageTest::NaN;
 const float INF = std::numeric_limits<float>::infinity();
 
 }  // namespace
@@ -281,8 +277,8 @@ TEST(ConvertFormatTest, BlockSurgery) {
 
 TEST(ConvertFormatTest, Refusals) {
     Image fresh;
-    EXPECT_EQ(captured([&] { EXPECT_EQ(fresh.convertToFormat(Image::IMAGE_FORMAT_RGBA8), 1); }), "");
-    EXPECT_EQ(captured([&] { EXPECT_EQ(fresh.convertToFormat(Image::IMAGE_FORMAT_R8), 0); }),
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(fresh.convertToFormat(Image::IMAGE_FORMAT_RGBA8), 1); }), "");
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(fresh.convertToFormat(Image::IMAGE_FORMAT_R8), 0); }),
               "Image::convertToFormat(): image is not loaded\n");
     EXPECT_EQ(fresh.format, Image::IMAGE_FORMAT_RGBA8);
 
@@ -290,7 +286,7 @@ TEST(ConvertFormatTest, Refusals) {
     makeImage(image, Image::IMAGE_FORMAT_RGB8, {1, 2, 3});
     unsigned char *block = image.data;
     for (int target : {-1, 26, 28, 1000}) {
-        EXPECT_EQ(captured([&] { EXPECT_EQ(image.convertToFormat(target), 0); }), "") << target;
+        EXPECT_EQ(errorsOf([&] { EXPECT_EQ(image.convertToFormat(target), 0); }), "") << target;
         EXPECT_EQ(image.format, Image::IMAGE_FORMAT_RGB8);
         EXPECT_EQ(image.data, block);
     }
@@ -315,7 +311,7 @@ TEST(ConvertFormatTest, Refusals) {
         makeImage(odd, Image::IMAGE_FORMAT_RGBA8, {1, 2, 3, 4});
         unsigned char *data = odd.data;
         odd.format = c.format;
-        EXPECT_EQ(captured([&] { EXPECT_EQ(odd.convertToFormat(c.target), 0); }),
+        EXPECT_EQ(errorsOf([&] { EXPECT_EQ(odd.convertToFormat(c.target), 0); }),
                   std::string("Image::convertToFormat(): ") + c.message + "\n");
         EXPECT_EQ(odd.format, c.format);
         EXPECT_EQ(odd.data, data);
@@ -333,7 +329,7 @@ TEST(ConvertFormatTest, FailedAllocationKeepsTheImage) {
         image.width = 1 << 22;
         image.height = 1 << 22;
         int target = from == Image::IMAGE_FORMAT_R8 ? Image::IMAGE_FORMAT_RGBA32F : Image::IMAGE_FORMAT_DXT5;
-        std::string log = captured([&] { EXPECT_EQ(image.convertToFormat(target), 0); });
+        std::string log = errorsOf([&] { EXPECT_EQ(image.convertToFormat(target), 0); });
         EXPECT_NE(log.find("allocate"), std::string::npos) << log;
         EXPECT_EQ(image.format, from);
         EXPECT_EQ(image.data, block);

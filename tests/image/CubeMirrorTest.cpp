@@ -9,16 +9,13 @@
 #include <string>
 
 #include "image/Image.h"
+#include "tests/image/ImageTestSupport.h"
 
 using Orvanel::Math::vec3;
 
 namespace {
 
-vec3 d3(float x, float y, float z) {
-    vec3 v;
-    v.x = x, v.y = y, v.z = z;
-    return v;
-}
+using ImageTest::d3;
 
 TEST(CubeMirrorTest, DirectionsReadTheirMirrorsAfterEachFlip) {
     struct Mirror {

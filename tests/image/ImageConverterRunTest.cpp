@@ -23,7 +23,7 @@ std::vector<unsigned char> bytes(const Image &image) {
 }
 
 // Pseudo-random bytes: no symmetry for a flip, turn or blur to hide in.
-void fillRandom(Image &image, unsigned seed) {
+void fillNoise(Image &image, unsigned seed) {
     for (int64_t i = 0; i < image.getSize(); i++) {
         seed = seed * 1664525u + 1013904223u;
         image.data[i] = static_cast<unsigned char>(seed >> 24);
@@ -33,16 +33,16 @@ void fillRandom(Image &image, unsigned seed) {
 Image made2D(int width, int height, int format, int mipmaps = 1, unsigned seed = 1) {
     Image image;
     image.create2D(width, height, format, mipmaps);
-    fillRandom(image, seed);
+    fillNoise(image, seed);
     return image;
 }
 
-struct Shape {
+struct RunShape {
     int type, format, width, height, depth, layers;
 };
 
 // The image's record without data: updateParameters only reads the shape.
-Image shaped(const Shape &s) {
+Image shaped(const RunShape &s) {
     Image image;
     switch (s.type) {
         case Image::IMAGE_3D: image.create3D(s.width, s.height, s.depth, s.format, 1, 0, 0); break;
@@ -86,7 +86,7 @@ TEST(ImageConverterRunTest, UpdateParametersResolvesForTheImage) {
     struct Case {
         const char *name;
         std::function<void(C &)> set;
-        Shape image;
+        RunShape image;
         Resolved expected;
     };
     const Case cases[] = {
@@ -363,7 +363,7 @@ TEST(ImageConverterRunTest, TargetsOfOtherTypesAndPackedFormats) {
         Image source;
         std::function<void(C &)> set;
         std::function<void(Image &)> expected;
-        Shape result;
+        RunShape result;
         int levels;
     };
     std::vector<Case> cases;
@@ -528,7 +528,7 @@ TEST(ImageConverterRunTest, CubeMipFiltersAreRefusedAndTheRunGoesOn) {
     for (int mode : {C::IMAGE_CONVERTER_MIPMAPS_MODE_BLUR, C::IMAGE_CONVERTER_MIPMAPS_MODE_SHARPEN}) {
         Image cube;
         cube.createCube(8, 8, RGBA8);
-        fillRandom(cube, 4);
+        fillNoise(cube, 4);
         Image expected(cube);
         expected.createMipmaps(Image::IMAGE_FILTER_LINEAR, 1.0f);
         C c;
@@ -559,7 +559,7 @@ TEST(ImageConverterRunTest, FailedTypeOrFormatStepReturnsZero) {
     // through step 4, and the format step fails on them.
     Image blocks;
     blocks.create2D(6, 6, Image::IMAGE_FORMAT_DXT1, 2);
-    fillRandom(blocks, 2);
+    fillNoise(blocks, 2);
     C toPlain;
     toPlain.format = RGBA8;
     toPlain.file_compression = 2;

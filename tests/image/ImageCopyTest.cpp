@@ -15,11 +15,7 @@
 namespace {
 
 using ImageTest::errorsOf;
-
-void fillRandom(Image &image, uint32_t seed) {
-    std::mt19937 random(seed);
-    for (int64_t i = 0; i < image.getSize(); i++) image.data[i] = static_cast<unsigned char>(random());
-}
+using ImageTest::fillRandom;
 
 bool sameBytes(const Image &a, const Image &b) {
     return a.format == b.format && a.getSize() == b.getSize() && memcmp(a.data, b.data, a.getSize()) == 0;

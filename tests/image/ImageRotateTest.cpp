@@ -16,13 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using ImageTest::errorsOf;
+using ImageTest::fillRandom;
 
-void fillRandom(Image &image, unsigned seed) {
-    std::mt19937 random(seed);
-    for (int64_t i = 0; i < image.getSize(); i++) image.data[i] = static_cast<unsigned char>(random());
-}
-
-std::string bytesOf(const Image &image) {
+std::string bytesAsText(const Image &image) {
     return std::string(reinterpret_cast<const char *>(image.data), static_cast<size_t>(image.getSize()));
 }
 
@@ -58,7 +54,7 @@ TEST(ImageRotateTest, TurnsAndMirrorsEqualPillowsTransposes) {
             Image source;
             source.create2D(w, h, c.format);
             fillRandom(source, seed++);
-            std::ofstream(dir + "/in", std::ios::binary) << bytesOf(source);
+            std::ofstream(dir + "/in", std::ios::binary) << bytesAsText(source);
             std::string command = "/usr/bin/python3 " + std::string(getenv("ORVANEL_TEST_DATA")) +
                                   "/image/transpose_reference.py " + c.mode + " " + std::to_string(w) + " " +
                                   std::to_string(h) + " " + dir + "/in " + dir + "/out";
@@ -68,7 +64,7 @@ TEST(ImageRotateTest, TurnsAndMirrorsEqualPillowsTransposes) {
                 ASSERT_EQ(operation.run(image), 1) << operation.transpose;
                 std::ifstream in(dir + "/out." + operation.transpose, std::ios::binary);
                 std::string theirs((std::istreambuf_iterator<char>(in)), {});
-                EXPECT_TRUE(bytesOf(image) == theirs) << operation.transpose;
+                EXPECT_TRUE(bytesAsText(image) == theirs) << operation.transpose;
             }
         }
     }
@@ -110,18 +106,18 @@ TEST(ImageRotateTest, CubeAxisCycles) {
         Image cube;
         cube.createCube(5, 5, format);
         fillRandom(cube, static_cast<unsigned>(format));
-        const std::string original = bytesOf(cube);
+        const std::string original = bytesAsText(cube);
         Image three(cube);
         ASSERT_EQ(three.rotate(3), 1);
-        EXPECT_TRUE(bytesOf(three) == original) << "rotate(3) is no step";
+        EXPECT_TRUE(bytesAsText(three) == original) << "rotate(3) is no step";
         Image back(cube);
         ASSERT_EQ(back.rotate(1), 1);
-        EXPECT_FALSE(bytesOf(back) == original);
+        EXPECT_FALSE(bytesAsText(back) == original);
         ASSERT_EQ(back.rotate(-1), 1);
-        EXPECT_TRUE(bytesOf(back) == original) << "rotate(1) then rotate(-1)";
+        EXPECT_TRUE(bytesAsText(back) == original) << "rotate(1) then rotate(-1)";
         Image cycle(cube);
         for (int i = 0; i < 3; i++) ASSERT_EQ(cycle.rotate(-1), 1);
-        EXPECT_TRUE(bytesOf(cycle) == original) << "three ccw steps";
+        EXPECT_TRUE(bytesAsText(cycle) == original) << "three ccw steps";
     }
     // Faces are read from level 0 of chains that still hold mips; the step drops them.
     Image mipped;
@@ -133,7 +129,7 @@ TEST(ImageRotateTest, CubeAxisCycles) {
     ASSERT_EQ(mipped.rotate(1), 1);
     ASSERT_EQ(level0.rotate(1), 1);
     EXPECT_EQ(mipped.mipmaps, 1);
-    EXPECT_TRUE(bytesOf(mipped) == bytesOf(level0));
+    EXPECT_TRUE(bytesAsText(mipped) == bytesAsText(level0));
 }
 
 TEST(ImageRotateTest, BlockDetourAndRefusals) {

@@ -18,7 +18,7 @@ namespace {
 
 using ImageTest::errorsOf;
 
-void fillRandom(Image &image, uint32_t seed) {
+void fillRandomValues(Image &image, uint32_t seed) {
     std::mt19937 random(seed);
     if (image.isFloatFormat()) {
         std::uniform_real_distribution<float> values(-1.0f, 3.0f);
@@ -31,7 +31,7 @@ void fillRandom(Image &image, uint32_t seed) {
     for (int64_t i = 0; i < image.getSize(); i++) image.data[i] = static_cast<unsigned char>(random());
 }
 
-bool sameBytes(const Image &a, const Image &b) {
+bool sameLevelsAndBytes(const Image &a, const Image &b) {
     return a.format == b.format && a.mipmaps == b.mipmaps && a.getSize() == b.getSize() &&
            memcmp(a.data, b.data, a.getSize()) == 0;
 }
@@ -95,11 +95,11 @@ void referenceChain(Image &image, int filter, float gamma) {
     }
 }
 
-struct Shape {
+struct LevelShape {
     int type, width, height, extent, levels;
 };
 
-void create(Image &image, const Shape &shape, int format, int mipmaps = 1) {
+void create(Image &image, const LevelShape &shape, int format, int mipmaps = 1) {
     switch (shape.type) {
         case Image::IMAGE_3D: image.create3D(shape.width, shape.height, shape.extent, format, mipmaps); break;
         case Image::IMAGE_CUBE: image.createCube(shape.width, shape.height, format, mipmaps); break;
@@ -114,7 +114,7 @@ void create(Image &image, const Shape &shape, int format, int mipmaps = 1) {
 }
 
 TEST(MipmapTest, KernelsOfEveryTypeMatchTheReference) {
-    const Shape shapes[] = {
+    const LevelShape shapes[] = {
         {Image::IMAGE_2D, 5, 3, 1, 3},      {Image::IMAGE_2D, 1, 5, 1, 3},   {Image::IMAGE_2D, 1, 1, 1, 1},
         {Image::IMAGE_3D, 8, 8, 2, 4},      {Image::IMAGE_3D, 4, 4, 4, 3},   {Image::IMAGE_3D, 3, 1, 5, 3},
         {Image::IMAGE_CUBE, 4, 4, 1, 3},    {Image::IMAGE_2D_ARRAY, 7, 2, 3, 3},
@@ -130,7 +130,7 @@ TEST(MipmapTest, KernelsOfEveryTypeMatchTheReference) {
                               {Image::IMAGE_FILTER_MIN, std::numeric_limits<float>::quiet_NaN()},
                               {Image::IMAGE_FILTER_LINEAR, 0.5f}};
     int seed = 0;
-    for (const Shape &shape : shapes)
+    for (const LevelShape &shape : shapes)
         for (int format : {Image::IMAGE_FORMAT_RGBA16, Image::IMAGE_FORMAT_RG16, Image::IMAGE_FORMAT_R32F,
                            Image::IMAGE_FORMAT_RGB32F})
             for (const Filter &filter : filters) {
@@ -140,7 +140,7 @@ TEST(MipmapTest, KernelsOfEveryTypeMatchTheReference) {
                              std::to_string(filter.gamma));
                 Image image;
                 create(image, shape, format, 2);
-                fillRandom(image, ++seed);
+                fillRandomValues(image, ++seed);
                 Image expected;
                 create(expected, shape, format, shape.levels);
                 // Level 0 of each chain, the old levels ignored.
@@ -150,7 +150,7 @@ TEST(MipmapTest, KernelsOfEveryTypeMatchTheReference) {
                 referenceChain(expected, filter.filter, filter.gamma);
                 ASSERT_EQ(image.createMipmaps(filter.filter, filter.gamma), 1);
                 EXPECT_EQ(image.mipmaps, shape.levels);
-                ASSERT_TRUE(sameBytes(image, expected));
+                ASSERT_TRUE(sameLevelsAndBytes(image, expected));
             }
 }
 
@@ -177,7 +177,7 @@ TEST(MipmapTest, EdgeCases) {
     // The point filter takes pixel (2x, 2y); level 3 is pixel (0, 0).
     Image point;
     point.create2D(8, 8, Image::IMAGE_FORMAT_R8);
-    fillRandom(point, 4);
+    fillRandomValues(point, 4);
     ASSERT_EQ(point.createMipmaps(Image::IMAGE_FILTER_POINT), 1);
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 4; x++) EXPECT_EQ(point.getMipData(1)[y * 4 + x], point.data[2 * y * 8 + 2 * x]);
@@ -206,13 +206,13 @@ TEST(MipmapTest, EdgeCases) {
     // Existing levels are recomputed from level 0.
     Image five;
     five.create2D(16, 16, Image::IMAGE_FORMAT_RGBA16, 5);
-    fillRandom(five, 8);
+    fillRandomValues(five, 8);
     Image fresh;
     fresh.create2D(16, 16, Image::IMAGE_FORMAT_RGBA16);
     memcpy(fresh.data, five.data, fresh.getSize());
     ASSERT_EQ(five.createMipmaps(), 1);
     ASSERT_EQ(fresh.createMipmaps(), 1);
-    EXPECT_TRUE(sameBytes(five, fresh));
+    EXPECT_TRUE(sameLevelsAndBytes(five, fresh));
 }
 
 // The same chain made by hand: to the kernel's format, filtered, back.
@@ -239,13 +239,13 @@ TEST(MipmapTest, OtherFormatsDetourThroughTheKernelFormats) {
         SCOPED_TRACE(Image::getFormatName(detour.format));
         Image image;
         image.createCube(8, 8, Image::IMAGE_FORMAT_RGBA8, 2);
-        fillRandom(image, detour.format);
+        fillRandomValues(image, detour.format);
         ASSERT_EQ(image.convertToFormat(detour.format), 1);
         Image expected(image);
         byHand(expected, detour.through);
         ASSERT_EQ(image.createMipmaps(), 1);
         EXPECT_EQ(image.mipmaps, 4);
-        EXPECT_TRUE(sameBytes(image, expected));
+        EXPECT_TRUE(sameLevelsAndBytes(image, expected));
     }
 }
 
@@ -253,13 +253,13 @@ TEST(MipmapTest, FailuresLeaveTheImageAsItWas) {
     // Blocks that can't be decoded: only the decoder speaks.
     Image blocks;
     blocks.create2D(6, 4, Image::IMAGE_FORMAT_DXT5, 2);
-    fillRandom(blocks, 2);
+    fillRandomValues(blocks, 2);
     Image before(blocks);
     int result = -1;
     EXPECT_EQ(errorsOf([&] { result = blocks.createMipmaps(); }),
               "Image::decompress(): can't decompress 6x4 image\n");
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(sameBytes(blocks, before));
+    EXPECT_TRUE(sameLevelsAndBytes(blocks, before));
 
     Image empty;
     empty.create2D(4, 4, Image::IMAGE_FORMAT_RGBA8, 3, 1, 0);
@@ -280,7 +280,7 @@ TEST(MipmapTest, RemoveKeepsLevelZeroOfEveryFaceAndLayerByteForByte) {
         SCOPED_TRACE(Image::getFormatName(format));
         Image image;
         image.createCubeArray(6, 4, 2, format, 3);  // 6x4 blocks can't be decoded: removal needs no decoding
-        fillRandom(image, format);
+        fillRandomValues(image, format);
         Image before(image);
         ASSERT_EQ(image.removeMipmaps(), 1);
         EXPECT_EQ(image.mipmaps, 1);

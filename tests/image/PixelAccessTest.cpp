@@ -8,6 +8,7 @@
 #include <string>
 
 #include "image/Image.h"
+#include "tests/image/ImageTestSupport.h"
 
 using Orvanel::Math::vec4;
 
@@ -25,7 +26,7 @@ struct PackCase {
     Image::Pixel packed;
 };
 
-const float NaN = std::numeric_limits<float>::quiet_NaN();
+using ImageTest::NaN;
 
 const PackCase packCases[] = {
     {Image::IMAGE_FORMAT_RGB16F, v4(1.0f, 2.0f, -0.5f, 1.0f), {0x3C00, 0x4000, 0xB800, 0x3C00}},

@@ -19,7 +19,6 @@ using Orvanel::Math::vec4;
 namespace {
 
 using ImageTest::errorsOf;
-
 using ImageTest::d4;
 
 ivec2 i2(int x, int y) {
@@ -35,12 +34,12 @@ struct SetCase {
     int size;
 };
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double DNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(PixelIndexTest, SetStoresEachClassAndGetScalesBack) {
     const SetCase cases[] = {
         {Image::IMAGE_FORMAT_RGBA8, d4(0.5, 0.25, 1.0, 0.0), "\x7f\x3f\xff\x00", 4},
-        {Image::IMAGE_FORMAT_RGBA8, d4(2.0, -1.0, NaN, 1e300), "\xff\x00\x00\xff", 4},
+        {Image::IMAGE_FORMAT_RGBA8, d4(2.0, -1.0, DNaN, 1e300), "\xff\x00\x00\xff", 4},
         {Image::IMAGE_FORMAT_RG16, d4(0.5, 1.0, 9, 9), "\xff\x7f\xff\xff", 4},
         {Image::IMAGE_FORMAT_RGB16F, d4(1.0, -2.0, 0.5, 9), "\x00\x3c\x00\xc0\x00\x38", 6},
         {Image::IMAGE_FORMAT_R32F, d4(0.1, 9, 9, 9), "\xcd\xcc\xcc\x3d", 4},

@@ -56,10 +56,7 @@ Pixel expectedAt(const Image &image, int64_t at) {
                  channels > 3 ? elementAt(image, at, 3) : one(image.format)};
 }
 
-void fillRandom(Image &image, uint32_t seed) {
-    std::mt19937 random(seed);
-    for (int64_t i = 0; i < image.getSize(); i++) image.data[i] = static_cast<unsigned char>(random());
-}
+using ImageTest::fillRandom;
 
 // Float images get finite values, so that blends compare bit for bit.
 void fillFloats(Image &image, uint32_t seed) {
@@ -274,11 +271,7 @@ struct DirectionCase {
     float u, v;
 };
 
-vec3 d3(float x, float y, float z) {
-    vec3 v;
-    v.x = x, v.y = y, v.z = z;
-    return v;
-}
+using ImageTest::d3;
 
 TEST(PixelTypedTest, CubeDirectionsPickFacesWithTiesToTheLaterAxis) {
     const DirectionCase cases[] = {

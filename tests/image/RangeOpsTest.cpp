@@ -7,22 +7,15 @@
 #include <vector>
 
 #include "image/Image.h"
+#include "tests/image/ImageTestSupport.h"
 
 using Orvanel::Math::dvec2;
 using Orvanel::Math::dvec4;
 
 namespace {
 
-dvec4 d4(double x, double y, double z, double w) {
-    dvec4 v;
-    v.x = x, v.y = y, v.z = z, v.w = w;
-    return v;
-}
-
-void fillPixels(Image &image, const std::vector<uint8_t> &pixel) {
-    for (int64_t i = 0; i + int64_t(pixel.size()) <= image.getSize(); i += int64_t(pixel.size()))
-        memcpy(image.data + i, pixel.data(), pixel.size());
-}
+using ImageTest::d4;
+using ImageTest::fillPixels;
 
 TEST(RangeOpsTest, CalcRangeBothForms) {
     Image image;

@@ -10,14 +10,11 @@
 
 #include "image/Image.h"
 #include "tests/core/HeapFailures.h"
+#include "tests/image/ImageTestSupport.h"
 
 namespace {
 
-std::string captured(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
 std::vector<uint8_t> resampled(const std::vector<uint8_t> &in, uint64_t W, uint64_t H, uint64_t w, uint64_t h,
                                int filter, uint64_t C = 1) {
@@ -189,7 +186,7 @@ TEST(ResampleTest, ResizeFiltersEveryFormatAndRefuses) {
         Image image;
         c.make(image);
         const int width = image.width, format = image.format;
-        EXPECT_EQ(captured([&] { EXPECT_EQ(image.resize(c.width, c.height), 0); }), c.message);
+        EXPECT_EQ(errorsOf([&] { EXPECT_EQ(image.resize(c.width, c.height), 0); }), c.message);
         EXPECT_EQ(image.width, width);
         EXPECT_EQ(image.format, format);
     }
@@ -222,12 +219,12 @@ TEST(ResampleTest, ResizeFrom) {
 
     Image empty, cube;
     cube.createCube(4, 4, Image::IMAGE_FORMAT_R8);
-    EXPECT_EQ(captured([&] { EXPECT_EQ(empty.resizeFrom(image), 0); }), "Image::resize(): image is not loaded\n");
-    EXPECT_EQ(captured([&] { EXPECT_EQ(image.resizeFrom(empty), 0); }), "Image::resizeFrom(): image is not loaded\n");
-    EXPECT_EQ(captured([&] { EXPECT_EQ(cube.resizeFrom(image), 0); }), "Image::resize(): can't resize Cube image\n");
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(empty.resizeFrom(image), 0); }), "Image::resize(): image is not loaded\n");
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(image.resizeFrom(empty), 0); }), "Image::resizeFrom(): image is not loaded\n");
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(cube.resizeFrom(image), 0); }), "Image::resize(): can't resize Cube image\n");
     Image odd;
     odd.create2D(6, 6, Image::IMAGE_FORMAT_DXT1);
-    EXPECT_EQ(captured([&] { EXPECT_EQ(odd.resizeFrom(image), 0); }),
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(odd.resizeFrom(image), 0); }),
               "Image::decompress(): can't decompress 6x6 image\n");
     EXPECT_EQ(odd.format, Image::IMAGE_FORMAT_DXT1);
 }
@@ -270,7 +267,7 @@ TEST(ResampleTest, ConversionRoutesThroughCombinedAndBlockFormats) {
     // DXT3 to DXT5 needs a multiple of 4.
     Image small;
     small.create2D(6, 6, Image::IMAGE_FORMAT_DXT3);
-    EXPECT_EQ(captured([&] { EXPECT_EQ(small.convertToFormat(Image::IMAGE_FORMAT_DXT5), 0); }),
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(small.convertToFormat(Image::IMAGE_FORMAT_DXT5), 0); }),
               "Image::decompress(): can't decompress 6x6 image\n");
     EXPECT_EQ(small.format, Image::IMAGE_FORMAT_DXT3);
     Image large;
@@ -301,7 +298,7 @@ TEST(ResampleTest, FailedAllocationsKeepTheImage) {
         image.create2D(4, 4, c.format);
         unsigned char *block = image.data;
         image.width = image.height = 1 << 23;
-        std::string log = captured([&] { EXPECT_EQ(c.run(image), 0) << c.name; });
+        std::string log = errorsOf([&] { EXPECT_EQ(c.run(image), 0) << c.name; });
         EXPECT_NE(log.find("allocate"), std::string::npos) << c.name << ": " << log;
         EXPECT_EQ(image.format, c.format) << c.name;
         EXPECT_EQ(image.width, 1 << 23) << c.name;

@@ -18,6 +18,7 @@
 #include "image/Image.h"
 #include "image/ImageChunkScratch.h"
 #include "image/ImageReadLimit.h"
+#include "tests/image/ImageTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -78,11 +79,7 @@ protected:
     std::string dir;
 };
 
-std::string captured(const std::function<void()> &run) {
-    testing::internal::CaptureStderr();
-    run();
-    return testing::internal::GetCapturedStderr();
-}
+using ImageTest::errorsOf;
 
 void expectCleared(const Image &image) {
     EXPECT_FALSE(image.isLoaded());
@@ -213,22 +210,22 @@ TEST_F(TextureFileTest, WrongMagicAndMissingFiles) {
     Image image;
     image.create2D(4, 4, Image::IMAGE_FORMAT_R8);
     std::string name = path("b.texture");
-    EXPECT_EQ(captured([&] { EXPECT_EQ(image.load_file(name.c_str(), 0), 0); }),
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(image.load_file(name.c_str(), 0), 0); }),
               "Image::load_file(): wrong first magic 0x20534444 in \"" + name + "\" file\n");
     expectCleared(image);
     image.create2D(4, 4, Image::IMAGE_FORMAT_R8);
-    EXPECT_EQ(captured([&] { EXPECT_EQ(image.info_stream(name.c_str()), 0); }),
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(image.info_stream(name.c_str()), 0); }),
               "Image::info_stream(): wrong first magic 0x20534444 in \"" + name + "\" file\n");
     expectCleared(image);
 
     // A file that can't be opened leaves the image as it was.
     image.create2D(4, 4, Image::IMAGE_FORMAT_R8);
     std::string missing = path("missing.texture");
-    EXPECT_EQ(captured([&] { EXPECT_EQ(image.load_file(missing.c_str(), 0), 0); }),
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(image.load_file(missing.c_str(), 0), 0); }),
               "Image::load(): can't open \"" + missing + "\" file\n");
     EXPECT_TRUE(image.isLoaded());
     EXPECT_EQ(image.format, Image::IMAGE_FORMAT_R8);
-    EXPECT_EQ(captured([&] { EXPECT_EQ(image.info_stream(missing.c_str()), 0); }),
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(image.info_stream(missing.c_str()), 0); }),
               "Image::load(): can't open \"" + missing + "\" file\n");
     EXPECT_TRUE(image.isLoaded());
 }
@@ -292,7 +289,7 @@ TEST_F(TextureFileTest, HostileFilesAreRefused) {
         std::string name = path("bad.texture");
         Image loaded;
         loaded.create2D(2, 2, Image::IMAGE_FORMAT_R8);
-        std::string log = captured([&] { EXPECT_EQ(loaded.load_file(name.c_str(), 0), 0); });
+        std::string log = errorsOf([&] { EXPECT_EQ(loaded.load_file(name.c_str(), 0), 0); });
         std::string expected = std::string("Image::load_file(): ") + c.message + " in \"" + name + "\" file\n";
         if (c.message == SHORT) expected = std::string("Image::load_file(): can't read \"") + name + "\" file\n";
         EXPECT_NE(log.find(expected), std::string::npos) << log;
@@ -310,7 +307,7 @@ TEST_F(TextureFileTest, InfoStreamChecksTheHeaderToo) {
     write("a.texture", bytes);
     std::string name = path("a.texture");
     Image info;
-    EXPECT_EQ(captured([&] { EXPECT_EQ(info.info_stream(name.c_str()), 0); }),
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(info.info_stream(name.c_str()), 0); }),
               "Image::info_stream(): bad header in \"" + name + "\" file\n");
     expectCleared(info);
 }
@@ -323,7 +320,7 @@ TEST_F(TextureFileTest, DecodedSizeLimit) {
     ASSERT_EQ(image.save_file(path("a.texture").c_str()), 1);
     Orvanel::ImageReadLimit::setDecodedSize(image.getSize() - 1);
     Image loaded;
-    std::string log = captured([&] { EXPECT_EQ(loaded.load_file(path("a.texture").c_str(), 0), 0); });
+    std::string log = errorsOf([&] { EXPECT_EQ(loaded.load_file(path("a.texture").c_str(), 0), 0); });
     EXPECT_NE(log.find("bad header"), std::string::npos);
     Orvanel::ImageReadLimit::setDecodedSize(image.getSize());
     EXPECT_EQ(loaded.load_file(path("a.texture").c_str(), 0), 1);
@@ -334,7 +331,7 @@ TEST_F(TextureFileTest, SaveRefusals) {
     image.create2D(4, 4, Image::IMAGE_FORMAT_RGBA8);
     image.setFileCompression(7);
     std::string name = path("a.texture");
-    EXPECT_EQ(captured([&] { EXPECT_EQ(image.save_file(name.c_str()), 0); }),
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(image.save_file(name.c_str()), 0); }),
               "Image::save_file(): unknown file compression 7\n");
     EXPECT_FALSE(fs::exists(name));
     image.setFileCompression(-1);
@@ -342,17 +339,17 @@ TEST_F(TextureFileTest, SaveRefusals) {
 
     image.setFileCompression(1);
     std::string nowhere = path("no/such/dir.texture");
-    EXPECT_EQ(captured([&] { EXPECT_EQ(image.save_file(nowhere.c_str()), 0); }),
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(image.save_file(nowhere.c_str()), 0); }),
               "Image::save_file(): can't create \"" + nowhere + "\" file\n");
 
     Image empty;
-    EXPECT_EQ(captured([&] { EXPECT_EQ(empty.save_file(name.c_str()), 0); }),
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(empty.save_file(name.c_str()), 0); }),
               "Image::save_file(): image is not loaded\n");
     EXPECT_FALSE(fs::exists(name));
 
     // A device that takes no bytes: the short write is reported.
     if (fs::exists("/dev/full")) {
-        EXPECT_EQ(captured([&] { EXPECT_EQ(image.save_file("/dev/full"), 0); }),
+        EXPECT_EQ(errorsOf([&] { EXPECT_EQ(image.save_file("/dev/full"), 0); }),
                   "Image::save_file(): can't save \"/dev/full\" file\n");
     }
 }
@@ -444,7 +441,7 @@ TEST(UnpackFileCompressionTest, DamagedRecordsStayPacked) {
             memset(image.data + 12, 0xF0, record->packed_size);
         }
         std::vector<unsigned char> before(image.data, image.data + image.getSize());
-        std::string log = captured([&] { EXPECT_EQ(image.unpackFileCompression(), 0); });
+        std::string log = errorsOf([&] { EXPECT_EQ(image.unpackFileCompression(), 0); });
         EXPECT_NE(log.find("Image::decompress(): can't decompress 4x4 unknown image\n"), std::string::npos) << log;
         EXPECT_EQ(image.format, c.packedFormat);
         EXPECT_EQ(reinterpret_cast<Image::PackedData *>(image.data), record);
@@ -452,7 +449,7 @@ TEST(UnpackFileCompressionTest, DamagedRecordsStayPacked) {
     }
     Image plain;
     plain.create2D(4, 4, Image::IMAGE_FORMAT_RGBA8);
-    EXPECT_EQ(captured([&] { EXPECT_EQ(plain.unpackFileCompression(), 0); }),
+    EXPECT_EQ(errorsOf([&] { EXPECT_EQ(plain.unpackFileCompression(), 0); }),
               "Image::decompress(): can't decompress 4x4 RGBA8 image\n");
     EXPECT_EQ(plain.format, Image::IMAGE_FORMAT_RGBA8);
 }

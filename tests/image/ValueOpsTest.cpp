@@ -14,11 +14,7 @@
 namespace {
 
 using ImageTest::errorsOf;
-
-void fillPixels(Image &image, const std::vector<uint8_t> &pixel) {
-    for (int64_t i = 0; i + int64_t(pixel.size()) <= image.getSize(); i += int64_t(pixel.size()))
-        memcpy(image.data + i, pixel.data(), pixel.size());
-}
+using ImageTest::fillPixels;
 
 TEST(ValueOpsTest, InvertChannelReachesEveryLevel) {
     Image image;

@@ -8,9 +8,18 @@
 
 #include "script/binding/ExternClass.h"
 #include "script/binding/ExternClassFunctionInfo.h"
+#include "core/String.h"
 #include "script/binding/ExternTypeId.h"
 
 namespace RowTableTest {
+
+// The result identities that most of the tables name.
+const Orvanel::ExternTypeId INT = Orvanel::ExternTypeId::get<int>();
+const Orvanel::ExternTypeId BOOL = Orvanel::ExternTypeId::get<bool>();
+const Orvanel::ExternTypeId FLOAT = Orvanel::ExternTypeId::get<float>();
+const Orvanel::ExternTypeId NONE = Orvanel::ExternTypeId::get<void>();
+const Orvanel::ExternTypeId CHARS = Orvanel::ExternTypeId::get<const char *>();
+const Orvanel::ExternTypeId STACK_TEXT = Orvanel::ExternTypeId::get<Orvanel::StringStack<256>>();
 
 struct Row {
     std::string name;

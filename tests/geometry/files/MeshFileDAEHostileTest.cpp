@@ -14,8 +14,6 @@ namespace {
 using namespace Dae;
 using Orvanel::Xml;
 
-const std::vector<float> TRIANGLE = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-
 std::string triangleGeometry() {
     return library("library_geometries", geometry("g", TRIANGLE, triangles("g", 1, {0, 1, 2})));
 }

@@ -9,8 +9,6 @@ namespace {
 
 using namespace Dae;
 
-const std::vector<float> TRIANGLE = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-
 // Row-by-row text of a translation.
 std::vector<float> translationRows(float x, float y, float z) {
     return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};

@@ -16,6 +16,9 @@ using Orvanel::MeshFileDAE;
 
 namespace Dae {
 
+// The positions of one triangle in the xy plane.
+const std::vector<float> TRIANGLE = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+
 inline std::string numbers(const std::vector<float> &values) {
     std::ostringstream out;
     for (size_t i = 0; i < values.size(); i++) out << (i ? " " : "") << values[i];

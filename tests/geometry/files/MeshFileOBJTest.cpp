@@ -40,7 +40,7 @@ Corners cornerNormals(const Mesh::Surface &s) {
     return out;
 }
 
-const char *const SQUARE = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 2 0\n";
+const char *const OBJ_SQUARE = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 2 0\n";
 
 std::string repeat(const std::string &piece, int n) {
     std::string out;
@@ -71,7 +71,7 @@ TEST_F(MeshObj, FacesAndIndexForms) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Mesh mesh = load(SQUARE + c.faces);
+        Mesh mesh = load(OBJ_SQUARE + c.faces);
         ASSERT_EQ(mesh.surfaces.size(), 1);
         EXPECT_EQ(cornerPositions(mesh.surfaces[0]), c.corners);
     }
@@ -122,7 +122,7 @@ TEST_F(MeshObj, GroupsAndMaterials) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Mesh mesh = load(SQUARE + c.text);
+        Mesh mesh = load(OBJ_SQUARE + c.text);
         std::vector<std::string> names;
         for (const Mesh::Surface &s : mesh.surfaces) names.push_back(text(s.name));
         EXPECT_EQ(names, c.names);

@@ -31,7 +31,7 @@ std::string header(const std::string &format, const std::string &v, const std::s
     return h;
 }
 
-const char *const SQUARE = "0 0 0 0 0 1 255 0 0\n1 0 0\n1 1 0\n0 1 0\n";
+const char *const PLY_SQUARE = "0 0 0 0 0 1 255 0 0\n1 0 0\n1 1 0\n0 1 0\n";
 
 TEST_F(MeshPly, TrianglesFansAndExtras) {
     struct Case {
@@ -39,10 +39,10 @@ TEST_F(MeshPly, TrianglesFansAndExtras) {
         std::string text;
         std::vector<int> indices;
     } cases[] = {
-        {"triangle", header("ascii", "4", "1") + SQUARE + "3 0 1 2\n", {0, 1, 2}},
-        {"quad fan", header("ascii", "4", "1") + SQUARE + "4 0 1 2 3\n", {0, 1, 2, 0, 2, 3}},
-        {"missing index", header("ascii", "4", "1") + SQUARE + "3 0 1\n", {0, 1, 0}},
-        {"extra faces unread", header("ascii", "4", "1") + SQUARE + "3 0 1 2\n3 9 9 9\n", {0, 1, 2}},
+        {"triangle", header("ascii", "4", "1") + PLY_SQUARE + "3 0 1 2\n", {0, 1, 2}},
+        {"quad fan", header("ascii", "4", "1") + PLY_SQUARE + "4 0 1 2 3\n", {0, 1, 2, 0, 2, 3}},
+        {"missing index", header("ascii", "4", "1") + PLY_SQUARE + "3 0 1\n", {0, 1, 0}},
+        {"extra faces unread", header("ascii", "4", "1") + PLY_SQUARE + "3 0 1 2\n3 9 9 9\n", {0, 1, 2}},
         {"crlf", header("ascii", "4", "2", "\r\n") + "0 0 0\r\n1 0 0\r\n1 1 0\r\n0 1 0\r\n3 0 1 2\r\n3 0 2 3\r\n",
          {0, 1, 2, 0, 2, 3}},
     };
@@ -70,22 +70,22 @@ TEST_F(MeshPly, FailuresAndHostileFiles) {
         std::string message;
     } cases[] = {
         {"zero vertices", header("ascii", "0", "1") + "3 0 1 2\n", parse},
-        {"negative vertices", header("ascii", "-4", "1") + SQUARE + "3 0 1 2\n", parse},
-        {"negative faces", header("ascii", "4", "-1") + SQUARE + "3 0 1 2\n", parse},
+        {"negative vertices", header("ascii", "-4", "1") + PLY_SQUARE + "3 0 1 2\n", parse},
+        {"negative faces", header("ascii", "4", "-1") + PLY_SQUARE + "3 0 1 2\n", parse},
         {"no format", "ply\nelement vertex 3\nelement face 1\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", parse},
         {"header cut", "ply\nformat ascii 1.0\n", parse},
         {"nothing after header", header("ascii", "4", "1").substr(0, header("ascii", "4", "1").size() - 1), parse},
         {"only a line end after header", header("ascii", "4", "1"), vertices},
-        {"binary", header("binary_little_endian", "4", "1") + SQUARE + "3 0 1 2\n", vertices},
-        {"ends after vertices", header("ascii", "4", "1") + SQUARE, vertices},
+        {"binary", header("binary_little_endian", "4", "1") + PLY_SQUARE + "3 0 1 2\n", vertices},
+        {"ends after vertices", header("ascii", "4", "1") + PLY_SQUARE, vertices},
         {"short vertex line", header("ascii", "4", "1") + "0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n", vertices},
-        {"billions of vertices", header("ascii", "2000000000", "1") + SQUARE + "3 0 1 2\n", vertices},
-        {"two corners", header("ascii", "4", "1") + SQUARE + "2 0 1\n", faces},
-        {"too few faces", header("ascii", "4", "3") + SQUARE + "3 0 1 2\n", faces},
-        {"billions of corners", header("ascii", "4", "1") + SQUARE + "2000000000 0 1 2\n", faces},
-        {"index past vertices", header("ascii", "4", "1") + SQUARE + "3 0 1 4\n", faces},
-        {"negative index", header("ascii", "4", "1") + SQUARE + "3 0 -1 2\n", faces},
-        {"billions of faces", header("ascii", "4", "2000000000") + SQUARE + "3 0 1 2\n", faces},
+        {"billions of vertices", header("ascii", "2000000000", "1") + PLY_SQUARE + "3 0 1 2\n", vertices},
+        {"two corners", header("ascii", "4", "1") + PLY_SQUARE + "2 0 1\n", faces},
+        {"too few faces", header("ascii", "4", "3") + PLY_SQUARE + "3 0 1 2\n", faces},
+        {"billions of corners", header("ascii", "4", "1") + PLY_SQUARE + "2000000000 0 1 2\n", faces},
+        {"index past vertices", header("ascii", "4", "1") + PLY_SQUARE + "3 0 1 4\n", faces},
+        {"negative index", header("ascii", "4", "1") + PLY_SQUARE + "3 0 -1 2\n", faces},
+        {"billions of faces", header("ascii", "4", "2000000000") + PLY_SQUARE + "3 0 1 2\n", faces},
     };
     for (Case &c : cases) {
         Mesh mesh;
@@ -100,7 +100,7 @@ TEST_F(MeshPly, FailuresAndHostileFiles) {
 TEST_F(MeshPly, LongTokensAreCut) {
     Mesh mesh;
     const std::string zeros(5000, '0');
-    ASSERT_EQ(load(mesh, header("ascii", "4", "1") + SQUARE + "3 " + zeros + "1 1 2\n"), 1);
+    ASSERT_EQ(load(mesh, header("ascii", "4", "1") + PLY_SQUARE + "3 " + zeros + "1 1 2\n"), 1);
     EXPECT_EQ(mesh.surfaces[0].cindices[0], 0);
 }
 

@@ -1,13 +1,13 @@
 // PNG files: every colour type and depth written chunk by chunk by the test
 // (palettes with and without tRNS, Adam7, gAMA, broken files), files from
 // netpbm's pnmtopng, and our own files checked by pngcheck and ImageMagick.
-#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "ImageFileTestSupport.h"
 #include "image/files/ImageLoaderPNG.h"
+#include "tests/core/Zlib.h"
 
 namespace {
 

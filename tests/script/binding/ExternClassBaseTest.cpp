@@ -38,8 +38,6 @@ int toyValue(Toy *object) {
     objectsSeen().push_back(object);
     return object->value;
 }
-int one(Toy *) { return 1; }
-int same(Toy *, int a) { return a; }
 int leafRead(ToyLeaf *object, int a, int b, int c) {
     objectsSeen().push_back(object);
     return a * 100 + b * 10 + c;

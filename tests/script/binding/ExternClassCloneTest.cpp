@@ -18,11 +18,11 @@ namespace {
 using BindingTest::CallStack;
 using BindingTest::info;
 
-struct Part {
+struct TaggedPart {
     int tag = 7;
     int getTag() const { return tag; }
 };
-struct Widget : Part {
+struct Widget : TaggedPart {
     Widget() = default;
     explicit Widget(int v) : value(v) {}
     int value = 1;
@@ -63,11 +63,11 @@ struct Peek : ExternClass<T> {
 };
 
 struct Records {
-    std::unique_ptr<ExternClass<Part>> parts = std::make_unique<ExternClass<Part>>();
+    std::unique_ptr<ExternClass<TaggedPart>> parts = std::make_unique<ExternClass<TaggedPart>>();
     std::unique_ptr<ExternClass<Widget>> widgets =
         std::make_unique<ExternClass<Widget>>(saveWidget, restoreWidget, nullptr, nullptr, 1);
     Records() {
-        parts->addFunction("getTag", &Part::getTag);
+        parts->addFunction("getTag", &TaggedPart::getTag);
         widgets->addConstructor<>();
         widgets->addConstructor<int>("5");
         widgets->addFunction("scaledByFactor", &Widget::scaled, "2 * 1000000");
@@ -151,7 +151,7 @@ TEST(ExternClassClone, TheCloneHasTheSameEntriesHooksAndBasesAndNoObjects) {
 }
 
 TEST(ExternClassClone, AnEmptyRecordClonesToAnEmptyRecord) {
-    ExternClass<Part> empty(nullptr, nullptr, nullptr, nullptr, 0);
+    ExternClass<TaggedPart> empty(nullptr, nullptr, nullptr, nullptr, 0);
     std::unique_ptr<ExternClassBase> copy(empty.clone());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->get_num_functions(), 0);

@@ -18,8 +18,6 @@ using ScriptTest::stderrOf;
 
 namespace {
 
-int one(Toy *) { return 1; }
-int same(Toy *, int a) { return a; }
 int pair(Toy *, int a, int b) { return a + b; }
 
 void saveToy(Stream *, Toy *) {}

@@ -18,23 +18,23 @@ using namespace Orvanel::BindingTest;
 
 namespace {
 
-struct Shape {
+struct Polygon {
     int sides = 0;
 };
-struct Circle : Shape {};
+struct Disc : Polygon {};
 struct Image {};
 struct Unregistered {};
 
-std::string observed;
-int calls = 0;
+std::string conversionSeen;
+int conversionCalls = 0;
 
 const char *const OBJECT_IS_NULL = "Variable::getExternClassObjectRef(): object is NULL\n";
 
 class ExternObjects : public testing::Test {
 protected:
     void SetUp() override {
-        shapes = new ExternClassDouble<Shape>();
-        circles = new ExternClassDouble<Circle>(shapes);
+        shapes = new ExternClassDouble<Polygon>();
+        circles = new ExternClassDouble<Disc>(shapes);
         images = new ExternClassDouble<Image>();
         palettes = new ExternClassDouble<Palette>();
         guids = new ExternClassDouble<OGUID>();
@@ -65,24 +65,24 @@ protected:
         return [value](Variable &v) { v.setInt(value); };
     }
     std::string call(ExternFunctionBase &function, const std::vector<Setter> &arguments) {
-        observed = "not called";
+        conversionSeen = "not called";
         try {
             callAndCheck(function, arguments, interpreter.get());
         } catch (const char *message) {
-            observed = message;
+            conversionSeen = message;
         }
-        return observed;
+        return conversionSeen;
     }
 
     std::unique_ptr<Interpreter> interpreter = std::make_unique<Interpreter>();
     // Owned by the Interpreter once registered.
-    ExternClassDouble<Shape> *shapes;
-    ExternClassDouble<Circle> *circles;
+    ExternClassDouble<Polygon> *shapes;
+    ExternClassDouble<Disc> *circles;
     ExternClassDouble<Image> *images;
     ExternClassDouble<Palette> *palettes;
     ExternClassDouble<OGUID> *guids;
-    Shape square{4};
-    Circle circle;
+    Polygon square{4};
+    Disc circle;
 };
 
 std::string canNotConvert(const char *wanted) {
@@ -92,7 +92,7 @@ std::string canNotConvert(const char *wanted) {
 
 TEST_F(ExternObjects, PointerParameterTakesTheObjectOrNull) {
     std::unique_ptr<ExternFunctionBase> function(createExternFunction(
-        +[](Shape *shape) { observed = shape ? "sides " + std::to_string(shape->sides) : "null"; }));
+        +[](Polygon *shape) { conversionSeen = shape ? "sides " + std::to_string(shape->sides) : "null"; }));
     const struct {
         const char *name;
         Setter argument;
@@ -100,10 +100,10 @@ TEST_F(ExternObjects, PointerParameterTakesTheObjectOrNull) {
     } rows[] = {
         {"int 0 is null", intValue(0), "null"},
         {"own class", handle(shapes, &square), "sides 4"},
-        {"class derived from it", handle(circles, static_cast<Shape *>(&circle)), "sides 0"},
-        {"another class", handle(images, &square), canNotConvert(ExternTypeId::get_name<Shape *>())},
+        {"class derived from it", handle(circles, static_cast<Polygon *>(&circle)), "sides 0"},
+        {"another class", handle(images, &square), canNotConvert(ExternTypeId::get_name<Polygon *>())},
         {"int 5", intValue(5),
-         "Variable::getExternClassObject(): can't convert int to " + std::string(ExternTypeId::get_name<Shape *>()) +
+         "Variable::getExternClassObject(): can't convert int to " + std::string(ExternTypeId::get_name<Polygon *>()) +
              "\n"},
     };
     for (const auto &row : rows) EXPECT_EQ(call(*function, {row.argument}), row.expected) << row.name;
@@ -112,43 +112,43 @@ TEST_F(ExternObjects, PointerParameterTakesTheObjectOrNull) {
 // A const X * parameter asks with the identity of the non-const X *.
 TEST_F(ExternObjects, ConstPointerAsksWithThePointerIdentity) {
     std::unique_ptr<ExternFunctionBase> function(
-        createExternFunction(+[](const Shape *shape) { observed = shape ? "object" : "null"; }));
+        createExternFunction(+[](const Polygon *shape) { conversionSeen = shape ? "object" : "null"; }));
     shapes->asked.clear();
     EXPECT_EQ(call(*function, {handle(shapes, &square)}), "object");
     ASSERT_FALSE(shapes->asked.empty());
-    EXPECT_EQ(shapes->asked.back(), ExternTypeId::get_id<Shape *>());
+    EXPECT_EQ(shapes->asked.back(), ExternTypeId::get_id<Polygon *>());
 }
 
 // A reference parameter given no object throws the fixed text, as a const
 // char * like the getters' messages; a deleted object counts as none.
 TEST_F(ExternObjects, ReferenceParameterRefusesNull) {
-    std::unique_ptr<ExternFunctionBase> function(createExternFunction(+[](Shape &shape) {
-        calls++;
-        observed = "sides " + std::to_string(shape.sides);
+    std::unique_ptr<ExternFunctionBase> function(createExternFunction(+[](Polygon &shape) {
+        conversionCalls++;
+        conversionSeen = "sides " + std::to_string(shape.sides);
     }));
     const Setter deleted = [this](Variable &v) {
         v.setExternClassObject(interpreter.get(), shapes->get_pointer_type(), &square, 0, 0);
         shapes->remove_object(shapes->find_object(&square));
     };
     EXPECT_EQ(call(*function, {handle(shapes, &square)}), "sides 4");
-    calls = 0;
+    conversionCalls = 0;
     EXPECT_EQ(call(*function, {intValue(0)}), OBJECT_IS_NULL);
     EXPECT_EQ(call(*function, {deleted}), OBJECT_IS_NULL);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(conversionCalls, 0);
 
     std::unique_ptr<ExternFunctionBase> constant(
-        createExternFunction(+[](const Shape &shape) { observed = "sides " + std::to_string(shape.sides); }));
+        createExternFunction(+[](const Polygon &shape) { conversionSeen = "sides " + std::to_string(shape.sides); }));
     EXPECT_EQ(call(*constant, {intValue(0)}), OBJECT_IS_NULL);
 }
 
 // The null check belongs to the conversion of its parameter: it fails
 // before the next parameter is popped.
 TEST_F(ExternObjects, NullReferenceFailsBeforeTheNextParameterIsPopped) {
-    std::unique_ptr<ExternFunctionBase> function(createExternFunction(+[](Shape &, Shape &) { calls++; }));
+    std::unique_ptr<ExternFunctionBase> function(createExternFunction(+[](Polygon &, Polygon &) { conversionCalls++; }));
     CallStack stack;
     const std::vector<Setter> arguments = {intValue(0), intValue(5)};
     const int entry = stack.pushArguments(arguments);
-    calls = 0;
+    conversionCalls = 0;
     try {
         function->run(interpreter.get(), *stack);
         ADD_FAILURE() << "no exception";
@@ -156,14 +156,14 @@ TEST_F(ExternObjects, NullReferenceFailsBeforeTheNextParameterIsPopped) {
         EXPECT_STREQ(message, OBJECT_IS_NULL);
     }
     EXPECT_EQ(stack->getTop(), entry - 1);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(conversionCalls, 0);
 }
 
 TEST_F(ExternObjects, PaletteParameterRule) {
     Palette own;
     own.green = 0.5f;
     std::unique_ptr<ExternFunctionBase> function(createExternFunction(+[](const Palette &palette) {
-        observed = &palette == &ExternConvert::defaultPalette() ? "default" : std::to_string(palette.green);
+        conversionSeen = &palette == &ExternConvert::defaultPalette() ? "default" : std::to_string(palette.green);
     }));
     const Setter deleted = [this, &own](Variable &v) {
         v.setExternClassObject(interpreter.get(), palettes->get_pointer_type(), &own, 0, 0);
@@ -180,7 +180,7 @@ TEST_F(ExternObjects, IdentifierParameterRule) {
     OGUID own;
     own.generate("own");
     std::unique_ptr<ExternFunctionBase> function(createExternFunction(
-        +[](const OGUID &guid) { observed = &guid == &OGUID::empty ? "empty" : guid.getString(); }));
+        +[](const OGUID &guid) { conversionSeen = &guid == &OGUID::empty ? "empty" : guid.getString(); }));
     EXPECT_EQ(call(*function, {handle(guids, &own)}), own.getString());
     EXPECT_EQ(call(*function, {handle(shapes, &square)}), "empty");
     EXPECT_EQ(call(*function, {intValue(3)}), "empty");
@@ -189,15 +189,15 @@ TEST_F(ExternObjects, IdentifierParameterRule) {
 // A result names the native object itself: no copy, not constructed by the
 // record, not managed, one counted reference from the result slot.
 TEST_F(ExternObjects, ObjectResultsAreHandlesToTheObjectItself) {
-    static Shape shared{6};
+    static Polygon shared{6};
     const struct {
         const char *name;
         std::function<ExternFunctionBase *()> make;
     } rows[] = {
         {"pointer", [] { return createExternFunction(+[]() { return &shared; }); }},
-        {"reference", [] { return createExternFunction(+[]() -> Shape & { return shared; }); }},
-        {"const reference", [] { return createExternFunction(+[]() -> const Shape & { return shared; }); }},
-        {"const pointer", [] { return createExternFunction(+[]() -> const Shape * { return &shared; }); }},
+        {"reference", [] { return createExternFunction(+[]() -> Polygon & { return shared; }); }},
+        {"const reference", [] { return createExternFunction(+[]() -> const Polygon & { return shared; }); }},
+        {"const pointer", [] { return createExternFunction(+[]() -> const Polygon * { return &shared; }); }},
     };
     for (const auto &row : rows) {
         std::unique_ptr<ExternFunctionBase> function(row.make());
@@ -205,8 +205,8 @@ TEST_F(ExternObjects, ObjectResultsAreHandlesToTheObjectItself) {
         function->run(interpreter.get(), *stack);
         Variable &result = stack->top();
         ASSERT_EQ(result.getType(), Variable::EXTERN_CLASS) << row.name;
-        EXPECT_EQ(result.getExternClassObject(interpreter.get(), ExternTypeId::get<Shape *>()), &shared) << row.name;
-        EXPECT_EQ(result.payload.handle.classID, interpreter->findExternClass(ExternTypeId::get<Shape *>()));
+        EXPECT_EQ(result.getExternClassObject(interpreter.get(), ExternTypeId::get<Polygon *>()), &shared) << row.name;
+        EXPECT_EQ(result.payload.handle.classID, interpreter->findExternClass(ExternTypeId::get<Polygon *>()));
         const int id = shapes->find_object(&shared);
         EXPECT_EQ(result.payload.handle.object, id) << "one id for one object";
         EXPECT_EQ(shapes->constructed, 0);
@@ -217,7 +217,7 @@ TEST_F(ExternObjects, ObjectResultsAreHandlesToTheObjectItself) {
 }
 
 TEST_F(ExternObjects, NullPointerResultIsEnteredLikeAnyOther) {
-    std::unique_ptr<ExternFunctionBase> function(createExternFunction(+[]() -> Shape * { return nullptr; }));
+    std::unique_ptr<ExternFunctionBase> function(createExternFunction(+[]() -> Polygon * { return nullptr; }));
     EXPECT_EQ(call(*function, {}), "not called");
     EXPECT_EQ(shapes->entries.size(), 1u);
     EXPECT_EQ(shapes->entries[0].object, nullptr);
@@ -225,11 +225,11 @@ TEST_F(ExternObjects, NullPointerResultIsEnteredLikeAnyOther) {
 
 TEST_F(ExternObjects, UnregisteredResultFailsAfterTheCall) {
     std::unique_ptr<ExternFunctionBase> function(createExternFunction(+[]() -> Unregistered * {
-        calls++;
+        conversionCalls++;
         static Unregistered object;
         return &object;
     }));
-    calls = 0;
+    conversionCalls = 0;
     CallStack stack;
     try {
         function->run(interpreter.get(), *stack);
@@ -238,18 +238,18 @@ TEST_F(ExternObjects, UnregisteredResultFailsAfterTheCall) {
         EXPECT_EQ(std::string(message), std::string("Variable::setExternClassObject(): can't find ") +
                                             ExternTypeId::get_name<Unregistered *>() + " extern class\n");
     }
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(conversionCalls, 1);
 }
 
 // The compiler learns the class of a call's result from its identity.
 TEST_F(ExternObjects, ResultIdentityFindsTheClassRecord) {
-    std::unique_ptr<ExternFunctionBase> reference(createExternFunction(+[]() -> const Shape & {
-        static Shape s;
+    std::unique_ptr<ExternFunctionBase> reference(createExternFunction(+[]() -> const Polygon & {
+        static Polygon s;
         return s;
     }));
     std::unique_ptr<ExternFunctionBase> value(createExternFunction(+[]() { return 1; }));
     EXPECT_EQ(interpreter->findExternClass(reference->get_result_type()),
-              interpreter->findExternClass(ExternTypeId::get<Shape *>()));
+              interpreter->findExternClass(ExternTypeId::get<Polygon *>()));
     EXPECT_EQ(interpreter->findExternClass(value->get_result_type()), -1);
 }
 

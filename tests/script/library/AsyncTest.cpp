@@ -69,7 +69,7 @@ void waitSelf(Interpreter *, VariableStack &stack) {
     stack.push().setInt(5);
 }
 
-const char *const PROGRAM = R"(
+const char *const ASYNC_PROGRAM = R"(
 int one(int a) { return a + 1; }
 int none() { return 0; }
 int sum3(int a, int b, int c) { return a + b + c; }
@@ -87,7 +87,7 @@ protected:
         world.addExternFunction("meet", createExternStackFunction(&meet, 1));
         world.addExternFunction("whoami", createExternStackFunction(&whoami, 1, ",..."));
         world.addExternFunction("waitSelf", createExternStackFunction(&waitSelf, 0));
-        const std::string path = files.write("async.ovs", PROGRAM);
+        const std::string path = files.write("async.ovs", ASYNC_PROGRAM);
         loaded = world.load(path.c_str());
     }
     Variable global(const char *name) { return world.getVariable(name); }

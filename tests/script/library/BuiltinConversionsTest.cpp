@@ -36,7 +36,6 @@ protected:
     }
 };
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST_F(ConversionsTest, ScalarsConvertByTheirTypes) {
     using B = void (*)(Variable &, const Variable &);

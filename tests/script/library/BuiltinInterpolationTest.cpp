@@ -14,7 +14,6 @@
 namespace Orvanel::LibraryTest {
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 class InterpolationTest : public MathTest {};
 

@@ -25,9 +25,8 @@ using Builtin::quat_2;
 using Builtin::quat_3;
 using Builtin::quat_4;
 
-// The single-precision cosine of 90 degrees and the sine and cosine of 45
-// degrees, as the constructors form them.
-const float C90 = std::cos(90.0f * 0.017453292f);
+// The single-precision sine and cosine of 45 degrees, as the constructors
+// form them (the fixture has the cosine of 90).
 const float S45 = std::sin(90.0f * 0.008726646f);
 const float C45 = std::cos(90.0f * 0.008726646f);
 const float C90H = std::cos(180.0f * 0.008726646f);

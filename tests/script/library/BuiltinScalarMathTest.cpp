@@ -18,7 +18,6 @@ using Binary = void (*)(Variable &, const Variable &, const Variable &);
 using Ternary = void (*)(Variable &, const Variable &, const Variable &, const Variable &);
 
 constexpr float FNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr float FInf = std::numeric_limits<float>::infinity();
 
 class ScalarMathTest : public MathTest {};

@@ -16,7 +16,6 @@ using namespace Builtin;
 
 enum { AXIS_X, AXIS_Y, AXIS_Z, AXIS_NX, AXIS_NY, AXIS_NZ };
 
-const float C90 = std::cos(90.0f * 0.017453292f);
 const float S90 = std::sin(90.0f * 0.017453292f);
 
 class TransformsTest : public MatrixTest {};

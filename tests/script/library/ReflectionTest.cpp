@@ -46,7 +46,7 @@ std::string describeRecord(const Reflection &r) {
     return text;
 }
 
-const char *const PROGRAM = R"(
+const char *const REFLECTED_PROGRAM = R"(
 [ns] namespace tools {
     [fn] int scale(int value, float by) { return value; }
 }
@@ -78,7 +78,7 @@ class ReflectionTest : public LibraryTest {
 protected:
     ReflectionTest() { addToys(world); }
     void load() {
-        const std::string path = files.write("program.ovs", PROGRAM);
+        const std::string path = files.write("program.ovs", REFLECTED_PROGRAM);
         std::string err;
         int loaded = 0;
         err = ScriptTest::stderrOf([&] { loaded = world.load(path.c_str()); });
@@ -159,7 +159,7 @@ TEST_F(ReflectionTest, AProgramIsDescribedWithAttributesIdsAndBaseMembersAfterOw
 // Save and restore through the compiled-state cache: names, attributes,
 // ids and arguments come back; function types and constants do not.
 TEST_F(ReflectionTest, TheStateHooksKeepTheDescriptionWithoutTypesAndConstants) {
-    const std::string path = files.write("saved.ovs", std::string(PROGRAM) + "Reflection kept = new Reflection(\"::\");\n");
+    const std::string path = files.write("saved.ovs", std::string(REFLECTED_PROGRAM) + "Reflection kept = new Reflection(\"::\");\n");
     ASSERT_EQ(world.load(path.c_str()), 1);
     const Reflection *kept = static_cast<const Reflection *>(world.getVariable("kept").getExternClassObject(&world));
     ASSERT_NE(kept, nullptr);

@@ -28,6 +28,10 @@ struct ToyLeaf : Toy {
     int kind() const override { return 3; }
 };
 
+// Adapters of the toy that touch no object: a constant and the argument back.
+inline int one(Toy *) { return 1; }
+inline int same(Toy *, int a) { return a; }
+
 // The object that the last toy member call saw as `this`.
 inline const void *&seenThis() {
     static const void *object = nullptr;

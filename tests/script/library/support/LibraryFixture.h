@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "tests/script/support/ScriptTestSupport.h"
 
 namespace Orvanel::LibraryTest {
+
+// A quiet NaN, for the built-ins' double inputs and results.
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 using ScriptTest::D;
 using ScriptTest::DM4;

@@ -16,6 +16,10 @@
 
 namespace Orvanel::LibraryTest {
 
+// The single-precision cosine of 90 degrees as the built-ins form it (not
+// quite zero): the expected matrices hold it where a rotation does.
+const float C90 = std::cos(90.0f * 0.017453292f);
+
 // The stored elements of a math value: 16 floats of a mat4, 12 doubles of a
 // dmat4, the components of a vector or quaternion, or one number.
 inline std::vector<double> elementsOf(const Variable &v) {
