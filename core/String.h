@@ -122,6 +122,9 @@ protected:
     static constexpr uint32_t HEAP_BIT = 0x80000000u;
     static constexpr uint32_t CAPACITY_MASK = 0x7FFFFFFFu;
 
+    // substr over a text whose length is known.
+    static StringStack<256> substrOf(const char *text, int64_t length, int start, int count);
+
     // Starts empty on an own buffer of the given size (the inline one or a StringStack's).
     String(char *buffer, int bufferSize);
     // Fills a freshly made empty string: exact heap buffer when the own one is too small.

@@ -1,4 +1,5 @@
 // Text utilities: escaping, search and replace, trimming, substrings and UTF-8 encoding.
+#include <algorithm>
 #include <cstring>
 
 #include "core/String.h"
@@ -147,19 +148,32 @@ StringStack<256> String::trim(const char *text, const char *characters) {
 
 // Exactly count bytes; positions outside the text come out as spaces.
 StringStack<256> String::substr(const char *text, int start, int count) {
-    StringStack<256> result;
     if (!text) text = "";
-    int64_t length = static_cast<int64_t>(strlen(text));
+    return substrOf(text, static_cast<int64_t>(strlen(text)), start, count);
+}
+
+// A String's own length is used as it is: a scan of the text for its end
+// would make a walk over a long text by one-byte pieces quadratic.
+StringStack<256> String::substr(int start, int count) const { return substrOf(data, length, start, count); }
+
+StringStack<256> String::substrOf(const char *text, int64_t length, int start, int count) {
+    StringStack<256> result;
     int64_t wanted = count == -1 ? length - start : count;
     result.requireRoom(wanted);
-    for (int64_t i = 0; i < wanted; i++) {
-        int64_t position = start + i;
-        result.append(position >= 0 && position < length ? text[position] : ' ');
+    for (int64_t i = 0; i < wanted;) {
+        const int64_t position = start + i;
+        if (position >= 0 && position < length) {
+            // The part inside the text goes over in one copy.
+            const int64_t inside = std::min(wanted - i, length - position);
+            result.append(text + position, static_cast<int>(inside));
+            i += inside;
+        } else {
+            result.append(' ');
+            i++;
+        }
     }
     return result;
 }
-
-StringStack<256> String::substr(int start, int count) const { return substr(data, start, count); }
 
 // The same rule as substr, counted in code points; each one is copied whole.
 StringStack<256> String::utf8substr(const char *text, int start, int count) {

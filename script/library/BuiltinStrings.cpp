@@ -184,7 +184,7 @@ void replace(Variable &result, const char *s, const char *from, const char *to, 
 }
 
 void substr(Variable &result, const String &s, int start, int count) {
-    result.setString(String::substr(s.get(), start, count));
+    result.setString(s.substr(start, count));
 }
 
 void addslashes(Variable &result, const char *s) { result.setString(String::addslashes(s)); }
