@@ -60,11 +60,16 @@ inline UserClass::Object *UserClass::Object::build(void *block, int numMembers, 
     object->numFunctions = static_cast<int16_t>(numFunctions);
     Variable *members = reinterpret_cast<Variable *>(object + 1);
     for (int i = 0; i < numMembers; i++) new (members + i) Variable();
-    int *ints = reinterpret_cast<int *>(members + numMembers);
-    if (numMembers) object->members = members;
-    if (numArrays) object->arrayIDs = ints;
-    if (numFunctions) object->functions = ints + 2 * numArrays;
+    object->place();
     return object;
+}
+
+inline void UserClass::Object::place() {
+    Variable *first = reinterpret_cast<Variable *>(this + 1);
+    int *ints = reinterpret_cast<int *>(first + numMembers);
+    members = numMembers ? first : nullptr;
+    arrayIDs = numArrays ? ints : nullptr;
+    functions = numFunctions ? ints + 2 * numArrays : nullptr;
 }
 
 // Inline: the release of a whole object destroys its parts' members in its

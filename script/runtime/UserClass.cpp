@@ -6,6 +6,7 @@
 // arrays) and the class set-up live in their own sources, so that code
 // which only counts references links without the array runtime.
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/PartImage.h"
 #include "script/runtime/PartStorage.h"
 #include "script/runtime/SharedBlock.h"
 #include "script/runtime/ThrowError.h"
@@ -38,6 +39,7 @@ UserClass::~UserClass() {
     } else {
         delete plan;
     }
+    delete image;
     for (Object *&object : objects) {
         if (!object) continue;
         Object *freed = object;

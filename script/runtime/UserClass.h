@@ -23,6 +23,7 @@ class NameSpace;
 class Stream;
 class Variable;
 struct ConstructionPlan;
+struct PartImage;
 struct ExecutionContext;
 struct InstanceStack;
 
@@ -102,6 +103,9 @@ public:
     // class (null past the root); null at the end of the chain or at a part
     // that is gone.
     static inline Object *nextPart(UserClass *&record, Object *object);
+    // The default a new part's member of that descriptor starts with, the
+    // member holding nothing before.
+    static void setDefault(Variable &member, const MemberDescriptor &descriptor);
     // Every member value of every live object back to int 0.
     void clearObjects();
     // Indices whose count fell to 0, in release order.
@@ -212,6 +216,9 @@ public:
     // What `new` of this class needs of its base chain (see
     // ConstructionPlan), null until the first `new`.
     ConstructionPlan *plan = nullptr;
+    // The block every new object of the class starts as (see PartImage),
+    // null until the first `new`.
+    PartImage *image = nullptr;
     // The count of changes that a construction plan cannot see in the scope
     // trees or the code size: class records made, deleted or restored, base
     // links set or found anew, functions declared, class entries given code
@@ -230,6 +237,11 @@ private:
     // the step that fills a made part and enters it in this table.
     std::pair<int, int> createPart();
     std::pair<int, int> addPart(Object *object);
+    // addPart's last steps, for a part whose members and function table
+    // are filled: its member arrays made, and its entry in the table.
+    std::pair<int, int> tablePart(Object *object);
+    // createObject as a copy of the current image.
+    std::pair<int, int> createFromImage(const PartImage &image);
     // Takes one part out of the table and frees it, its member arrays first.
     void freePart(Object *object, int index);
     // Empties the part's entry in the table, its index reused first.
@@ -337,6 +349,10 @@ struct alignas(16) UserClass::Object {
     // same in a block the caller got.
     static Object *make(int numMembers, int numArrays, int numFunctions);
     static Object *build(void *block, int numMembers, int numArrays, int numFunctions);
+    // Points members, array ids and functions into the part's own block
+    // for the counts it holds, as build leaves them: a part copied from
+    // another block takes its own.
+    inline void place();
     // The bytes of a part's block. build and blockBytes are inline in
     // SharedBlock.h.
     static size_t blockBytes(int numMembers, int numArrays, int numFunctions);

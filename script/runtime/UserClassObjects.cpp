@@ -1,6 +1,9 @@
 // Making and freeing objects: the base parts, members, member arrays and
 // function table of each part, and the reuse of freed indices.
+#include <cstring>
+
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/PartImage.h"
 #include "script/runtime/PartStorage.h"
 #include "script/runtime/SharedBlock.h"
 #include "script/runtime/ThrowError.h"
@@ -36,38 +39,44 @@ std::pair<int, int> UserClass::createObject() {
     return createObject(bases, numBases);
 }
 
-// One pass finds where each part goes in the block, one more builds the
-// parts and enters them, deepest first, each linked to the part above it.
+// The parts are copied from the class's image, which is built anew once
+// the classes changed; then each is entered, deepest first, linked to the
+// part above it.
 std::pair<int, int> UserClass::createObject(UserClass *const *bases, int numBases) {
-    if (numBases == 0 || numBases >= MAX_SHARED_PARTS) return createPart();
-    const int count = numBases + 1;
-    size_t offsets[MAX_SHARED_PARTS];
-    size_t bytes = SharedBlock::headerBytes(count);
-    for (int i = 0; i < count; i++) {
-        const UserClass *record = i > 0 ? bases[i - 1] : this;
-        offsets[i] = bytes;
-        bytes += Object::blockBytes(record->memberVariables.size(), record->memberArrays.size(),
-                                    record->functionAddresses.size());
-    }
-    char *block = static_cast<char *>(PartStorage::allocate(bytes));
+    if (numBases >= MAX_SHARED_PARTS) return createPart();
+    if (!image) image = new PartImage();
+    if (!image->fits(this, bases, numBases)) image->build(this, bases, numBases);
+    return createFromImage(*image);
+}
+
+std::pair<int, int> UserClass::createFromImage(const PartImage &image) {
+    const int count = image.parts.size();
+    char *block = static_cast<char *>(PartStorage::allocate(image.size));
     if (!block) throwError("UserClass::createObject(): can't allocate memory\n");
-    SharedBlock *shared = new (block) SharedBlock{count, count, bytes};
-    Object **list = shared->parts();
+    std::memcpy(block, image.bytes, image.size);
+    const PartImage::Part *parts = image.parts.get();
+    const int16_t *fixes = image.fixes.get();
+    Object **list = count > 1 ? reinterpret_cast<SharedBlock *>(block)->parts() : nullptr;
     std::pair<int, int> entered{-1, -1};
     Object *above = nullptr;
     for (int i = count - 1; i >= 0; i--) {
-        UserClass *record = i > 0 ? bases[i - 1] : this;
-        Object *object = Object::build(block + offsets[i], record->memberVariables.size(),
-                                       record->memberArrays.size(), record->functionAddresses.size());
-        object->groupOffset = static_cast<int32_t>(offsets[i]);
-        object->base = above;
-        list[i] = above = object;
+        const PartImage::Part &part = parts[i];
+        Object *object = reinterpret_cast<Object *>(block + part.offset);
+        object->place();
+        if (list) {
+            object->base = above;
+            list[i] = above = object;
+        }
+        UserClass *record = part.record;
         // Each class of a chain counts its own generations: one per part.
         object->generation = record->nextGeneration++;
         object->baseIndex = entered.first;
         object->baseGeneration = entered.second;
-        object->basePart = i > 0;
-        entered = record->addPart(object);
+        for (int k = 0; k < part.numFixes; k++) {
+            const int member = fixes[part.firstFix + k];
+            setDefault(object->members[member], record->memberVariables[member]);
+        }
+        entered = record->tablePart(object);
     }
     return entered;
 }
@@ -95,41 +104,49 @@ std::pair<int, int> UserClass::createPart() {
     return addPart(object);
 }
 
-// Members take their declared types, member arrays are made, and the part
-// takes the last freed index or a new one.
-[[gnu::always_inline]] inline std::pair<int, int> UserClass::addPart(Object *object) {
-    const int numMembers = memberVariables.size(), numArrays = memberArrays.size();
-    for (int i = 0; i < numMembers; i++) {
-        const MemberDescriptor &descriptor = memberVariables[i];
-        Variable &member = object->members[i];
-        // A new member is an int 0 without storage: an object member only
-        // needs its null handle, which holds no reference.
-        if (descriptor.type == Variable::USER_CLASS || descriptor.type == Variable::EXTERN_CLASS) {
+// A new member is an int 0 without storage: an object member only needs
+// its null handle, which holds no reference. Number members (the
+// commonest) take their zero as setType gives it to a new value, without
+// the call: nothing is held to let go.
+void UserClass::setDefault(Variable &member, const MemberDescriptor &descriptor) {
+    switch (descriptor.type) {
+        case Variable::USER_CLASS:
+        case Variable::EXTERN_CLASS:
             member.type = static_cast<Variable::Type>(descriptor.type);
             member.payload.handle = Variable::Handle{descriptor.classID, -1, -1, 0};
-            continue;
-        }
-        // Number members (the commonest) take their zero as setType gives
-        // it to a new value, without the call: nothing is held to let go.
-        switch (descriptor.type) {
-            case Variable::INT:
-            case Variable::FLOAT:
-                member.type = static_cast<Variable::Type>(descriptor.type);
-                member.scalar.i = 0;
-                continue;
-            case Variable::LONG:
-                member.type = Variable::LONG;
-                member.payload.l = 0;
-                continue;
-            case Variable::DOUBLE:
-                member.type = Variable::DOUBLE;
-                member.payload.d = 0.0;
-                continue;
-            default: break;
-        }
-        member.setType(descriptor.type);
-        member.setClassID(descriptor.classID);
+            return;
+        case Variable::INT:
+        case Variable::FLOAT:
+            member.type = static_cast<Variable::Type>(descriptor.type);
+            member.scalar.i = 0;
+            return;
+        case Variable::LONG:
+            member.type = Variable::LONG;
+            member.payload.l = 0;
+            return;
+        case Variable::DOUBLE:
+            member.type = Variable::DOUBLE;
+            member.payload.d = 0.0;
+            return;
+        default:
+            member.setType(descriptor.type);
+            member.setClassID(descriptor.classID);
     }
+}
+
+// Members take their declared types, the function table the class's
+// addresses, and the part is entered.
+std::pair<int, int> UserClass::addPart(Object *object) {
+    const int numMembers = memberVariables.size();
+    for (int i = 0; i < numMembers; i++) setDefault(object->members[i], memberVariables[i]);
+    for (int i = 0; i < object->numFunctions; i++) object->functions[i] = functionAddresses[i];
+    return tablePart(object);
+}
+
+// Member arrays are made, and the part takes the last freed index or a new
+// one.
+[[gnu::always_inline]] inline std::pair<int, int> UserClass::tablePart(Object *object) {
+    const int numArrays = memberArrays.size();
     int *owned = object->ownedArrayIDs();
     for (int i = 0; i < numArrays; i++) {
         UserArray *array = new UserArray();
@@ -137,7 +154,6 @@ std::pair<int, int> UserClass::createPart() {
         array->classID = memberArrays[i].classID;
         object->arrayIDs[i] = owned[i] = interpreter->addUserArray(array);
     }
-    for (int i = 0; i < object->numFunctions; i++) object->functions[i] = functionAddresses[i];
     int index;
     if (freeIndices.size()) {
         index = freeIndices.pop();

@@ -85,7 +85,10 @@ int UserClass::isVirtualFunction(int functionID) const { return virtualFunctions
 // Operators come from the base first, so a class's own operator functions
 // replace inherited ones; the destructor is never inherited, because the
 // base's runs through the chain anyway.
+// The tables are read anew: what was built from them (see PartImage) is
+// built again.
 void UserClass::finish() {
+    classesChanged();
     NameSpace::ClassEntry *entry = findClassEntry(interpreter, classID);
     NameSpace *scope = entry ? entry->space : nullptr;
     memberVariables.clear();
