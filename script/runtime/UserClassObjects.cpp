@@ -56,17 +56,24 @@ std::pair<int, int> UserClass::createFromImage(const PartImage &image) {
     std::memcpy(block, image.bytes, image.size);
     const PartImage::Part *parts = image.parts.get();
     const int16_t *fixes = image.fixes.get();
-    Object **list = count > 1 ? reinterpret_cast<SharedBlock *>(block)->parts() : nullptr;
+    // A class without bases (most objects): its one part, without the
+    // chain's links.
+    if (count == 1) {
+        Object *object = reinterpret_cast<Object *>(block);
+        object->place();
+        object->generation = nextGeneration++;
+        for (int k = 0; k < parts[0].numFixes; k++) setDefault(object->members[fixes[k]], memberVariables[fixes[k]]);
+        return tablePart(object);
+    }
+    Object **list = reinterpret_cast<SharedBlock *>(block)->parts();
     std::pair<int, int> entered{-1, -1};
     Object *above = nullptr;
     for (int i = count - 1; i >= 0; i--) {
         const PartImage::Part &part = parts[i];
         Object *object = reinterpret_cast<Object *>(block + part.offset);
         object->place();
-        if (list) {
-            object->base = above;
-            list[i] = above = object;
-        }
+        object->base = above;
+        list[i] = above = object;
         UserClass *record = part.record;
         // Each class of a chain counts its own generations: one per part.
         object->generation = record->nextGeneration++;

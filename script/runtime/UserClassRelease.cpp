@@ -85,7 +85,11 @@ bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object 
                 if (allowNative) continue;
                 return false;
             }
-            UserClass *owner = findUserClass(interpreter, h.classID);
+            // A member of the part's own class (a list, a tree) needs no
+            // lookup: the record walked is the one the table holds.
+            UserClass *owner = h.classID == record->classID && record->interpreter == interpreter
+                                   ? record
+                                   : findUserClass(interpreter, h.classID);
             UserClass::Object *held = owner ? owner->getObjectPointer(h.classID, h.object, h.instance) : nullptr;
             if (held && !held->dying && !visit(owner, held, member)) return false;
         }
