@@ -111,6 +111,7 @@ void UserClass::releaseParts(Object *top, int index, int generation) {
     // the parts above it before the message.
     bool zeroed = false;
     if (baseClassID == -1) {
+        if (top->references == 1 && releaseAlone(top, index)) return;
         if (top->references <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
         zeroed = --top->references == 0;
     } else if (top->groupOffset >= 0) {

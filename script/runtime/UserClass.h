@@ -295,6 +295,8 @@ private:
     // releaseParts, releaseNow and destructor make in their walks, in one
     // check pass and one free pass. False, with nothing changed, otherwise.
     bool releaseWhole(Object *top, int index);
+    // The same for the one part of an object of a class without bases.
+    bool releaseAlone(Object *top, int index);
     // Marks the parts of the object dying when it may go without the pending
     // pass once its count reaches 0: a whole object whose parts all count
     // alike, with no destructor, member arrays, code running on it or place

@@ -297,6 +297,27 @@ bool UserClass::releaseNow(int index, int generation) {
     return true;
 }
 
+namespace {
+
+// Whether the last reference to the part of record is the only thing that
+// keeps it: the checks of claimForRelease and forEachHeld for the part
+// alone, on the count the release would leave (0). A member naming any
+// object, even a gone one, leaves the part to the walks.
+[[gnu::always_inline]] inline bool goesAlone(const UserClass *record, const UserClass::Object *part) {
+    if (part->references != 1 || part->dying || part->entered || part->queued || part->numArrays ||
+        record->operators[UserClass::DESTRUCTOR] != -1)
+        return false;
+    for (int m = 0; m < part->numMembers; m++) {
+        const Variable &member = part->members[m];
+        if (member.type > Variable::PALETTE && member.payload.handle.classID != -1 &&
+            member.payload.handle.object != -1)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // The common end of an object: made with new, used, and dropped by the one
 // handle that held it, nothing of it held elsewhere. The checks are those
 // claimForRelease and forEachHeld make for the object alone, on the counts
@@ -312,18 +333,8 @@ bool UserClass::releaseWhole(Object *top, int index) {
     if (count > PartChain::MAX_LEVELS || shared->live != count || shared->count != count || list[0] != top)
         return false;
     const PartChain::Level *levels = flat.levels.get();
-    for (int i = 0; i < count; i++) {
-        const Object *part = list[i];
-        if (part->references != 1 || part->dying || part->entered || part->queued || part->numArrays ||
-            levels[i].record->operators[DESTRUCTOR] != -1)
-            return false;
-        for (int m = 0; m < part->numMembers; m++) {
-            const Variable &member = part->members[m];
-            if (member.type > Variable::PALETTE && member.payload.handle.classID != -1 &&
-                member.payload.handle.object != -1)
-                return false;
-        }
-    }
+    for (int i = 0; i < count; i++)
+        if (!goesAlone(levels[i].record, list[i])) return false;
     // freePart's steps without member arrays; the block goes after its last
     // part, as destroy would give it back.
     const Freeing alone;
@@ -334,6 +345,19 @@ bool UserClass::releaseWhole(Object *top, int index) {
         part->destroyMembers();
     }
     PartStorage::deallocate(shared, shared->bytes);
+    return true;
+}
+
+// releaseWhole for an object of a class without bases, in a block of its
+// own: freePart's steps without member arrays, as releaseNow takes them for
+// an object that holds nothing.
+bool UserClass::releaseAlone(Object *top, int index) {
+    if (freeing || !interpreter || baseClassID != -1 || top->basePart || top->groupOffset != Object::OWN_BLOCK ||
+        !goesAlone(this, top))
+        return false;
+    const Freeing alone;
+    vacate(index);
+    Object::destroy(top);
     return true;
 }
 

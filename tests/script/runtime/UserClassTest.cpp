@@ -199,6 +199,59 @@ TEST_F(UserClassTest, MembersStartAsTheirDeclaredTypeAndClearingDropsTheirRefere
     EXPECT_EQ(listOf(record(a)->getPendingReleases()), std::vector<int>{second});
 }
 
+// New objects are copies of one block per class: they must follow every
+// finish of a class of the chain, and members with storage of their own
+// (texts, large vectors) must never be shared between two objects.
+TEST_F(UserClassTest, NewObjectsFollowTheTablesOfEachFinishAndShareNoStorage) {
+    int a = declareClass("A"), b = declareClass("B", a);
+    body(a)->addVariable(Variable::INT, -1, "n");
+    declareFunction(body(b), "f", 0, 40);
+    record(a)->finish();
+    record(b)->finish();
+    auto [first, g0] = record(b)->createObject();
+    UserClass::Object *top = record(b)->getObjectPointer(b, first, g0);
+    EXPECT_EQ(top->numMembers, 0);
+    EXPECT_EQ(top->functions[0], 40);
+    EXPECT_EQ(record(b)->getObjectPointer(a, first, g0)->numMembers, 1);
+
+    // The base gains members of every kind and an array; the class a new
+    // function address.
+    const struct {
+        int type;
+        const char *name;
+    } added[] = {{Variable::STRING, "s"}, {Variable::DVEC3, "d"}, {Variable::DOUBLE, "x"}, {Variable::QUAT, "q"}};
+    for (const auto &member : added) body(a)->addVariable(member.type, -1, member.name);
+    body(a)->addVariable(Variable::USER_CLASS, b, "link");
+    declareArray(body(a), "items", Variable::INT, 0);
+    body(b)->functionAddresses[0] = 50;
+    record(a)->finish();
+    record(b)->finish();
+    auto [second, g1] = record(b)->createObject();
+    auto [third, g2] = record(b)->createObject();
+    EXPECT_EQ(record(b)->getObjectPointer(b, second, g1)->functions[0], 50);
+    UserClass::Object *root = record(b)->getObjectPointer(a, second, g1);
+    UserClass::Object *other = record(b)->getObjectPointer(a, third, g2);
+    ASSERT_EQ(root->numMembers, 6);
+    for (int i = 0; i < 4; i++) {
+        SCOPED_TRACE(added[i].name);
+        EXPECT_EQ(root->members[i + 1].type, added[i].type);
+        Variable fresh;
+        fresh.setType(added[i].type);
+        EXPECT_EQ(std::string(root->members[i + 1].getTypeInfo().get()), std::string(fresh.getTypeInfo().get()));
+    }
+    EXPECT_EQ(root->members[5].payload.handle.classID, b);
+    EXPECT_EQ(root->members[5].payload.handle.object, -1);
+    ASSERT_EQ(root->numArrays, 1);
+    EXPECT_NE(root->arrayIDs[0], other->arrayIDs[0]);
+    root->members[1].setString("changed");
+    root->members[2].setDVec3(Math::dvec3(1, 2, 3));
+    EXPECT_STREQ(other->members[1].getStringSafe(), "");
+    const Math::dvec3 &untouched = other->members[2].getDVec3Safe();
+    EXPECT_EQ(untouched.x + untouched.y + untouched.z, 0.0);
+    // The first object keeps the layout it was made with.
+    EXPECT_EQ(record(b)->getObjectPointer(a, first, g0)->numMembers, 1);
+}
+
 // Without a script destructor anywhere, an object whose last reference goes
 // is freed at once with every object that only it kept (chains, objects
 // reached twice); objects still referenced from outside stay, one count less.
