@@ -244,7 +244,7 @@ TEST_F(UserClassTest, NewObjectsFollowTheTablesOfEachFinishAndShareNoStorage) {
     ASSERT_EQ(root->numArrays, 1);
     EXPECT_NE(root->arrayIDs[0], other->arrayIDs[0]);
     root->members[1].setString("changed");
-    root->members[2].setDVec3(Math::dvec3(1, 2, 3));
+    root->members[2].setDVec3(Math::dvec3{{{1, 2, 3, 0}}});
     EXPECT_STREQ(other->members[1].getStringSafe(), "");
     const Math::dvec3 &untouched = other->members[2].getDVec3Safe();
     EXPECT_EQ(untouched.x + untouched.y + untouched.z, 0.0);
