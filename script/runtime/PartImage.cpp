@@ -1,3 +1,5 @@
+// The image of a new object of one class: its block laid out once from the
+// class tables of its chain.
 #include "script/runtime/PartImage.h"
 
 #include <cstring>
