@@ -134,19 +134,21 @@ struct ExternArgument<const char *> {
 // the argument is still read: a text without a NUL is held as a counted
 // share of the slot's own (a long one is not copied, so asking the length
 // of a long text costs nothing); any other is copied up to its first NUL.
+// The share lives here, not in a value of its own, so that a call costs no
+// pooled string object.
 template <>
 struct ExternArgument<const String &> {
     ExternArgument(Interpreter *, Variable &slot) {
         const char *chars = slot.getStringSafe();
         if (slot.type == Variable::STRING && slot.string->withoutNul()) {
-            held.set(slot);
-            value = held.string;
+            held.share(*slot.string);
+            value = &held;
         } else {
             text = chars ? chars : "";
         }
     }
     const String &get() const { return *value; }
-    Variable held;
+    VariableText held;
     StringStack<256> text;
     const String *value = &text;
 };
