@@ -178,6 +178,7 @@ int ordering(const Variable &a, const Variable &b) {
     int l = a.type;
     int r = b.type;
     if (isScalar(l) && isScalar(r)) return numbersOrdered<o>(a, b);
+    if (l == Variable::STRING && r == Variable::STRING) return holds<o>(Variable::textOrder(*a.string, *b.string), 0);
     if (isFloatVector(l) && (r == l || r == Variable::FLOAT)) {
         for (int i = 0; i < vectorSize(l); i++)
             if (!holds<o>(a.payload.v4.v[i], r == l ? b.payload.v4.v[i] : b.scalar.f)) return 0;
