@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/ChunkSource.h"
 #include "core/Log.h"
-#include "core/platform/Os.h"
 
 namespace Orvanel {
 
 namespace {
 
 constexpr int INITIAL_CAPACITY = 8;
-constexpr int CHUNK_ALIGNMENT = 16;
+static_assert(MemoryPool::CHUNK_BYTES == ChunkSource::CHUNK_BYTES);
 
 [[noreturn]] void outOfMemory() { Log::fatal("not enough memory for internal memory allocator"); }
 
@@ -100,7 +100,7 @@ void MemoryPool::replaceFullCurrent() {
 
 void MemoryPool::addChunk() {
     Chunk *chunk = static_cast<Chunk *>(mallocOrDie(sizeof(Chunk) + sizeof(uint64_t) * wordCount));
-    chunk->data = static_cast<uint8_t *>(Os::alignedAllocate(CHUNK_BYTES, CHUNK_ALIGNMENT));
+    chunk->data = static_cast<uint8_t *>(ChunkSource::take());
     if (!chunk->data) outOfMemory();
     chunk->used = 0;
     chunk->firstFree = 0;
@@ -215,7 +215,7 @@ void MemoryPool::releaseEmptyChunks() {
         if (chunk->used != 0) {
             appendChunk(kept, keptCount, keptCapacity, chunk);
         } else {
-            Os::alignedFree(chunk->data);
+            ChunkSource::give(chunk->data);
             std::free(chunk);
         }
     }
@@ -254,7 +254,7 @@ void MemoryPool::releaseEmptyChunks() {
 void MemoryPool::destroy() {
     if (!initialised) return;
     for (int i = 0; i < chunkCount; i++) {
-        Os::alignedFree(chunks[i]->data);
+        ChunkSource::give(chunks[i]->data);
         std::free(chunks[i]);
     }
     std::free(chunks);

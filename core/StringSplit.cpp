@@ -22,7 +22,10 @@ StringSplit::StringSplit(const char *text, const char *delimiters) : copy(copySt
         copy = new char[length + 1];
         if (!copy) throw SPLIT_NO_MEMORY;
     }
-    auto isDelimiter = [delimiters](char c) { return c && strchr(delimiters, c); };
+    // One table lookup per byte instead of a walk over the delimiters.
+    bool delimiter[256] = {};
+    for (const char *d = delimiters; *d; d++) delimiter[static_cast<unsigned char>(*d)] = true;
+    auto isDelimiter = [&delimiter](char c) { return delimiter[static_cast<unsigned char>(c)]; };
     char *out = copy;
     int tokenStart = -1;
     try {

@@ -176,19 +176,25 @@ StringStack<256> String::substrOf(const char *text, int64_t length, int start, i
 }
 
 // The same rule as substr, counted in code points; each one is copied whole.
+// Walks the text only as far as the result reaches: picking one code point
+// at a time out of a long text must not count the whole text per call.
 StringStack<256> String::utf8substr(const char *text, int start, int count) {
     StringStack<256> result;
     if (!text) text = "";
-    int64_t points = 0;
-    for (const char *p = text; *p; p += codePointLength(p)) points++;
-    int64_t wanted = count == -1 ? points - start : count;
+    const char *p = text;
+    int64_t skipped = 0;
+    for (; skipped < start && *p; skipped++) p += codePointLength(p);
+    int64_t wanted = count;
+    if (count == -1) {
+        int64_t rest = 0;
+        for (const char *q = p; *q; q += codePointLength(q)) rest++;
+        wanted = skipped + rest - start;
+    }
     // Every code point takes a byte at least.
     result.requireRoom(wanted);
-    const char *p = text;
-    for (int64_t skipped = 0; skipped < start && skipped < points; skipped++) p += codePointLength(p);
     for (int64_t i = 0; i < wanted; i++) {
-        int64_t index = start + i;
-        if (index < 0 || index >= points) {
+        // Before the text, or past its end: a space.
+        if (start + i < 0 || !*p) {
             result.append(' ');
         } else {
             int length = codePointLength(p);

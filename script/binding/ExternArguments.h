@@ -134,19 +134,23 @@ struct ExternArgument<const char *> {
 // the argument is still read: a text without a NUL is held as a counted
 // share of the slot's own (a long one is not copied, so asking the length
 // of a long text costs nothing); any other is copied up to its first NUL.
+// The share lives here, not in a value of its own, so that a call costs no
+// pooled string object. A shared text ends at its size, with no NUL after it
+// when the slot's text is a prefix that others appended to: asking it as C
+// text would copy all of it at every call.
 template <>
 struct ExternArgument<const String &> {
     ExternArgument(Interpreter *, Variable &slot) {
-        const char *chars = slot.getStringSafe();
         if (slot.type == Variable::STRING && slot.string->withoutNul()) {
-            held.set(slot);
-            value = held.string;
-        } else {
-            text = chars ? chars : "";
+            held.share(*slot.string);
+            value = &held;
+            return;
         }
+        const char *chars = slot.getStringSafe();
+        text = chars ? chars : "";
     }
     const String &get() const { return *value; }
-    Variable held;
+    VariableText held;
     StringStack<256> text;
     const String *value = &text;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/DecimalText.h"
 #include "core/math/Truncate.h"
 #include "script/runtime/ThrowError.h"
 
@@ -311,8 +312,12 @@ void dvec4Extend(Variable &result, const Variable &value, double w) {
 void stringOf(Variable &result, const Variable &value) {
     StringStack<256> text;
     switch (value.getType()) {
-        case Variable::INT: text = String::itoa(value.scalar.i, 10); break;
-        case Variable::LONG: text = String::itoa(static_cast<int64_t>(value.payload.l), 10); break;
+        case Variable::INT:
+        case Variable::LONG: {
+            char digits[DECIMAL_TEXT_BYTES];
+            text.append(digits, decimalText(value.getType() == Variable::INT ? value.scalar.i : value.payload.l, digits));
+            break;
+        }
         case Variable::FLOAT: appendGeneral(text, &value.scalar.f, 1); break;
         case Variable::DOUBLE: appendGeneral(text, &value.payload.d, 1); break;
         case Variable::VEC2: appendGeneral(text, value.payload.v2.v, 2); break;

@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -68,13 +69,18 @@ bool equalAt(const char *text, const char *sub, size_t length, bool caseSensitiv
 
 // Index of the first (or last) start in s where sub compares equal; every
 // start inside s is tried, so an empty sub is found at 0 of a non-empty s.
+// A match must end inside s: its text need not end in a NUL.
 int findText(const String &s, const char *sub, int caseSensitive, bool fromEnd) {
     if (!sub) return -1;
-    const size_t length = ::strlen(sub);
+    const int64_t length = static_cast<int64_t>(::strlen(sub));
     const int count = s.size();
+    if (caseSensitive && !fromEnd && count > 0) {
+        const void *found = memmem(s.get(), static_cast<size_t>(count), sub, static_cast<size_t>(length));
+        return found ? static_cast<int>(static_cast<const char *>(found) - s.get()) : -1;
+    }
     for (int k = 0; k < count; k++) {
         const int i = fromEnd ? count - 1 - k : k;
-        if (equalAt(s.get() + i, sub, length, caseSensitive != 0)) return i;
+        if (count - i >= length && equalAt(s.get() + i, sub, static_cast<size_t>(length), caseSensitive != 0)) return i;
     }
     return -1;
 }

@@ -7,6 +7,7 @@
 // two's complement and no signed overflow is ever evaluated.
 #include <cmath>
 
+#include "core/DecimalText.h"
 #include "script/runtime/ThrowError.h"
 #include "script/values/NumberArithmetic.h"
 #include "script/values/VariableOperators.h"
@@ -197,8 +198,13 @@ bool concatenate(Variable &left, const Variable &right) {
     StringStack<256> rendered;
     switch (right.type) {
         case Variable::STRING: text.add(right.string->get(), right.string->size()); return true;
-        case Variable::INT: rendered = String::format("%d", right.scalar.i); break;
-        case Variable::LONG: rendered = String::format("%lld", static_cast<long long>(p.l)); break;
+        case Variable::INT:
+        case Variable::LONG: {
+            // Numbers are the common case of a text built piece by piece: no format parse, no buffer copy.
+            char digits[DECIMAL_TEXT_BYTES];
+            text.add(digits, decimalText(right.type == Variable::INT ? right.scalar.i : p.l, digits));
+            return true;
+        }
         case Variable::FLOAT: rendered = String::format("%g", static_cast<double>(right.scalar.f)); break;
         case Variable::DOUBLE: rendered = String::format("%g", p.d); break;
         case Variable::VEC2: rendered = String::format("%g %g", double(p.v2.x), double(p.v2.y)); break;

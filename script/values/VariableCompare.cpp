@@ -102,6 +102,11 @@ int guidOrder(const OGUID &a, const OGUID &b) {
 
 // Equality of the pairs beyond two numbers: 1 or 0, -1 for a pair without a
 // rule (including the int rows with an int other than 0).
+// Texts of different sizes differ without a look at their bytes.
+bool sameText(const String &a, const String &b) {
+    return a.size() == b.size() && memcmp(a.get(), b.get(), static_cast<size_t>(a.size())) == 0;
+}
+
 int equality(const Variable &a, const Variable &b) {
     int l = a.type;
     int r = b.type;
@@ -134,7 +139,7 @@ int equality(const Variable &a, const Variable &b) {
             case Variable::IVEC3:
             case Variable::IVEC4:
                 return memcmp(a.payload.iv4.v, b.payload.iv4.v, sizeof(int32_t) * vectorSize(l)) == 0;
-            case Variable::STRING: return Variable::textOrder(*a.string, *b.string) == 0;
+            case Variable::STRING: return sameText(*a.string, *b.string);
             case Variable::GUID:
                 return memcmp(cellOf<OGUID>(a)->getWords(), cellOf<OGUID>(b)->getWords(), 5 * sizeof(uint32_t)) == 0;
             case Variable::USER_CLASS:
@@ -178,6 +183,7 @@ int ordering(const Variable &a, const Variable &b) {
     int l = a.type;
     int r = b.type;
     if (isScalar(l) && isScalar(r)) return numbersOrdered<o>(a, b);
+    if (l == Variable::STRING && r == Variable::STRING) return holds<o>(Variable::textOrder(*a.string, *b.string), 0);
     if (isFloatVector(l) && (r == l || r == Variable::FLOAT)) {
         for (int i = 0; i < vectorSize(l); i++)
             if (!holds<o>(a.payload.v4.v[i], r == l ? b.payload.v4.v[i] : b.scalar.f)) return 0;
@@ -223,6 +229,7 @@ int Variable::textOrder(const String &a, const String &b) {
 
 int Variable::operator==(const Variable &other) const {
     if (isScalar(type) && isScalar(other.type)) return numbersEqual(*this, other);
+    if (type == STRING && other.type == STRING) return sameText(*string, *other.string);
     int answer;
     if (userComparison(*this, USER_EQUAL, other, &answer)) return answer;
     return equality(*this, other) == 1;
@@ -230,6 +237,7 @@ int Variable::operator==(const Variable &other) const {
 
 int Variable::operator!=(const Variable &other) const {
     if (isScalar(type) && isScalar(other.type)) return !numbersEqual(*this, other);
+    if (type == STRING && other.type == STRING) return !sameText(*string, *other.string);
     int answer;
     if (userComparison(*this, USER_NOT_EQUAL, other, &answer)) return answer;
     int equal = equality(*this, other);

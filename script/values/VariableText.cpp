@@ -122,6 +122,13 @@ void VariableText::assign(const char *text) {
 void VariableText::share(const VariableText &other) {
     if (this == &other) return;
     if (!other.block) {
+        // Inline to inline, the common copy of a short text: the whole own
+        // buffer, its NUL included, in one fixed-size move.
+        if (!block) {
+            memcpy(stack, other.stack, INLINE_SIZE);
+            length = other.length;
+            return;
+        }
         assign(other.data, other.length);
         return;
     }
