@@ -127,6 +127,15 @@ public:
     // Values of the user class become int 0; map entries keyed by one go.
     void removeUserClass(int classID);
 
+    // Exchanges two values by moves: references and side storage go with
+    // their values, and no count changes, so no object is touched (sorting
+    // an array of objects would otherwise load every object it moves).
+    static void exchange(Variable &a, Variable &b) {
+        Variable held(std::move(a));
+        a = std::move(b);
+        b = std::move(held);
+    }
+
     // The first node whose key is greater than key, null when none: where a
     // walk continues after code that may have changed the map.
     static VariableMap::Node *nodeAfter(const VariableMap &map, const Variable &key);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "script/runtime/ThrowError.h"
+#include "script/values/NumberArithmetic.h"
 #include "script/values/UserArray.h"
 #include "script/values/UserArrayCompare.h"
 
@@ -113,9 +114,11 @@ void UserArray::remove_1(const Variable &key) {
     }
 }
 
+// Later values move down by moves, which leave no copy behind to count and
+// release again; each removed value is released as its place is taken.
 void UserArray::eraseRange(int position, int count) {
     int size = vector.size();
-    for (int i = position; i + count < size; i++) vector[i].set(vector[i + count]);
+    for (int i = position; i + count < size; i++) vector[i] = std::move(vector[i + count]);
     vector.resize(size - count);
 }
 
@@ -129,7 +132,7 @@ void UserArray::removeFast(int position) {
     if (type != VECTOR) unknownType("removeFast");
     int last = vector.size() - 1;
     if (position < 0 || position > last) throwError("UserArray::removeFast(): bad array position %d\n", position);
-    if (position != last) vector[position].set(vector[last]);
+    if (position != last) vector[position] = std::move(vector[last]);
     vector.resize(last);
 }
 
@@ -197,7 +200,10 @@ void UserArray::key(int position, Variable &out) {
 void UserArray::find(const Variable &value, const Variable *fallback, Variable &out) {
     if (type == VECTOR) {
         for (int i = 0; i < vector.size(); i++) {
-            if (arrayEqual(vector[i], value)) {
+            // Two ints, the commonest pair, are equal as plain ints.
+            const Variable &element = vector[i];
+            if (NumberArithmetic::bothInts(element, value) ? element.scalar.i == value.scalar.i
+                                                           : arrayEqual(element, value)) {
                 out.setInt(i);
                 return;
             }
@@ -389,9 +395,7 @@ void UserArray::swap_2(const Variable &a, const Variable &b) {
     } else {
         unknownType("swap_2");
     }
-    Variable held(*first);
-    first->set(*second);
-    second->set(held);
+    exchange(*first, *second);
 }
 
 void UserArray::merge(int otherID) {

@@ -86,8 +86,7 @@ private:
         checkSize();
         return result;
     }
-    // Values move only by complete assignments, so references and side
-    // storage follow them; the parallel vector gets the same exchange.
+    // The parallel vector gets the same exchange.
     void exchange(int i, int j) {
         swapPlaces(a, i, j);
         if (other) swapPlaces(*other, i, j);
@@ -97,9 +96,7 @@ private:
             std::swap(v[i].scalar.i, v[j].scalar.i);
             return;
         }
-        Variable held(v[i]);
-        v[i].set(v[j]);
-        v[j].set(held);
+        UserArray::exchange(v[i], v[j]);
     }
 
     // Each element moves down past every element that is not less than it.

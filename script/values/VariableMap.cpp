@@ -43,21 +43,26 @@ void MapNodeHeap<Variable, Variable>::deallocate(void *node) { ::operator delete
 #endif
 
 // A copy is indexed again by its own first search.
-VariableMap::VariableMap(const VariableMap &other) : Tree(other), otherKeys(other.otherKeys) {}
+VariableMap::VariableMap(const VariableMap &other) : Tree(other), textKeys(other.textKeys), intKeys(other.intKeys) {}
 
 VariableMap::VariableMap(VariableMap &&other) noexcept
-    : Tree(std::move(other)), index(std::move(other.index)), indexRefused(other.indexRefused), otherKeys(other.otherKeys) {
+    : Tree(std::move(other)),
+      index(std::move(other.index)),
+      indexRefused(other.indexRefused),
+      textKeys(other.textKeys),
+      intKeys(other.intKeys) {
     other.indexRefused = false;
-    other.otherKeys = 0;
+    other.textKeys = other.intKeys = 0;
 }
 
 VariableMap &VariableMap::operator=(const VariableMap &other) {
     if (this == &other) return *this;
     index.clear();
     indexRefused = false;
-    otherKeys = 0;
+    textKeys = intKeys = 0;
     Tree::operator=(other);
-    otherKeys = other.otherKeys;
+    textKeys = other.textKeys;
+    intKeys = other.intKeys;
     return *this;
 }
 
@@ -66,16 +71,17 @@ VariableMap &VariableMap::operator=(VariableMap &&other) noexcept {
     Tree::operator=(std::move(other));
     index = std::move(other.index);
     indexRefused = other.indexRefused;
-    otherKeys = other.otherKeys;
+    textKeys = other.textKeys;
+    intKeys = other.intKeys;
     other.indexRefused = false;
-    other.otherKeys = 0;
+    other.textKeys = other.intKeys = 0;
     return *this;
 }
 
 void VariableMap::build() const {
     index.clear();
     for (Node *node = first(); node; node = next(node)) {
-        if (node->key.getType() == Variable::STRING && !index.insert(node)) {
+        if (KeyIndex::isIndexed(node->key) && !index.insert(node)) {
             index.clear();
             indexRefused = true;
             return;
@@ -83,20 +89,28 @@ void VariableMap::build() const {
     }
 }
 
+void VariableMap::countKey(const Variable &key, int change) {
+    if (key.getType() == Variable::STRING)
+        textKeys += change;
+    else if (key.getType() == Variable::INT)
+        intKeys += change;
+}
+
 void VariableMap::noteAdded(Node *node) {
-    if (node->key.getType() != Variable::STRING) {
-        otherKeys++;
-    } else if (index.isBuilt() && !index.insert(node)) {
+    countKey(node->key, 1);
+    if (KeyIndex::isIndexed(node->key) && index.isBuilt() && !index.insert(node)) {
         index.clear();
         indexRefused = true;
     }
 }
 
-// A text found in the index needs no walk; any other key takes the tree's
-// one walk, which finds a present key or links a new one.
+// A text or int found in the index needs no walk; any other key takes the
+// tree's one walk, which finds a present key or links a new one. The counts
+// are read before the new key is: a key of another type makes the answer the
+// tree's.
 VariableMap::Node *VariableMap::append(const Variable &key) {
-    if (key.getType() == Variable::STRING && otherKeys == 0 && index.isBuilt()) {
-        if (Node *node = index.find(key.string->get(), key.string->size(), TextKeyIndex::hashOf(key))) return node;
+    if (index.isBuilt() && allKeysLike(key)) {
+        if (Node *node = index.find(key)) return node;
     }
     const int before = size();
     Node *node = Tree::append(key);
@@ -112,10 +126,8 @@ bool VariableMap::remove(const Variable &key) {
 }
 
 VariableMap::Node *VariableMap::removeNode(Node *node) {
-    if (node->key.getType() != Variable::STRING)
-        otherKeys--;
-    else if (index.isBuilt())
-        index.erase(node);
+    countKey(node->key, -1);
+    if (KeyIndex::isIndexed(node->key) && index.isBuilt()) index.erase(node);
     return Tree::removeNode(node);
 }
 
@@ -123,7 +135,7 @@ void VariableMap::clear() {
     Tree::clear();
     index.clear();
     indexRefused = false;
-    otherKeys = 0;
+    textKeys = intKeys = 0;
 }
 
 }  // namespace Orvanel

@@ -5,14 +5,15 @@
 // int 1 and float 1.0 are one key. A comparison that throws leaves the map
 // as it was, because a search always ends before anything is linked.
 //
-// A map that is searched for texts also keeps a hash index of its text-keyed
-// nodes (see TextKeyIndex); one that is only filled never pays for it. A
-// text is searched there only while every key of the map is a text: then the
-// tree's answer is the node whose bytes equal the searched ones, which is
+// A map that is searched for texts or ints also keeps a hash index of its
+// text-keyed and int-keyed nodes (see KeyIndex); one that is only filled
+// never pays for it. A text is searched there only while every key of the
+// map is a text, an int only while every key is an int: then the tree's
+// answer is the node whose bytes (or int) equal the searched ones, which is
 // what the index answers. A map that mixes key types searches its tree, and
 // keeps the index up to date for the time its other keys are gone again.
 #include "core/Map.h"
-#include "script/values/TextKeyIndex.h"
+#include "script/values/KeyIndex.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel {
@@ -62,13 +63,13 @@ public:
     using Tree::previous;
     using Tree::size;
 
-    // A text is looked up in the index, made at the first such search of a
-    // map that has reached INDEX_FROM keys, all of them texts.
+    // A text or an int is looked up in the index, made at the first such
+    // search of a map that has reached INDEX_FROM keys, all of the searched
+    // key's type.
     Node *find(const Variable &key) const {
-        if (key.getType() == Variable::STRING && otherKeys == 0 && size() >= INDEX_FROM) {
+        if (allKeysLike(key) && size() >= INDEX_FROM) {
             if (!index.isBuilt() && !indexRefused) build();
-            if (index.isBuilt())
-                return index.find(key.string->get(), key.string->size(), TextKeyIndex::hashOf(key));
+            if (index.isBuilt()) return index.find(key);
         }
         return Tree::find(key);
     }
@@ -84,17 +85,25 @@ private:
     // A map smaller than this searches its tree alone.
     static constexpr int INDEX_FROM = 8;
 
-    // Indexes every text-keyed node; on failure the index is left unbuilt
-    // and refused until the map is cleared.
+    // Whether key is a text or an int and every key of the map is of its type.
+    bool allKeysLike(const Variable &key) const {
+        return (key.getType() == Variable::STRING && textKeys == size()) ||
+               (key.getType() == Variable::INT && intKeys == size());
+    }
+    // Indexes every text-keyed and int-keyed node; on failure the index is
+    // left unbuilt and refused until the map is cleared.
     void build() const;
     // Counts and indexes a node that append() has just linked.
     void noteAdded(Node *node);
+    // The count of the key's type, changed by one.
+    void countKey(const Variable &key, int change);
 
     // Built by the first search that can use it (searches are const).
-    mutable TextKeyIndex index;
+    mutable KeyIndex index;
     mutable bool indexRefused = false;
-    // Keys that are not texts.
-    int otherKeys = 0;
+    // Keys that are texts, and keys that are ints.
+    int textKeys = 0;
+    int intKeys = 0;
 };
 
 }  // namespace Orvanel

@@ -1,8 +1,10 @@
-// The map of script values with text keys: every search, insert and removal
-// agrees with a reference map, whether the hash index of the text keys is
-// built or not, through growth, removals of every pattern, copies and moves.
+// The map of script values with text keys and with int keys: every search,
+// insert and removal agrees with a reference map, whether the hash index of
+// the keys is built or not, through growth, removals of every pattern,
+// copies and moves.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <random>
 #include <string>
@@ -21,92 +23,138 @@ Variable text(const std::string &bytes) {
     return v;
 }
 
-std::string bytesOf(const Variable &key) { return std::string(key.string->get(), static_cast<size_t>(key.string->size())); }
-
-// Keys short and long, some equal up to a NUL, some sharing long prefixes.
-std::string keyOf(int i) {
-    switch (i % 4) {
-        case 0: return "k" + std::to_string(i);
-        case 1: return std::string(40, 'p') + std::to_string(i);
-        case 2: return std::string("n\0", 2) + std::string(static_cast<size_t>(i % 7), '\0') + std::to_string(i);
-        default: return std::string(static_cast<size_t>(i % 13), 'z');
+// The two kinds of keys the index holds: each makes the key of number i as
+// a value and as the reference map's key, and reads a node's key back.
+struct TextKeys {
+    using Reference = std::string;
+    // Short and long, some equal up to a NUL, some sharing long prefixes.
+    static std::string referenceOf(int i) {
+        switch (i % 4) {
+            case 0: return "k" + std::to_string(i);
+            case 1: return std::string(40, 'p') + std::to_string(i);
+            case 2: return std::string("n\0", 2) + std::string(static_cast<size_t>(i % 7), '\0') + std::to_string(i);
+            default: return std::string(static_cast<size_t>(i % 13), 'z');
+        }
     }
-}
+    static Variable keyOf(int i) { return text(referenceOf(i)); }
+    static std::string read(const Variable &key) {
+        return std::string(key.string->get(), static_cast<size_t>(key.string->size()));
+    }
+};
+
+struct IntKeys {
+    using Reference = int;
+    // Negative and positive, the extremes among them, spread unlike their order.
+    static int referenceOf(int i) {
+        if (i == 1) return INT32_MIN;
+        if (i == 2) return INT32_MAX;
+        return static_cast<int>((static_cast<int64_t>(i) * 2654435761) % 2000003) - 1000001;
+    }
+    static Variable keyOf(int i) {
+        Variable v;
+        v.setInt(referenceOf(i));
+        return v;
+    }
+    static int read(const Variable &key) { return key.scalar.i; }
+};
 
 // The map against the reference: size, key order, and a search of every
 // key in range, present or not.
-void expectSame(const VariableMap &map, const std::map<std::string, int> &reference, int keys) {
+template <class Keys>
+void expectSame(const VariableMap &map, const std::map<typename Keys::Reference, int> &reference, int keys) {
     ASSERT_EQ(map.size(), static_cast<int>(reference.size()));
     auto expected = reference.begin();
     for (VariableMap::Node *node = map.first(); node; node = VariableMap::next(node), ++expected) {
-        ASSERT_EQ(bytesOf(node->key), expected->first);
+        ASSERT_EQ(Keys::read(node->key), expected->first);
         ASSERT_EQ(node->value.getIntSafe(), expected->second);
     }
     for (int i = 0; i < keys; i++) {
-        VariableMap::Node *node = map.find(text(keyOf(i)));
-        auto it = reference.find(keyOf(i));
+        VariableMap::Node *node = map.find(Keys::keyOf(i));
+        auto it = reference.find(Keys::referenceOf(i));
         ASSERT_EQ(node != nullptr, it != reference.end()) << i;
         if (node) {
-            ASSERT_EQ(bytesOf(node->key), keyOf(i));
+            ASSERT_EQ(Keys::read(node->key), Keys::referenceOf(i));
             ASSERT_EQ(node->value.getIntSafe(), it->second);
         }
     }
 }
 
-TEST(VariableMapTest, TextKeysAgreeWithAReferenceThroughInsertsRemovalsCopiesAndMoves) {
+template <class Keys>
+class KeyKinds : public ::testing::Test {};
+using KeyKindList = ::testing::Types<TextKeys, IntKeys>;
+TYPED_TEST_SUITE(KeyKinds, KeyKindList);
+
+TYPED_TEST(KeyKinds, AgreeWithAReferenceThroughInsertsRemovalsCopiesAndMoves) {
+    using Keys = TypeParam;
     constexpr int KEYS = 3000;
     std::mt19937 random(12345);
     VariableMap map;
-    std::map<std::string, int> reference;
+    std::map<typename Keys::Reference, int> reference;
     // Rounds of mixed work; each ends with a full comparison.
     for (int round = 0; round < 12; round++) {
         for (int step = 0; step < 4000; step++) {
             int i = static_cast<int>(random() % KEYS);
             int what = static_cast<int>(random() % 10);
             if (what < 5) {
-                map.append(text(keyOf(i)))->value.setInt(round * 100000 + step);
-                reference[keyOf(i)] = round * 100000 + step;
+                map.append(Keys::keyOf(i))->value.setInt(round * 100000 + step);
+                reference[Keys::referenceOf(i)] = round * 100000 + step;
             } else if (what < 8) {
-                EXPECT_EQ(map.remove(text(keyOf(i))), reference.erase(keyOf(i)) == 1);
+                EXPECT_EQ(map.remove(Keys::keyOf(i)), reference.erase(Keys::referenceOf(i)) == 1);
             } else {
-                VariableMap::Node *node = map.find(text(keyOf(i)));
-                ASSERT_EQ(node != nullptr, reference.count(keyOf(i)) == 1);
+                VariableMap::Node *node = map.find(Keys::keyOf(i));
+                ASSERT_EQ(node != nullptr, reference.count(Keys::referenceOf(i)) == 1);
             }
         }
-        expectSame(map, reference, KEYS);
+        expectSame<Keys>(map, reference, KEYS);
         if (round == 4) {
             VariableMap copy(map);
-            expectSame(copy, reference, KEYS);
-            copy.append(text("only in the copy"));
-            EXPECT_EQ(map.find(text("only in the copy")), nullptr);
+            expectSame<Keys>(copy, reference, KEYS);
+            copy.append(Keys::keyOf(KEYS));
+            EXPECT_EQ(map.find(Keys::keyOf(KEYS)), nullptr);
             VariableMap assigned;
-            assigned.append(text("dropped"));
+            assigned.append(Keys::keyOf(KEYS + 1));
             assigned = copy;
-            EXPECT_EQ(assigned.find(text("dropped")), nullptr);
-            EXPECT_NE(assigned.find(text("only in the copy")), nullptr);
+            EXPECT_EQ(assigned.find(Keys::keyOf(KEYS + 1)), nullptr);
+            EXPECT_NE(assigned.find(Keys::keyOf(KEYS)), nullptr);
         }
         if (round == 7) {
             VariableMap moved(std::move(map));
-            expectSame(moved, reference, KEYS);
+            expectSame<Keys>(moved, reference, KEYS);
             map = std::move(moved);
-            expectSame(map, reference, KEYS);
+            expectSame<Keys>(map, reference, KEYS);
         }
     }
     // Everything out by removeNode, in key order from the middle, then refilled.
     while (map.size() > 0) {
         VariableMap::Node *node = map.at(map.size() / 2);
-        reference.erase(bytesOf(node->key));
+        reference.erase(Keys::read(node->key));
         delete map.removeNode(node);
-        if (map.size() % 97 == 0) expectSame(map, reference, KEYS);
+        if (map.size() % 97 == 0) expectSame<Keys>(map, reference, KEYS);
     }
     for (int i = 0; i < 50; i++) {
-        map.append(text(keyOf(i)))->value.setInt(i);
-        reference[keyOf(i)] = i;
+        map.append(Keys::keyOf(i))->value.setInt(i);
+        reference[Keys::referenceOf(i)] = i;
     }
-    expectSame(map, reference, KEYS);
+    expectSame<Keys>(map, reference, KEYS);
     map.clear();
     reference.clear();
-    expectSame(map, reference, KEYS);
+    expectSame<Keys>(map, reference, KEYS);
+}
+
+// An int key among keys of another type is searched in the tree, and found
+// by it again once they are gone.
+TEST(VariableMapTest, IntKeysBesideOtherNumbersFollowTheTree) {
+    VariableMap map;
+    for (int i = 0; i < 100; i++) map.append(IntKeys::keyOf(i))->value.setInt(i);
+    ASSERT_NE(map.find(IntKeys::keyOf(7)), nullptr);
+    Variable wide;
+    wide.setLong(int64_t(1) << 40);
+    map.append(wide)->value.setInt(-1);
+    for (int i = 0; i < 100; i++) ASSERT_EQ(map.find(IntKeys::keyOf(i))->value.getIntSafe(), i);
+    map.append(IntKeys::keyOf(100))->value.setInt(100);
+    EXPECT_TRUE(map.remove(wide));
+    for (int i = 0; i <= 100; i++) ASSERT_EQ(map.find(IntKeys::keyOf(i))->value.getIntSafe(), i);
+    EXPECT_EQ(map.find(IntKeys::keyOf(101)), nullptr);
 }
 
 // Keys of other types keep the tree's answers: int 1 and float 1.0 are one

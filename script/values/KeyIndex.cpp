@@ -1,4 +1,4 @@
-#include "script/values/TextKeyIndex.h"
+#include "script/values/KeyIndex.h"
 
 #include <chrono>
 #include <cstring>
@@ -23,7 +23,7 @@ const uint64_t SEED = mix(static_cast<uint64_t>(std::chrono::steady_clock::now()
 
 }  // namespace
 
-uint64_t TextKeyIndex::hashOf(const char *bytes, int64_t count) {
+uint64_t KeyIndex::hashOf(const char *bytes, int64_t count) {
     uint64_t hash = SEED ^ static_cast<uint64_t>(count);
     int64_t at = 0;
     for (; at + 8 <= count; at += 8) {
@@ -40,7 +40,9 @@ uint64_t TextKeyIndex::hashOf(const char *bytes, int64_t count) {
     return mix(hash);
 }
 
-TextKeyIndex &TextKeyIndex::operator=(TextKeyIndex &&other) noexcept {
+uint64_t KeyIndex::hashOf(int32_t value) { return mix(SEED ^ static_cast<uint32_t>(value)); }
+
+KeyIndex &KeyIndex::operator=(KeyIndex &&other) noexcept {
     if (this != &other) {
         clear();
         take(other);
@@ -48,7 +50,7 @@ TextKeyIndex &TextKeyIndex::operator=(TextKeyIndex &&other) noexcept {
     return *this;
 }
 
-void TextKeyIndex::take(TextKeyIndex &other) {
+void KeyIndex::take(KeyIndex &other) {
     slots = other.slots;
     mask = other.mask;
     used = other.used;
@@ -56,31 +58,42 @@ void TextKeyIndex::take(TextKeyIndex &other) {
     other.mask = other.used = 0;
 }
 
-void TextKeyIndex::clear() {
+void KeyIndex::clear() {
     delete[] slots;
     slots = nullptr;
     mask = used = 0;
 }
 
-TextKeyIndex::Node *TextKeyIndex::find(const char *bytes, int64_t count, uint64_t hash) const {
+// The probe run of hash, each node whose slot carries the hash's tag asked
+// whether it holds the key.
+template <class Matches>
+KeyIndex::Node *KeyIndex::probe(uint64_t hash, Matches matches) const {
     const uint64_t tag = tagOf(hash);
     for (uint32_t at = static_cast<uint32_t>(hash) & mask;; at = (at + 1) & mask) {
         uint64_t slot = slots[at];
         if (!slot) return nullptr;
-        if (tagOf(slot) != tag) continue;
-        Node *node = nodeOf(slot);
-        const VariableText &text = *node->key.string;
-        if (text.size() == count && std::memcmp(text.get(), bytes, static_cast<size_t>(count)) == 0) return node;
+        if (tagOf(slot) == tag && matches(nodeOf(slot)->key)) return nodeOf(slot);
     }
 }
 
-void TextKeyIndex::place(uint64_t slot, uint64_t hash) {
+KeyIndex::Node *KeyIndex::find(const char *bytes, int64_t count, uint64_t hash) const {
+    return probe(hash, [bytes, count](const Variable &key) {
+        return key.getType() == Variable::STRING && key.string->size() == count &&
+               std::memcmp(key.string->get(), bytes, static_cast<size_t>(count)) == 0;
+    });
+}
+
+KeyIndex::Node *KeyIndex::find(int32_t value, uint64_t hash) const {
+    return probe(hash, [value](const Variable &key) { return key.getType() == Variable::INT && key.scalar.i == value; });
+}
+
+void KeyIndex::place(uint64_t slot, uint64_t hash) {
     uint32_t at = static_cast<uint32_t>(hash) & mask;
     while (slots[at]) at = (at + 1) & mask;
     slots[at] = slot;
 }
 
-bool TextKeyIndex::insert(Node *node) {
+bool KeyIndex::insert(Node *node) {
     const auto address = reinterpret_cast<uintptr_t>(node);
     if (address & ~ADDRESS_MASK) return false;
     if (!slots || (used + 1) * 4 > (mask + 1) * 3) {
@@ -94,7 +107,7 @@ bool TextKeyIndex::insert(Node *node) {
 
 // Doubles the slots (or makes the first ones) and places every node again;
 // the hashes come from the keys, which the old slots only hold 16 bits of.
-bool TextKeyIndex::grow() {
+bool KeyIndex::grow() {
     const uint32_t capacity = slots ? (mask + 1) * 2 : FIRST_CAPACITY;
     // Past 2^31 slots the map's own count would have run out first.
     if (capacity == 0 || capacity > (uint32_t(1) << 31)) return false;
@@ -112,7 +125,7 @@ bool TextKeyIndex::grow() {
 
 // Finds the node's slot, then walks the run after it: an entry whose home
 // lies at or before the hole (cyclically) moves into it, leaving a new hole.
-void TextKeyIndex::erase(Node *node) {
+void KeyIndex::erase(Node *node) {
     uint32_t hole = static_cast<uint32_t>(hashOf(node->key)) & mask;
     while (slots[hole] && nodeOf(slots[hole]) != node) hole = (hole + 1) & mask;
     if (!slots[hole]) return;
