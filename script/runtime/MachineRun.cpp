@@ -409,10 +409,19 @@ op_PUSHEXTERNSWIZZLE:
 op_PUSHARRAYID:
     stack.push().setInt(ARRAY_ID(OPERAND(0)));
     NEXT(1);
-op_ARRAYGET:
+// A computed key on top: a vector's element replaces it in its slot, as the
+// array's push does. The slot holds the int key, so the copy releases
+// nothing and no script code runs.
+op_ARRAYGET : {
+    Variable &key = stack.top();
+    if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), key)) {
+        copyNumber(key, *element, self);
+        NEXT(1);
+    }
     ARRAY(OPERAND(0))->push(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
+}
 // An element of a vector is copied onto the stack directly where the copy
 // would count references as the array's push does.
 #define PUSH_ELEMENT(key)                                                                  \
@@ -535,10 +544,20 @@ op_POPVARSWIZZLE:
 op_POPARRAYID:
     ARRAY_ID(OPERAND(0)) = stack.pop().getIntSafe();
     NEXT(1);
-op_ARRAYSET:
-    ARRAY(OPERAND(0))->pop(stack.whole());
+// The value under a computed key is stored into a vector's element directly,
+// as the array's pop stores it.
+op_ARRAYSET : {
+    if (Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), stack.top())) {
+        const bool plain = releasesNothing(*element);
+        element->set(stack.get(1));
+        stack.drop(2);
+        if (plain) NEXT(1);
+    } else {
+        ARRAY(OPERAND(0))->pop(stack.whole());
+    }
     ORVANEL_REFRESH();
     NEXT(1);
+}
 // A vector's element is stored directly; the value stays counted on the
 // stack until it is stored, as in the array's pop.
 #define POP_ELEMENT(key)                                                               \
