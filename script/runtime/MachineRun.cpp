@@ -785,11 +785,15 @@ op_DECVAR : {
 // (NumberArithmetic); every other pair runs the Variable operator.
 #define FAST(method, left, right) NumberArithmetic::method(left, right)
 // An inline result followed by `popvar` runs that store as well, exactly as
-// the store's own handler would; a jump onto the store runs it alone.
+// the store's own handler would; a jump onto the store runs it alone. The
+// result is the top the handler has just written, so taking it off needs
+// no bound test.
 #define STORE_AHEAD(count)                              \
     do {                                                \
         if (opcodeOf(pc[count]) == OP_POPVAR) {         \
-            copyNumber(VAR(pc[(count) + 1]), stack.pop(), self); \
+            const Variable &result = stack.top();       \
+            stack.drop(1);                              \
+            copyNumber(VAR(pc[(count) + 1]), result, self); \
             NEXT((count) + 2);                          \
         }                                               \
     } while (0)
@@ -928,7 +932,8 @@ op_DECVAR : {
 // pair leaves it. A jump onto the branch itself runs it alone. The last
 // comparison of `a && b` or `a || b` is followed by the jmp over the value
 // the other outcome pushes, onto the jz or jnz of the condition: the jmp
-// and that branch run here as well.
+// and that branch run here as well. The popped slot is the top the
+// comparison has just written: no bound test.
 #define BRANCH_AHEAD(result, count)                                     \
     do {                                                                \
         const int *branch = pc + (count);                               \
@@ -938,7 +943,7 @@ op_DECVAR : {
             following = opcodeOf(branch[0]);                            \
         }                                                               \
         if (following == OP_JZ || following == OP_JNZ) {                \
-            stack.pop();                                                \
+            stack.drop(1);                                              \
             if (((result) != 0) == (following == OP_JNZ)) JUMP(branch[1]); \
             pc = branch + 2;                                            \
             DISPATCH();                                                 \
