@@ -378,6 +378,16 @@ op_PUSHCONST:
     NEXT(1);
 op_PUSHVARVAR:
     copyNumber(stack.push(), VAR(OPERAND(0)), self);
+    // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads the
+    // member in place as `pushvar o; pushmember` does: the copy of the handle
+    // would only be counted and released again. Anything the read refuses
+    // takes the push and the pushmember with its message.
+    if (opcodeOf(pc[2]) == OP_PUSHMEMBER) {
+        if (const Variable *member = MachineObjects::memberThrough(VAR(OPERAND(1)), self, pc[3], pc[4])) {
+            copyNumber(stack.push(), *member, self);
+            NEXT(5);
+        }
+    }
     copyNumber(stack.push(), VAR(OPERAND(1)), self);
     NEXT(2);
 op_PUSHCONSTCONST:
