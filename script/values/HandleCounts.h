@@ -5,6 +5,7 @@
 // a count that stays above 0. Extern handles and everything unusual take
 // Variable::grabObject and Variable::releaseObject.
 #include "script/runtime/ClassEntry.h"
+#include "script/runtime/MachineClassCache.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel::HandleCounts {
@@ -13,12 +14,12 @@ namespace Orvanel::HandleCounts {
 // without an Interpreter, for a null handle, a gone class or a stale object.
 [[gnu::always_inline]] inline void retainUser(Interpreter *interpreter, const Variable::Handle &h) {
     if (!interpreter || h.classID == -1 || h.object == -1) return;
-    if (UserClass *record = findUserClass(interpreter, h.classID)) record->retainObject(h.object, h.instance);
+    if (UserClass *record = MachineClassCache::find(interpreter, h.classID)) record->retainObject(h.object, h.instance);
 }
 
 [[gnu::always_inline]] inline void releaseUser(Interpreter *interpreter, const Variable::Handle &h) {
     if (!interpreter || h.classID == -1 || h.object == -1) return;
-    if (UserClass *record = findUserClass(interpreter, h.classID)) record->releaseObject(h.object, h.instance);
+    if (UserClass *record = MachineClassCache::find(interpreter, h.classID)) record->releaseObject(h.object, h.instance);
 }
 
 // A handle overwritten by another of the same class, as a loop copies
@@ -31,7 +32,7 @@ namespace Orvanel::HandleCounts {
 [[gnu::always_inline]] inline bool replaceUser(Interpreter *interpreter, const Variable::Handle &held,
                                                const Variable::Handle &next) {
     if (!interpreter || held.classID != next.classID || held.classID == -1 || held.object == -1) return false;
-    UserClass *record = findUserClass(interpreter, held.classID);
+    UserClass *record = MachineClassCache::find(interpreter, held.classID);
     if (!record || !record->dropReference(held.object, held.instance)) return false;
     if (next.object != -1) record->retainObject(next.object, next.instance);
     return true;
