@@ -3,7 +3,9 @@
 // destroy, inline for the value's own copy and release: a copy of a handle
 // is one of the commonest things a script does, and most of them only move
 // a count that stays above 0. Extern handles and everything unusual take
-// Variable::grabObject and Variable::releaseObject.
+// Variable::grabObject and Variable::releaseObject. The class record comes
+// from MachineClassCache, which answers a run of copies of one class's
+// handles from its last lookup.
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/MachineClassCache.h"
 #include "script/values/Variable.h"
