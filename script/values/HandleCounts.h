@@ -12,16 +12,25 @@
 
 namespace Orvanel::HandleCounts {
 
+// The record a count step goes to: the machine's last lookup, once the
+// scope table still reaches the class id, which findUserClass checks of its
+// own remembered answers too (an Interpreter whose scope table was emptied
+// counts nothing, and emptying it moves no version).
+[[gnu::always_inline]] inline UserClass *countedClass(Interpreter *interpreter, int classID) {
+    if (NameSpace::scopeOf(classID) >= interpreter->nameSpaces.size()) return nullptr;
+    return MachineClassCache::find(interpreter, classID);
+}
+
 // One reference more on the object a user-class handle names; nothing
 // without an Interpreter, for a null handle, a gone class or a stale object.
 [[gnu::always_inline]] inline void retainUser(Interpreter *interpreter, const Variable::Handle &h) {
     if (!interpreter || h.classID == -1 || h.object == -1) return;
-    if (UserClass *record = MachineClassCache::find(interpreter, h.classID)) record->retainObject(h.object, h.instance);
+    if (UserClass *record = countedClass(interpreter, h.classID)) record->retainObject(h.object, h.instance);
 }
 
 [[gnu::always_inline]] inline void releaseUser(Interpreter *interpreter, const Variable::Handle &h) {
     if (!interpreter || h.classID == -1 || h.object == -1) return;
-    if (UserClass *record = MachineClassCache::find(interpreter, h.classID)) record->releaseObject(h.object, h.instance);
+    if (UserClass *record = countedClass(interpreter, h.classID)) record->releaseObject(h.object, h.instance);
 }
 
 // A handle overwritten by another of the same class, as a loop copies
@@ -34,7 +43,7 @@ namespace Orvanel::HandleCounts {
 [[gnu::always_inline]] inline bool replaceUser(Interpreter *interpreter, const Variable::Handle &held,
                                                const Variable::Handle &next) {
     if (!interpreter || held.classID != next.classID || held.classID == -1 || held.object == -1) return false;
-    UserClass *record = MachineClassCache::find(interpreter, held.classID);
+    UserClass *record = countedClass(interpreter, held.classID);
     if (!record || !record->dropReference(held.object, held.instance)) return false;
     if (next.object != -1) record->retainObject(next.object, next.instance);
     return true;
