@@ -1,7 +1,9 @@
 #pragma once
-// The user-class record of the class id the machine's method calls and
-// object leaves asked for last, per thread: a loop of method calls on one
-// class asks findUserClass twice per call for the same answer.
+// The user-class record of the class id asked for last, per thread, by the
+// machine's method calls, object leaves, member reads and in-place member
+// stores, and by the count steps of user-class handles: a loop over objects
+// of one class asks findUserClass several times per round for the same
+// answer, and this check is a third of its own cache's.
 #include <cstdint>
 
 #include "script/compiler/NameSpace.h"

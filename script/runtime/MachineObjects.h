@@ -82,7 +82,7 @@ namespace MachineObjects {
 inline Variable *memberThrough(const Variable &holder, Interpreter *interpreter, int classID, int memberID) {
     if (holder.type != Variable::USER_CLASS) return nullptr;
     const Variable::Handle &handle = holder.payload.handle;
-    UserClass *record = findUserClass(interpreter, handle.classID);
+    UserClass *record = MachineClassCache::find(interpreter, handle.classID);
     return record ? record->liveMember(classID, NameSpace::indexOf(memberID), handle.object, handle.instance)
                   : nullptr;
 }
@@ -213,7 +213,7 @@ private:
         if (handleValue.type != Variable::USER_CLASS) return false;
         const Variable::Handle handle = handleValue.payload.handle;
         if (handle.classID != classID) return false;
-        record = findUserClass(interpreter, classID);
+        record = MachineClassCache::find(interpreter, classID);
         if (!record || record->classID != classID || record->getBase()) return false;
         object = UserClassScopes::restoredPart(record, handle.object, handle.instance);
         if (!object) return false;

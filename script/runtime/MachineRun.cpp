@@ -378,6 +378,16 @@ op_PUSHCONST:
     NEXT(1);
 op_PUSHVARVAR:
     copyNumber(stack.push(), VAR(OPERAND(0)), self);
+    // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads the
+    // member in place as `pushvar o; pushmember` does: the copy of the handle
+    // would only be counted and released again. Anything the read refuses
+    // takes the push and the pushmember with its message.
+    if (opcodeOf(pc[2]) == OP_PUSHMEMBER) {
+        if (const Variable *member = MachineObjects::memberThrough(VAR(OPERAND(1)), self, pc[3], pc[4])) {
+            copyNumber(stack.push(), *member, self);
+            NEXT(5);
+        }
+    }
     copyNumber(stack.push(), VAR(OPERAND(1)), self);
     NEXT(2);
 op_PUSHCONSTCONST:
@@ -409,10 +419,19 @@ op_PUSHEXTERNSWIZZLE:
 op_PUSHARRAYID:
     stack.push().setInt(ARRAY_ID(OPERAND(0)));
     NEXT(1);
-op_ARRAYGET:
+// A computed key on top: a vector's element replaces it in its slot, as the
+// array's push does. The slot holds the int key, so the copy releases
+// nothing and no script code runs.
+op_ARRAYGET : {
+    Variable &key = stack.top();
+    if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), key)) {
+        copyNumber(key, *element, self);
+        NEXT(1);
+    }
     ARRAY(OPERAND(0))->push(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
+}
 // An element of a vector is copied onto the stack directly where the copy
 // would count references as the array's push does.
 #define PUSH_ELEMENT(key)                                                                  \
@@ -535,10 +554,20 @@ op_POPVARSWIZZLE:
 op_POPARRAYID:
     ARRAY_ID(OPERAND(0)) = stack.pop().getIntSafe();
     NEXT(1);
-op_ARRAYSET:
-    ARRAY(OPERAND(0))->pop(stack.whole());
+// The value under a computed key is stored into a vector's element directly,
+// as the array's pop stores it.
+op_ARRAYSET : {
+    if (Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), stack.top())) {
+        const bool plain = releasesNothing(*element);
+        element->set(stack.get(1));
+        stack.drop(2);
+        if (plain) NEXT(1);
+    } else {
+        ARRAY(OPERAND(0))->pop(stack.whole());
+    }
     ORVANEL_REFRESH();
     NEXT(1);
+}
 // A vector's element is stored directly; the value stays counted on the
 // stack until it is stored, as in the array's pop.
 #define POP_ELEMENT(key)                                                               \
@@ -766,11 +795,15 @@ op_DECVAR : {
 // (NumberArithmetic); every other pair runs the Variable operator.
 #define FAST(method, left, right) NumberArithmetic::method(left, right)
 // An inline result followed by `popvar` runs that store as well, exactly as
-// the store's own handler would; a jump onto the store runs it alone.
+// the store's own handler would; a jump onto the store runs it alone. The
+// result is the top the handler has just written, so taking it off needs
+// no bound test.
 #define STORE_AHEAD(count)                              \
     do {                                                \
         if (opcodeOf(pc[count]) == OP_POPVAR) {         \
-            copyNumber(VAR(pc[(count) + 1]), stack.pop(), self); \
+            const Variable &result = stack.top();       \
+            stack.drop(1);                              \
+            copyNumber(VAR(pc[(count) + 1]), result, self); \
             NEXT((count) + 2);                          \
         }                                               \
     } while (0)
@@ -909,7 +942,8 @@ op_DECVAR : {
 // pair leaves it. A jump onto the branch itself runs it alone. The last
 // comparison of `a && b` or `a || b` is followed by the jmp over the value
 // the other outcome pushes, onto the jz or jnz of the condition: the jmp
-// and that branch run here as well.
+// and that branch run here as well. The popped slot is the top the
+// comparison has just written: no bound test.
 #define BRANCH_AHEAD(result, count)                                     \
     do {                                                                \
         const int *branch = pc + (count);                               \
@@ -919,7 +953,7 @@ op_DECVAR : {
             following = opcodeOf(branch[0]);                            \
         }                                                               \
         if (following == OP_JZ || following == OP_JNZ) {                \
-            stack.pop();                                                \
+            stack.drop(1);                                              \
             if (((result) != 0) == (following == OP_JNZ)) JUMP(branch[1]); \
             pc = branch + 2;                                            \
             DISPATCH();                                                 \

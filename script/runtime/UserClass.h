@@ -91,6 +91,10 @@ public:
     // handled inline: every copy and overwrite of a handle asks it.
     inline void retainObject(int index, int generation);
     inline void releaseObject(int index, int generation);
+    // releaseObject's inline step alone: true when it lowered the count of
+    // a live part without bases that stays above 0 (nothing else can have
+    // happened), false with nothing changed for everything else.
+    inline bool dropReference(int index, int generation);
     // Frees an object without running script code: base parts first.
     void destructor(int index, int generation);
     // The part of class classID of the object, walking up the primary base
@@ -385,13 +389,19 @@ inline void UserClass::retainObject(int index, int generation) {
     if (object) retainParts(object);
 }
 
-inline void UserClass::releaseObject(int index, int generation) {
+inline bool UserClass::dropReference(int index, int generation) {
     Object *object = findObject(index, generation, nullptr);
     if (object && baseClassID == -1 && object->references > 1 && !object->dying) [[likely]] {
         object->references--;
-        return;
+        return true;
     }
-    if (object) releaseParts(object, index, generation);
+    return false;
+}
+
+inline void UserClass::releaseObject(int index, int generation) {
+    if (dropReference(index, generation)) [[likely]]
+        return;
+    if (Object *object = findObject(index, generation, nullptr)) releaseParts(object, index, generation);
 }
 
 // The part above object of class record, and its class: through the shared

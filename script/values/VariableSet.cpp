@@ -175,6 +175,11 @@ void Variable::copyFrom(const Variable &other) {
 void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
     // Copying onto itself changes nothing (a release first could drop the last reference).
     if (this == &other) return;
+    if (type == USER_CLASS && other.type == USER_CLASS &&
+        HandleCounts::replaceUser(interpreter, payload.handle, other.payload.handle)) [[likely]] {
+        payload.handle = other.payload.handle;
+        return;
+    }
     if (holdsReference()) releaseHeld(interpreter);
     type = other.type;
     switch (other.type) {
