@@ -294,6 +294,89 @@ template <class S>
     return address + 2;
 }
 
+// The most parameters enterBound takes: their binding targets wait in a
+// small array on the native stack.
+constexpr int MAX_BOUND_ARGUMENTS = 8;
+
+// The variables the first operations at address pop the numArguments
+// arguments into, top first, when those operations are `popvar` and
+// `popvarvar` alone and pop exactly that many; answers the address after
+// them, or -1 for any other entry.
+inline int bindingTargets(const int *code, int address, int numArguments, Variable *const *variables,
+                          Variable **targets) {
+    int bound = 0;
+    while (bound < numArguments) {
+        const int *at = code + address;
+        const int op = opcodeOf(at[0]);
+        const int pops = op == OP_POPVAR ? 1 : op == OP_POPVARVAR ? 2 : 0;
+        if (pops == 0 || bound + pops > numArguments) return -1;
+        for (int i = 1; i <= pops; i++) {
+            const uint32_t id = static_cast<uint32_t>(at[i]);
+            targets[bound++] = &variables[id & NameSpace::SCOPE_MASK][id >> NameSpace::SCOPE_BITS];
+        }
+        address += 1 + pops;
+    }
+    return address;
+}
+
+// A nested call of a function of two or more parameters whose first
+// operations pop every argument into a variable: spillFast and those pops as
+// one step, leaving every slot, record, value and the top as they leave
+// them. It applies where every argument is a number, no parameter record and
+// no binding target holds an object reference and no slot it writes holds
+// one; otherwise it answers -1, having changed nothing. Answers where the
+// callee goes on.
+template <class S>
+[[gnu::noinline]] int enterBound(NameSpace::FunctionEntry &function, const int *code, int address,
+                                 Variable *const *variables, S &stack) {
+    const int numArguments = function.arguments.size();
+    if (function.depth <= 0 || numArguments < 2 || numArguments > MAX_BOUND_ARGUMENTS) return -1;
+    Variable *targets[MAX_BOUND_ARGUMENTS];
+    const int next = bindingTargets(code, address, numArguments, variables, targets);
+    if (next < 0) return -1;
+    const NameSpace::SpillPlan &plan = function.space->spillPlan();
+    const int numValues = plan.values.size();
+    const int count = numValues + plan.arrayIDs.size();
+    if (!stack.holds(numArguments) || !stack.hasRoom(count)) return -1;
+    Variable *const slots = &stack.get(numArguments - 1);
+    for (int i = numArguments; i < numArguments + count; i++)
+        if (slots[i].type > Variable::PALETTE) return -1;
+    const NameSpace::Argument *arguments = function.arguments.get();
+    for (int i = 0; i < numArguments; i++) {
+        if (static_cast<unsigned>(slots[i].type) > Variable::DOUBLE || arguments[i].value.type > Variable::PALETTE ||
+            targets[i]->type > Variable::PALETTE)
+            return -1;
+    }
+    function.depth++;
+    // The arguments are read first (the parked values take their slots),
+    // then the values and array ids are parked as spillFast parks them, then
+    // the arguments land in their targets as the pops would land them. The
+    // slots above, where spillFast leaves copies of the arguments, hold no
+    // reference either way.
+    struct Number {
+        int32_t tag, word;
+        int64_t low;
+    } held[MAX_BOUND_ARGUMENTS];
+    for (int i = 0; i < numArguments; i++) {
+        const Variable &argument = slots[numArguments - 1 - i];
+        held[i].tag = argument.type;
+        held[i].word = argument.scalar.i;
+        std::memcpy(&held[i].low, &argument.payload, sizeof(held[i].low));
+    }
+    Variable *const *values = plan.values.get();
+    for (int i = 0; i < numValues; i++) copy(slots[i], *values[i]);
+    int *const *arrayIDs = plan.arrayIDs.get();
+    for (int i = numValues; i < count; i++) slots[i].setInt(*arrayIDs[i - numValues]);
+    for (int i = 0; i < numArguments; i++) {
+        Variable &target = *targets[i];
+        target.type = static_cast<Variable::Type>(held[i].tag);
+        target.scalar.i = held[i].word;
+        std::memcpy(static_cast<void *>(&target.payload), &held[i].low, sizeof(held[i].low));
+    }
+    stack.drop(numArguments - count);
+    return next;
+}
+
 // One call of the script function `id` from the run loop: the frame pushed
 // (checked first, as in call), the counter and the spill, and the callee's
 // first binding run here (bindFirst). Answers where the callee goes on.
@@ -306,6 +389,10 @@ template <class S>
     NameSpace::FunctionEntry &function = scope->functions[index];
     const int address = scope->functionAddressData[index];
     int target = enterBoundOne(function, code, address, variables, stack);
+    if (target < 0 && function.depth > 0 && function.arguments.size() >= 2) {
+        target = enterBound(function, code, address, variables, stack.whole());
+        stack.reload();
+    }
     if (target < 0) enter(function, function.arguments.size(), stack);
     Machine::Frame &frame = calls.frames[++calls.depth];
     frame.function = &function;
