@@ -298,6 +298,13 @@ template <class S>
 // small array on the native stack.
 constexpr int MAX_BOUND_ARGUMENTS = 8;
 
+// Whether the operation at the entry pops an argument into a variable: only
+// such an entry can take enterBound.
+inline bool popsArgument(const int *entry) {
+    const int op = opcodeOf(entry[0]);
+    return op == OP_POPVAR || op == OP_POPVARVAR;
+}
+
 // The variables the first operations at address pop the numArguments
 // arguments into, top first, when those operations are `popvar` and
 // `popvarvar` alone and pop exactly that many; answers the address after
@@ -389,7 +396,7 @@ template <class S>
     NameSpace::FunctionEntry &function = scope->functions[index];
     const int address = scope->functionAddressData[index];
     int target = enterBoundOne(function, code, address, variables, stack);
-    if (target < 0 && function.depth > 0 && function.arguments.size() >= 2) {
+    if (target < 0 && function.depth > 0 && function.arguments.size() >= 2 && popsArgument(code + address)) {
         target = enterBound(function, code, address, variables, stack.whole());
         stack.reload();
     }
