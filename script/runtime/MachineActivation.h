@@ -395,10 +395,15 @@ template <class S>
     const int index = NameSpace::indexOf(id);
     NameSpace::FunctionEntry &function = scope->functions[index];
     const int address = scope->functionAddressData[index];
-    int target = enterBoundOne(function, code, address, variables, stack);
-    if (target < 0 && function.depth > 0 && function.arguments.size() >= 2 && popsArgument(code + address)) {
-        target = enterBound(function, code, address, variables, stack.whole());
-        stack.reload();
+    // A nested activation spills and binds in one step where it can.
+    int target = -1;
+    if (function.depth > 0) {
+        if (function.arguments.size() == 1) {
+            target = enterBoundOne(function, code, address, variables, stack);
+        } else if (function.arguments.size() >= 2 && popsArgument(code + address)) {
+            target = enterBound(function, code, address, variables, stack.whole());
+            stack.reload();
+        }
     }
     if (target < 0) enter(function, function.arguments.size(), stack);
     Machine::Frame &frame = calls.frames[++calls.depth];
