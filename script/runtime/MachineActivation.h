@@ -14,7 +14,6 @@
 // other result over its parked slot, as the general form moves it).
 // Otherwise, and for every error, the general form runs.
 #include <cstdint>
-#include <cstring>
 
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/Interpreter.h"
@@ -96,10 +95,6 @@ template <class S>
     return true;
 }
 
-// The restore with a number result, which goes straight from its slot to
-// the lowest one once the values have left. Answers false, having changed
-// nothing, when the fast form does not apply. Values come back last first,
-// as the general form pops them.
 // Whether a by-reference parameter (not an array) gets its value back on
 // return, which only the general form does.
 // One parameter or none (most functions) is answered without the loop.
@@ -137,6 +132,27 @@ template <class S>
     return true;
 }
 
+// Whether a value is of a kind that never holds an object reference: such
+// values move by their bytes (Variable::exchange).
+inline bool movable(const Variable &value) { return value.type <= Variable::PALETTE; }
+
+// A value that holds no reference takes the value of a dead slot that holds
+// none either (the slot is dead once this returns): two numbers as a copy,
+// which leaves the slot as it was; anything else as an exchange, so that a
+// text or a cell moves instead of being copied.
+[[gnu::always_inline]] inline void bring(Variable &to, Variable &from) {
+    if ((static_cast<unsigned>(to.type) | static_cast<unsigned>(from.type)) <= Variable::DOUBLE)
+        to.copyInline(from);
+    else
+        to.exchange(from);
+}
+
+// The restore where a kept result holds no reference: each value comes
+// back, last first as the general form pops them, by bring() where neither
+// it nor its parked copy holds a reference and by set() (the general form's
+// own step, releases included) where one does; the result then moves to
+// the lowest slot. Parked array ids must be ints. Answers false, having
+// changed nothing, when the fast form does not apply.
 template <class S>
 [[gnu::noinline]] bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, S &stack) {
     if (copiesBack(function)) return false;
@@ -146,15 +162,29 @@ template <class S>
     const int total = numValues + numArrays + keepResult;
     if (!stack.holds(total)) return false;
     Variable *const slots = &stack.get(total - 1);
-    if (keepResult && slots[numValues + numArrays].type > Variable::DOUBLE) return false;
+    if (keepResult && !movable(slots[numValues + numArrays])) return false;
     // A parked array id that is no int takes the general form's conversion.
     for (int i = 0; i < numArrays; i++)
         if (slots[numValues + i].type != Variable::INT) return false;
     int *const *arrayIDs = plan.arrayIDs.get();
     for (int i = numArrays - 1; i >= 0; i--) *arrayIDs[i] = slots[numValues + i].scalar.i;
     Variable *const *values = plan.values.get();
-    for (int i = numValues - 1; i >= 0; i--) copy(*values[i], slots[i]);
-    if (keepResult) copy(slots[0], slots[numValues + numArrays]);
+    for (int i = numValues - 1; i >= 0; i--) {
+        Variable &value = *values[i];
+        if (movable(value) && movable(slots[i]))
+            bring(value, slots[i]);
+        else
+            value.set(slots[i]);
+    }
+    if (keepResult) {
+        // A reference left in the lowest slot goes as the general form's
+        // move of the result releases it.
+        Variable &result = slots[numValues + numArrays];
+        if (movable(slots[0]))
+            bring(slots[0], result);
+        else
+            slots[0] = std::move(result);
+    }
     stack.drop(numValues + numArrays);
     return true;
 }
@@ -327,12 +357,19 @@ inline int bindingTargets(const int *code, int address, int numArguments, Variab
 }
 
 // A nested call of a function of two or more parameters whose first
-// operations pop every argument into a variable: spillFast and those pops as
-// one step, leaving every slot, record, value and the top as they leave
-// them. It applies where every argument is a number, no parameter record and
-// no binding target holds an object reference and no slot it writes holds
-// one; otherwise it answers -1, having changed nothing. Answers where the
-// callee goes on.
+// operations pop every argument into its parameter: spillFast and those pops
+// as one step, leaving every parked slot, record, variable and the top as
+// they leave them. The parameters are the first values the function parks,
+// in order, and the first argument is on top: parameter i parks in slot i
+// and takes the argument in slot n-1-i, so the parameters and argument slots
+// of i and n-1-i trade their values as four whole values (two for the middle
+// one), whatever kind of value each is (Variable::Bytes). The other values
+// are copied up as spillFast copies them. It applies where no argument,
+// parameter, record or slot it writes holds an object reference (each can be
+// told apart from the general form only by when a reference goes);
+// otherwise it answers -1, having changed nothing. The dead slots above keep
+// other values than the general form leaves there, which nothing reads.
+// Answers where the callee goes on.
 template <class S>
 [[gnu::noinline]] int enterBound(NameSpace::FunctionEntry &function, const int *code, int address,
                                  Variable *const *variables, S &stack) {
@@ -344,41 +381,32 @@ template <class S>
     const NameSpace::SpillPlan &plan = function.space->spillPlan();
     const int numValues = plan.values.size();
     const int count = numValues + plan.arrayIDs.size();
-    if (!stack.holds(numArguments) || !stack.hasRoom(count)) return -1;
+    if (numValues < numArguments || !stack.holds(numArguments) || !stack.hasRoom(count)) return -1;
     Variable *const slots = &stack.get(numArguments - 1);
-    for (int i = numArguments; i < numArguments + count; i++)
-        if (slots[i].type > Variable::PALETTE) return -1;
-    const NameSpace::Argument *arguments = function.arguments.get();
-    for (int i = 0; i < numArguments; i++) {
-        if (static_cast<unsigned>(slots[i].type) > Variable::DOUBLE || arguments[i].value.type > Variable::PALETTE ||
-            targets[i]->type > Variable::PALETTE)
-            return -1;
-    }
-    function.depth++;
-    // The arguments are read first (the parked values take their slots),
-    // then the values and array ids are parked as spillFast parks them, then
-    // the arguments land in their targets as the pops would land them. The
-    // slots above, where spillFast leaves copies of the arguments, hold no
-    // reference either way.
-    struct Number {
-        int32_t tag, word;
-        int64_t low;
-    } held[MAX_BOUND_ARGUMENTS];
-    for (int i = 0; i < numArguments; i++) {
-        const Variable &argument = slots[numArguments - 1 - i];
-        held[i].tag = argument.type;
-        held[i].word = argument.scalar.i;
-        std::memcpy(&held[i].low, &argument.payload, sizeof(held[i].low));
-    }
     Variable *const *values = plan.values.get();
-    for (int i = 0; i < numValues; i++) copy(slots[i], *values[i]);
+    const NameSpace::Argument *arguments = function.arguments.get();
+    for (int i = 0; i < numArguments; i++)
+        if (values[i] != targets[i] || !movable(slots[i]) || !movable(*values[i]) || !movable(arguments[i].value))
+            return -1;
+    // The general form pushes the values and the arguments again over the
+    // slots above the arguments: a reference there goes at that moment.
+    for (int i = numArguments; i < numArguments + count; i++)
+        if (!movable(slots[i])) return -1;
+    function.depth++;
+    for (int i = 0, k = numArguments - 1; i < k; i++, k--) {
+        const Variable::Bytes mine = values[i]->takeBytes(), theirs = values[k]->takeBytes();
+        const Variable::Bytes argumentOfK = slots[i].takeBytes(), argumentOfI = slots[k].takeBytes();
+        slots[i].putBytes(mine);
+        slots[k].putBytes(theirs);
+        values[i]->putBytes(argumentOfI);
+        values[k]->putBytes(argumentOfK);
+    }
+    if (numArguments % 2) values[numArguments / 2]->exchange(slots[numArguments / 2]);
+    for (int i = numArguments; i < numValues; i++) copy(slots[i], *values[i]);
     int *const *arrayIDs = plan.arrayIDs.get();
-    for (int i = numValues; i < count; i++) slots[i].setInt(*arrayIDs[i - numValues]);
-    for (int i = 0; i < numArguments; i++) {
-        Variable &target = *targets[i];
-        target.type = static_cast<Variable::Type>(held[i].tag);
-        target.scalar.i = held[i].word;
-        std::memcpy(static_cast<void *>(&target.payload), &held[i].low, sizeof(held[i].low));
+    for (int i = numValues; i < count; i++) {
+        slots[i].type = Variable::INT;
+        slots[i].scalar.i = *arrayIDs[i - numValues];
     }
     stack.drop(numArguments - count);
     return next;
