@@ -41,6 +41,10 @@ namespace MachineActivation {
     to.copyInline(from);
 }
 
+// Whether a value is of a kind that never holds an object reference: such
+// values move by their bytes (Variable::exchange).
+inline bool movable(const Variable &value) { return value.type <= Variable::PALETTE; }
+
 // The general forms, which also raise the stack errors.
 void spillGeneral(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack);
 void restoreGeneral(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult,
@@ -89,8 +93,17 @@ template <class S>
     }
     Variable *const *values = plan.values.get();
     for (int i = 0; i < numValues; i++) copy(slots[i], *values[i]);
+    // An id over a slot without a reference goes as its tag and number alone
+    // (an argument's old slot may still hold one).
     int *const *arrayIDs = plan.arrayIDs.get();
-    for (int i = numValues; i < count; i++) slots[i].setInt(*arrayIDs[i - numValues]);
+    for (int i = numValues; i < count; i++) {
+        if (!movable(slots[i])) [[unlikely]] {
+            slots[i].setInt(*arrayIDs[i - numValues]);
+            continue;
+        }
+        slots[i].type = Variable::INT;
+        slots[i].scalar.i = *arrayIDs[i - numValues];
+    }
     stack.drop(-count);
     return true;
 }
@@ -132,26 +145,29 @@ template <class S>
     return true;
 }
 
-// Whether a value is of a kind that never holds an object reference: such
-// values move by their bytes (Variable::exchange).
-inline bool movable(const Variable &value) { return value.type <= Variable::PALETTE; }
-
-// A value that holds no reference takes the value of a dead slot that holds
-// none either (the slot is dead once this returns): two numbers as a copy,
-// which leaves the slot as it was; anything else as an exchange, so that a
-// text or a cell moves instead of being copied.
-[[gnu::always_inline]] inline void bring(Variable &to, Variable &from) {
-    if ((static_cast<unsigned>(to.type) | static_cast<unsigned>(from.type)) <= Variable::DOUBLE)
-        to.copyInline(from);
+// The values that are not two numbers, out of line: a value and its parked
+// copy that hold no reference trade places, so that a text or a cell moves
+// instead of being copied; otherwise the general form's own step, set(),
+// releases included.
+[[gnu::noinline]] inline void restoreOther(Variable &value, Variable &parked) {
+    if (movable(value) && movable(parked))
+        value.exchange(parked);
     else
-        to.exchange(from);
+        value.set(parked);
+}
+
+// A parked value back into its variable; the slot is dead afterwards. Two
+// numbers go as a copy, which leaves the slot as it was.
+[[gnu::always_inline]] inline void restoreValue(Variable &value, Variable &parked) {
+    if ((static_cast<unsigned>(value.type) | static_cast<unsigned>(parked.type)) <= Variable::DOUBLE) [[likely]]
+        value.copyInline(parked);
+    else
+        restoreOther(value, parked);
 }
 
 // The restore where a kept result holds no reference: each value comes
-// back, last first as the general form pops them, by bring() where neither
-// it nor its parked copy holds a reference and by set() (the general form's
-// own step, releases included) where one does; the result then moves to
-// the lowest slot. Parked array ids must be ints. Answers false, having
+// back, last first as the general form pops them (restoreValue); the
+// result then moves to the lowest slot. Parked array ids must be ints. Answers false, having
 // changed nothing, when the fast form does not apply.
 template <class S>
 [[gnu::noinline]] bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, S &stack) {
@@ -169,19 +185,13 @@ template <class S>
     int *const *arrayIDs = plan.arrayIDs.get();
     for (int i = numArrays - 1; i >= 0; i--) *arrayIDs[i] = slots[numValues + i].scalar.i;
     Variable *const *values = plan.values.get();
-    for (int i = numValues - 1; i >= 0; i--) {
-        Variable &value = *values[i];
-        if (movable(value) && movable(slots[i]))
-            bring(value, slots[i]);
-        else
-            value.set(slots[i]);
-    }
+    for (int i = numValues - 1; i >= 0; i--) restoreValue(*values[i], slots[i]);
     if (keepResult) {
         // A reference left in the lowest slot goes as the general form's
         // move of the result releases it.
         Variable &result = slots[numValues + numArrays];
         if (movable(slots[0]))
-            bring(slots[0], result);
+            restoreValue(slots[0], result);
         else
             slots[0] = std::move(result);
     }
