@@ -120,31 +120,6 @@ inline bool copiesBack(const NameSpace::FunctionEntry &function) {
     return false;
 }
 
-// One value under a kept result (the common recursive function): the steps
-// of restoreFast, straight-line and inline in the return handler.
-template <class S>
-[[gnu::always_inline]] inline bool restoreOne(Variable &value, S &stack) {
-    if (!stack.holds(2)) return false;
-    Variable &parked = stack.get(1);
-    Variable &result = stack.get(0);
-    // Three ints: the numbers alone, as the call parked them (bindFirst).
-    if (value.type == Variable::INT && parked.type == Variable::INT && result.type == Variable::INT) {
-        value.scalar.i = parked.scalar.i;
-        parked.scalar.i = result.scalar.i;
-        stack.drop(1);
-        return true;
-    }
-    copy(value, parked);
-    // A number is copied; anything else moves, as the general form moves
-    // it, so that its old slot holds no second reference.
-    if (result.type > Variable::DOUBLE) [[unlikely]]
-        parked = std::move(result);
-    else
-        copy(parked, result);
-    stack.drop(1);
-    return true;
-}
-
 // The values that are not two numbers, out of line: a value and its parked
 // copy that hold no reference trade places, so that a text or a cell moves
 // instead of being copied; otherwise the general form's own step, set(),
@@ -163,6 +138,36 @@ template <class S>
         value.copyInline(parked);
     else
         restoreOther(value, parked);
+}
+
+// One value under a kept result (the common recursive function): the steps
+// of restoreFast, straight-line and inline in the return handler.
+template <class S>
+[[gnu::always_inline]] inline bool restoreOne(Variable &value, S &stack) {
+    if (!stack.holds(2)) return false;
+    Variable &parked = stack.get(1);
+    Variable &result = stack.get(0);
+    // Three ints: the numbers alone, as the call parked them (bindFirst).
+    if (value.type == Variable::INT && parked.type == Variable::INT && result.type == Variable::INT) {
+        value.scalar.i = parked.scalar.i;
+        parked.scalar.i = result.scalar.i;
+        stack.drop(1);
+        return true;
+    }
+    if (movable(value) && movable(parked) && movable(result)) [[likely]] {
+        restoreValue(value, parked);
+        restoreValue(parked, result);
+    } else {
+        copy(value, parked);
+        // A number is copied; anything else moves, as the general form
+        // moves it, so that its old slot holds no second reference.
+        if (result.type > Variable::DOUBLE)
+            parked = std::move(result);
+        else
+            copy(parked, result);
+    }
+    stack.drop(1);
+    return true;
 }
 
 // The restore where a kept result holds no reference: each value comes
@@ -366,8 +371,8 @@ inline int bindingTargets(const int *code, int address, int numArguments, Variab
     return address;
 }
 
-// A nested call of a function of two or more parameters whose first
-// operations pop every argument into its parameter: spillFast and those pops
+// A nested call of a function whose first operations pop every argument
+// into its parameter: spillFast and those pops
 // as one step, leaving every parked slot, record, variable and the top as
 // they leave them. The parameters are the first values the function parks,
 // in order, and the first argument is on top: parameter i parks in slot i
@@ -384,7 +389,7 @@ template <class S>
 [[gnu::noinline]] int enterBound(NameSpace::FunctionEntry &function, const int *code, int address,
                                  Variable *const *variables, S &stack) {
     const int numArguments = function.arguments.size();
-    if (function.depth <= 0 || numArguments < 2 || numArguments > MAX_BOUND_ARGUMENTS) return -1;
+    if (function.depth <= 0 || numArguments < 1 || numArguments > MAX_BOUND_ARGUMENTS) return -1;
     Variable *targets[MAX_BOUND_ARGUMENTS];
     const int next = bindingTargets(code, address, numArguments, variables, targets);
     if (next < 0) return -1;
@@ -436,9 +441,9 @@ template <class S>
     // A nested activation spills and binds in one step where it can.
     int target = -1;
     if (function.depth > 0) {
-        if (function.arguments.size() == 1) {
-            target = enterBoundOne(function, code, address, variables, stack);
-        } else if (function.arguments.size() >= 2 && popsArgument(code + address)) {
+        if (function.arguments.size() == 1) target = enterBoundOne(function, code, address, variables, stack);
+        // One parameter that is no number takes the general step as well.
+        if (target < 0 && function.arguments.size() >= 1 && popsArgument(code + address)) {
             target = enterBound(function, code, address, variables, stack.whole());
             stack.reload();
         }
