@@ -14,7 +14,6 @@
 // other result over its parked slot, as the general form moves it).
 // Otherwise, and for every error, the general form runs.
 #include <cstdint>
-#include <cstring>
 
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/Interpreter.h"
@@ -41,6 +40,10 @@ namespace MachineActivation {
     }
     to.copyInline(from);
 }
+
+// Whether a value is of a kind that never holds an object reference: such
+// values move by their bytes (Variable::exchange).
+inline bool movable(const Variable &value) { return value.type <= Variable::PALETTE; }
 
 // The general forms, which also raise the stack errors.
 void spillGeneral(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack);
@@ -90,16 +93,21 @@ template <class S>
     }
     Variable *const *values = plan.values.get();
     for (int i = 0; i < numValues; i++) copy(slots[i], *values[i]);
+    // An id over a slot without a reference goes as its tag and number alone
+    // (an argument's old slot may still hold one).
     int *const *arrayIDs = plan.arrayIDs.get();
-    for (int i = numValues; i < count; i++) slots[i].setInt(*arrayIDs[i - numValues]);
+    for (int i = numValues; i < count; i++) {
+        if (!movable(slots[i])) [[unlikely]] {
+            slots[i].setInt(*arrayIDs[i - numValues]);
+            continue;
+        }
+        slots[i].type = Variable::INT;
+        slots[i].scalar.i = *arrayIDs[i - numValues];
+    }
     stack.drop(-count);
     return true;
 }
 
-// The restore with a number result, which goes straight from its slot to
-// the lowest one once the values have left. Answers false, having changed
-// nothing, when the fast form does not apply. Values come back last first,
-// as the general form pops them.
 // Whether a by-reference parameter (not an array) gets its value back on
 // return, which only the general form does.
 // One parameter or none (most functions) is answered without the loop.
@@ -110,6 +118,26 @@ inline bool copiesBack(const NameSpace::FunctionEntry &function) {
     for (int i = count - 1; i >= 0; i--)
         if (arguments[i].reference && !arguments[i].array) return true;
     return false;
+}
+
+// The values that are not two numbers, out of line: a value and its parked
+// copy that hold no reference trade places, so that a text or a cell moves
+// instead of being copied; otherwise the general form's own step, set(),
+// releases included.
+[[gnu::noinline]] inline void restoreOther(Variable &value, Variable &parked) {
+    if (movable(value) && movable(parked))
+        value.exchange(parked);
+    else
+        value.set(parked);
+}
+
+// A parked value back into its variable; the slot is dead afterwards. Two
+// numbers go as a copy, which leaves the slot as it was.
+[[gnu::always_inline]] inline void restoreValue(Variable &value, Variable &parked) {
+    if ((static_cast<unsigned>(value.type) | static_cast<unsigned>(parked.type)) <= Variable::DOUBLE) [[likely]]
+        value.copyInline(parked);
+    else
+        restoreOther(value, parked);
 }
 
 // One value under a kept result (the common recursive function): the steps
@@ -126,17 +154,26 @@ template <class S>
         stack.drop(1);
         return true;
     }
-    copy(value, parked);
-    // A number is copied; anything else moves, as the general form moves
-    // it, so that its old slot holds no second reference.
-    if (result.type > Variable::DOUBLE) [[unlikely]]
-        parked = std::move(result);
-    else
-        copy(parked, result);
+    if (movable(value) && movable(parked) && movable(result)) [[likely]] {
+        restoreValue(value, parked);
+        restoreValue(parked, result);
+    } else {
+        copy(value, parked);
+        // A number is copied; anything else moves, as the general form
+        // moves it, so that its old slot holds no second reference.
+        if (result.type > Variable::DOUBLE)
+            parked = std::move(result);
+        else
+            copy(parked, result);
+    }
     stack.drop(1);
     return true;
 }
 
+// The restore where a kept result holds no reference: each value comes
+// back, last first as the general form pops them (restoreValue); the
+// result then moves to the lowest slot. Parked array ids must be ints. Answers false, having
+// changed nothing, when the fast form does not apply.
 template <class S>
 [[gnu::noinline]] bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, S &stack) {
     if (copiesBack(function)) return false;
@@ -146,15 +183,23 @@ template <class S>
     const int total = numValues + numArrays + keepResult;
     if (!stack.holds(total)) return false;
     Variable *const slots = &stack.get(total - 1);
-    if (keepResult && slots[numValues + numArrays].type > Variable::DOUBLE) return false;
+    if (keepResult && !movable(slots[numValues + numArrays])) return false;
     // A parked array id that is no int takes the general form's conversion.
     for (int i = 0; i < numArrays; i++)
         if (slots[numValues + i].type != Variable::INT) return false;
     int *const *arrayIDs = plan.arrayIDs.get();
     for (int i = numArrays - 1; i >= 0; i--) *arrayIDs[i] = slots[numValues + i].scalar.i;
     Variable *const *values = plan.values.get();
-    for (int i = numValues - 1; i >= 0; i--) copy(*values[i], slots[i]);
-    if (keepResult) copy(slots[0], slots[numValues + numArrays]);
+    for (int i = numValues - 1; i >= 0; i--) restoreValue(*values[i], slots[i]);
+    if (keepResult) {
+        // A reference left in the lowest slot goes as the general form's
+        // move of the result releases it.
+        Variable &result = slots[numValues + numArrays];
+        if (movable(slots[0]))
+            restoreValue(slots[0], result);
+        else
+            slots[0] = std::move(result);
+    }
     stack.drop(numValues + numArrays);
     return true;
 }
@@ -294,6 +339,94 @@ template <class S>
     return address + 2;
 }
 
+// The most parameters enterBound takes: their binding targets wait in a
+// small array on the native stack.
+constexpr int MAX_BOUND_ARGUMENTS = 8;
+
+// Whether the operation at the entry pops an argument into a variable: only
+// such an entry can take enterBound.
+inline bool popsArgument(const int *entry) {
+    const int op = opcodeOf(entry[0]);
+    return op == OP_POPVAR || op == OP_POPVARVAR;
+}
+
+// The variables the first operations at address pop the numArguments
+// arguments into, top first, when those operations are `popvar` and
+// `popvarvar` alone and pop exactly that many; answers the address after
+// them, or -1 for any other entry.
+inline int bindingTargets(const int *code, int address, int numArguments, Variable *const *variables,
+                          Variable **targets) {
+    int bound = 0;
+    while (bound < numArguments) {
+        const int *at = code + address;
+        const int op = opcodeOf(at[0]);
+        const int pops = op == OP_POPVAR ? 1 : op == OP_POPVARVAR ? 2 : 0;
+        if (pops == 0 || bound + pops > numArguments) return -1;
+        for (int i = 1; i <= pops; i++) {
+            const uint32_t id = static_cast<uint32_t>(at[i]);
+            targets[bound++] = &variables[id & NameSpace::SCOPE_MASK][id >> NameSpace::SCOPE_BITS];
+        }
+        address += 1 + pops;
+    }
+    return address;
+}
+
+// A nested call of a function whose first operations pop every argument
+// into its parameter: spillFast and those pops
+// as one step, leaving every parked slot, record, variable and the top as
+// they leave them. The parameters are the first values the function parks,
+// in order, and the first argument is on top: parameter i parks in slot i
+// and takes the argument in slot n-1-i, so the parameters and argument slots
+// of i and n-1-i trade their values as four whole values (two for the middle
+// one), whatever kind of value each is (Variable::Bytes). The other values
+// are copied up as spillFast copies them. It applies where no argument,
+// parameter, record or slot it writes holds an object reference (each can be
+// told apart from the general form only by when a reference goes);
+// otherwise it answers -1, having changed nothing. The dead slots above keep
+// other values than the general form leaves there, which nothing reads.
+// Answers where the callee goes on.
+template <class S>
+[[gnu::noinline]] int enterBound(NameSpace::FunctionEntry &function, const int *code, int address,
+                                 Variable *const *variables, S &stack) {
+    const int numArguments = function.arguments.size();
+    if (function.depth <= 0 || numArguments < 1 || numArguments > MAX_BOUND_ARGUMENTS) return -1;
+    Variable *targets[MAX_BOUND_ARGUMENTS];
+    const int next = bindingTargets(code, address, numArguments, variables, targets);
+    if (next < 0) return -1;
+    const NameSpace::SpillPlan &plan = function.space->spillPlan();
+    const int numValues = plan.values.size();
+    const int count = numValues + plan.arrayIDs.size();
+    if (numValues < numArguments || !stack.holds(numArguments) || !stack.hasRoom(count)) return -1;
+    Variable *const slots = &stack.get(numArguments - 1);
+    Variable *const *values = plan.values.get();
+    const NameSpace::Argument *arguments = function.arguments.get();
+    for (int i = 0; i < numArguments; i++)
+        if (values[i] != targets[i] || !movable(slots[i]) || !movable(*values[i]) || !movable(arguments[i].value))
+            return -1;
+    // The general form pushes the values and the arguments again over the
+    // slots above the arguments: a reference there goes at that moment.
+    for (int i = numArguments; i < numArguments + count; i++)
+        if (!movable(slots[i])) return -1;
+    function.depth++;
+    for (int i = 0, k = numArguments - 1; i < k; i++, k--) {
+        const Variable::Bytes mine = values[i]->takeBytes(), theirs = values[k]->takeBytes();
+        const Variable::Bytes argumentOfK = slots[i].takeBytes(), argumentOfI = slots[k].takeBytes();
+        slots[i].putBytes(mine);
+        slots[k].putBytes(theirs);
+        values[i]->putBytes(argumentOfI);
+        values[k]->putBytes(argumentOfK);
+    }
+    if (numArguments % 2) values[numArguments / 2]->exchange(slots[numArguments / 2]);
+    for (int i = numArguments; i < numValues; i++) copy(slots[i], *values[i]);
+    int *const *arrayIDs = plan.arrayIDs.get();
+    for (int i = numValues; i < count; i++) {
+        slots[i].type = Variable::INT;
+        slots[i].scalar.i = *arrayIDs[i - numValues];
+    }
+    stack.drop(numArguments - count);
+    return next;
+}
+
 // One call of the script function `id` from the run loop: the frame pushed
 // (checked first, as in call), the counter and the spill, and the callee's
 // first binding run here (bindFirst). Answers where the callee goes on.
@@ -305,7 +438,16 @@ template <class S>
     const int index = NameSpace::indexOf(id);
     NameSpace::FunctionEntry &function = scope->functions[index];
     const int address = scope->functionAddressData[index];
-    int target = enterBoundOne(function, code, address, variables, stack);
+    // A nested activation spills and binds in one step where it can.
+    int target = -1;
+    if (function.depth > 0) {
+        if (function.arguments.size() == 1) target = enterBoundOne(function, code, address, variables, stack);
+        // One parameter that is no number takes the general step as well.
+        if (target < 0 && function.arguments.size() >= 1 && popsArgument(code + address)) {
+            target = enterBound(function, code, address, variables, stack.whole());
+            stack.reload();
+        }
+    }
     if (target < 0) enter(function, function.arguments.size(), stack);
     Machine::Frame &frame = calls.frames[++calls.depth];
     frame.function = &function;

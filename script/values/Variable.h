@@ -190,6 +190,43 @@ public:
         std::memcpy(static_cast<void *>(&payload), &low, sizeof(low));
         std::memcpy(static_cast<void *>(reinterpret_cast<char *>(&payload) + sizeof(low)), &high, sizeof(high));
     }
+    // A value's bytes, cell and string object included, held outside it: a
+    // value that holds no object reference may move by them (a reference
+    // moved this way would change when its object goes). Each cell and
+    // string object must end with exactly one owner; nothing records where
+    // a value lives (arrays move values by their bytes as well). Loaded and
+    // stored word by word, as in copyInline.
+    struct Bytes {
+        int32_t tag, word;
+        int64_t low, high;
+        Data *data;
+        VariableText *string;
+    };
+    [[gnu::always_inline]] Bytes takeBytes() const {
+        Bytes held;
+        std::memcpy(&held.tag, &type, sizeof(held.tag));
+        std::memcpy(&held.word, &scalar, sizeof(held.word));
+        std::memcpy(&held.low, &payload, sizeof(held.low));
+        std::memcpy(&held.high, reinterpret_cast<const char *>(&payload) + sizeof(held.low), sizeof(held.high));
+        held.data = data;
+        held.string = string;
+        return held;
+    }
+    [[gnu::always_inline]] void putBytes(const Bytes &held) {
+        std::memcpy(static_cast<void *>(&type), &held.tag, sizeof(held.tag));
+        std::memcpy(static_cast<void *>(&scalar), &held.word, sizeof(held.word));
+        std::memcpy(static_cast<void *>(&payload), &held.low, sizeof(held.low));
+        std::memcpy(static_cast<void *>(reinterpret_cast<char *>(&payload) + sizeof(held.low)), &held.high,
+                    sizeof(held.high));
+        data = held.data;
+        string = held.string;
+    }
+    // Two values that hold no reference trade places.
+    [[gnu::always_inline]] void exchange(Variable &other) {
+        const Bytes mine = takeBytes(), theirs = other.takeBytes();
+        putBytes(theirs);
+        other.putBytes(mine);
+    }
     // The default of a type: zero, identity, empty text or a null reference.
     void setType(int type);
     // An object value becomes a null reference that still names its class.
