@@ -24,7 +24,23 @@ void *allocationFailed(uint64_t size) {
 
 bool headerFits(uint64_t size) { return size <= UINT64_MAX - HEADER_BYTES; }
 
+// A range smaller than this has too few whole pages to pay for the call.
+constexpr uint64_t PREFAULT_FROM = 16 << 10;
+constexpr uintptr_t PAGE = 4096;
+
 }  // namespace
+
+void Memory::prefault(void *start, uint64_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    if (bytes < PREFAULT_FROM) return;
+    const auto first = (reinterpret_cast<uintptr_t>(start) + PAGE - 1) & ~(PAGE - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(PAGE - 1);
+    if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
 
 #ifdef ORVANEL_MALLOC_ALLOCATOR
 

@@ -23,6 +23,12 @@ public:
     static void *reallocate(void *ptr, uint64_t size);
     // Block size of the pool that owns ptr, 0 for a C heap block.
     static int getPoolBlockSize(const void *ptr);
+    // Asks the system to back the whole pages of [start, start + bytes) with
+    // memory now, in one call, for a range about to be written throughout
+    // (the elements a resize builds). Where every first touch of a page traps
+    // (one fault per 4 KB, dear under virtualisation) this costs about half.
+    // Contents stay as they are; a system without the request ignores it.
+    static void prefault(void *start, uint64_t bytes);
 };
 
 }  // namespace Orvanel

@@ -141,6 +141,9 @@ public:
             destroy(count);
             return;
         }
+        // Every new element is written now: their pages are backed in one go.
+        if constexpr (!std::is_trivially_default_constructible_v<T>)
+            Memory::prefault(data_ + size_, static_cast<uint64_t>(count - size_) * sizeof(T));
         for (int i = size_; i < count; i++) ::new (static_cast<void *>(data_ + i)) T;
         size_ = static_cast<Count>(count);
     }

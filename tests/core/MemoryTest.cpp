@@ -520,3 +520,20 @@ TEST(MemoryPool, ThreadsShareOnePool) {
     EXPECT_EQ(used, 0);
     expectConsistent(pool);
 }
+
+// Backing pages ahead of their first write must leave every byte as it was,
+// whatever the range's alignment and size (a short range is skipped).
+TEST(Memory, PrefaultKeepsTheBytes) {
+    constexpr uint64_t SIZE = uint64_t(1) << 20;
+    auto *block = static_cast<unsigned char *>(Memory::allocate(SIZE));
+    ASSERT_NE(block, nullptr);
+    for (uint64_t i = 0; i < SIZE; i++) block[i] = static_cast<unsigned char>(i * 7 + 3);
+    const struct {
+        uint64_t offset, bytes;
+    } ranges[] = {{0, SIZE}, {1, SIZE - 1}, {4095, 20000}, {100, 16}, {SIZE - 5000, 5000}, {12345, 0}};
+    for (const auto &range : ranges) Memory::prefault(block + range.offset, range.bytes);
+    uint64_t wrong = 0;
+    for (uint64_t i = 0; i < SIZE; i++) wrong += block[i] != static_cast<unsigned char>(i * 7 + 3);
+    EXPECT_EQ(wrong, 0u);
+    Memory::deallocate(block);
+}
