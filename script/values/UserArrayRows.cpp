@@ -16,12 +16,18 @@ using Stack = VariableStack;
 // its result over an argument, into a new entry, or leaves its last argument
 // as it was; rows without a result push int 0. Int results go in without a
 // call when the entry they replace holds no reference.
+// Positions, counts and array ids arrive as ints almost always: those are
+// read without the call that converts the other types.
+inline int intArgument(const Variable &value) {
+    return value.getType() == Variable::INT ? value.scalar.i : value.getIntSafe();
+}
+
 void pushInt(UserArray &array, Stack &stack, int value) { stack.push().setInt(value, array.interpreter); }
 
 void rowId(UserArray &array, int id, Stack &stack) { pushInt(array, stack, id); }
 void rowSize(UserArray &array, int, Stack &stack) { pushInt(array, stack, array.size()); }
-void rowResize(UserArray &array, int, Stack &stack) { array.resize(stack.top().getIntSafe()); }
-void rowAllocate(UserArray &array, int, Stack &stack) { array.allocate(stack.top().getIntSafe()); }
+void rowResize(UserArray &array, int, Stack &stack) { array.resize(intArgument(stack.top())); }
+void rowAllocate(UserArray &array, int, Stack &stack) { array.allocate(intArgument(stack.top())); }
 void rowClear(UserArray &array, int, Stack &stack) {
     array.clear();
     pushInt(array, stack, 0);
@@ -31,7 +37,7 @@ void rowDelete0(UserArray &array, int, Stack &stack) {
     pushInt(array, stack, 0);
 }
 void rowDelete2(UserArray &array, int, Stack &stack) {
-    array.delete_2(stack.get(0).getIntSafe(), stack.get(1).getIntSafe());
+    array.delete_2(intArgument(stack.get(0)), intArgument(stack.get(1)));
     stack.drop(1);
 }
 void rowAppend1(UserArray &array, int, Stack &stack) { array.append_1(stack.top()); }
@@ -40,7 +46,7 @@ void rowAppend2(UserArray &array, int, Stack &stack) {
     stack.drop(1);
 }
 void rowAppend3(UserArray &array, int, Stack &stack) {
-    array.append_3(stack.get(0).getIntSafe(), stack.get(1).getIntSafe(), stack.get(2).getIntSafe());
+    array.append_3(intArgument(stack.get(0)), intArgument(stack.get(1)), intArgument(stack.get(2)));
     stack.drop(2);
 }
 void rowRemove0(UserArray &array, int, Stack &stack) {
@@ -49,17 +55,17 @@ void rowRemove0(UserArray &array, int, Stack &stack) {
 }
 void rowRemove1(UserArray &array, int, Stack &stack) { array.remove_1(stack.top()); }
 void rowRemove2(UserArray &array, int, Stack &stack) {
-    array.remove_2(stack.get(0).getIntSafe(), stack.get(1).getIntSafe());
+    array.remove_2(intArgument(stack.get(0)), intArgument(stack.get(1)));
     stack.drop(1);
 }
-void rowRemoveFast(UserArray &array, int, Stack &stack) { array.removeFast(stack.top().getIntSafe()); }
+void rowRemoveFast(UserArray &array, int, Stack &stack) { array.removeFast(intArgument(stack.top())); }
 void rowTake(UserArray &array, int, Stack &stack) { array.do_take(stack.top(), stack.top()); }
 void rowSet(UserArray &array, int, Stack &stack) {
-    array.setAt(stack.get(0).getIntSafe(), stack.get(1));
+    array.setAt(intArgument(stack.get(0)), stack.get(1));
     stack.drop(1);
 }
-void rowGet(UserArray &array, int, Stack &stack) { array.getAt(stack.top().getIntSafe(), stack.top()); }
-void rowKey(UserArray &array, int, Stack &stack) { array.key(stack.top().getIntSafe(), stack.top()); }
+void rowGet(UserArray &array, int, Stack &stack) { array.getAt(intArgument(stack.top()), stack.top()); }
+void rowKey(UserArray &array, int, Stack &stack) { array.key(intArgument(stack.top()), stack.top()); }
 void rowFind1(UserArray &array, int, Stack &stack) { array.find(stack.top(), nullptr, stack.top()); }
 void rowFind2(UserArray &array, int, Stack &stack) {
     array.find(stack.get(0), &stack.get(1), stack.get(1));
@@ -79,26 +85,26 @@ void rowRight(UserArray &array, int, Stack &stack) {
     stack.top().setInt(index, array.interpreter);
 }
 void rowCompare(UserArray &array, int, Stack &stack) {
-    int equal = array.compare(stack.top().getIntSafe());
+    int equal = array.compare(intArgument(stack.top()));
     stack.top().setInt(equal, array.interpreter);
 }
-void rowCopy(UserArray &array, int, Stack &stack) { array.copy(stack.top().getIntSafe()); }
-void rowSwap1(UserArray &array, int, Stack &stack) { array.swap_1(stack.top().getIntSafe()); }
+void rowCopy(UserArray &array, int, Stack &stack) { array.copy(intArgument(stack.top())); }
+void rowSwap1(UserArray &array, int, Stack &stack) { array.swap_1(intArgument(stack.top())); }
 void rowSwap2(UserArray &array, int, Stack &stack) {
     array.swap_2(stack.get(0), stack.get(1));
     stack.drop(1);
 }
-void rowMerge(UserArray &array, int, Stack &stack) { array.merge(stack.top().getIntSafe()); }
+void rowMerge(UserArray &array, int, Stack &stack) { array.merge(intArgument(stack.top())); }
 void rowSort0(UserArray &array, int, Stack &stack) {
     array.sort_0();
     pushInt(array, stack, 0);
 }
-void rowSort1(UserArray &array, int, Stack &stack) { array.sort_1(stack.top().getIntSafe()); }
+void rowSort1(UserArray &array, int, Stack &stack) { array.sort_1(intArgument(stack.top())); }
 void rowLerp(UserArray &array, int, Stack &stack) {
-    array.lerp(stack.get(0).getIntSafe(), stack.get(1).getIntSafe(), stack.get(2));
+    array.lerp(intArgument(stack.get(0)), intArgument(stack.get(1)), stack.get(2));
     stack.drop(2);
 }
-void rowStep(UserArray &array, int, Stack &stack) { array.step(stack.top().getIntSafe()); }
+void rowStep(UserArray &array, int, Stack &stack) { array.step(intArgument(stack.top())); }
 void rowTypeinfo(UserArray &array, int, Stack &stack) {
     StringStack<256> text = array.do_typeinfo();
     stack.push().setString(text);
