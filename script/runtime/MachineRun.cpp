@@ -36,9 +36,21 @@ namespace {
 
 // The array that array reference slot `id` holds; a slot that a script set
 // to an id of no live array is refused instead of followed.
+[[noreturn, gnu::cold]] void badArray(int id) { throwError("Machine::run(): bad array id %d\n", id); }
+
+// Inline for the method calls, which read the table without a call; the
+// other entries keep the call, which keeps the machine loop's registers as
+// they were.
+inline UserArray *liveArray(Interpreter *interpreter, int id) {
+    if (__builtin_expect(static_cast<unsigned>(id) < static_cast<unsigned>(interpreter->userArrays.size()), 1)) {
+        if (UserArray *array = interpreter->userArrays[id]) return array;
+    }
+    badArray(id);
+}
+
 UserArray *arrayOf(Interpreter *interpreter, int id) {
     UserArray *array = interpreter->getUserArray(id);
-    if (!array) throwError("Machine::run(): bad array id %d\n", id);
+    if (!array) badArray(id);
     return array;
 }
 
@@ -654,13 +666,13 @@ op_NEWARRAY:
     NEXT(1);
 op_CALLAF : {
     const int id = ARRAY_ID(OPERAND(0));
-    arrayOf(self, id)->runFunction(id, OPERAND(1), stack.whole());
+    liveArray(self, id)->runFunction(id, OPERAND(1), stack.whole());
     ORVANEL_REFRESH();
     NEXT(2);
 }
 op_CALLAFP : {
     const int id = ARRAY_ID(OPERAND(0));
-    arrayOf(self, id)->runFunction(id, OPERAND(1), stack.whole());
+    liveArray(self, id)->runFunction(id, OPERAND(1), stack.whole());
     stack.reload();
     stack.pop();
     ORVANEL_REFRESH();

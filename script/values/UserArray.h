@@ -55,8 +55,17 @@ public:
     static int getFunction(const char *name, int numArgs);
     static const char *getFunctionDefaults(int row);
     // Runs a row with its arguments on the stack (first argument on top) and
-    // leaves its one result there.
-    void runFunction(int id, int row, VariableStack &stack);
+    // leaves its one result there. Inline: the machine's call of a method goes
+    // straight to the row's own entry.
+    void runFunction(int id, int row, VariableStack &stack) {
+        if (__builtin_expect(static_cast<unsigned>(row) >= static_cast<unsigned>(NUM_FUNCTIONS), 0))
+            unknownFunction();
+        rows[row](*this, id, stack);
+    }
+    // One entry per row: the arguments taken from the stack, the result left there.
+    using Row = void (*)(UserArray &array, int id, VariableStack &stack);
+    static const Row rows[NUM_FUNCTIONS];
+    [[noreturn]] static void unknownFunction();
 
     // Methods. A1, A2 and A3 arrive converted where the table says "int";
     // results go to out, which may be the argument's own stack entry: every

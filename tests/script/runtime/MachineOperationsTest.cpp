@@ -364,6 +364,26 @@ TEST_F(MachineOperations, ArrayMethodsRunWithTheirArgumentsOnTheStack) {
     EXPECT_EQ(result(emit({OP_PUSHCONST, constant(intValue(5)), OP_CALLAFP, numbers, resizeRow, OP_CALLAF, numbers,
                            sizeRow, OP_RET})),
               "int: 5");
+    // A slot naming no live array, below or above the table, and a row past
+    // the table are refused before any entry runs.
+    const int idRow = UserArray::getFunction("id", 0);
+    for (int id : {-1, 12345}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(thrown([&] { run(emit({OP_PUSHCONST, constant(intValue(id)), OP_POPARRAYID, numbers, OP_CALLAF,
+                                         numbers, idRow, OP_RET})); }),
+                  "Machine::run(): bad array id " + std::to_string(id) + "\n");
+    }
+    const int freshNumbers = array(3);
+    for (int row : {-1, UserArray::NUM_FUNCTIONS}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(thrown([&] { run(emit({OP_CALLAF, freshNumbers, row, OP_RET})); }),
+                  "UserArray::runFunction(): unknown function\n");
+    }
+    // An int result lands in a slot that last held a text: the text is let go
+    // and the slot reads as the int.
+    EXPECT_EQ(result(emit({OP_PUSHCONST, constant(stringValue("left over")), OP_POP, OP_CALLAF, freshNumbers,
+                           sizeRow, OP_RET})),
+              "int: 3");
 }
 
 TEST_F(MachineOperations, SwitchJumpsToTheCaseOfTheValueOrToItsDefault) {
