@@ -2,6 +2,7 @@
 // construction, operator functions, and the function lookups that the
 // array method "call" uses.
 #include <algorithm>
+#include <cstdint>
 
 #include "core/String.h"
 #include "script/compiler/NameSpace.h"
@@ -49,17 +50,39 @@ void clearDeadSlots(Interpreter *interpreter, VariableStack &stack, int base, in
     }
 }
 
+// True when the operands can be copied straight into the slots their pushes
+// write: those slots hold no reference (letting one go could run a
+// destructor before the later operands are read) and no operand is one of
+// them (an earlier push would overwrite it). Otherwise every operand is
+// copied aside before the first push.
+bool pushesDirectly(VariableStack &stack, int base, const Variable *const *operands, int count) {
+    const auto first = reinterpret_cast<uintptr_t>(&stack[base + 1]);
+    const auto end = first + count * sizeof(Variable);
+    for (int i = 0; i < count; i++) {
+        if (stack[base + 1 + i].type > Variable::PALETTE) return false;
+        const auto at = reinterpret_cast<uintptr_t>(operands[i]);
+        if (at >= first && at < end) return false;
+    }
+    return true;
+}
+
 // Pushes copies of the operands, last first, runs the operator code and
-// pops its result.
+// pops its result. Each operand is copied once where it can go straight
+// onto the stack (a sort compares through here per step).
 void runOperator(Interpreter *interpreter, UserClass *record, int address, Variable &result,
                  const Variable *const *operands, int count, ExecutionContext *context) {
     VariableStack &stack = *context->stack;
     if (!stack.hasRoom(count)) throwError("Interpreter::user_class_operator(): stack overflow\n");
-    Variable copies[3];
-    for (int i = 0; i < count; i++) copies[i].set(*operands[i]);
     const int base = stack.getTop();
+    const bool direct = pushesDirectly(stack, base, operands, count);
+    Variable copies[3];
+    if (!direct)
+        for (int i = 0; i < count; i++) copies[i].set(*operands[i]);
     try {
-        for (int i = count - 1; i >= 0; i--) stack.push(copies[i]);
+        if (direct)
+            for (int i = count - 1; i >= 0; i--) stack.push().set(*operands[i], interpreter);
+        else
+            for (int i = count - 1; i >= 0; i--) stack.push(copies[i]);
         runClassCode(interpreter, record, address, count, context);
         result.set(stack.pop());
     } catch (...) {

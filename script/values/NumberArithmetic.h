@@ -89,6 +89,12 @@ inline bool scalarPair(Variable &left, const Variable &right) {
 // which inline the common ones, stay small.
 template <Op op>
 [[gnu::noinline]] bool otherPair(Variable &left, const Variable &right) {
+    // Two longs, the commonest of these, skip the promotion switch.
+    if (left.type == Variable::LONG && right.type == Variable::LONG) {
+        if (op == Op::DIV && right.payload.l == 0) return false;
+        left.payload.l = combineLong<op>(left.payload.l, right.payload.l);
+        return true;
+    }
     if (!VariableOperators::isScalar(left.type) || !VariableOperators::isScalar(right.type)) return false;
     return scalarPair<op>(left, right);
 }

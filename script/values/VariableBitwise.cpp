@@ -33,7 +33,10 @@ void bitwise(Variable &left, const Variable &right) {
         return;
     }
     if ((l == Variable::INT || l == Variable::LONG) && (r == Variable::INT || r == Variable::LONG)) {
-        left.setLong(combineBits<op, int64_t, uint64_t>(scalarAsLong(left), scalarAsLong(right)));
+        // An int or a long holds no reference: the tag and the number are
+        // written as they are, without the setter's release.
+        left.payload.l = combineBits<op, int64_t, uint64_t>(scalarAsLong(left), scalarAsLong(right));
+        left.type = Variable::LONG;
         return;
     }
     if constexpr (op == Bit::SHL || op == Bit::SHR) {
