@@ -28,14 +28,19 @@ bool headerFits(uint64_t size) { return size <= UINT64_MAX - HEADER_BYTES; }
 constexpr uint64_t PREFAULT_FROM = 16 << 10;
 constexpr uintptr_t PAGE = 4096;
 
+// Gives the advice for the whole pages of the given size inside the range; a
+// system that does not know the advice answers an error, which changes nothing.
+void adviseWholePages(void *start, uint64_t bytes, uintptr_t page, int advice) {
+    const auto first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void *>(first), end - first, advice);
+}
+
 }  // namespace
 
 void Memory::prefault(void *start, uint64_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-    if (bytes < PREFAULT_FROM) return;
-    const auto first = (reinterpret_cast<uintptr_t>(start) + PAGE - 1) & ~(PAGE - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(PAGE - 1);
-    if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+    if (bytes >= PREFAULT_FROM) adviseWholePages(start, bytes, PAGE, MADV_POPULATE_WRITE);
 #else
     (void)start;
     (void)bytes;
@@ -73,14 +78,10 @@ namespace {
 constexpr uint64_t HUGE_PAGE_BLOCK = uint64_t(8) << 20;
 constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
 
-// Advises the whole 2 MB pages inside the block; a system without them
-// answers an error, which changes nothing.
+// Advises the whole 2 MB pages inside the block.
 void adviseHugePages(void *block, uint64_t size) {
 #ifdef MADV_HUGEPAGE
-    if (size < HUGE_PAGE_BLOCK) return;
-    const auto start = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const auto end = (reinterpret_cast<uintptr_t>(block) + size) & ~(HUGE_PAGE - 1);
-    if (end > start) madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+    if (size >= HUGE_PAGE_BLOCK) adviseWholePages(block, size, HUGE_PAGE, MADV_HUGEPAGE);
 #else
     (void)block;
     (void)size;
