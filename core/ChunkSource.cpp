@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/Memory.h"
 #include "core/SpinLock.h"
 
 namespace Orvanel {
@@ -25,24 +26,6 @@ constinit void **returned = nullptr;
 constinit size_t returnedCount = 0;
 constinit size_t returnedCapacity = 0;
 
-// A slab aligned to its own size (a huge page is used only where one fits
-// whole): twice the size is mapped and the parts outside the aligned slab
-// are unmapped again.
-uint8_t *mapSlab() {
-    void *area = mmap(nullptr, 2 * SLAB_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (area == MAP_FAILED) return nullptr;
-    const auto start = reinterpret_cast<uintptr_t>(area);
-    const uintptr_t aligned = (start + SLAB_BYTES - 1) & ~(SLAB_BYTES - 1);
-    if (aligned > start) munmap(area, aligned - start);
-    const uintptr_t end = start + 2 * SLAB_BYTES;
-    if (end > aligned + SLAB_BYTES) munmap(reinterpret_cast<void *>(aligned + SLAB_BYTES), end - aligned - SLAB_BYTES);
-#ifdef MADV_HUGEPAGE
-    // A system without huge pages answers an error, which changes nothing.
-    madvise(reinterpret_cast<void *>(aligned), SLAB_BYTES, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<uint8_t *>(aligned);
-}
-
 // Room for one more returned chunk; false when the C heap has none.
 bool roomToReturn() {
     if (returnedCount < returnedCapacity) return true;
@@ -60,7 +43,7 @@ void *take() {
     SpinLockGuard guard(&lock);
     if (returnedCount > 0) return returned[--returnedCount];
     if (carved == CHUNKS_PER_SLAB) {
-        uint8_t *fresh = mapSlab();
+        uint8_t *fresh = static_cast<uint8_t *>(Memory::mapHugeAligned(SLAB_BYTES));
         if (!fresh) return nullptr;
         slab = fresh;
         carved = 0;

@@ -47,6 +47,22 @@ void Memory::prefault(void *start, uint64_t bytes) {
 #endif
 }
 
+// Twice the size is mapped and the parts outside the aligned block are
+// unmapped again.
+void *Memory::mapHugeAligned(uint64_t bytes) {
+    void *area = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(area);
+    const uintptr_t aligned = (start + bytes - 1) & ~(bytes - 1);
+    if (aligned > start) munmap(area, aligned - start);
+    const uintptr_t end = start + 2 * bytes;
+    if (end > aligned + bytes) munmap(reinterpret_cast<void *>(aligned + bytes), end - aligned - bytes);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void *>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void *>(aligned);
+}
+
 #ifdef ORVANEL_MALLOC_ALLOCATOR
 
 // Plain C heap, so that memory checkers see every block.

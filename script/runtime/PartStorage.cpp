@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 
+#include "core/Memory.h"
 #include "core/SpinLock.h"
 
 #if defined(__linux__) && !defined(ORVANEL_MALLOC_ALLOCATOR)
@@ -45,19 +46,10 @@ constinit State state{};
 #ifndef ORVANEL_MALLOC_ALLOCATOR
 
 #ifdef ORVANEL_PART_HUGE_PAGES
-// A HUGE_REGION-aligned region with huge-page advice: one fault maps 2 MB
-// instead of 4 KB. Over-maps by one region and trims the ends.
+// A HUGE_REGION-aligned region: one fault maps 2 MB instead of 4 KB.
 Region *mapRegion() {
-    void *mapped = mmap(nullptr, 2 * HUGE_REGION, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t aligned = (start + HUGE_REGION - 1) & ~(HUGE_REGION - 1);
-    if (aligned > start) munmap(mapped, aligned - start);
-    if (aligned + HUGE_REGION < start + 2 * HUGE_REGION)
-        munmap(reinterpret_cast<void *>(aligned + HUGE_REGION), start + 2 * HUGE_REGION - aligned - HUGE_REGION);
-    madvise(reinterpret_cast<void *>(aligned), HUGE_REGION, MADV_HUGEPAGE);
-    Region *region = reinterpret_cast<Region *>(aligned);
-    region->mapped = true;
+    Region *region = static_cast<Region *>(Memory::mapHugeAligned(HUGE_REGION));
+    if (region) region->mapped = true;
     return region;
 }
 #endif
