@@ -266,10 +266,13 @@ void VariableMap::dropPending() {
     pendingCount = 0;
 }
 
+// A built index keeps its slots, as a cleared vector keeps its capacity:
+// a map cleared and filled again (the commonest reuse) then neither grows
+// the index step by step nor faults its pages in again.
 void VariableMap::clear() {
     dropPending();
     Tree::clear();
-    index.clear();
+    index.empty();
     indexRefused = false;
     textKeys = intKeys = 0;
 }

@@ -65,7 +65,8 @@ public:
     ~VariableMap() { dropPending(); }
 
     // Reading and walking: the tree's own, once settled. A walk by next()
-    // sees the keys added since its last step, as a walk of the tree would.
+    // sees the keys added since its last step, as a walk of the tree would;
+    // the Iterator's steps don't settle: a range loop adds no keys to its map.
     Node *at(int position) const {
         settle();
         return Tree::at(position);
