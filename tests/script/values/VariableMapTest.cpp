@@ -193,6 +193,14 @@ TYPED_TEST(KeyKinds, KeysAddedUnorderedJoinAValidTree) {
         for (VariableMap::Node *node = map.at(map.size() - 1); node; node = map.previous(node), ++backward)
             ASSERT_EQ(Keys::read(node->key), backward->first);
         expectSame<Keys>(map, reference, row[0] + row[1] + 1);
+        // Cleared, and filled again: first fewer keys than start an index, then more.
+        map.clear();
+        reference.clear();
+        for (int k = 0; k < 60; k++) {
+            map.append(Keys::keyOf(k))->value.setInt(-k);
+            reference[Keys::referenceOf(k)] = -k;
+            if (k == 4 || k == 59) expectSame<Keys>(map, reference, 61);
+        }
     }
 }
 
