@@ -264,6 +264,32 @@ public:
     Iterator begin() const { return Iterator(first()); }
     Iterator end() const { return Iterator(nullptr); }
 
+protected:
+    // Links node, made outside the map with a key it doesn't hold yet, where
+    // a walk puts that key.
+    void link(Node *node) {
+        Node *parent;
+        int order;
+        walk(node->key, parent, order);
+        node->parent = parent;
+        node->smaller = node->greater = nullptr;
+        node->balance = 0;
+        node->count = 1;
+        hang(node, parent, order);
+    }
+
+    // Makes the map the count nodes of sorted, in that order, which must be
+    // the order of their keys: every node the map held before must be among
+    // them. O(count), and the tree comes out of the least height.
+    void rebuild(Node *const *sorted, int nodes) {
+        hangBalanced(sorted, 0, nodes, nullptr, root);
+        count = nodes;
+        cursor = nullptr;
+    }
+
+    // Drops the node kept by at(): positions changed outside the tree.
+    void forgetCursor() const { cursor = nullptr; }
+
 private:
     static Node *&child(Node *node, bool greater) { return greater ? node->greater : node->smaller; }
 
@@ -298,6 +324,13 @@ private:
         if (Node *node = walk(key, parent, order)) return node;
         Node *node = new Node(parent, std::forward<Key>(key));
         if (!node) throw "Map::append(): can't allocate memory\n";
+        hang(node, parent, order);
+        return node;
+    }
+
+    // Links a new node in the slot that walk() left: under parent, on the
+    // side of order (or at the root).
+    void hang(Node *node, Node *parent, int order) {
         if (!parent)
             root = node;
         else
@@ -306,7 +339,25 @@ private:
         cursor = nullptr;
         for (Node *above = parent; above; above = above->parent) above->count++;
         if (parent) insertRebalance(node);
-        return node;
+    }
+
+    // Hangs sorted[low..high) as a subtree of the least height under parent,
+    // in slot; answers its height. Both sides of each node differ by at most
+    // one node, so their heights differ by at most one.
+    static int hangBalanced(Node *const *sorted, int low, int high, Node *parent, Node *&slot) {
+        if (low >= high) {
+            slot = nullptr;
+            return 0;
+        }
+        int middle = low + (high - low) / 2;
+        Node *node = sorted[middle];
+        slot = node;
+        node->parent = parent;
+        int smallerHeight = hangBalanced(sorted, low, middle, node, node->smaller);
+        int greaterHeight = hangBalanced(sorted, middle + 1, high, node, node->greater);
+        node->balance = greaterHeight - smallerHeight;
+        node->count = high - low;
+        return 1 + (smallerHeight > greaterHeight ? smallerHeight : greaterHeight);
     }
 
     // Puts replacement where node hung under parent (or at the root).

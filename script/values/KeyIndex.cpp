@@ -64,6 +64,11 @@ void KeyIndex::clear() {
     mask = used = 0;
 }
 
+void KeyIndex::empty() {
+    if (slots) std::memset(slots, 0, (size_t(mask) + 1) * sizeof(uint64_t));
+    used = 0;
+}
+
 // The probe run of hash, each node whose slot carries the hash's tag asked
 // whether it holds the key.
 template <class Matches>

@@ -63,6 +63,8 @@ public:
     void erase(Node *node);
     // Frees the slots: not built.
     void clear();
+    // Takes out every node and keeps the slots: built, and empty.
+    void empty();
 
 private:
     static constexpr uint64_t ADDRESS_MASK = (uint64_t(1) << 48) - 1;

@@ -85,7 +85,7 @@ VariableMap::Node *UserArray::nodeAfter(const VariableMap &map, const Variable &
     VariableMap::Node *node = map.getRoot();
     VariableMap::Node *candidate = nullptr;
     while (node) {
-        if (node->key == key) return VariableMap::next(node);
+        if (node->key == key) return map.next(node);
         if (key < node->key) {
             candidate = node;
             node = node->smaller;
@@ -116,7 +116,7 @@ StringStack<256> UserArray::do_typeinfo() {
         }
     } else if (type == MAP) {
         bool first = true;
-        for (VariableMap::Node *node = map.first(); node; node = VariableMap::next(node)) {
+        for (VariableMap::Node *node = map.first(); node; node = map.next(node)) {
             text += first ? " " : ", ";
             first = false;
             text += node->key.getTypeInfo();

@@ -204,7 +204,7 @@ int UserArray::forEachStep(Variable &variable) {
     if (type == MAP) {
         if (!cursorNode) return 0;
         cursorNode->value.set(variable);
-        cursorNode = VariableMap::next(cursorNode);
+        cursorNode = map.next(cursorNode);
         if (!cursorNode) return 0;
         variable.set(cursorNode->value);
         return 1;
@@ -239,7 +239,7 @@ int UserArray::forEachKeyStep(Variable &variable) {
     }
     if (type == MAP) {
         if (!cursorNode) return 0;
-        cursorNode = VariableMap::next(cursorNode);
+        cursorNode = map.next(cursorNode);
         if (!cursorNode) return 0;
         variable.set(cursorNode->key);
         return 1;
@@ -258,7 +258,7 @@ void UserArray::removeUserClass(int removedClassID) {
     for (int i = 0; i < vector.size(); i++)
         if (ofClass(vector[i])) vector[i].setInt(0);
     Vector<VariableMap::Node *> erased;
-    for (VariableMap::Node *node = map.first(); node; node = VariableMap::next(node)) {
+    for (VariableMap::Node *node = map.first(); node; node = map.next(node)) {
         if (ofClass(node->key)) erased.append(node);
         if (ofClass(node->value)) node->value.setInt(0);
     }

@@ -216,7 +216,7 @@ void UserArray::find(const Variable &value, const Variable *fallback, Variable &
                     out.set(node->key);
                     return;
                 }
-                node = VariableMap::next(node);
+                node = map.next(node);
                 continue;
             }
             Variable key(node->key);
@@ -328,8 +328,8 @@ int UserArray::compare(int otherID) {
             if (arrayNotEqual(theirKey, myKey)) return 0;
             if (!runsScript(theirs->value) && !runsScript(mine->value)) {
                 if (theirs->value != mine->value) return 0;
-                mine = VariableMap::next(mine);
-                theirs = VariableMap::next(theirs);
+                mine = map.next(mine);
+                theirs = other.next(theirs);
                 continue;
             }
             if (arrayNotEqual(theirs->value, mine->value)) return 0;
@@ -408,7 +408,7 @@ void UserArray::merge(int otherID) {
         VariableMap &other = otherMap(otherID);
         cursorNode = nullptr;
         if (&other == &map) return;
-        for (VariableMap::Node *node = other.first(); node; node = VariableMap::next(node))
+        for (VariableMap::Node *node = other.first(); node; node = other.next(node))
             map.append(node->key)->value.set(node->value);
     } else {
         unknownType("merge");
@@ -428,10 +428,10 @@ void UserArray::step(int count) {
     } else if (type == MAP) {
         // A null cursor has no place to step back from: nothing happens.
         if (count > 0) {
-            for (int64_t i = 0; i < count && cursorNode; i++) cursorNode = VariableMap::next(cursorNode);
+            for (int64_t i = 0; i < count && cursorNode; i++) cursorNode = map.next(cursorNode);
         } else if (count < 0 && cursorNode) {
             for (int64_t i = 0; i < -static_cast<int64_t>(count); i++) {
-                VariableMap::Node *before = VariableMap::previous(cursorNode);
+                VariableMap::Node *before = map.previous(cursorNode);
                 if (!before) break;
                 cursorNode = before;
             }

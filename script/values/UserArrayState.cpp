@@ -25,7 +25,7 @@ void UserArray::saveState(Stream *stream) const {
     } else if (type == MAP) {
         stream->writeInt(map.size());
         int position = 0;
-        for (VariableMap::Node *node = map.first(); node; node = VariableMap::next(node), position++) {
+        for (VariableMap::Node *node = map.first(); node; node = map.next(node), position++) {
             if (node == cursorNode) mapPosition = position;
             node->key.saveState(stream);
             node->value.saveState(stream);
@@ -58,7 +58,7 @@ void UserArray::restoreState(Stream *stream) {
             key.setInt(i);
             map.append(key);
         }
-        for (VariableMap::Node *node = map.first(); node; node = VariableMap::next(node)) {
+        for (VariableMap::Node *node = map.first(); node; node = map.next(node)) {
             node->key.restoreState(stream);
             node->value.restoreState(stream);
         }
@@ -68,7 +68,7 @@ void UserArray::restoreState(Stream *stream) {
     cursorNode = nullptr;
     int position = 0;
     for (VariableMap::Node *node = map.first(); node && position <= mapPosition;
-         node = VariableMap::next(node), position++) {
+         node = map.next(node), position++) {
         if (position == mapPosition) cursorNode = node;
     }
 }

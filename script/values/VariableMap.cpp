@@ -1,5 +1,8 @@
 #include "script/values/VariableMap.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "core/MemoryPool.h"
@@ -42,21 +45,28 @@ void MapNodeHeap<Variable, Variable>::deallocate(void *node) { ::operator delete
 
 #endif
 
-// A copy is indexed again by its own first search.
-VariableMap::VariableMap(const VariableMap &other) : Tree(other), textKeys(other.textKeys), intKeys(other.intKeys) {}
+// A copy is of the settled tree, and indexed again by its own first search.
+VariableMap::VariableMap(const VariableMap &other)
+    : Tree((other.settle(), other)), textKeys(other.textKeys), intKeys(other.intKeys) {}
 
 VariableMap::VariableMap(VariableMap &&other) noexcept
     : Tree(std::move(other)),
       index(std::move(other.index)),
       indexRefused(other.indexRefused),
       textKeys(other.textKeys),
-      intKeys(other.intKeys) {
+      intKeys(other.intKeys),
+      pendingHead(other.pendingHead),
+      pendingCount(other.pendingCount) {
     other.indexRefused = false;
     other.textKeys = other.intKeys = 0;
+    other.pendingHead = nullptr;
+    other.pendingCount = 0;
 }
 
 VariableMap &VariableMap::operator=(const VariableMap &other) {
     if (this == &other) return *this;
+    other.settle();
+    dropPending();
     index.clear();
     indexRefused = false;
     textKeys = intKeys = 0;
@@ -68,14 +78,90 @@ VariableMap &VariableMap::operator=(const VariableMap &other) {
 
 VariableMap &VariableMap::operator=(VariableMap &&other) noexcept {
     if (this == &other) return *this;
+    dropPending();
     Tree::operator=(std::move(other));
     index = std::move(other.index);
     indexRefused = other.indexRefused;
     textKeys = other.textKeys;
     intKeys = other.intKeys;
+    pendingHead = other.pendingHead;
+    pendingCount = other.pendingCount;
     other.indexRefused = false;
     other.textKeys = other.intKeys = 0;
+    other.pendingHead = nullptr;
+    other.pendingCount = 0;
     return *this;
+}
+
+namespace {
+
+bool keyBefore(const VariableMap::Node *a, const VariableMap::Node *b) {
+    return VariableKeyOrder::compare(a->key, b->key) < 0;
+}
+
+// An int key beside its node: the sort then reads no node.
+struct IntKeyed {
+    int32_t key;
+    VariableMap::Node *node;
+    bool operator<(const IntKeyed &other) const { return key < other.key; }
+};
+
+// Sorts count nodes by key, all ints or all texts. False when out of memory.
+bool sortNodes(VariableMap::Node **nodes, int count) {
+    if (count == 0 || nodes[0]->key.getType() != Variable::INT) {
+        std::sort(nodes, nodes + count, keyBefore);
+        return true;
+    }
+    std::unique_ptr<IntKeyed[]> keyed(new (std::nothrow) IntKeyed[count]);
+    if (!keyed) return false;
+    for (int i = 0; i < count; i++) keyed[i] = {nodes[i]->key.scalar.i, nodes[i]};
+    std::sort(keyed.get(), keyed.get() + count);
+    for (int i = 0; i < count; i++) nodes[i] = keyed[i].node;
+    return true;
+}
+
+}  // namespace
+
+// Few pending nodes are linked by a walk each. Many (a quarter of the tree's
+// count or more, which pays for the pass over the whole tree) are sorted and
+// merged with the tree's nodes in order, and the tree is rebuilt from the
+// merged list. Memory for the lists is taken before anything moves: without
+// it the nodes are linked one by one.
+void VariableMap::linkPending() {
+    const int linked = Tree::size();
+    const int total = linked + pendingCount;
+    std::unique_ptr<Node *[]> lists;
+    if (pendingCount >= linked / 4) lists.reset(new (std::nothrow) Node *[total + pendingCount]);
+    Node **pending = nullptr;
+    bool sorted = false;
+    if (lists) {
+        pending = lists.get() + total;
+        int i = 0;
+        for (Node *node = pendingHead; node; node = node->greater) pending[i++] = node;
+        sorted = sortNodes(pending, pendingCount);
+    }
+    if (!sorted) {
+        for (Node *node = pendingHead; node;) {
+            Node *after = node->greater;
+            link(node);
+            node = after;
+        }
+    } else {
+        Node **merged = lists.get();
+        Node *tree = Tree::first();
+        int taken = 0;
+        for (int out = 0; out < total; out++) {
+            if (taken < pendingCount && (!tree || keyBefore(pending[taken], tree))) {
+                merged[out] = pending[taken++];
+            } else {
+                merged[out] = tree;
+                tree = Tree::next(tree);
+            }
+        }
+        rebuild(merged, total);
+    }
+    pendingHead = nullptr;
+    pendingCount = 0;
 }
 
 void VariableMap::build() const {
@@ -111,7 +197,9 @@ void VariableMap::noteAdded(Node *node) {
 VariableMap::Node *VariableMap::append(const Variable &key) {
     if (index.isBuilt() && allKeysLike(key)) {
         if (Node *node = index.find(key)) return node;
+        if (Node *node = appendPending(key)) return node;
     }
+    settle();
     const int before = size();
     Node *node = Tree::append(key);
     if (size() != before) noteAdded(node);
@@ -128,12 +216,63 @@ bool VariableMap::remove(const Variable &key) {
 VariableMap::Node *VariableMap::removeNode(Node *node) {
     countKey(node->key, -1);
     if (KeyIndex::isIndexed(node->key) && index.isBuilt()) index.erase(node);
+    if (node->count == 0) {
+        unlinkPending(node);
+        return node;
+    }
     return Tree::removeNode(node);
 }
 
+// Null when the index can't take the node: it is then dropped, the map
+// settled, and the key goes down the tree as in a map without an index.
+VariableMap::Node *VariableMap::appendPending(const Variable &key) {
+    Node *node = new Node(nullptr, key);
+    if (!node) throw "VariableMap::append(): can't allocate memory\n";
+    if (!index.insert(node)) {
+        delete node;
+        index.clear();
+        indexRefused = true;
+        return nullptr;
+    }
+    node->count = 0;
+    node->greater = pendingHead;
+    if (pendingHead) pendingHead->smaller = node;
+    pendingHead = node;
+    pendingCount++;
+    countKey(key, 1);
+    forgetCursor();
+    return node;
+}
+
+void VariableMap::unlinkPending(Node *node) {
+    if (node->smaller)
+        node->smaller->greater = node->greater;
+    else
+        pendingHead = node->greater;
+    if (node->greater) node->greater->smaller = node->smaller;
+    node->smaller = node->greater = nullptr;
+    node->count = 1;
+    pendingCount--;
+    forgetCursor();
+}
+
+void VariableMap::dropPending() {
+    for (Node *node = pendingHead; node;) {
+        Node *after = node->greater;
+        delete node;
+        node = after;
+    }
+    pendingHead = nullptr;
+    pendingCount = 0;
+}
+
+// A built index keeps its slots, as a cleared vector keeps its capacity:
+// a map cleared and filled again (the commonest reuse) then neither grows
+// the index step by step nor faults its pages in again.
 void VariableMap::clear() {
+    dropPending();
     Tree::clear();
-    index.clear();
+    index.empty();
     indexRefused = false;
     textKeys = intKeys = 0;
 }

@@ -12,6 +12,16 @@
 // answer is the node whose bytes (or int) equal the searched ones, which is
 // what the index answers. A map that mixes key types searches its tree, and
 // keeps the index up to date for the time its other keys are gone again.
+//
+// Hash first, order later: while the index serves a map, a key it finds
+// absent gets a node that is only indexed and kept on a list of pending
+// nodes, without the walk down the tree (a cache miss a level). Every reader
+// of order or positions settles the map first: the pending nodes are linked
+// one by one when they are few, else sorted and merged with the tree, which
+// is rebuilt balanced in one pass. Ints and texts order without running
+// script code, so the deferred comparisons can neither throw nor be seen.
+// Nodes keep their addresses when settled: node pointers held by walks and
+// by the index stay good.
 #include "core/Map.h"
 #include "script/values/KeyIndex.h"
 #include "script/values/Variable.h"
@@ -52,16 +62,37 @@ public:
     VariableMap(VariableMap &&other) noexcept;
     VariableMap &operator=(const VariableMap &other);
     VariableMap &operator=(VariableMap &&other) noexcept;
+    ~VariableMap() { dropPending(); }
 
-    // Reading and walking: the tree's own.
-    using Tree::at;
-    using Tree::begin;
+    // Reading and walking: the tree's own, once settled. A walk by next()
+    // sees the keys added since its last step, as a walk of the tree would;
+    // the Iterator's steps don't settle: a range loop adds no keys to its map.
+    Node *at(int position) const {
+        settle();
+        return Tree::at(position);
+    }
+    Iterator begin() const {
+        settle();
+        return Tree::begin();
+    }
     using Tree::end;
-    using Tree::first;
-    using Tree::getRoot;
-    using Tree::next;
-    using Tree::previous;
-    using Tree::size;
+    Node *first() const {
+        settle();
+        return Tree::first();
+    }
+    Node *getRoot() const {
+        settle();
+        return Tree::getRoot();
+    }
+    Node *next(Node *node) const {
+        settle();
+        return Tree::next(node);
+    }
+    Node *previous(Node *node) const {
+        settle();
+        return Tree::previous(node);
+    }
+    int size() const { return Tree::size() + pendingCount; }
 
     // A text or an int is looked up in the index, made at the first such
     // search of a map that has reached INDEX_FROM keys, all of the searched
@@ -71,6 +102,7 @@ public:
             if (!index.isBuilt() && !indexRefused) build();
             if (index.isBuilt()) return index.find(key);
         }
+        settle();
         return Tree::find(key);
     }
     // The node of key; a new one (value int 0) when key is absent.
@@ -93,6 +125,18 @@ private:
     // Indexes every text-keyed and int-keyed node; on failure the index is
     // left unbuilt and refused until the map is cleared.
     void build() const;
+    // Links the pending nodes into the tree. Maps are never made const:
+    // a const reader settles the map it reads as any reader would.
+    void settle() const {
+        if (pendingCount) const_cast<VariableMap *>(this)->linkPending();
+    }
+    void linkPending();
+    // A new node for key, which the index has found absent, on the pending list.
+    Node *appendPending(const Variable &key);
+    // Takes a pending node off the list.
+    void unlinkPending(Node *node);
+    // Frees the pending nodes: none left.
+    void dropPending();
     // Counts and indexes a node that append() has just linked.
     void noteAdded(Node *node);
     // The count of the key's type, changed by one.
@@ -104,6 +148,12 @@ private:
     // Keys that are texts, and keys that are ints.
     int textKeys = 0;
     int intKeys = 0;
+    // The pending nodes, a list through their smaller (the one before) and
+    // greater (the one after) links; a pending node's parent is null and its
+    // count 0, where a linked node counts at least itself. Only a map whose
+    // index is built has any.
+    Node *pendingHead = nullptr;
+    int pendingCount = 0;
 };
 
 }  // namespace Orvanel

@@ -394,7 +394,7 @@ TEST_F(Delete, DestructorsMayShrinkTheArray) {
     int m = mapOf({{I(1), newObject()}, {I(2), newObject()}, {I(3), newObject()}});
     onDestructor = [&] {
         VariableMap &map = array(m).map;
-        if (map.size() > 1) map.remove(Variable(VariableMap::next(map.first())->key));
+        if (map.size() > 1) map.remove(Variable(map.next(map.first())->key));
     };
     run(m, 5);
     EXPECT_EQ(destructors().size(), 2u);

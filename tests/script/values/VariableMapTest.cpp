@@ -64,7 +64,7 @@ template <class Keys>
 void expectSame(const VariableMap &map, const std::map<typename Keys::Reference, int> &reference, int keys) {
     ASSERT_EQ(map.size(), static_cast<int>(reference.size()));
     auto expected = reference.begin();
-    for (VariableMap::Node *node = map.first(); node; node = VariableMap::next(node), ++expected) {
+    for (VariableMap::Node *node = map.first(); node; node = map.next(node), ++expected) {
         ASSERT_EQ(Keys::read(node->key), expected->first);
         ASSERT_EQ(node->value.getIntSafe(), expected->second);
     }
@@ -139,6 +139,69 @@ TYPED_TEST(KeyKinds, AgreeWithAReferenceThroughInsertsRemovalsCopiesAndMoves) {
     map.clear();
     reference.clear();
     expectSame<Keys>(map, reference, KEYS);
+}
+
+// The height of node's subtree, after checking its parent links, counts
+// and balances; -1 as soon as one is wrong.
+int checkedHeight(const VariableMap::Node *node, const VariableMap::Node *parent) {
+    if (!node) return 0;
+    if (node->parent != parent) return -1;
+    int smaller = checkedHeight(node->smaller, node);
+    int greater = checkedHeight(node->greater, node);
+    if (smaller < 0 || greater < 0) return -1;
+    int count = 1 + (node->smaller ? node->smaller->count : 0) + (node->greater ? node->greater->count : 0);
+    if (node->count != count || node->balance != greater - smaller || greater - smaller > 1 || smaller - greater > 1)
+        return -1;
+    return 1 + (smaller > greater ? smaller : greater);
+}
+
+// Keys added to an indexed map wait unordered until order is read: then
+// they join the tree one by one or in one rebuild, by how many they are
+// beside it. Either way the tree comes out whole and balanced, every
+// position answers, and nodes removed while they waited are gone.
+TYPED_TEST(KeyKinds, KeysAddedUnorderedJoinAValidTree) {
+    using Keys = TypeParam;
+    // Keys in the tree before, keys added after, every how many added is removed again.
+    const int cases[][3] = {{0, 2000, 0}, {10, 1, 0}, {1000, 3, 2}, {1000, 100, 7}, {1000, 400, 3}, {300, 3000, 5}};
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row[0] * 10000 + row[1]);
+        VariableMap map;
+        std::map<typename Keys::Reference, int> reference;
+        int i = 0;
+        for (; i < row[0]; i++) {
+            map.append(Keys::keyOf(i))->value.setInt(i);
+            reference[Keys::referenceOf(i)] = i;
+        }
+        // A search builds the index; the first walk orders what is there.
+        map.find(Keys::keyOf(0));
+        ASSERT_EQ(map.first(), map.at(0));
+        for (; i < row[0] + row[1]; i++) {
+            map.append(Keys::keyOf(i))->value.setInt(i);
+            reference[Keys::referenceOf(i)] = i;
+            if (row[2] && i % row[2] == 0) {
+                // Alternately one just added and one of the tree.
+                int gone = (i / row[2]) % 2 ? i : i / 2;
+                EXPECT_EQ(map.remove(Keys::keyOf(gone)), reference.erase(Keys::referenceOf(gone)) == 1);
+            }
+        }
+        ASSERT_EQ(map.size(), static_cast<int>(reference.size()));
+        ASSERT_GE(checkedHeight(map.getRoot(), nullptr), 0);
+        auto expected = reference.begin();
+        for (int position = 0; position < map.size(); position++, ++expected)
+            ASSERT_EQ(Keys::read(map.at(position)->key), expected->first) << position;
+        auto backward = reference.rbegin();
+        for (VariableMap::Node *node = map.at(map.size() - 1); node; node = map.previous(node), ++backward)
+            ASSERT_EQ(Keys::read(node->key), backward->first);
+        expectSame<Keys>(map, reference, row[0] + row[1] + 1);
+        // Cleared, and filled again: first fewer keys than start an index, then more.
+        map.clear();
+        reference.clear();
+        for (int k = 0; k < 60; k++) {
+            map.append(Keys::keyOf(k))->value.setInt(-k);
+            reference[Keys::referenceOf(k)] = -k;
+            if (k == 4 || k == 59) expectSame<Keys>(map, reference, 61);
+        }
+    }
 }
 
 // An int key among keys of another type is searched in the tree, and found
