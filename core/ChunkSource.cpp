@@ -17,31 +17,47 @@ constexpr size_t SLAB_BYTES = size_t(2) << 20;
 constexpr size_t CHUNKS_PER_SLAB = SLAB_BYTES / CHUNK_BYTES;
 static_assert(SLAB_BYTES % CHUNK_BYTES == 0);
 
-// All of it is guarded by lock; the free list lives on the C heap, since the
-// allocator must never call itself.
+// A chunk given back keeps its pages while fewer than this many wait that
+// way: a program that empties and refills a large container (a map cleared
+// each round) then reuses memory already backed instead of faulting it in
+// again, which on a virtual machine costs more than the work itself. Beyond
+// it, a given chunk's pages go back to the system at once, so what a process
+// holds without using stays within 16 MB.
+constexpr size_t WARM_LIMIT = 64;
+
+// A stack of chunk addresses on the C heap, since the allocator must never
+// call itself.
+struct ChunkStack {
+    void **items;
+    size_t count;
+    size_t capacity;
+
+    // Room for one more; false when the C heap has none.
+    bool reserve() {
+        if (count < capacity) return true;
+        const size_t grown = capacity ? capacity * 2 : 64;
+        void *moved = std::realloc(items, grown * sizeof(void *));
+        if (!moved) return false;
+        items = static_cast<void **>(moved);
+        capacity = grown;
+        return true;
+    }
+};
+
+// All of it is guarded by lock. Warm chunks still hold their pages; cold ones
+// gave them back.
 constinit SpinLock lock;
 constinit uint8_t *slab = nullptr;
 constinit size_t carved = CHUNKS_PER_SLAB;
-constinit void **returned = nullptr;
-constinit size_t returnedCount = 0;
-constinit size_t returnedCapacity = 0;
-
-// Room for one more returned chunk; false when the C heap has none.
-bool roomToReturn() {
-    if (returnedCount < returnedCapacity) return true;
-    const size_t capacity = returnedCapacity ? returnedCapacity * 2 : 64;
-    void *grown = std::realloc(returned, capacity * sizeof(void *));
-    if (!grown) return false;
-    returned = static_cast<void **>(grown);
-    returnedCapacity = capacity;
-    return true;
-}
+constinit ChunkStack warm{nullptr, 0, 0};
+constinit ChunkStack cold{nullptr, 0, 0};
 
 }  // namespace
 
 void *take() {
     SpinLockGuard guard(&lock);
-    if (returnedCount > 0) return returned[--returnedCount];
+    if (warm.count > 0) return warm.items[--warm.count];
+    if (cold.count > 0) return cold.items[--cold.count];
     if (carved == CHUNKS_PER_SLAB) {
         uint8_t *fresh = static_cast<uint8_t *>(Memory::mapHugeAligned(SLAB_BYTES));
         if (!fresh) return nullptr;
@@ -53,11 +69,19 @@ void *take() {
 
 void give(void *chunk) {
     if (!chunk) return;
-    // The pages go back at once; the addresses fault in fresh zero pages when reused.
+    {
+        SpinLockGuard guard(&lock);
+        if (warm.count < WARM_LIMIT && warm.reserve()) {
+            warm.items[warm.count++] = chunk;
+            return;
+        }
+    }
+    // The pages go back at once, outside the lock; the addresses fault in
+    // fresh zero pages when reused.
     madvise(chunk, CHUNK_BYTES, MADV_DONTNEED);
     SpinLockGuard guard(&lock);
     // Without room to remember it, the chunk's addresses stay unused (its pages are gone already).
-    if (roomToReturn()) returned[returnedCount++] = chunk;
+    if (cold.reserve()) cold.items[cold.count++] = chunk;
 }
 
 }  // namespace ChunkSource

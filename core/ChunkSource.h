@@ -15,8 +15,9 @@ inline constexpr size_t CHUNK_BYTES = 0x40000;
 
 // A chunk of CHUNK_BYTES, aligned to CHUNK_BYTES; null when the system has no memory left.
 void *take();
-// Hands a chunk back: its pages go back to the system, its addresses wait
-// for the next take. Slabs themselves are kept for the life of the process.
+// Hands a chunk back for the next take. The last few given keep their pages
+// for a quick reuse; the pages of the others go back to the system. Slabs
+// themselves are kept for the life of the process.
 void give(void *chunk);
 
 }  // namespace ChunkSource

@@ -48,4 +48,28 @@ TEST(ChunkSource, AGivenChunkIsTakenAgainAndUsable) {
     ChunkSource::give(nullptr);
 }
 
+// Chunks given back come out again whether they kept their pages or not:
+// more than the few that keep theirs, every one writable from end to end.
+TEST(ChunkSource, ManyGivenChunksAreAllTakenAgain) {
+    constexpr int COUNT = 200;
+    std::set<void *> given;
+    std::vector<void *> chunks;
+    for (int i = 0; i < COUNT; i++) chunks.push_back(ChunkSource::take());
+    for (void *chunk : chunks) {
+        ASSERT_NE(chunk, nullptr);
+        std::memset(chunk, 0x11, ChunkSource::CHUNK_BYTES);
+        given.insert(chunk);
+        ChunkSource::give(chunk);
+    }
+    std::set<void *> taken;
+    for (int i = 0; i < COUNT; i++) {
+        auto *chunk = static_cast<uint8_t *>(ChunkSource::take());
+        ASSERT_NE(chunk, nullptr);
+        std::memset(chunk, 0x22, ChunkSource::CHUNK_BYTES);
+        taken.insert(chunk);
+    }
+    EXPECT_EQ(taken, given);
+    for (void *chunk : taken) ChunkSource::give(chunk);
+}
+
 }  // namespace
