@@ -96,6 +96,7 @@ public:
         int numArrays = 0;
         Variable *const *values = nullptr;  // the spill plan's, in push order
         int *const *arrayIDs = nullptr;
+        uint8_t keepsLast = 0;     // the body's binding keeps the last argument on top (`setvar`)
         uint8_t copiesBack = 0;    // a by-reference parameter gets its value back on return
         uint8_t parksNothing = 0;  // no parameter, value or array id to park
     };

@@ -47,27 +47,31 @@ namespace MachineActivation {
 inline bool movable(const Variable &value) { return value.type <= Variable::PALETTE; }
 
 // A number's own words: its tag, its scalar (int, float) and the low word
-// of its payload (long, double), each loaded and stored alone as
-// copyInline does. Under a number's tag nothing reads the other words,
-// which stay with each value.
+// of its payload (long, double). Under a number's tag nothing reads the
+// other words, which stay with each value. The words of each value are
+// loaded and stored alone, as copyInline does: a wide load over the two
+// narrow stores that most often just wrote them would wait for them, and
+// the empty asm keeps the compiler from joining them again.
 struct NumberWords {
     int32_t tag, word;
     int64_t low;
+    [[gnu::always_inline]] void load(const Variable &value) {
+        std::memcpy(&tag, &value.type, sizeof(tag));
+        std::memcpy(&word, &value.scalar, sizeof(word));
+        std::memcpy(&low, &value.payload, sizeof(low));
+        asm("" : "+r"(tag), "+r"(word));
+    }
+    [[gnu::always_inline]] void store(Variable &value) const {
+        std::memcpy(static_cast<void *>(&value.type), &tag, sizeof(tag));
+        std::memcpy(static_cast<void *>(&value.scalar), &word, sizeof(word));
+        std::memcpy(static_cast<void *>(&value.payload), &low, sizeof(low));
+    }
 };
-[[gnu::always_inline]] inline NumberWords takeNumber(const Variable &value) {
+// Moves the number of from into to.
+[[gnu::always_inline]] inline void moveNumber(Variable &to, const Variable &from) {
     NumberWords held;
-    std::memcpy(&held.tag, &value.type, sizeof(held.tag));
-    std::memcpy(&held.word, &value.scalar, sizeof(held.word));
-    std::memcpy(&held.low, &value.payload, sizeof(held.low));
-    // Kept apart (see copyInline): a wide load over the two narrow stores
-    // that most often just wrote them would wait for them.
-    asm("" : "+r"(held.tag), "+r"(held.word));
-    return held;
-}
-[[gnu::always_inline]] inline void putNumber(Variable &value, const NumberWords &held) {
-    std::memcpy(static_cast<void *>(&value.type), &held.tag, sizeof(held.tag));
-    std::memcpy(static_cast<void *>(&value.scalar), &held.word, sizeof(held.word));
-    std::memcpy(static_cast<void *>(&value.payload), &held.low, sizeof(held.low));
+    held.load(from);
+    held.store(to);
 }
 // Whether a union of tags is that of numbers alone (each tag is no larger).
 inline bool numbers(unsigned tags) { return tags <= Variable::DOUBLE; }
@@ -244,8 +248,8 @@ template <int N, class S>
         tags |= static_cast<unsigned>(targets[i]->type) | static_cast<unsigned>(slots[i].type);
     if (!numbers(tags)) [[unlikely]]
         return restoreAny(layout, 1, stack);
-    for (int i = N - 1; i >= 0; i--) putNumber(*targets[i], takeNumber(slots[i]));
-    putNumber(slots[0], takeNumber(slots[N]));
+    for (int i = N - 1; i >= 0; i--) moveNumber(*targets[i], slots[i]);
+    moveNumber(slots[0], slots[N]);
     stack.drop(N);
     return true;
 }
@@ -419,16 +423,22 @@ constexpr int MAX_BOUND_ARGUMENTS = 8;
 
 // The variables the first operations at address pop the numArguments
 // arguments into, top first, when those operations are `popvar` and
-// `popvarvar` alone and pop exactly that many; answers the address after
-// them, or -1 for any other entry.
+// `popvarvar` alone and take exactly that many, the last of them possibly
+// a `setvar` that keeps the last argument on top (keepsLast); answers the
+// address after them, or -1 for any other entry.
 inline int bindingTargets(const int *code, int address, int numArguments, Variable *const *variables,
-                          Variable **targets) {
+                          Variable **targets, bool &keepsLast) {
     int bound = 0;
+    keepsLast = false;
     while (bound < numArguments) {
         const int *at = code + address;
         const int op = opcodeOf(at[0]);
-        const int pops = op == OP_POPVAR ? 1 : op == OP_POPVARVAR ? 2 : 0;
+        const int pops = op == OP_POPVAR ? 1 : op == OP_POPVARVAR ? 2 : op == OP_SETVAR ? 1 : 0;
         if (pops == 0 || bound + pops > numArguments) return -1;
+        if (op == OP_SETVAR) {
+            if (bound + 1 != numArguments) return -1;
+            keepsLast = true;
+        }
         for (int i = 1; i <= pops; i++) {
             const uint32_t id = static_cast<uint32_t>(at[i]);
             targets[bound++] = &variables[id & NameSpace::SCOPE_MASK][id >> NameSpace::SCOPE_BITS];
@@ -445,19 +455,25 @@ inline int bindingTargets(const int *code, int address, int numArguments, Variab
 // for the middle one, whatever kind of value each is (Variable::Bytes).
 template <int N>
 [[gnu::always_inline]] inline void bindNumbers(Variable *const *values, Variable *slots) {
-#pragma GCC unroll 4
     for (int i = 0, k = N - 1; i < k; i++, k--) {
-        const NumberWords mine = takeNumber(*values[i]), theirs = takeNumber(*values[k]);
-        const NumberWords argumentOfK = takeNumber(slots[i]), argumentOfI = takeNumber(slots[k]);
-        putNumber(slots[i], mine);
-        putNumber(slots[k], theirs);
-        putNumber(*values[i], argumentOfI);
-        putNumber(*values[k], argumentOfK);
+        // The four values of the pair go round: value i to slot i, slot i
+        // to value k, value k to slot k, slot k to value i.
+        NumberWords held, next;
+        held.load(*values[i]);
+        next.load(slots[i]);
+        held.store(slots[i]);
+        held.load(*values[k]);
+        next.store(*values[k]);
+        next.load(slots[k]);
+        held.store(slots[k]);
+        next.store(*values[i]);
     }
     if (N % 2) {
-        const NumberWords mine = takeNumber(*values[N / 2]), argument = takeNumber(slots[N / 2]);
-        putNumber(slots[N / 2], mine);
-        putNumber(*values[N / 2], argument);
+        NumberWords mine, argument;
+        mine.load(*values[N / 2]);
+        argument.load(slots[N / 2]);
+        mine.store(slots[N / 2]);
+        argument.store(*values[N / 2]);
     }
 }
 inline void bindBytes(Variable *const *values, Variable *slots, int numArguments) {
@@ -483,6 +499,14 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
         slots[i].type = Variable::INT;
         slots[i].scalar.i = *arrayIDs[i - numValues];
     }
+}
+
+// A binding that ends in `setvar` leaves the last argument on top, just
+// above the parked values: a slot the general form writes as well, so
+// that it holds no reference here.
+[[gnu::always_inline]] inline void keepLast(const NameSpace::CallLayout &layout, Variable *slots, int numArguments) {
+    const int count = layout.numValues + layout.numArrays;
+    if (layout.keepsLast) copy(slots[count], *layout.values[numArguments - 1]);
 }
 
 // Any count of parameters of any kind without a reference, each tag
@@ -512,7 +536,8 @@ template <class S>
     else
         bindBytes(values, slots, numArguments);
     parkOthers(layout, slots, numArguments);
-    stack.drop(numArguments - count);
+    keepLast(layout, slots, numArguments);
+    stack.drop(numArguments - count - layout.keepsLast);
     return layout.body;
 }
 
@@ -535,12 +560,20 @@ template <int N, class S>
         others |= static_cast<unsigned>(arguments[i].value.type);
     }
     for (int i = N; i < N + count; i++) others |= static_cast<unsigned>(slots[i].type);
-    if (!numbers(tags) || others > Variable::PALETTE) [[unlikely]]
+    if (!numbers(tags) || others > Variable::PALETTE) [[unlikely]] {
+        // A reference anywhere (an object argument, most often) takes the
+        // general forms at once.
+        for (int i = 0; i < N; i++)
+            if (!movable(slots[i]) || !movable(*targets[i]) || !movable(arguments[i].value)) return -1;
+        for (int i = N; i < N + count; i++)
+            if (!movable(slots[i])) return -1;
         return spillAny(function, layout, stack);
+    }
     function.depth++;
     bindNumbers<N>(targets, slots);
     if (count > N) parkOthers(layout, slots, N);
-    stack.drop(N - count);
+    keepLast(layout, slots, N);
+    stack.drop(N - count - layout.keepsLast);
     return layout.body;
 }
 
@@ -607,7 +640,8 @@ template <class S>
 
 // The callee at its entry with its arguments on top: where the entry pops
 // every argument into a parameter (the layout's body), those pops run here,
-// each exactly as `popvar` runs it, and the callee starts after them;
+// each exactly as `popvar` (and a last `setvar`) runs it, and the callee
+// starts after them;
 // otherwise its first binding does (bindFirst). Answers where it goes on.
 template <class S>
 [[gnu::always_inline]] inline int bindEntry(Interpreter *interpreter, NameSpace::FunctionEntry &function,
@@ -617,7 +651,10 @@ template <class S>
         const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
         if (layout.body >= 0 && stack.holds(numArguments)) {
             Variable *const *values = layout.values;
-            for (int i = 0; i < numArguments; i++) copyNumber(*values[i], stack.pop(), interpreter);
+            const int popped = numArguments - layout.keepsLast;
+            for (int i = 0; i < popped; i++) copyNumber(*values[i], stack.pop(), interpreter);
+            // `setvar` keeps the last on top.
+            if (layout.keepsLast) values[popped]->set(stack.top(), interpreter);
             return layout.body;
         }
     }

@@ -46,7 +46,8 @@ void Machine::leaveFunction(NameSpace::FunctionEntry &function, int keepResult, 
 
 // The plan's counts and pointers, then the entry: its body is set only
 // where its first operations pop every argument into the plan's first
-// values, one each in order, as the nested call's spill parks them, so that
+// values, one each in order (the last may be kept on top, `setvar`), as the
+// nested call's spill parks them, so that
 // one step can bind and park them (spillBound) and a first call can bind
 // them without running the pops (bindEntry). The targets are read through
 // the value tables as the pops read them: a table that another part's
@@ -54,6 +55,7 @@ void Machine::leaveFunction(NameSpace::FunctionEntry &function, int keepResult, 
 void MachineActivation::fillLayout(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address) {
     NameSpace::CallLayout &layout = function.layout;
     layout.body = -1;
+    layout.keepsLast = 0;
     layout.values = nullptr;
     layout.numValues = 0;
     layout.arrayIDs = nullptr;
@@ -75,11 +77,15 @@ void MachineActivation::fillLayout(Interpreter *interpreter, NameSpace::Function
         const int words = interpreter->code.size();
         if (address < words && words - address >= 2 * numArguments) {
             Variable *targets[MAX_BOUND_ARGUMENTS];
+            bool keepsLast = false;
             const int next = bindingTargets(interpreter->code.get(), address, numArguments,
-                                            interpreter->nameSpaceVariables.get(), targets);
+                                            interpreter->nameSpaceVariables.get(), targets, keepsLast);
             bool matches = next >= 0;
             for (int i = 0; matches && i < numArguments; i++) matches = targets[i] == layout.values[i];
-            if (matches) layout.body = next;
+            if (matches) {
+                layout.body = next;
+                layout.keepsLast = keepsLast;
+            }
         }
     }
     layout.entry = address;
