@@ -641,22 +641,35 @@ template <class S>
 // The callee at its entry with its arguments on top: where the entry pops
 // every argument into a parameter (the layout's body), those pops run here,
 // each exactly as `popvar` (and a last `setvar`) runs it, and the callee
-// starts after them;
-// otherwise its first binding does (bindFirst). Answers where it goes on.
+// starts after them; answers where it goes on, or -1, having changed
+// nothing, for any other entry. Out of line: the run loop's handlers keep
+// only the call.
+template <class S>
+[[gnu::noinline]] int bindAll(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address, S &stack) {
+    const int numArguments = function.arguments.size();
+    const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
+    if (layout.body < 0 || !stack.holds(numArguments)) return -1;
+    Variable *const *values = layout.values;
+    const int popped = numArguments - layout.keepsLast;
+    for (int i = 0; i < popped; i++) copyNumber(*values[i], stack.pop(), interpreter);
+    // `setvar` keeps the last on top.
+    if (layout.keepsLast) values[popped]->set(stack.top(), interpreter);
+    return layout.body;
+}
+
+// The callee's binding at its entry: all of it for several parameters
+// (bindAll), else its first operation (bindFirst, which one parameter needs
+// alone). Answers where the callee goes on.
 template <class S>
 [[gnu::always_inline]] inline int bindEntry(Interpreter *interpreter, NameSpace::FunctionEntry &function,
                                             const int *code, int address, Variable *const *variables, S &stack) {
-    const int numArguments = function.arguments.size();
-    if (numArguments > 0 && function.space) {
-        const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
-        if (layout.body >= 0 && stack.holds(numArguments)) {
-            Variable *const *values = layout.values;
-            const int popped = numArguments - layout.keepsLast;
-            for (int i = 0; i < popped; i++) copyNumber(*values[i], stack.pop(), interpreter);
-            // `setvar` keeps the last on top.
-            if (layout.keepsLast) values[popped]->set(stack.top(), interpreter);
-            return layout.body;
-        }
+    const NameSpace::CallLayout &layout = function.layout;
+    // A layout still current that found no such binding skips the call.
+    const bool none = layout.body < 0 && layout.entry == address && layout.generation == NameSpace::treeVersion();
+    if (function.arguments.size() > 1 && function.space && !none) {
+        const int target = bindAll(interpreter, function, address, stack.whole());
+        stack.reload();
+        if (target >= 0) return target;
     }
     return bindFirst(interpreter, code, address, variables, stack);
 }
