@@ -74,6 +74,32 @@ public:
         uint8_t array = 0;
         int id = -1;  // symbol id of the variable or array holding it in the body
     };
+    // What a nested call of a script function moves, worked out once from
+    // its scope's spill plan and its entry code (MachineActivation::fillLayout)
+    // and kept while both hold: the scope trees as they were (the plan's
+    // version) and the same entry address (a function compiled again or
+    // resumed after a yield has another). A copied record starts without
+    // one, so that no record answers for another's storage.
+    struct CallLayout {
+        CallLayout() = default;
+        CallLayout(const CallLayout &) {}
+        CallLayout &operator=(const CallLayout &) {
+            generation = 0;
+            return *this;
+        }
+        uint32_t generation = 0;  // the tree version it holds for; 0: never worked out
+        int entry = -1;           // the entry address it describes, -1: none
+        // Where the callee goes on after the entry's pops of every argument
+        // into its first parked values, in order; -1 for any other entry.
+        int body = -1;
+        int numValues = 0;
+        int numArrays = 0;
+        Variable *const *values = nullptr;  // the spill plan's, in push order
+        int *const *arrayIDs = nullptr;
+        uint8_t keepsLast = 0;     // the body's binding keeps the last argument on top (`setvar`)
+        uint8_t copiesBack = 0;    // a by-reference parameter gets its value back on return
+        uint8_t parksNothing = 0;  // no parameter, value or array id to park
+    };
     struct FunctionEntry {
         String name;
         String type;  // declared return type, empty for none
@@ -84,6 +110,7 @@ public:
         int depth = 0;  // active calls
         Vector<Argument, int8_t> arguments;
         NameSpace *space = nullptr;  // the body scope
+        CallLayout layout;
     };
     struct ClassEntry {
         String name;

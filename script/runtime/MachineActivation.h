@@ -14,6 +14,7 @@
 // other result over its parked slot, as the general form moves it).
 // Otherwise, and for every error, the general form runs.
 #include <cstdint>
+#include <cstring>
 
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/Interpreter.h"
@@ -45,6 +46,36 @@ namespace MachineActivation {
 // values move by their bytes (Variable::exchange).
 inline bool movable(const Variable &value) { return value.type <= Variable::PALETTE; }
 
+// A number's own words: its tag, its scalar (int, float) and the low word
+// of its payload (long, double). Under a number's tag nothing reads the
+// other words, which stay with each value. The words of each value are
+// loaded and stored alone, as copyInline does: a wide load over the two
+// narrow stores that most often just wrote them would wait for them, and
+// the empty asm keeps the compiler from joining them again.
+struct NumberWords {
+    int32_t tag, word;
+    int64_t low;
+    [[gnu::always_inline]] void load(const Variable &value) {
+        std::memcpy(&tag, &value.type, sizeof(tag));
+        std::memcpy(&word, &value.scalar, sizeof(word));
+        std::memcpy(&low, &value.payload, sizeof(low));
+        asm("" : "+r"(tag), "+r"(word));
+    }
+    [[gnu::always_inline]] void store(Variable &value) const {
+        std::memcpy(static_cast<void *>(&value.type), &tag, sizeof(tag));
+        std::memcpy(static_cast<void *>(&value.scalar), &word, sizeof(word));
+        std::memcpy(static_cast<void *>(&value.payload), &low, sizeof(low));
+    }
+};
+// Moves the number of from into to.
+[[gnu::always_inline]] inline void moveNumber(Variable &to, const Variable &from) {
+    NumberWords held;
+    held.load(from);
+    held.store(to);
+}
+// Whether a union of tags is that of numbers alone (each tag is no larger).
+inline bool numbers(unsigned tags) { return tags <= Variable::DOUBLE; }
+
 // The general forms, which also raise the stack errors.
 void spillGeneral(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack);
 void restoreGeneral(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult,
@@ -71,10 +102,10 @@ template <class S>
 }
 
 template <class S>
-[[gnu::noinline]] bool spillFast(NameSpace::FunctionEntry &function, int numArguments, S &stack) {
-    const NameSpace::SpillPlan &plan = function.space->spillPlan();
-    const int numValues = plan.values.size();
-    const int count = numValues + plan.arrayIDs.size();
+[[gnu::noinline]] bool spillFast(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
+                                 int numArguments, S &stack) {
+    const int numValues = layout.numValues;
+    const int count = numValues + layout.numArrays;
     if (!stack.holds(numArguments) || !stack.hasRoom(count)) return false;
     // The first argument's slot: the parked values go from here up, the
     // arguments count slots higher.
@@ -91,11 +122,11 @@ template <class S>
         if (record.type > Variable::PALETTE || slots[i].type > Variable::PALETTE) record.set(slots[i]);
         copy(slots[count + i], slots[i]);
     }
-    Variable *const *values = plan.values.get();
+    Variable *const *values = layout.values;
     for (int i = 0; i < numValues; i++) copy(slots[i], *values[i]);
     // An id over a slot without a reference goes as its tag and number alone
     // (an argument's old slot may still hold one).
-    int *const *arrayIDs = plan.arrayIDs.get();
+    int *const *arrayIDs = layout.arrayIDs;
     for (int i = numValues; i < count; i++) {
         if (!movable(slots[i])) [[unlikely]] {
             slots[i].setInt(*arrayIDs[i - numValues]);
@@ -172,14 +203,12 @@ template <class S>
 
 // The restore where a kept result holds no reference: each value comes
 // back, last first as the general form pops them (restoreValue); the
-// result then moves to the lowest slot. Parked array ids must be ints. Answers false, having
-// changed nothing, when the fast form does not apply.
+// result then moves to the lowest slot. Parked array ids must be ints.
+// Answers false, having changed nothing, when the fast form does not apply.
 template <class S>
-[[gnu::noinline]] bool restoreFast(NameSpace::FunctionEntry &function, int keepResult, S &stack) {
-    if (copiesBack(function)) return false;
-    const NameSpace::SpillPlan &plan = function.space->spillPlan();
-    const int numValues = plan.values.size();
-    const int numArrays = plan.arrayIDs.size();
+[[gnu::noinline]] bool restoreAny(const NameSpace::CallLayout &layout, int keepResult, S &stack) {
+    const int numValues = layout.numValues;
+    const int numArrays = layout.numArrays;
     const int total = numValues + numArrays + keepResult;
     if (!stack.holds(total)) return false;
     Variable *const slots = &stack.get(total - 1);
@@ -187,9 +216,9 @@ template <class S>
     // A parked array id that is no int takes the general form's conversion.
     for (int i = 0; i < numArrays; i++)
         if (slots[numValues + i].type != Variable::INT) return false;
-    int *const *arrayIDs = plan.arrayIDs.get();
+    int *const *arrayIDs = layout.arrayIDs;
     for (int i = numArrays - 1; i >= 0; i--) *arrayIDs[i] = slots[numValues + i].scalar.i;
-    Variable *const *values = plan.values.get();
+    Variable *const *values = layout.values;
     for (int i = numValues - 1; i >= 0; i--) restoreValue(*values[i], slots[i]);
     if (keepResult) {
         // A reference left in the lowest slot goes as the general form's
@@ -204,25 +233,78 @@ template <class S>
     return true;
 }
 
-// One more active call of the function, the numArguments values on top
-// being its arguments.
-// The stack is the VariableStack or a local copy of its top (Stack::Local).
-// Whether a function parks nothing when it recurses: no parameter and no
-// value or array id in its scopes (a method that only reads members, say).
-// Its nested calls then move nothing, as spillFast and restoreFast would
-// find, without their calls.
-inline bool parksNothing(const NameSpace::SpillPlan &plan, int numArguments) {
-    return numArguments == 0 && plan.values.size() == 0 && plan.arrayIDs.size() == 0;
+// N values (2 to 4) and a kept result, all numbers (the usual recursive
+// function), straight-line with one test of all their tags: each value
+// takes its parked number back and the result moves to the lowest slot,
+// as restoreAny leaves them. Anything else takes restoreAny.
+template <int N, class S>
+[[gnu::always_inline]] inline bool restoreShape(const NameSpace::CallLayout &layout, S &stack) {
+    if (!stack.holds(N + 1)) return false;
+    Variable *const slots = &stack.get(N);
+    Variable *targets[N];
+    for (int i = 0; i < N; i++) targets[i] = layout.values[i];
+    unsigned tags = static_cast<unsigned>(slots[N].type);
+    for (int i = 0; i < N; i++)
+        tags |= static_cast<unsigned>(targets[i]->type) | static_cast<unsigned>(slots[i].type);
+    if (!numbers(tags)) [[unlikely]]
+        return restoreAny(layout, 1, stack);
+    for (int i = N - 1; i >= 0; i--) moveNumber(*targets[i], slots[i]);
+    moveNumber(slots[0], slots[N]);
+    stack.drop(N);
+    return true;
 }
 
 template <class S>
-inline void enter(NameSpace::FunctionEntry &function, int numArguments, S &stack) {
-    if (function.depth++ == 0) return;
-    const NameSpace::SpillPlan &plan = function.space->spillPlan();
-    if (parksNothing(plan, numArguments)) return;
-    if (numArguments == 1 && plan.values.size() == 1 && plan.arrayIDs.size() == 0) {
-        if (spillOne(function, *plan.values.get()[0], stack)) return;
-    } else if (spillFast(function, numArguments, stack.whole())) {
+[[gnu::noinline]] bool restoreFast(const NameSpace::CallLayout &layout, int keepResult, S &stack) {
+    if (keepResult && layout.numArrays == 0) {
+        switch (layout.numValues) {
+            case 2: return restoreShape<2>(layout, stack);
+            case 3: return restoreShape<3>(layout, stack);
+            case 4: return restoreShape<4>(layout, stack);
+            default: break;
+        }
+    }
+    return restoreAny(layout, keepResult, stack);
+}
+
+// Works out the function's layout for a call at entry address (-1 when the
+// entry is not known, which leaves its body at -1).
+void fillLayout(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address);
+
+// The function's layout for a call at entry address, worked out again where
+// the scope trees or the entry changed since.
+[[gnu::always_inline]] inline const NameSpace::CallLayout &layoutAt(Interpreter *interpreter,
+                                                                    NameSpace::FunctionEntry &function, int address) {
+    const NameSpace::CallLayout &layout = function.layout;
+    if (layout.generation != NameSpace::treeVersion() || layout.entry != address) [[unlikely]]
+        fillLayout(interpreter, function, address);
+    return layout;
+}
+
+// The layout whatever entry it describes, for the steps that need only the
+// parked values: a stale one is worked out again without an entry.
+[[gnu::always_inline]] inline const NameSpace::CallLayout &parkedLayout(NameSpace::FunctionEntry &function) {
+    const NameSpace::CallLayout &layout = function.layout;
+    if (layout.generation != NameSpace::treeVersion()) [[unlikely]]
+        fillLayout(nullptr, function, -1);
+    return layout;
+}
+
+// One more active call of the function, the numArguments values on top
+// being its arguments, where the function already runs.
+// The stack is the VariableStack or a local copy of its top (Stack::Local).
+// A function that parks nothing when it recurses (no parameter and no
+// value or array id in its scopes: a method that only reads members, say)
+// moves nothing, as spillFast and restoreFast would find, without their
+// calls.
+template <class S>
+inline void enterNested(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout, int numArguments,
+                        S &stack) {
+    function.depth++;
+    if (numArguments == 0 && layout.numValues == 0 && layout.numArrays == 0) return;
+    if (numArguments == 1 && layout.numValues == 1 && layout.numArrays == 0) {
+        if (spillOne(function, *layout.values[0], stack)) return;
+    } else if (spillFast(function, layout, numArguments, stack.whole())) {
         // Out of line on the stack itself: a local copy of the top passed
         // by reference would be pinned to memory in the whole run loop.
         stack.reload();
@@ -232,40 +314,36 @@ inline void enter(NameSpace::FunctionEntry &function, int numArguments, S &stack
     stack.reload();
 }
 
+template <class S>
+inline void enter(NameSpace::FunctionEntry &function, int numArguments, S &stack) {
+    if (function.depth == 0) {
+        function.depth = 1;
+        return;
+    }
+    enterNested(function, parkedLayout(function), numArguments, stack);
+}
+
 // One active call less; keepResult keeps the top value above the restored
 // locals.
 template <class S>
 inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult, S &stack) {
     if (--function.depth <= 0) return;
-    const NameSpace::SpillPlan &plan = function.space->spillPlan();
+    const NameSpace::CallLayout &layout = parkedLayout(function);
     // Nothing parked: a number result stays where it is (restoreFast's
     // copy onto itself); any other result takes the general form's move.
-    if (parksNothing(plan, function.arguments.size()) &&
+    if (layout.parksNothing &&
         (!keepResult || (stack.holds(1) && static_cast<unsigned>(stack.get(0).type) <= Variable::DOUBLE)))
         return;
-    if (keepResult && plan.values.size() == 1 && plan.arrayIDs.size() == 0) {
-        if (!copiesBack(function) && restoreOne(*plan.values.get()[0], stack)) return;
-    } else if (restoreFast(function, keepResult, stack.whole())) {
-        stack.reload();
-        return;
+    if (!layout.copiesBack) {
+        if (keepResult && layout.numValues == 1 && layout.numArrays == 0) {
+            if (restoreOne(*layout.values[0], stack)) return;
+        } else if (restoreFast(layout, keepResult, stack.whole())) {
+            stack.reload();
+            return;
+        }
     }
     restoreGeneral(interpreter, function, keepResult, stack.whole());
     stack.reload();
-}
-
-// One call of the script function `id`, its frame pushed; answers the
-// function's entry address. The frame is checked first, so that a call that
-// cannot be made changes neither the counter nor the stack.
-template <class S>
-inline int call(Interpreter *interpreter, Machine::CallStack &calls, int id, S &stack) {
-    if (calls.depth + 1 >= Machine::MAX_FRAMES) throwError("Machine::run(): too many nested calls\n");
-    NameSpace *scope = interpreter->nameSpaces[NameSpace::scopeOf(id)];
-    const int index = NameSpace::indexOf(id);
-    NameSpace::FunctionEntry &function = scope->functions[index];
-    enter(function, function.arguments.size(), stack);
-    Machine::Frame &frame = calls.frames[++calls.depth];
-    frame.function = &function;
-    return frame.address = scope->functionAddressData[index];
 }
 
 // A callee whose first operation binds the argument on top to a variable
@@ -339,29 +417,28 @@ template <class S>
     return address + 2;
 }
 
-// The most parameters enterBound takes: their binding targets wait in a
-// small array on the native stack.
+// The most parameters an entry's binding may pop (the layout's body): their
+// targets wait in a small array on the native stack while it is worked out.
 constexpr int MAX_BOUND_ARGUMENTS = 8;
-
-// Whether the operation at the entry pops an argument into a variable: only
-// such an entry can take enterBound.
-inline bool popsArgument(const int *entry) {
-    const int op = opcodeOf(entry[0]);
-    return op == OP_POPVAR || op == OP_POPVARVAR;
-}
 
 // The variables the first operations at address pop the numArguments
 // arguments into, top first, when those operations are `popvar` and
-// `popvarvar` alone and pop exactly that many; answers the address after
-// them, or -1 for any other entry.
+// `popvarvar` alone and take exactly that many, the last of them possibly
+// a `setvar` that keeps the last argument on top (keepsLast); answers the
+// address after them, or -1 for any other entry.
 inline int bindingTargets(const int *code, int address, int numArguments, Variable *const *variables,
-                          Variable **targets) {
+                          Variable **targets, bool &keepsLast) {
     int bound = 0;
+    keepsLast = false;
     while (bound < numArguments) {
         const int *at = code + address;
         const int op = opcodeOf(at[0]);
-        const int pops = op == OP_POPVAR ? 1 : op == OP_POPVARVAR ? 2 : 0;
+        const int pops = op == OP_POPVAR ? 1 : op == OP_POPVARVAR ? 2 : op == OP_SETVAR ? 1 : 0;
         if (pops == 0 || bound + pops > numArguments) return -1;
+        if (op == OP_SETVAR) {
+            if (bound + 1 != numArguments) return -1;
+            keepsLast = true;
+        }
         for (int i = 1; i <= pops; i++) {
             const uint32_t id = static_cast<uint32_t>(at[i]);
             targets[bound++] = &variables[id & NameSpace::SCOPE_MASK][id >> NameSpace::SCOPE_BITS];
@@ -371,43 +448,35 @@ inline int bindingTargets(const int *code, int address, int numArguments, Variab
     return address;
 }
 
-// A nested call of a function whose first operations pop every argument
-// into its parameter: spillFast and those pops
-// as one step, leaving every parked slot, record, variable and the top as
-// they leave them. The parameters are the first values the function parks,
-// in order, and the first argument is on top: parameter i parks in slot i
-// and takes the argument in slot n-1-i, so the parameters and argument slots
-// of i and n-1-i trade their values as four whole values (two for the middle
-// one), whatever kind of value each is (Variable::Bytes). The other values
-// are copied up as spillFast copies them. It applies where no argument,
-// parameter, record or slot it writes holds an object reference (each can be
-// told apart from the general form only by when a reference goes);
-// otherwise it answers -1, having changed nothing. The dead slots above keep
-// other values than the general form leaves there, which nothing reads.
-// Answers where the callee goes on.
-template <class S>
-[[gnu::noinline]] int enterBound(NameSpace::FunctionEntry &function, const int *code, int address,
-                                 Variable *const *variables, S &stack) {
-    const int numArguments = function.arguments.size();
-    if (function.depth <= 0 || numArguments < 1 || numArguments > MAX_BOUND_ARGUMENTS) return -1;
-    Variable *targets[MAX_BOUND_ARGUMENTS];
-    const int next = bindingTargets(code, address, numArguments, variables, targets);
-    if (next < 0) return -1;
-    const NameSpace::SpillPlan &plan = function.space->spillPlan();
-    const int numValues = plan.values.size();
-    const int count = numValues + plan.arrayIDs.size();
-    if (numValues < numArguments || !stack.holds(numArguments) || !stack.hasRoom(count)) return -1;
-    Variable *const slots = &stack.get(numArguments - 1);
-    Variable *const *values = plan.values.get();
-    const NameSpace::Argument *arguments = function.arguments.get();
-    for (int i = 0; i < numArguments; i++)
-        if (values[i] != targets[i] || !movable(slots[i]) || !movable(*values[i]) || !movable(arguments[i].value))
-            return -1;
-    // The general form pushes the values and the arguments again over the
-    // slots above the arguments: a reference there goes at that moment.
-    for (int i = numArguments; i < numArguments + count; i++)
-        if (!movable(slots[i])) return -1;
-    function.depth++;
+// Parameter i parks in slot i and takes the argument in slot n-1-i (the
+// first argument is on top), so the parameters and argument slots of i and
+// n-1-i trade their values: as their number words where all are numbers
+// (bindNumbers, N parameters straight-line), else as four whole values, two
+// for the middle one, whatever kind of value each is (Variable::Bytes).
+template <int N>
+[[gnu::always_inline]] inline void bindNumbers(Variable *const *values, Variable *slots) {
+    for (int i = 0, k = N - 1; i < k; i++, k--) {
+        // The four values of the pair go round: value i to slot i, slot i
+        // to value k, value k to slot k, slot k to value i.
+        NumberWords held, next;
+        held.load(*values[i]);
+        next.load(slots[i]);
+        held.store(slots[i]);
+        held.load(*values[k]);
+        next.store(*values[k]);
+        next.load(slots[k]);
+        held.store(slots[k]);
+        next.store(*values[i]);
+    }
+    if (N % 2) {
+        NumberWords mine, argument;
+        mine.load(*values[N / 2]);
+        argument.load(slots[N / 2]);
+        mine.store(slots[N / 2]);
+        argument.store(*values[N / 2]);
+    }
+}
+inline void bindBytes(Variable *const *values, Variable *slots, int numArguments) {
     for (int i = 0, k = numArguments - 1; i < k; i++, k--) {
         const Variable::Bytes mine = values[i]->takeBytes(), theirs = values[k]->takeBytes();
         const Variable::Bytes argumentOfK = slots[i].takeBytes(), argumentOfI = slots[k].takeBytes();
@@ -417,19 +486,230 @@ template <class S>
         values[k]->putBytes(argumentOfK);
     }
     if (numArguments % 2) values[numArguments / 2]->exchange(slots[numArguments / 2]);
+}
+
+// The values after the parameters and the array ids, copied up over the
+// slots above the arguments (the general form pushes them there).
+inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int numArguments) {
+    Variable *const *values = layout.values;
+    const int numValues = layout.numValues, count = numValues + layout.numArrays;
     for (int i = numArguments; i < numValues; i++) copy(slots[i], *values[i]);
-    int *const *arrayIDs = plan.arrayIDs.get();
+    int *const *arrayIDs = layout.arrayIDs;
     for (int i = numValues; i < count; i++) {
         slots[i].type = Variable::INT;
         slots[i].scalar.i = *arrayIDs[i - numValues];
     }
-    stack.drop(numArguments - count);
-    return next;
+}
+
+// A binding that ends in `setvar` leaves the last argument on top, just
+// above the parked values: a slot the general form writes as well, so
+// that it holds no reference here.
+[[gnu::always_inline]] inline void keepLast(const NameSpace::CallLayout &layout, Variable *slots, int numArguments) {
+    const int count = layout.numValues + layout.numArrays;
+    if (layout.keepsLast) copy(slots[count], *layout.values[numArguments - 1]);
+}
+
+// Any count of parameters of any kind without a reference, each tag
+// looked at alone.
+template <class S>
+[[gnu::noinline]] int spillAny(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout, S &stack) {
+    const int numArguments = function.arguments.size();
+    const int count = layout.numValues + layout.numArrays;
+    if (!stack.holds(numArguments) || !stack.hasRoom(count)) return -1;
+    Variable *const slots = &stack.get(numArguments - 1);
+    Variable *const *values = layout.values;
+    const NameSpace::Argument *arguments = function.arguments.get();
+    // The general form pushes the values and the arguments again over the
+    // slots above the arguments: a reference there goes at that moment.
+    bool allNumbers = true;
+    for (int i = 0; i < numArguments; i++) {
+        if (!movable(slots[i]) || !movable(*values[i]) || !movable(arguments[i].value)) return -1;
+        allNumbers = allNumbers && numbers(static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(values[i]->type));
+    }
+    for (int i = numArguments; i < numArguments + count; i++)
+        if (!movable(slots[i])) return -1;
+    function.depth++;
+    if (allNumbers && numArguments == 4)
+        bindNumbers<4>(values, slots);
+    else if (allNumbers && numArguments == 5)
+        bindNumbers<5>(values, slots);
+    else
+        bindBytes(values, slots, numArguments);
+    parkOthers(layout, slots, numArguments);
+    keepLast(layout, slots, numArguments);
+    stack.drop(numArguments - count - layout.keepsLast);
+    return layout.body;
+}
+
+// N parameters (1 to 3, the commonest) straight-line: all the tags at once
+// first, since a union no larger than a bound holds only where each tag is;
+// anything else, and a value without a reference that fails the union,
+// takes spillAny.
+template <int N, class S>
+[[gnu::always_inline]] inline int spillShape(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
+                                             S &stack) {
+    const int count = layout.numValues + layout.numArrays;
+    if (!stack.holds(N) || !stack.hasRoom(count)) return -1;
+    Variable *const slots = &stack.get(N - 1);
+    Variable *targets[N];
+    for (int i = 0; i < N; i++) targets[i] = layout.values[i];
+    const NameSpace::Argument *arguments = function.arguments.get();
+    unsigned tags = 0, others = 0;
+    for (int i = 0; i < N; i++) {
+        tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
+        others |= static_cast<unsigned>(arguments[i].value.type);
+    }
+    for (int i = N; i < N + count; i++) others |= static_cast<unsigned>(slots[i].type);
+    if (!numbers(tags) || others > Variable::PALETTE) [[unlikely]] {
+        // A reference anywhere (an object argument, most often) takes the
+        // general forms at once.
+        for (int i = 0; i < N; i++)
+            if (!movable(slots[i]) || !movable(*targets[i]) || !movable(arguments[i].value)) return -1;
+        for (int i = N; i < N + count; i++)
+            if (!movable(slots[i])) return -1;
+        return spillAny(function, layout, stack);
+    }
+    function.depth++;
+    bindNumbers<N>(targets, slots);
+    if (count > N) parkOthers(layout, slots, N);
+    keepLast(layout, slots, N);
+    stack.drop(N - count - layout.keepsLast);
+    return layout.body;
+}
+
+// A nested call of a function whose entry pops every argument into its
+// parameters (the layout's body): spillFast and those pops as one step,
+// leaving every parked slot, record, variable and the top as they leave
+// them. The parameters are the first values the function parks, in order;
+// they trade places with the arguments (bindNumbers, bindBytes), and the
+// other values are copied up as spillFast copies them. It applies where no
+// argument, parameter, record or slot it writes holds an object reference
+// (each can be told apart from the general form only by when a reference
+// goes); otherwise it answers -1, having changed nothing. The dead slots
+// above keep other values than the general form leaves there, which
+// nothing reads. Answers where the callee goes on.
+template <class S>
+[[gnu::noinline]] int spillBound(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout, S &stack) {
+    switch (function.arguments.size()) {
+        case 1: return spillShape<1>(function, layout, stack);
+        case 2: return spillShape<2>(function, layout, stack);
+        case 3: return spillShape<3>(function, layout, stack);
+        default: return spillAny(function, layout, stack);
+    }
+}
+
+// One more active call of the function whose entry is at address: the
+// counter and the spill. Answers where the callee goes on: the entry, or
+// past its binding where the spill has bound the arguments (spillBound).
+template <class S>
+[[gnu::always_inline]] inline int enterAt(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address,
+                                          S &stack) {
+    if (function.depth == 0) {
+        function.depth = 1;
+        return address;
+    }
+    const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
+    if (layout.body >= 0 && function.depth > 0) {
+        const int target = spillBound(function, layout, stack.whole());
+        stack.reload();
+        if (target >= 0) return target;
+    }
+    enterNested(function, layout, function.arguments.size(), stack);
+    return address;
+}
+
+// target.set(source, interpreter) where the commonest copies, an int or a
+// double over a value that holds no object, store only the tag and the
+// number: the other words keep what they held, which nothing reads under
+// those tags (the value's own copy of an int leaves them as well).
+[[gnu::always_inline]] inline void copyNumber(Variable &target, const Variable &source, Interpreter *interpreter) {
+    if (target.type <= Variable::PALETTE) [[likely]] {
+        if (source.type == Variable::INT) {
+            target.type = Variable::INT;
+            target.scalar.i = source.scalar.i;
+            return;
+        }
+        if (source.type == Variable::DOUBLE) {
+            target.type = Variable::DOUBLE;
+            target.payload.d = source.payload.d;
+            return;
+        }
+    }
+    target.set(source, interpreter);
+}
+
+// The callee at its entry with its arguments on top: where the entry pops
+// every argument into a parameter (the layout's body), those pops run here,
+// each exactly as `popvar` (and a last `setvar`) runs it, and the callee
+// starts after them; answers where it goes on, or -1, having changed
+// nothing, for any other entry. Out of line: the run loop's handlers keep
+// only the call.
+template <class S>
+[[gnu::noinline]] int bindAll(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address, S &stack) {
+    const int numArguments = function.arguments.size();
+    const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
+    if (layout.body < 0 || !stack.holds(numArguments)) return -1;
+    Variable *const *values = layout.values;
+    const int popped = numArguments - layout.keepsLast;
+    for (int i = 0; i < popped; i++) copyNumber(*values[i], stack.pop(), interpreter);
+    // `setvar` keeps the last on top.
+    if (layout.keepsLast) values[popped]->set(stack.top(), interpreter);
+    return layout.body;
+}
+
+// The callee's binding at its entry: all of it for several parameters
+// (bindAll), else its first operation (bindFirst, which one parameter needs
+// alone). Answers where the callee goes on.
+template <class S>
+[[gnu::always_inline]] inline int bindEntry(Interpreter *interpreter, NameSpace::FunctionEntry &function,
+                                            const int *code, int address, Variable *const *variables, S &stack) {
+    const NameSpace::CallLayout &layout = function.layout;
+    // A layout still current that found no such binding skips the call.
+    const bool none = layout.body < 0 && layout.entry == address && layout.generation == NameSpace::treeVersion();
+    if (function.arguments.size() > 1 && function.space && !none) {
+        const int target = bindAll(interpreter, function, address, stack.whole());
+        stack.reload();
+        if (target >= 0) return target;
+    }
+    return bindFirst(interpreter, code, address, variables, stack);
+}
+
+// Where a callee whose frame is on top goes on from target, which its call
+// answered: past a binding the spill ran already, or through its entry's.
+template <class S>
+[[gnu::always_inline]] inline int bindFrame(Interpreter *interpreter, const Machine::Frame &frame, const int *code,
+                                            int target, Variable *const *variables, S &stack) {
+    if (target != frame.address || !frame.function) return target;
+    return bindEntry(interpreter, *frame.function, code, target, variables, stack);
+}
+
+// One call of the script function `id`, its frame pushed; answers the
+// function's entry address. The frame is checked first, so that a call that
+// cannot be made changes neither the counter nor the stack. Bound, the
+// spill may bind the arguments as well (enterAt) and the answer is then
+// where the callee goes on past that binding (bindFrame tells which).
+template <bool Bound = false, class S>
+inline int call(Interpreter *interpreter, Machine::CallStack &calls, int id, S &stack) {
+    if (calls.depth + 1 >= Machine::MAX_FRAMES) throwError("Machine::run(): too many nested calls\n");
+    NameSpace *scope = interpreter->nameSpaces[NameSpace::scopeOf(id)];
+    const int index = NameSpace::indexOf(id);
+    NameSpace::FunctionEntry &function = scope->functions[index];
+    const int address = scope->functionAddressData[index];
+    int target = address;
+    if constexpr (Bound)
+        target = enterAt(interpreter, function, address, stack);
+    else
+        enter(function, function.arguments.size(), stack);
+    Machine::Frame &frame = calls.frames[++calls.depth];
+    frame.function = &function;
+    frame.address = address;
+    return target;
 }
 
 // One call of the script function `id` from the run loop: the frame pushed
 // (checked first, as in call), the counter and the spill, and the callee's
-// first binding run here (bindFirst). Answers where the callee goes on.
+// binding run here (enterBoundOne, spillBound, bindEntry). Answers where the
+// callee goes on.
 template <class S>
 [[gnu::always_inline]] inline int callBound(Interpreter *interpreter, Machine::CallStack &calls, int id,
                                             const int *code, Variable *const *variables, S &stack) {
@@ -438,21 +718,15 @@ template <class S>
     const int index = NameSpace::indexOf(id);
     NameSpace::FunctionEntry &function = scope->functions[index];
     const int address = scope->functionAddressData[index];
-    // A nested activation spills and binds in one step where it can.
     int target = -1;
-    if (function.depth > 0) {
-        if (function.arguments.size() == 1) target = enterBoundOne(function, code, address, variables, stack);
-        // One parameter that is no number takes the general step as well.
-        if (target < 0 && function.arguments.size() >= 1 && popsArgument(code + address)) {
-            target = enterBound(function, code, address, variables, stack.whole());
-            stack.reload();
-        }
-    }
-    if (target < 0) enter(function, function.arguments.size(), stack);
+    // One number parameter bound by `setvar` or `popvar`: three copies.
+    if (function.depth > 0 && function.arguments.size() == 1)
+        target = enterBoundOne(function, code, address, variables, stack);
+    if (target < 0) target = enterAt(interpreter, function, address, stack);
     Machine::Frame &frame = calls.frames[++calls.depth];
     frame.function = &function;
     frame.address = address;
-    return target >= 0 ? target : bindFirst(interpreter, code, address, variables, stack);
+    return target != address ? target : bindEntry(interpreter, function, code, address, variables, stack);
 }
 
 }  // namespace MachineActivation

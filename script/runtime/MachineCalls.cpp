@@ -44,6 +44,54 @@ void Machine::leaveFunction(NameSpace::FunctionEntry &function, int keepResult, 
     MachineActivation::leave(interpreter, function, keepResult, stack);
 }
 
+// The plan's counts and pointers, then the entry: its body is set only
+// where its first operations pop every argument into the plan's first
+// values, one each in order (the last may be kept on top, `setvar`), as the
+// nested call's spill parks them, so that
+// one step can bind and park them (spillBound) and a first call can bind
+// them without running the pops (bindEntry). The targets are read through
+// the value tables as the pops read them: a table that another part's
+// storage replaces (a class scope's) never holds a function's parameters.
+void MachineActivation::fillLayout(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address) {
+    NameSpace::CallLayout &layout = function.layout;
+    layout.body = -1;
+    layout.keepsLast = 0;
+    layout.values = nullptr;
+    layout.numValues = 0;
+    layout.arrayIDs = nullptr;
+    layout.numArrays = 0;
+    const int numArguments = function.arguments.size();
+    if (function.space) {
+        const NameSpace::SpillPlan &plan = function.space->spillPlan();
+        layout.values = plan.values.get();
+        layout.numValues = plan.values.size();
+        layout.arrayIDs = plan.arrayIDs.get();
+        layout.numArrays = plan.arrayIDs.size();
+    }
+    layout.copiesBack = copiesBack(function);
+    layout.parksNothing = numArguments == 0 && layout.numValues == 0 && layout.numArrays == 0;
+    if (interpreter && address >= 0 && numArguments >= 1 && numArguments <= MAX_BOUND_ARGUMENTS &&
+        numArguments <= layout.numValues) {
+        // The pops of n arguments take at most 2n words, all read only
+        // where they lie inside the code.
+        const int words = interpreter->code.size();
+        if (address < words && words - address >= 2 * numArguments) {
+            Variable *targets[MAX_BOUND_ARGUMENTS];
+            bool keepsLast = false;
+            const int next = bindingTargets(interpreter->code.get(), address, numArguments,
+                                            interpreter->nameSpaceVariables.get(), targets, keepsLast);
+            bool matches = next >= 0;
+            for (int i = 0; matches && i < numArguments; i++) matches = targets[i] == layout.values[i];
+            if (matches) {
+                layout.body = next;
+                layout.keepsLast = keepsLast;
+            }
+        }
+    }
+    layout.entry = address;
+    layout.generation = NameSpace::treeVersion();
+}
+
 // The arguments of the new call stay on top: they are moved into the
 // parameter records' value slots meanwhile, first argument first, and pushed
 // back last first.

@@ -47,14 +47,14 @@ inline UserClass *objectClass(Interpreter *interpreter, const Variable &object, 
 
 // The object entered and the method's frame pushed: the steps every form
 // of the call shares once the object's class is known.
-template <class S>
+template <bool Bound = false, class S>
 [[gnu::always_inline]] inline int enterAndCall(Interpreter *interpreter, UserClass *record, const Variable &object,
                                                int functionID, Machine::CallStack &calls, ExecutionContext *context,
                                                S &stack) {
     const int index = object.payload.handle.object, generation = object.payload.handle.instance;
     record->enterObject(index, generation, context);
     try {
-        return MachineActivation::call(interpreter, calls, functionID, stack);
+        return MachineActivation::call<Bound>(interpreter, calls, functionID, stack);
     } catch (...) {
         record->get_object(index, generation, context);
         throw;
@@ -87,7 +87,9 @@ constexpr int NOT_DIRECT = INT_MIN;
 
 // The call on a live-indexed object of the compiled class or one derived
 // from it, the usual case, for the run loop itself: answers the callee's
-// code address, or NOT_DIRECT, having changed nothing, for anything else,
+// code address, past the arguments' binding where the spill bound them
+// (MachineActivation::bindFrame tells which), or NOT_DIRECT, having
+// changed nothing, for anything else,
 // which the handler's out-of-line form takes with its messages.
 template <class S>
 [[gnu::always_inline]] inline int callDirect(Interpreter *interpreter, const int *operands, Machine::CallStack &calls,
@@ -102,7 +104,7 @@ template <class S>
         !record->derivesFrom(operands[0]))
         return NOT_DIRECT;
     const int functionID = isVirtual ? resolveVirtual(record, operands[1]) : operands[1];
-    return enterAndCall(interpreter, record, object, functionID, calls, context, stack);
+    return enterAndCall<true>(interpreter, record, object, functionID, calls, context, stack);
 }
 
 }  // namespace MachineMethods

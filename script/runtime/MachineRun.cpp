@@ -79,25 +79,7 @@ inline bool countsAlike(const Variable &target, const Variable &source, Interpre
 // Whether overwriting the value can release nothing: it holds no object.
 inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
 
-// target.set(source, interpreter) where the commonest copies, an int or a
-// double over a value that holds no object, store only the tag and the
-// number: the other words keep what they held, which nothing reads under
-// those tags (the value's own copy of an int leaves them as well).
-[[gnu::always_inline]] inline void copyNumber(Variable &target, const Variable &source, Interpreter *interpreter) {
-    if (target.type <= Variable::PALETTE) [[likely]] {
-        if (source.type == Variable::INT) {
-            target.type = Variable::INT;
-            target.scalar.i = source.scalar.i;
-            return;
-        }
-        if (source.type == Variable::DOUBLE) {
-            target.type = Variable::DOUBLE;
-            target.payload.d = source.payload.d;
-            return;
-        }
-    }
-    target.set(source, interpreter);
-}
+using MachineActivation::copyNumber;
 
 // setInt without a call where the value holds no object reference; a
 // reference goes through the machine's Interpreter.
@@ -702,7 +684,7 @@ op_CALLUCF : {
         target = do_callucf(POSITION, calls, context);
         stack.reload();
     }
-    JUMP(MachineActivation::bindFirst(self, code, target, variables, stack));
+    JUMP(MachineActivation::bindFrame(self, calls.frames[calls.depth], code, target, variables, stack));
 }
 op_CALLUCFV : {
     LEAVE_LEVEL(3);
@@ -711,7 +693,7 @@ op_CALLUCFV : {
         target = do_callucfv(POSITION, calls, context);
         stack.reload();
     }
-    JUMP(MachineActivation::bindFirst(self, code, target, variables, stack));
+    JUMP(MachineActivation::bindFrame(self, calls.frames[calls.depth], code, target, variables, stack));
 }
 op_CALLTHISV:
     LEAVE_LEVEL(2);

@@ -58,8 +58,11 @@ void Optimizer::clearWords(int from, int to) {
 // in the next, so longer sequences fuse step by step.
 void Optimizer::optimize(int start) {
     if (start < 0 || start >= interpreter->code.size()) return;
-    // Code is rewritten in place: what was read from it is read again.
+    // Code is rewritten in place: what was read from it is read again (the
+    // class caches, and the call layouts, which read the functions' entries
+    // and hold while the scope trees stay as they are).
     UserClass::classesChanged();
+    NameSpace::treeChanged();
     Set<String> names;
     for (const char *name : PURE_FUNCTIONS) names.append(String(name));
     JumpTargets targets;
@@ -72,6 +75,7 @@ void Optimizer::optimize(int start) {
         remove_nops(start, map);
     }
     UserClass::classesChanged();
+    NameSpace::treeChanged();
 }
 
 // Every address a branch, a switch case or a label can reach. Function
