@@ -259,7 +259,16 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         runClassCode(this, levels[i].record, defaultAddress(baseEntry, baseConstructorID), 0, context);
         stack.pop();
     }
-    if (constructor) {
+    // Whether the constructor takes the caller's arguments where they lie:
+    // nothing was spilled above them and every earlier level left the stack
+    // as it found it. Their slots then hold them until the end, as copies
+    // above them would (the parameters take copies and leave the slots
+    // dead), and the end lets go of them in the same order.
+    const bool argumentsOnTop = constructor && stack.getTop() == depth - 1;
+    if (argumentsOnTop) {
+        machine->run(defaultAddress(entry, constructorID), context);
+        stack.pop();
+    } else if (constructor) {
         if (!stack.hasRoom(numArgs)) throwError("Interpreter::user_class_constructor(): stack overflow\n");
         // The arguments lie below the spilled locals; copied deepest first,
         // the first argument ends on top again.
@@ -273,10 +282,11 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         constructor->space->popArrays(stack);
         constructor->space->popVariables(stack);
     }
-    stack.drop(numArgs);
+    // The constructor taken in place has popped its arguments already.
+    if (!argumentsOnTop) stack.drop(numArgs);
     // The caller's arguments, their copies and the constructor's result
     // are no longer on the stack: their slots let go of what they hold.
-    clearDeadSlots(this, stack, stack.getTop(), 2 * numArgs + 1);
+    clearDeadSlots(this, stack, stack.getTop(), (argumentsOnTop ? 1 : 2) * numArgs + 1);
 }
 
 // Operators see their operands only as parameters: no object is entered.
