@@ -49,6 +49,37 @@ namespace Orvanel::HandleCounts {
     return true;
 }
 
+// The record of the machine's last class lookup when it answers for classID
+// as countedClass would, null otherwise; asks no table, so that a copy can
+// take its count step without a call.
+[[gnu::always_inline]] inline UserClass *lastCountedClass(Interpreter *interpreter, int classID) {
+    const MachineClassCache::Entry &cached = MachineClassCache::last;
+    if (cached.classID != classID || cached.interpreter != interpreter ||
+        cached.treeVersion != NameSpace::treeVersion() || cached.classVersion != UserClass::classVersion() ||
+        NameSpace::scopeOf(classID) >= interpreter->nameSpaces.size())
+        return nullptr;
+    return cached.record;
+}
+
+// The live part of an object of a class without bases, the part carrying
+// the whole count, from that lookup alone; null for anything else.
+[[gnu::always_inline]] inline UserClass::Object *lonePart(Interpreter *interpreter, const Variable::Handle &h) {
+    if (h.classID == -1 || h.object < 0) return nullptr;
+    UserClass *record = lastCountedClass(interpreter, h.classID);
+    if (!record || record->baseClassID != -1 || h.object >= record->objects.size()) return nullptr;
+    UserClass::Object *object = record->objects[h.object];
+    return object && object->generation == h.instance ? object : nullptr;
+}
+
+// A release that only lowers the count of such a part, which keeps other
+// references: true once done, false with nothing changed otherwise.
+[[gnu::always_inline]] inline bool dropShared(Interpreter *interpreter, const Variable::Handle &h) {
+    UserClass::Object *held = lonePart(interpreter, h);
+    if (!held || held->references <= 1 || held->dying) return false;
+    held->references--;
+    return true;
+}
+
 }  // namespace Orvanel::HandleCounts
 
 namespace Orvanel {
