@@ -180,34 +180,35 @@ void Variable::copyFrom(const Variable &other) {
 
 // The count steps of the commonest handle copies, without a call, so that
 // they save no registers: a handle over a handle or over a value without a
-// reference, and a number over a handle, where every object concerned is
-// a live one-part object of the last class looked up and the one let go
-// keeps other references. Everything else runs the whole copy below.
+// reference, and a number over a handle, where every object concerned is a
+// whole live object of a class looked up before (see countedParts) and the
+// one let go keeps other references. Everything else runs the whole copy
+// below.
 void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
-    using HandleCounts::lonePart;
+    using HandleCounts::countedParts;
     if (this != &other && interpreter) {
         if (type == USER_CLASS) {
-            UserClass::Object *held = lonePart(interpreter, payload.handle);
-            if (held && held->references > 1 && !held->dying) {
+            const HandleCounts::CountedParts held = countedParts(interpreter, payload.handle);
+            if (held.count && held.shared()) {
                 if (other.type == USER_CLASS) {
-                    const Handle &next = other.payload.handle;
-                    UserClass::Object *taken = lonePart(interpreter, next);
-                    if (taken) {
-                        held->references--;
-                        taken->references++;
-                        payload.handle = next;
+                    const HandleCounts::CountedParts taken = countedParts(interpreter, other.payload.handle);
+                    if (taken.count) {
+                        held.add(-1);
+                        taken.add(1);
+                        payload.handle = other.payload.handle;
                         return;
                     }
                 } else if (isInlineType(other.type)) {
-                    held->references--;
+                    held.add(-1);
                     type = INT;
                     copyInline(other);
                     return;
                 }
             }
         } else if (type <= PALETTE && other.type == USER_CLASS) {
-            if (UserClass::Object *taken = lonePart(interpreter, other.payload.handle)) {
-                taken->references++;
+            const HandleCounts::CountedParts taken = countedParts(interpreter, other.payload.handle);
+            if (taken.count) {
+                taken.add(1);
                 type = USER_CLASS;
                 payload.handle = other.payload.handle;
                 return;
