@@ -109,14 +109,46 @@ UserClass *operatorClass(Interpreter *interpreter, int classID, int op, Executio
 
 }  // namespace
 
+namespace {
+
+// The last method findClassFunction found, per thread: an operator that a
+// sort or a loop calls runs through it every time, and the search reads
+// every method of the class and its bases. The answer is kept with what
+// could change it (scopes made, filled or deleted; class records, their
+// links, declared functions and rewritten code; more code) and is checked
+// against the scope's own address table on use.
+struct KeptFunction {
+    UserClass *record = nullptr;
+    int address = -1;
+    uint32_t treeVersion = 0;  // 0 is never current
+    uint32_t classVersion = 0;
+    int codeSize = -1;
+    NameSpace *scope = nullptr;
+    int index = -1;
+};
+thread_local KeptFunction keptFunction;
+
+}  // namespace
+
 NameSpace::FunctionEntry *findClassFunction(UserClass *record, int address) {
+    KeptFunction &kept = keptFunction;
+    const uint32_t tree = NameSpace::treeVersion(), classes = UserClass::classVersion();
+    const int codeSize = record && record->interpreter ? record->interpreter->code.size() : -1;
+    if (kept.record == record && kept.address == address && kept.treeVersion == tree &&
+        kept.classVersion == classes && kept.codeSize == codeSize && kept.scope &&
+        kept.index < kept.scope->functions.size() &&
+        kept.index < kept.scope->functionAddresses.size() && kept.scope->functionAddresses[kept.index] == address)
+        return &kept.scope->functions[kept.index];
     int levels = 0;
-    for (; record && levels <= MAX_CHAIN; record = record->getBase(), levels++) {
-        NameSpace::ClassEntry *entry = findClassEntry(record->interpreter, record->classID);
+    for (UserClass *level = record; level && levels <= MAX_CHAIN; level = level->getBase(), levels++) {
+        NameSpace::ClassEntry *entry = findClassEntry(level->interpreter, level->classID);
         NameSpace *scope = entry ? entry->space : nullptr;
         if (!scope) continue;
         for (int i = 0; i < scope->functions.size() && i < scope->functionAddresses.size(); i++)
-            if (scope->functionAddresses[i] == address) return &scope->functions[i];
+            if (scope->functionAddresses[i] == address) {
+                kept = KeptFunction{record, address, tree, classes, codeSize, scope, i};
+                return &scope->functions[i];
+            }
     }
     return nullptr;
 }
@@ -259,7 +291,16 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         runClassCode(this, levels[i].record, defaultAddress(baseEntry, baseConstructorID), 0, context);
         stack.pop();
     }
-    if (constructor) {
+    // Whether the constructor takes the caller's arguments where they lie:
+    // nothing was spilled above them and every earlier level left the stack
+    // as it found it. Their slots then hold them until the end, as copies
+    // above them would (the parameters take copies and leave the slots
+    // dead), and the end lets go of them in the same order.
+    const bool argumentsOnTop = constructor && stack.getTop() == depth - 1;
+    if (argumentsOnTop) {
+        machine->run(defaultAddress(entry, constructorID), context);
+        stack.pop();
+    } else if (constructor) {
         if (!stack.hasRoom(numArgs)) throwError("Interpreter::user_class_constructor(): stack overflow\n");
         // The arguments lie below the spilled locals; copied deepest first,
         // the first argument ends on top again.
@@ -273,10 +314,11 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         constructor->space->popArrays(stack);
         constructor->space->popVariables(stack);
     }
-    stack.drop(numArgs);
+    // The constructor taken in place has popped its arguments already.
+    if (!argumentsOnTop) stack.drop(numArgs);
     // The caller's arguments, their copies and the constructor's result
     // are no longer on the stack: their slots let go of what they hold.
-    clearDeadSlots(this, stack, stack.getTop(), 2 * numArgs + 1);
+    clearDeadSlots(this, stack, stack.getTop(), (argumentsOnTop ? 1 : 2) * numArgs + 1);
 }
 
 // Operators see their operands only as parameters: no object is entered.

@@ -8,6 +8,7 @@
 // handles from its last lookup.
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/MachineClassCache.h"
+#include "script/runtime/SharedBlock.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel::HandleCounts {
@@ -46,6 +47,81 @@ namespace Orvanel::HandleCounts {
     UserClass *record = countedClass(interpreter, held.classID);
     if (!record || !record->dropReference(held.object, held.instance)) return false;
     if (next.object != -1) record->retainObject(next.object, next.instance);
+    return true;
+}
+
+// The record countedClass would give for classID, from the lookups kept so
+// far alone: the machine's last one or findUserClass's kept answer; null
+// when neither holds, without asking the tables, so that a copy can take
+// its count step without a call.
+[[gnu::always_inline]] inline UserClass *keptClass(Interpreter *interpreter, int classID) {
+    if (NameSpace::scopeOf(classID) >= interpreter->nameSpaces.size()) return nullptr;
+    const uint32_t tree = NameSpace::treeVersion();
+    const MachineClassCache::Entry &last = MachineClassCache::last;
+    if (last.classID == classID && last.interpreter == interpreter && last.treeVersion == tree &&
+        last.classVersion == UserClass::classVersion())
+        return last.record;
+    const uint32_t hash = static_cast<uint32_t>(classID) ^ (static_cast<uint32_t>(classID) >> NameSpace::SCOPE_BITS);
+    const UserClassLookup &kept = userClassLookups[hash % USER_CLASS_LOOKUPS];
+    if (kept.interpreter == interpreter && kept.classID == classID && kept.treeVersion == tree &&
+        kept.slot < interpreter->userClasses.size() && interpreter->userClasses[kept.slot] == kept.record)
+        return kept.record;
+    return nullptr;
+}
+
+// The parts whose counts a count step on a handle moves, where it moves
+// nothing else: the one part of a live object of a class without bases,
+// or every part of a whole object whose parts share one block, named by
+// its most derived part. Empty (count 0) for every other handle.
+struct CountedParts {
+    UserClass::Object *top = nullptr;
+    UserClass::Object **list = nullptr;  // every part, top first; null for one part
+    int count = 0;
+
+    // Whether a release leaves every part other references.
+    bool shared() const {
+        if (top->dying || top->references <= 1) return false;
+        if (!list) [[likely]]
+            return true;
+        for (int i = 1; i < count; i++)
+            if (list[i]->references <= 1) return false;
+        return true;
+    }
+    void add(int step) const {
+        top->references += step;
+        if (!list) [[likely]]
+            return;
+        for (int i = 1; i < count; i++) list[i]->references += step;
+    }
+};
+[[gnu::always_inline]] inline CountedParts countedParts(Interpreter *interpreter, const Variable::Handle &h) {
+    CountedParts counted;
+    if (h.classID == -1 || h.object < 0) return counted;
+    UserClass *record = keptClass(interpreter, h.classID);
+    if (!record || h.object >= record->objects.size()) return counted;
+    UserClass::Object *object = record->objects[h.object];
+    if (!object || object->generation != h.instance) return counted;
+    if (record->baseClassID == -1) {
+        counted.top = object;
+        counted.count = 1;
+        return counted;
+    }
+    if (object->groupOffset < 0) return counted;
+    SharedBlock *block = SharedBlock::of(object);
+    UserClass::Object **parts = block->parts();
+    if (block->live != block->count || parts[0] != object) return counted;
+    counted.top = object;
+    counted.list = parts;
+    counted.count = block->count;
+    return counted;
+}
+
+// A release that only lowers counts of such parts, which keep other
+// references: true once done, false with nothing changed otherwise.
+[[gnu::always_inline]] inline bool dropShared(Interpreter *interpreter, const Variable::Handle &h) {
+    const CountedParts held = countedParts(interpreter, h);
+    if (!held.count || !held.shared()) return false;
+    held.add(-1);
     return true;
 }
 

@@ -60,7 +60,13 @@ void Variable::setInt(int value) {
     scalar.i = value;
 }
 
-void Variable::releaseHeldOut(Interpreter *interpreter) { releaseHeld(interpreter); }
+// A count that stays above 0 goes down without a call (see copyFrom).
+void Variable::releaseHeldOut(Interpreter *interpreter) {
+    if (type == USER_CLASS && interpreter && HandleCounts::dropShared(interpreter, payload.handle)) return;
+    constexpr auto releaseAny = [](Variable &self, Interpreter *interpreter)
+                                    __attribute__((noinline)) { self.releaseHeld(interpreter); };
+    releaseAny(*this, interpreter);
+}
 
 void Variable::setLong(int64_t value) {
     releaseCurrent();
@@ -172,52 +178,96 @@ void Variable::copyFrom(const Variable &other) {
     copyFrom(other, holdsReference() || other.holdsReference() ? Interpreter::current() : nullptr);
 }
 
+// The count steps of the commonest handle copies, without a call, so that
+// they save no registers: a handle over a handle or over a value without a
+// reference, and a number over a handle, where every object concerned is a
+// whole live object of a class looked up before (see countedParts) and the
+// one let go keeps other references. Everything else runs the whole copy
+// below.
 void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
-    // Copying onto itself changes nothing (a release first could drop the last reference).
-    if (this == &other) return;
-    if (type == USER_CLASS && other.type == USER_CLASS &&
-        HandleCounts::replaceUser(interpreter, payload.handle, other.payload.handle)) [[likely]] {
-        payload.handle = other.payload.handle;
-        return;
+    using HandleCounts::countedParts;
+    if (this != &other && interpreter) {
+        if (type == USER_CLASS) {
+            const HandleCounts::CountedParts held = countedParts(interpreter, payload.handle);
+            if (held.count && held.shared()) {
+                if (other.type == USER_CLASS) {
+                    const HandleCounts::CountedParts taken = countedParts(interpreter, other.payload.handle);
+                    if (taken.count) {
+                        held.add(-1);
+                        taken.add(1);
+                        payload.handle = other.payload.handle;
+                        return;
+                    }
+                } else if (isInlineType(other.type)) {
+                    held.add(-1);
+                    type = INT;
+                    copyInline(other);
+                    return;
+                }
+            }
+        } else if (type <= PALETTE && other.type == USER_CLASS) {
+            const HandleCounts::CountedParts taken = countedParts(interpreter, other.payload.handle);
+            if (taken.count) {
+                taken.add(1);
+                type = USER_CLASS;
+                payload.handle = other.payload.handle;
+                return;
+            }
+        }
     }
-    if (holdsReference()) releaseHeld(interpreter);
-    type = other.type;
-    switch (other.type) {
-        case INT:
-        case FLOAT: scalar = other.scalar; break;
-        case LONG:
-        case DOUBLE: payload.l = other.payload.l; break;
-        case VEC2:
-        case VEC3:
-        case VEC4:
-        case IVEC2:
-        case IVEC3:
-        case IVEC4:
-        case QUAT: payload.handle = other.payload.handle; break;
-        case DVEC2:
-        case DVEC3:
-        case DVEC4:
-        case MAT4:
-        case DMAT4:
-        case GUID:
-        case PALETTE: memcpy(takeCell(), other.data, static_cast<size_t>(cellSize(other.type))); break;
-        case STRING:
-        case ERROR_STRING:
-            if (other.string)
-                takeString()->share(*other.string);
-            else
-                takeString()->empty();
-            break;
-        case USER_CLASS:
-            payload.handle = other.payload.handle;
-            HandleCounts::retainUser(interpreter, payload.handle);
-            break;
-        case EXTERN_CLASS:
-            payload.handle = other.payload.handle;
-            grabObject(interpreter);
-            break;
-        default: break;  // an unknown tag is copied as a tag only
-    }
+    // The whole copy apart, reached by a jump: the paths above then save no
+    // registers for it.
+    constexpr auto copyAny = [](Variable &self, const Variable &other, Interpreter *interpreter)
+                                 __attribute__((noinline)) {
+        // Copying onto itself changes nothing (a release first could drop the last reference).
+        if (&self == &other) return;
+        if (self.type == USER_CLASS && other.type == USER_CLASS &&
+            HandleCounts::replaceUser(interpreter, self.payload.handle, other.payload.handle)) [[likely]] {
+            self.payload.handle = other.payload.handle;
+            return;
+        }
+        if (self.holdsReference()) self.releaseHeld(interpreter);
+        self.type = other.type;
+        switch (other.type) {
+            case INT:
+            case FLOAT: self.scalar = other.scalar; break;
+            case LONG:
+            case DOUBLE: self.payload.l = other.payload.l; break;
+            case VEC2:
+            case VEC3:
+            case VEC4:
+            case IVEC2:
+            case IVEC3:
+            case IVEC4:
+            case QUAT: self.payload.handle = other.payload.handle; break;
+            case DVEC2:
+            case DVEC3:
+            case DVEC4:
+            case MAT4:
+            case DMAT4:
+            case GUID:
+            case PALETTE:
+                memcpy(self.takeCell(), other.data, static_cast<size_t>(cellSize(other.type)));
+                break;
+            case STRING:
+            case ERROR_STRING:
+                if (other.string)
+                    self.takeString()->share(*other.string);
+                else
+                    self.takeString()->empty();
+                break;
+            case USER_CLASS:
+                self.payload.handle = other.payload.handle;
+                HandleCounts::retainUser(interpreter, self.payload.handle);
+                break;
+            case EXTERN_CLASS:
+                self.payload.handle = other.payload.handle;
+                self.grabObject(interpreter);
+                break;
+            default: break;  // an unknown tag is copied as a tag only
+        }
+    };
+    copyAny(*this, other, interpreter);
 }
 
 void Variable::setType(int newType) {
