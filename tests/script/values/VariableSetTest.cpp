@@ -248,9 +248,9 @@ TEST(VariableSetTest, LongPartSharesTheTextAndEveryHolderKeepsItsOwn) {
 }
 
 // Parts that are copied instead, leaving the target as it was: short ones,
-// ones outside the text, small ones of a large block, texts with a NUL in the
-// part, and values that are no text. A NUL of the block before the part's
-// start does not count against it.
+// ones outside the text, small ones of a large block, texts with a NUL (read
+// up to it, they end before the part) and values that are no text. Shared
+// at the text's own level, a part after the block's first NUL has none.
 TEST(VariableSetTest, PartIsNotSharedWhereACopyIsCheaperOrRequired) {
     std::string longText(1000, 'a');
     Variable text;
@@ -268,7 +268,7 @@ TEST(VariableSetTest, PartIsNotSharedWhereACopyIsCheaperOrRequired) {
     } cases[] = {
         {&text, 0, 31, false},     {&text, 0, 32, true},      {&text, -1, 600, false},  {&text, 500, 501, false},
         {&text, 400, 600, true},   {&big, 10, 2000, false},   {&big, 10, 3000, true},   {&withNul, 0, 300, false},
-        {&withNul, 11, 300, true}, {&number, 0, 40, false},
+        {&withNul, 11, 300, false}, {&number, 0, 40, false},
     };
     for (const auto &c : cases) {
         Variable target;
@@ -284,6 +284,14 @@ TEST(VariableSetTest, PartIsNotSharedWhereACopyIsCheaperOrRequired) {
             EXPECT_EQ(target.scalar.i, 7);
         }
     }
+    Variable after, across;
+    after.setString("x");
+    across.setString("x");
+    ASSERT_TRUE(after.string->sharePart(*withNul.string, 11, 300));
+    ASSERT_TRUE(across.string->sharePart(*withNul.string, 0, 300));
+    EXPECT_TRUE(after.string->withoutNul());
+    EXPECT_FALSE(across.string->withoutNul());
+    EXPECT_EQ(std::string(after.getStringSafe()), std::string(300, 'c'));
 }
 
 TEST(VariableSetTest, TextSettersHandleNullEmbeddedNulsAndTheirOwnText) {
