@@ -194,17 +194,14 @@ void replace(Variable &result, const char *s, const char *from, const char *to, 
 // of the text per step. Any other part is copied, with the padding for the
 // positions outside the text; a text with a NUL reads up to it.
 void substr(Variable &result, const Variable &s, int start, int count) {
-    const int64_t wanted = count == -1 ? static_cast<int64_t>(s.type == Variable::STRING ? s.string->size() : 0) - start : count;
-    if (start >= 0 && result.setStringPart(s, start, wanted)) return;
-    StringStack<256> copy;
-    const String *text = &copy;
     if (s.type == Variable::STRING && s.string->withoutNul()) {
-        text = s.string;
-    } else {
-        const char *chars = s.getStringSafe();
-        copy = chars ? chars : "";
+        const VariableText &text = *s.string;
+        const int64_t wanted = count == -1 ? text.size() - static_cast<int64_t>(start) : count;
+        if (wanted >= VARIABLE_TEXT_INLINE && start >= 0 && result.setStringPart(s, start, wanted)) return;
+        result.setString(text.substr(start, count));
+        return;
     }
-    result.setString(text->substr(start, count));
+    result.setString(String::substr(s.getStringSafe(), start, count));
 }
 
 void addslashes(Variable &result, const char *s) { result.setString(String::addslashes(s)); }
