@@ -179,7 +179,8 @@ bool VariableText::claim(int64_t total) {
     const int64_t start = offset();
     if (start + total >= block->capacity) return false;
     if (block->references.load(std::memory_order_acquire) == 1) {
-        cutToPrefix();
+        // What lay past our text was nobody's, a NUL there included.
+        if (block->firstNul >= start + length) block->firstNul = NO_NUL;
         block->used.store(static_cast<int>(start + total), std::memory_order_relaxed);
         return true;
     }
