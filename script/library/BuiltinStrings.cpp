@@ -189,8 +189,19 @@ void replace(Variable &result, const char *s, const char *from, const char *to, 
     result.setString(String::replace(s, from, to, caseSensitive != 0));
 }
 
-void substr(Variable &result, const String &s, int start, int count) {
-    result.setString(s.substr(start, count));
+// A long part lying inside the text shares the text's bytes: walking a long
+// text by taking what is left after each find would otherwise copy the rest
+// of the text per step. Any other part is copied, with the padding for the
+// positions outside the text; a text with a NUL reads up to it.
+void substr(Variable &result, const Variable &s, int start, int count) {
+    if (s.type == Variable::STRING && s.string->withoutNul()) {
+        const VariableText &text = *s.string;
+        const int64_t wanted = count == -1 ? text.size() - static_cast<int64_t>(start) : count;
+        if (wanted >= VARIABLE_TEXT_INLINE && start >= 0 && result.setStringPart(s, start, wanted)) return;
+        result.setString(text.substr(start, count));
+        return;
+    }
+    result.setString(String::substr(s.getStringSafe(), start, count));
 }
 
 void addslashes(Variable &result, const char *s) { result.setString(String::addslashes(s)); }
@@ -233,20 +244,23 @@ void unicodeToUtf8(Variable &result, int codes) {
     result.setString(text);
 }
 
+// The code points are counted first and the array sized once: one element
+// per byte of a long text, appended one by one, would move the growing
+// array over and over.
 void utf8ToUnicode(Variable &result, const char *text, int codes) {
     Vector<Variable> &array = arrayVector(codes);
-    array.clear();
     const char *start = text ? text : "";
+    uint32_t code = 0;
+    int count = 0;
+    for (const char *p = start; *p; p += decodeUtf8(p, code)) count++;
+    array.clear();
+    array.resize(count + 1);
     const char *p = start;
-    Variable value;
-    while (*p) {
-        uint32_t code = 0;
+    for (int i = 0; i < count; i++) {
         p += decodeUtf8(p, code);
-        value.setInt(static_cast<int>(code));
-        array.append(value);
+        array[i].setInt(static_cast<int>(code));
     }
-    value.setInt(0);
-    array.append(value);
+    array[count].setInt(0);
     result.setInt(static_cast<int>(p - start));
 }
 

@@ -28,7 +28,7 @@ void lower(Variable &result, const String &);
 void upper(Variable &result, const String &);
 void trim(Variable &result, const char *, const char *);
 void replace(Variable &result, const char *, const char *, const char *, int);
-void substr(Variable &result, const String &, int, int);
+void substr(Variable &result, const Variable &, int, int);
 void addslashes(Variable &result, const char *);
 void stripslashes(Variable &result, const char *);
 void dirname(Variable &result, const char *);

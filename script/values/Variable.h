@@ -142,6 +142,10 @@ public:
     void setString(const String &value);
     // Up to the first NUL; null gives the empty text.
     void setString(const char *value);
+    // count bytes of text's string from start on, sharing its block where
+    // VariableText::sharePart allows; false, changing nothing, where the
+    // part must be copied (text may be this value).
+    bool setStringPart(const Variable &text, int64_t start, int64_t count);
 
     // Copies any value; object references are counted, side storage is never
     // shared. Values held inside the value (numbers, float and int vectors,

@@ -170,6 +170,15 @@ void Variable::setString(const char *value) {
     takeString()->assign(value);
 }
 
+bool Variable::setStringPart(const Variable &text, int64_t start, int64_t count) {
+    if (text.type != STRING || !text.string->withoutNul()) return false;
+    if (this == &text) return string->sharePart(*string, start, count);
+    if (!takeString()->sharePart(*text.string, start, count)) return false;
+    releaseCurrent();
+    type = STRING;
+    return true;
+}
+
 // Numbers, vectors and handles are copied inside the value, touching no pool
 // and no lock; only object tags ask for the current Interpreter.
 void Variable::copyFrom(const Variable &other) {

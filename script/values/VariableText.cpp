@@ -17,6 +17,11 @@ constexpr int64_t INLINE_SIZE = VARIABLE_TEXT_INLINE;
 // firstNul when the block holds no NUL, and when a write left it unknown.
 constexpr int NO_NUL = INT_MAX;
 constexpr int UNKNOWN_NUL = -1;
+// A shared part keeps its whole block alive: it is at least this fraction
+// of the block's capacity, or it is copied. A kept part so holds at most 64
+// times its own bytes, and a walk that takes the rest of a long text after
+// each find copies only the rests within the last 1/64 of the block.
+constexpr int64_t PART_SHARE_FRACTION = 64;
 
 // Room for n bytes plus half again, so repeated appends copy O(n) bytes in total.
 int64_t grownCapacity(int64_t n) {
@@ -58,6 +63,8 @@ void VariableText::unref(Block *old) {
     }
 }
 
+int64_t VariableText::offset() const { return data - block->bytes(); }
+
 void VariableText::noteNul(int64_t offset, const char *bytes, int64_t count) {
     if (block->firstNul != NO_NUL && block->firstNul != UNKNOWN_NUL) return;
     if (const void *nul = memchr(bytes, 0, static_cast<size_t>(count))) {
@@ -97,7 +104,8 @@ void VariableText::assign(const char *text, int64_t count) {
     }
     // A block of our own that is large enough is written over.
     if (block && block->references.load(std::memory_order_acquire) == 1 && count < block->capacity) {
-        memmove(data, text, static_cast<size_t>(count));
+        memmove(block->bytes(), text, static_cast<size_t>(count));
+        data = block->bytes();
         length = static_cast<int>(count);
         data[length] = 0;
         block->used.store(length, std::memory_order_relaxed);
@@ -142,24 +150,42 @@ void VariableText::share(const VariableText &other) {
     length = other.length;
 }
 
-// The block alone ends where our prefix ends; a NUL past it is gone.
+bool VariableText::sharePart(const VariableText &other, int64_t start, int64_t count) {
+    if (!other.block || count < INLINE_SIZE || count * PART_SHARE_FRACTION < other.block->capacity) return false;
+    if (start < 0 || start + count > other.length) return false;
+    const char *from = other.data + start;
+    if (other.block != block) {
+        other.block->references.fetch_add(1, std::memory_order_relaxed);
+        unref(block);
+        block = other.block;
+    }
+    data = const_cast<char *>(from);
+    capacity = 0;
+    length = static_cast<int>(count);
+    return true;
+}
+
+// The block alone ends where our text ends; a NUL past it is gone.
 void VariableText::cutToPrefix() {
+    const int64_t end = offset() + length;
     data[length] = 0;
-    block->used.store(length, std::memory_order_relaxed);
-    if (block->firstNul >= length) block->firstNul = NO_NUL;
+    block->used.store(static_cast<int>(end), std::memory_order_relaxed);
+    if (block->firstNul >= end) block->firstNul = NO_NUL;
 }
 
 // In place when nobody else holds the block, or when our prefix is the
 // whole block and we win the end from any other holder appending at once.
 bool VariableText::claim(int64_t total) {
-    if (total >= block->capacity) return false;
+    const int64_t start = offset();
+    if (start + total >= block->capacity) return false;
     if (block->references.load(std::memory_order_acquire) == 1) {
-        cutToPrefix();
-        block->used.store(static_cast<int>(total), std::memory_order_relaxed);
+        // What lay past our text was nobody's, a NUL there included.
+        if (block->firstNul >= start + length) block->firstNul = NO_NUL;
+        block->used.store(static_cast<int>(start + total), std::memory_order_relaxed);
         return true;
     }
-    int end = length;
-    return block->used.compare_exchange_strong(end, static_cast<int>(total), std::memory_order_acq_rel);
+    int end = static_cast<int>(start + length);
+    return block->used.compare_exchange_strong(end, static_cast<int>(start + total), std::memory_order_acq_rel);
 }
 
 void VariableText::add(const char *text, int64_t count) {
@@ -168,7 +194,7 @@ void VariableText::add(const char *text, int64_t count) {
     const int64_t total = length + count;
     if (block ? claim(total) : total < INLINE_SIZE) {
         memmove(data + length, text, static_cast<size_t>(count));
-        if (block) noteNul(length, data + length, count);
+        if (block) noteNul(offset() + length, data + length, count);
         length = static_cast<int>(total);
         data[length] = 0;
         return;
@@ -186,6 +212,7 @@ void VariableText::add(const char *text, int64_t count) {
 
 void VariableText::empty() {
     if (block && block->references.load(std::memory_order_acquire) == 1) {
+        data = block->bytes();
         length = 0;
         data[0] = 0;
         block->used.store(0, std::memory_order_relaxed);
@@ -211,9 +238,10 @@ void VariableText::setByte(int index, char value) {
     if (block && block->references.load(std::memory_order_acquire) != 1) own();
     data[index] = value;
     if (!block) return;
-    if (value == 0 && (block->firstNul == NO_NUL || index < block->firstNul))
-        block->firstNul = index;
-    else if (value != 0 && index == block->firstNul)
+    const int64_t at = offset() + index;
+    if (value == 0 && (block->firstNul == NO_NUL || at < block->firstNul))
+        block->firstNul = static_cast<int>(at);
+    else if (value != 0 && at == block->firstNul)
         block->firstNul = UNKNOWN_NUL;
 }
 
@@ -228,8 +256,13 @@ const char *VariableText::terminated() {
     return data;
 }
 
+// A NUL of the block before our start says nothing of our text.
 bool VariableText::withoutNul() const {
-    if (block && block->firstNul != UNKNOWN_NUL) return block->firstNul >= length;
+    if (block && block->firstNul != UNKNOWN_NUL) {
+        const int64_t start = offset();
+        if (block->firstNul >= start + length) return true;
+        if (block->firstNul >= start) return false;
+    }
     return memchr(data, 0, static_cast<size_t>(length)) == nullptr;
 }
 

@@ -13,6 +13,9 @@
 // A value whose prefix is no longer the whole block ("stale": someone
 // appended after it) has no NUL after its last byte; it is copied to a
 // block of its own the first time its text is asked for as C text.
+// A long part of a text (sharePart) sees a range that may start inside the
+// block: offsets kept in the block (its end, its first NUL) count from the
+// block's start, so every such test adds where the value starts.
 // Any write other than an append copies a shared block first.
 //
 // Every operation that changes the text goes through this class; the String
@@ -46,6 +49,11 @@ public:
     void assign(const char *text);
     // Takes other's text: a long text is shared, a short one copied.
     void share(const VariableText &other);
+    // Takes count bytes of other's text from start on by sharing its block,
+    // where the part is long and a large enough share of the block that
+    // keeping the part alive never keeps much more memory alive; answers
+    // false, changing nothing, where the part must be copied instead.
+    bool sharePart(const VariableText &other, int64_t start, int64_t count);
     // Appends count bytes, which may lie in this text (`s += s`).
     void add(const char *text, int64_t count);
     void empty();
@@ -62,6 +70,8 @@ private:
     Block *block = nullptr;
 
     static Block *makeBlock(int64_t capacity, const char *failure);
+    // Where our text starts in the block.
+    int64_t offset() const;
     static void unref(Block *block);
     // Copies the text to a buffer of its own (inline or a new block).
     void own();

@@ -198,6 +198,102 @@ TEST(VariableSetTest, LongCopySharesTheTextUntilEitherChanges) {
     EXPECT_EQ(source.getStringSafe()[0], 'q');
 }
 
+// A long part of a long text shares its bytes; appends to the part or to
+// the text, a byte written and a part that is cut off at its end (no NUL
+// after it) each leave every other holder's text as it was.
+TEST(VariableSetTest, LongPartSharesTheTextAndEveryHolderKeepsItsOwn) {
+    std::string digits;
+    for (int i = 0; i < 300; i++) digits += static_cast<char>('0' + i % 10);
+    Variable source;
+    source.setString(digits.c_str());
+    Variable tail;
+    ASSERT_TRUE(tail.setStringPart(source, 100, 200));
+    EXPECT_EQ(tail.string->get(), source.string->get() + 100);
+    EXPECT_EQ(std::string(tail.getStringSafe()), digits.substr(100));
+    Variable middle;
+    ASSERT_TRUE(middle.setStringPart(tail, 20, 100));
+    EXPECT_EQ(middle.string->get(), source.string->get() + 120);
+    // The middle part has no NUL after it: asked as C text it is copied.
+    EXPECT_EQ(std::string(middle.getStringSafe()), digits.substr(120, 100));
+    EXPECT_NE(middle.string->get(), source.string->get() + 120);
+    Variable bang;
+    bang.setString("!");
+    tail.add(bang);
+    source.add(source);
+    EXPECT_EQ(std::string(tail.getStringSafe()), digits.substr(100) + "!");
+    EXPECT_EQ(std::string(source.getStringSafe()), digits + digits);
+    // The part as its own source, then a byte written into it.
+    ASSERT_TRUE(tail.setStringPart(tail, 100, 101));
+    EXPECT_EQ(std::string(tail.getStringSafe()), digits.substr(200) + "!");
+    Variable index, letter;
+    index.setInt(0);
+    letter.setInt('x');
+    Variable copy;
+    copy.set(tail);
+    tail.setElement(index, letter);
+    EXPECT_EQ(std::string(tail.getStringSafe()), "x" + digits.substr(201) + "!");
+    EXPECT_EQ(std::string(copy.getStringSafe()), digits.substr(200) + "!");
+    // Alone in its block, a part empties and grows again from the block's start.
+    Variable alone;
+    {
+        Variable text;
+        text.setString(digits.c_str());
+        ASSERT_TRUE(alone.setStringPart(text, 200, 100));
+    }
+    alone.add(bang);
+    EXPECT_EQ(std::string(alone.getStringSafe()), digits.substr(200) + "!");
+    alone.string->empty();
+    alone.add(bang);
+    EXPECT_STREQ(alone.getStringSafe(), "!");
+}
+
+// Parts that are copied instead, leaving the target as it was: short ones,
+// ones outside the text, small ones of a large block, texts with a NUL (read
+// up to it, they end before the part) and values that are no text. Shared
+// at the text's own level, a part after the block's first NUL has none.
+TEST(VariableSetTest, PartIsNotSharedWhereACopyIsCheaperOrRequired) {
+    std::string longText(1000, 'a');
+    Variable text;
+    text.setString(longText.c_str());
+    Variable big;
+    big.setString(std::string(100000, 'z').c_str());
+    Variable withNul;
+    withNul.setString(String((std::string(10, 'b') + '\0' + std::string(300, 'c')).c_str(), 311));
+    Variable number;
+    number.setInt(5);
+    const struct {
+        const Variable *source;
+        int64_t start, count;
+        bool shared;
+    } cases[] = {
+        {&text, 0, 31, false},     {&text, 0, 32, true},      {&text, -1, 600, false},  {&text, 500, 501, false},
+        {&text, 400, 600, true},   {&big, 10, 2000, false},   {&big, 10, 3000, true},   {&withNul, 0, 300, false},
+        {&withNul, 11, 300, false}, {&number, 0, 40, false},
+    };
+    for (const auto &c : cases) {
+        Variable target;
+        target.setInt(7);
+        EXPECT_EQ(target.setStringPart(*c.source, c.start, c.count), c.shared) << c.start << " " << c.count;
+        if (c.shared) {
+            EXPECT_EQ(target.type, Variable::STRING);
+            EXPECT_EQ(target.string->size(), c.count);
+            EXPECT_EQ(target.string->get(), c.source->string->get() + c.start);
+            EXPECT_TRUE(target.string->withoutNul());
+        } else {
+            EXPECT_EQ(target.type, Variable::INT);
+            EXPECT_EQ(target.scalar.i, 7);
+        }
+    }
+    Variable after, across;
+    after.setString("x");
+    across.setString("x");
+    ASSERT_TRUE(after.string->sharePart(*withNul.string, 11, 300));
+    ASSERT_TRUE(across.string->sharePart(*withNul.string, 0, 300));
+    EXPECT_TRUE(after.string->withoutNul());
+    EXPECT_FALSE(across.string->withoutNul());
+    EXPECT_EQ(std::string(after.getStringSafe()), std::string(300, 'c'));
+}
+
 TEST(VariableSetTest, TextSettersHandleNullEmbeddedNulsAndTheirOwnText) {
     Variable v;
     v.setString(static_cast<const char *>(nullptr));
