@@ -67,6 +67,28 @@ inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable 
     return &array->vector[key.scalar.i];
 }
 
+// `<object> <key> pushmemberarray c, m` with a vector's element under an int
+// key in range: the element replaces the handle in its slot and the key is
+// dropped, as the member read leaves them. The handle's release must lower
+// a count and do nothing else (the object keeps other references), so that
+// no destructor can run between; false, with nothing changed, for every
+// other case, which the member read handles with its own messages.
+[[gnu::noinline]] bool readMemberElement(Interpreter *interpreter, VariableStack &stack, int classID, int memberID) {
+    Variable &holder = stack.get(1);
+    if (holder.type != Variable::USER_CLASS) return false;
+    const Variable::Handle handle = holder.payload.handle;
+    UserClass *record = MachineClassCache::find(interpreter, handle.classID);
+    if (!record) return false;
+    const int id = record->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance);
+    const Variable *element = vectorElement(interpreter, id, stack.top());
+    if (!element || !record->dropReference(handle.object, handle.instance)) return false;
+    // The count is already down: the slot gives up the handle without a release.
+    holder.type = Variable::INT;
+    holder.set(*element, interpreter);
+    stack.drop(1);
+    return true;
+}
+
 // Whether a copy of source onto target counts as the array's own push does:
 // the push takes the new reference before it drops the old one, a plain
 // copy drops first, and only two counts of which one may reach zero can tell
@@ -523,6 +545,9 @@ op_PUSHMEMBERSWIZZLE : {
     NEXT(3);
 }
 op_PUSHMEMBERARRAY : {
+    const bool read = readMemberElement(self, stack.whole(), OPERAND(0), OPERAND(1));
+    stack.reload();
+    if (read) NEXT(2);
     const Variable &key = stack.pop();
     const Variable &object = stack.pop();
     const Variable::Handle handle = object.payload.handle;
