@@ -13,11 +13,25 @@
 #include "script/runtime/UserClass.h"
 #include "script/runtime/UserClassInline.h"
 #include "script/values/NumberArithmetic.h"
+#include "script/values/UserArray.h"
 #include "script/values/VariableOperators.h"
 
 namespace Orvanel {
 
 namespace MachineObjects {
+
+// The element of vector array `id` at an int key inside it, read and written
+// in place; null for every other array, key or index, which take the array's
+// own method and its message.
+inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable &key) {
+    if (key.type != Variable::INT || static_cast<unsigned>(id) >= static_cast<unsigned>(interpreter->userArrays.size()))
+        return nullptr;
+    UserArray *array = interpreter->userArrays[id];
+    if (!array || array->type != UserArray::VECTOR ||
+        static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(array->vector.size()))
+        return nullptr;
+    return &array->vector[key.scalar.i];
+}
 
 // Throws "Machine::<handler>(): "<value>" is <what>".
 [[noreturn, gnu::cold]] void refuse(const char *handler, const Variable &value, const char *what);
@@ -324,6 +338,11 @@ private:
     const int *numbers(const int *word, int classID) {
         for (int steps = 0; steps < MAX_STEPS; steps++) {
             const int op = opcodeOf(word[0]);
+            if (op == OP_JMP || op == OP_JZ || op == OP_JNZ) {
+                word = jump(op, word);
+                if (!word) return nullptr;
+                continue;
+            }
             const int length = step(op, word);
             if (length < 0) return nullptr;
             if (length > 0) {
@@ -341,6 +360,8 @@ private:
 
 private:
     static constexpr int MAX_STEPS = 16;
+    // Each step pushes two values at most.
+    static constexpr int MAX_DEPTH = 2 * MAX_STEPS;
 
     static bool holdsObject(const Variable &value) {
         return value.type == Variable::USER_CLASS || value.type == Variable::EXTERN_CLASS;
@@ -367,12 +388,102 @@ private:
 
     bool push(const Variable *value) {
         value = number(value);
-        if (!value || !stack.hasRoom(depth + 1)) return false;
+        if (!value || depth >= MAX_DEPTH || !stack.hasRoom(depth + 1)) return false;
         Variable &slot = base[depth];
         if (holdsObject(slot)) return false;
         slot.set(*value);
-        depth++;
+        handles[depth++] = nullptr;
         return true;
+    }
+
+    // A value of a variable, a number or the handle of an object. A handle
+    // is not written to its slot: the member array read that takes it
+    // writes the element there, as the copy of the handle would only be
+    // counted and then released by that read.
+    bool pushValue(const Variable *value) {
+        if (!value || value->type != Variable::USER_CLASS) return push(value);
+        if (depth >= MAX_DEPTH || !stack.hasRoom(depth + 1) || holdsObject(base[depth])) return false;
+        handles[depth++] = value;
+        return true;
+    }
+    // Whether the top count values of the computation are numbers in their slots.
+    bool numbersOnTop(int count) {
+        if (depth < count) return false;
+        for (int i = depth - count; i < depth; i++)
+            if (handles[i]) return false;
+        return true;
+    }
+
+    // Array id as the entered code finds it: the class scope's are the
+    // object's member arrays.
+    int arrayID(int id) {
+        if (NameSpace::scopeOf(id) == scopeID) {
+            const int index = NameSpace::indexOf(id);
+            return index < object->numArrays ? object->arrayIDs[index] : -1;
+        }
+        return interpreter->nameSpaceArrays[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
+    }
+    // A vector element that holds a number, under an int key.
+    const Variable *element(int id, const Variable *key) {
+        return key ? number(vectorElement(interpreter, arrayID(id), *key)) : nullptr;
+    }
+
+    // `pushmemberarray c, m` on a handle and an int key: the element replaces
+    // the handle, the key stays in its dead slot.
+    bool memberElement(int classID, int memberID) {
+        if (depth < 2 || !handles[depth - 2] || !numbersOnTop(1)) return false;
+        const Variable::Handle &handle = handles[depth - 2]->payload.handle;
+        UserClass *owner = MachineClassCache::find(interpreter, handle.classID);
+        if (!owner) return false;
+        const int id = owner->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance);
+        const Variable *value = number(vectorElement(interpreter, id, base[depth - 1]));
+        if (!value) return false;
+        depth--;
+        handles[depth - 1] = nullptr;
+        base[depth - 1].set(*value);
+        return true;
+    }
+
+    // A comparison of two ints, or an ordering of two doubles, its int
+    // result left below as the comparison leaves it.
+    bool relation(int op) {
+        if (!numbersOnTop(2)) return false;
+        const Variable &left = base[depth - 2], &right = base[depth - 1];
+        int result;
+        if (left.type == Variable::INT && right.type == Variable::INT) {
+            result = relate(op, left.scalar.i, right.scalar.i);
+        } else if (op != OP_EQ && op != OP_NE && left.type == Variable::DOUBLE && right.type == Variable::DOUBLE) {
+            // Equality of doubles is the value comparison's, not the processor's.
+            result = relate(op, left.payload.d, right.payload.d);
+        } else {
+            return false;
+        }
+        depth--;
+        base[depth - 1].type = Variable::INT;
+        base[depth - 1].scalar.i = result;
+        return true;
+    }
+    template <typename T>
+    static int relate(int op, T left, T right) {
+        switch (op) {
+            case OP_EQ: return left == right;
+            case OP_NE: return left != right;
+            case OP_LE: return left <= right;
+            case OP_GE: return left >= right;
+            case OP_LT: return left < right;
+            default: return left > right;
+        }
+    }
+
+    // A jump forward, as ?: compiles; a branch pops the int it tests. Where
+    // the computation goes on, or null.
+    const int *jump(int op, const int *word) {
+        const int *target = interpreter->code.get() + word[1];
+        if (target <= word) return nullptr;
+        if (op == OP_JMP) return target;
+        if (!numbersOnTop(1) || base[depth - 1].type != Variable::INT) return nullptr;
+        depth--;
+        return (base[depth].scalar.i == 0) == (op == OP_JZ) ? target : word + 2;
     }
 
     // left = left op right for the operation's place in its family of five
@@ -389,7 +500,7 @@ private:
         }
     }
     [[gnu::always_inline]] bool combineTop(int family, const Variable *right) {
-        return depth > 0 && combine(family, base[depth - 1], right);
+        return numbersOnTop(1) && combine(family, base[depth - 1], right);
     }
 
     // One operation of the computation: its length in words, 0 for a store,
@@ -398,13 +509,26 @@ private:
         switch (op) {
             case OP_PUSHVAR:
                 if (opcodeOf(word[2]) == OP_PUSHMEMBER) return push(member(word[1], word[3], word[4])) ? 5 : -1;
-                return push(variable(word[1])) ? 2 : -1;
+                return pushValue(variable(word[1])) ? 2 : -1;
             case OP_PUSHCONST: return push(&constants[word[1]]) ? 2 : -1;
             case OP_PUSHVARVAR:
                 if (opcodeOf(word[3]) == OP_PUSHMEMBER)
                     return push(variable(word[1])) && push(member(word[2], word[4], word[5])) ? 6 : -1;
-                return push(variable(word[1])) && push(variable(word[2])) ? 3 : -1;
+                return pushValue(variable(word[1])) && pushValue(variable(word[2])) ? 3 : -1;
+            case OP_PUSHMEMBERARRAY: return memberElement(word[1], word[2]) ? 3 : -1;
+            case OP_PUSHARRAYVAR: return push(element(word[1], variable(word[2]))) ? 3 : -1;
+            case OP_PUSHARRAYCONST: return push(element(word[1], &constants[word[2]])) ? 3 : -1;
+            case OP_ARRAYGET: {
+                if (!numbersOnTop(1)) return -1;
+                const Variable *value = element(word[1], &base[depth - 1]);
+                if (!value) return -1;
+                base[depth - 1].set(*value);
+                return 2;
+            }
             case OP_PUSHCONSTCONST: return push(&constants[word[1]]) && push(&constants[word[2]]) ? 3 : -1;
+            case OP_POPARRAYVAR:
+            case OP_POPARRAYCONST:
+            case OP_ARRAYSET:
             case OP_POPVAR:
             case OP_SETVARVAR:
             case OP_SETVARCONST:
@@ -412,8 +536,9 @@ private:
             case OP_DECVAR: return 0;
             default: break;
         }
+        if (op >= OP_EQ && op <= OP_GT) return relation(op) ? 1 : -1;
         if (op >= OP_MUL && op <= OP_SUB) {
-            if (depth < 2) return -1;
+            if (!numbersOnTop(2)) return -1;
             depth--;
             return combine(op - OP_MUL, base[depth - 1], &base[depth]) ? 1 : -1;
         }
@@ -431,12 +556,13 @@ private:
     // The store: the computed value, a variable or a constant copied, or an
     // int stepped; the target holds no object, so nothing is released.
     [[gnu::always_inline]] bool storeTo(int op, const int *word) {
+        if (op == OP_POPARRAYVAR || op == OP_POPARRAYCONST || op == OP_ARRAYSET) return storeElement(op, word);
         Variable *target = variable(word[1]);
         if (!target || holdsObject(*target)) return false;
         const Variable *source;
         switch (op) {
             case OP_POPVAR:
-                if (depth != 1) return false;
+                if (depth != 1 || !numbersOnTop(1)) return false;
                 source = base;
                 break;
             case OP_SETVARVAR: source = number(variable(word[2])); break;
@@ -446,6 +572,19 @@ private:
         }
         if (!source || (op != OP_POPVAR && depth != 0)) return false;
         target->set(*source);
+        return true;
+    }
+    // The computed value into a vector element under a variable, a constant
+    // or the computed key above it; the element holds no object.
+    bool storeElement(int op, const int *word) {
+        const int values = op == OP_ARRAYSET ? 2 : 1;
+        if (depth != values || !numbersOnTop(values)) return false;
+        const Variable *key = op == OP_POPARRAYVAR ? variable(word[2])
+                              : op == OP_POPARRAYCONST ? &constants[word[2]]
+                                                       : &base[1];
+        Variable *target = key ? vectorElement(interpreter, arrayID(word[1]), *key) : nullptr;
+        if (!target || holdsObject(*target)) return false;
+        target->set(base[0]);
         return true;
     }
 
@@ -461,6 +600,9 @@ private:
     int numMembers = 0;
     Variable *base = nullptr;  // the slot above the handle
     int depth = 0;  // values of the computation on the stack
+    // The variable whose object handle each value is, null for a number in
+    // its slot; read below depth only.
+    const Variable *handles[MAX_DEPTH];
 };
 
 

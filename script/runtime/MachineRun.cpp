@@ -54,18 +54,7 @@ UserArray *arrayOf(Interpreter *interpreter, int id) {
     return array;
 }
 
-// The element of vector array `id` at an int key inside it, read and written
-// in place; null for every other array, key or index, which take the array's
-// own method and its message.
-inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable &key) {
-    if (key.type != Variable::INT || static_cast<unsigned>(id) >= static_cast<unsigned>(interpreter->userArrays.size()))
-        return nullptr;
-    UserArray *array = interpreter->userArrays[id];
-    if (!array || array->type != UserArray::VECTOR ||
-        static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(array->vector.size()))
-        return nullptr;
-    return &array->vector[key.scalar.i];
-}
+using MachineObjects::vectorElement;
 
 // `<object> <key> pushmemberarray c, m` with a vector's element under an int
 // key in range: the element replaces the handle in its slot and the key is
