@@ -396,7 +396,8 @@ private:
         return true;
     }
 
-    // A value of a variable, a number or the handle of an object. A handle
+    // A value of a variable or an array element, a number or the handle of
+    // an object, which stays where it is until the computation ends. A handle
     // is not written to its slot: the member array read that takes it
     // writes the element there, as the copy of the handle would only be
     // counted and then released by that read.
@@ -423,9 +424,9 @@ private:
         }
         return interpreter->nameSpaceArrays[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
     }
-    // A vector element that holds a number, under an int key.
+    // A vector element under an int key, null for any other.
     const Variable *element(int id, const Variable *key) {
-        return key ? number(vectorElement(interpreter, arrayID(id), *key)) : nullptr;
+        return key ? vectorElement(interpreter, arrayID(id), *key) : nullptr;
     }
 
     // `pushmemberarray c, m` on a handle and an int key: the element replaces
@@ -433,7 +434,8 @@ private:
     bool memberElement(int classID, int memberID) {
         if (depth < 2 || !handles[depth - 2] || !numbersOnTop(1)) return false;
         const Variable::Handle &handle = handles[depth - 2]->payload.handle;
-        UserClass *owner = MachineClassCache::find(interpreter, handle.classID);
+        // Most often an object of the entered class: its record is at hand.
+        UserClass *owner = handle.classID == record->classID ? record : MachineClassCache::find(interpreter, handle.classID);
         if (!owner) return false;
         const int id = owner->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance);
         const Variable *value = number(vectorElement(interpreter, id, base[depth - 1]));
@@ -444,17 +446,19 @@ private:
         return true;
     }
 
-    // A comparison of two ints, or an ordering of two doubles, its int
-    // result left below as the comparison leaves it.
+    // A comparison of two ints, or an ordering of two numbers of which one is
+    // a double and the other an int or a double, its int result left below
+    // as the comparison leaves it. Equality of doubles is the value
+    // comparison's, not the processor's.
     bool relation(int op) {
         if (!numbersOnTop(2)) return false;
         const Variable &left = base[depth - 2], &right = base[depth - 1];
         int result;
-        if (left.type == Variable::INT && right.type == Variable::INT) {
+        double leftNumber, rightNumber;
+        if (NumberArithmetic::bothInts(left, right)) {
             result = relate(op, left.scalar.i, right.scalar.i);
-        } else if (op != OP_EQ && op != OP_NE && left.type == Variable::DOUBLE && right.type == Variable::DOUBLE) {
-            // Equality of doubles is the value comparison's, not the processor's.
-            result = relate(op, left.payload.d, right.payload.d);
+        } else if (op != OP_EQ && op != OP_NE && NumberArithmetic::asDoubles(left, right, leftNumber, rightNumber)) {
+            result = relate(op, leftNumber, rightNumber);
         } else {
             return false;
         }
@@ -516,11 +520,11 @@ private:
                     return push(variable(word[1])) && push(member(word[2], word[4], word[5])) ? 6 : -1;
                 return pushValue(variable(word[1])) && pushValue(variable(word[2])) ? 3 : -1;
             case OP_PUSHMEMBERARRAY: return memberElement(word[1], word[2]) ? 3 : -1;
-            case OP_PUSHARRAYVAR: return push(element(word[1], variable(word[2]))) ? 3 : -1;
-            case OP_PUSHARRAYCONST: return push(element(word[1], &constants[word[2]])) ? 3 : -1;
+            case OP_PUSHARRAYVAR: return pushValue(element(word[1], variable(word[2]))) ? 3 : -1;
+            case OP_PUSHARRAYCONST: return pushValue(element(word[1], &constants[word[2]])) ? 3 : -1;
             case OP_ARRAYGET: {
                 if (!numbersOnTop(1)) return -1;
-                const Variable *value = element(word[1], &base[depth - 1]);
+                const Variable *value = number(element(word[1], &base[depth - 1]));
                 if (!value) return -1;
                 base[depth - 1].set(*value);
                 return 2;
