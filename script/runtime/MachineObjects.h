@@ -142,6 +142,7 @@ inline bool combineDoubles(int family, double &left, double right) {
 // first of the family (mul, div, mod, add, sub).
 static_assert(OP_SUB == OP_MUL + 4 && OP_SUBV == OP_MULV + 4 && OP_SUBC == OP_MULC + 4);
 static_assert(OP_MULVC == OP_MULVV + 5 && OP_MULCV == OP_MULVV + 10 && OP_SUBCV == OP_MULVV + 14);
+static_assert(OP_GT == OP_EQ + 5 && OP_GTV == OP_EQV + 5 && OP_GTC == OP_EQC + 5 && OP_NE == OP_EQ + 1);
 class MemberStore {
 public:
     MemberStore(VariableStack &stack, Variable **variables, const Variable *constants, Interpreter *interpreter)
@@ -446,35 +447,35 @@ private:
         return true;
     }
 
-    // A comparison of two ints, or an ordering of two numbers of which one is
-    // a double and the other an int or a double, its int result left below
-    // as the comparison leaves it. Equality of doubles is the value
-    // comparison's, not the processor's.
-    bool relation(int op) {
-        if (!numbersOnTop(2)) return false;
-        const Variable &left = base[depth - 2], &right = base[depth - 1];
+    // left = (left relation right), the relation by its place in its family
+    // of six (eq, ne, le, ge, lt, gt): two ints, or an ordering of two
+    // numbers of which one is a double and the other an int or a double,
+    // the int result left in left's slot as the comparison leaves it.
+    // Equality of doubles is the value comparison's, not the processor's.
+    static bool compare(int family, Variable &left, const Variable *right) {
+        right = number(right);
+        if (!right) return false;
         int result;
         double leftNumber, rightNumber;
-        if (NumberArithmetic::bothInts(left, right)) {
-            result = relate(op, left.scalar.i, right.scalar.i);
-        } else if (op != OP_EQ && op != OP_NE && NumberArithmetic::asDoubles(left, right, leftNumber, rightNumber)) {
-            result = relate(op, leftNumber, rightNumber);
+        if (NumberArithmetic::bothInts(left, *right)) {
+            result = relate(family, left.scalar.i, right->scalar.i);
+        } else if (family >= 2 && NumberArithmetic::asDoubles(left, *right, leftNumber, rightNumber)) {
+            result = relate(family, leftNumber, rightNumber);
         } else {
             return false;
         }
-        depth--;
-        base[depth - 1].type = Variable::INT;
-        base[depth - 1].scalar.i = result;
+        left.type = Variable::INT;
+        left.scalar.i = result;
         return true;
     }
     template <typename T>
-    static int relate(int op, T left, T right) {
-        switch (op) {
-            case OP_EQ: return left == right;
-            case OP_NE: return left != right;
-            case OP_LE: return left <= right;
-            case OP_GE: return left >= right;
-            case OP_LT: return left < right;
+    static int relate(int family, T left, T right) {
+        switch (family) {
+            case 0: return left == right;
+            case 1: return left != right;
+            case 2: return left <= right;
+            case 3: return left >= right;
+            case 4: return left < right;
             default: return left > right;
         }
     }
@@ -540,7 +541,15 @@ private:
             case OP_DECVAR: return 0;
             default: break;
         }
-        if (op >= OP_EQ && op <= OP_GT) return relation(op) ? 1 : -1;
+        if (op >= OP_EQ && op <= OP_GT) {
+            if (!numbersOnTop(2)) return -1;
+            depth--;
+            return compare(op - OP_EQ, base[depth - 1], &base[depth]) ? 1 : -1;
+        }
+        if (op >= OP_EQV && op <= OP_GTV)
+            return numbersOnTop(1) && compare(op - OP_EQV, base[depth - 1], variable(word[1])) ? 2 : -1;
+        if (op >= OP_EQC && op <= OP_GTC)
+            return numbersOnTop(1) && compare(op - OP_EQC, base[depth - 1], &constants[word[1]]) ? 2 : -1;
         if (op >= OP_MUL && op <= OP_SUB) {
             if (!numbersOnTop(2)) return -1;
             depth--;
