@@ -142,11 +142,17 @@ inline bool combineDoubles(int family, double &left, double right) {
 // first of the family (mul, div, mod, add, sub).
 static_assert(OP_SUB == OP_MUL + 4 && OP_SUBV == OP_MULV + 4 && OP_SUBC == OP_MULC + 4);
 static_assert(OP_MULVC == OP_MULVV + 5 && OP_MULCV == OP_MULVV + 10 && OP_SUBCV == OP_MULVV + 14);
+static_assert(OP_PUSHSCRATCH2 == OP_PUSHSCRATCH0 + 2);
+static_assert(OP_SHR == OP_SHL + 1 && OP_SHRV == OP_SHLV + 1 && OP_SHRC == OP_SHLC + 1 && OP_BOR == OP_BAND + 2 &&
+              OP_BORV == OP_BANDV + 2 && OP_BORC == OP_BANDC + 2 && OP_BORVV == OP_BANDVV + 2 &&
+              OP_BORVC == OP_BANDVC + 2);
 static_assert(OP_GT == OP_EQ + 5 && OP_GTV == OP_EQV + 5 && OP_GTC == OP_EQC + 5 && OP_NE == OP_EQ + 1);
 class MemberStore {
 public:
-    MemberStore(VariableStack &stack, Variable **variables, const Variable *constants, Interpreter *interpreter)
-        : stack(stack), variables(variables), constants(constants), interpreter(interpreter) {}
+    // scratch: the machine's three scratch values, which compound stores use.
+    MemberStore(VariableStack &stack, Variable **variables, const Variable *constants, Interpreter *interpreter,
+                Variable *scratch)
+        : stack(stack), variables(variables), constants(constants), interpreter(interpreter), scratch(scratch) {}
 
     // `pushvar o; enterobject`, pc at the push's operand: the push, which
     // finds the same object's handle in the dead slot above as often as
@@ -215,6 +221,7 @@ private:
     // leave, or null.
     [[gnu::always_inline]] const int *computed(const int *word, int classID) {
         depth = 0;
+        heldMask = 0;
         const int *end = doubles(word, classID);
         return end ? end : numbers(word, classID);
     }
@@ -354,6 +361,8 @@ private:
             const int storeLength = operandCount(op) + 1;
             if (opcodeOf(word[storeLength]) != OP_LEAVEOBJECT || word[storeLength + 1] != classID || !storeTo(op, word))
                 return nullptr;
+            for (int k = 0; heldMask >> k; k++)
+                if (heldMask >> k & 1) held[k].writeTo(scratch[k]);
             return word + storeLength + 2;
         }
         return nullptr;
@@ -408,6 +417,35 @@ private:
         handles[depth++] = value;
         return true;
     }
+    // A scratch value the computation set, kept apart until its store is
+    // done: a computation this refuses part-way leaves the scratch values
+    // as they were. A number, so its bits are the whole value.
+    struct Held {
+        int32_t type;
+        Variable::Scalar scalar;
+        int64_t wide;
+        void writeTo(Variable &value) const {
+            value.type = static_cast<Variable::Type>(type);
+            value.scalar = scalar;
+            value.payload.l = wide;
+        }
+    };
+    // Scratch value k set from the number on top.
+    bool hold(int k) {
+        if (!numbersOnTop(1) || holdsObject(scratch[k])) return false;
+        const Variable &value = base[depth - 1];
+        held[k] = Held{value.type, value.scalar, value.payload.l};
+        heldMask |= 1u << k;
+        return true;
+    }
+    bool pushScratch(int k) {
+        if (!(heldMask >> k & 1)) return push(&scratch[k]);
+        if (depth >= MAX_DEPTH || !stack.hasRoom(depth + 1) || holdsObject(base[depth])) return false;
+        held[k].writeTo(base[depth]);
+        handles[depth++] = nullptr;
+        return true;
+    }
+
     // Whether the top count values of the computation are numbers in their slots.
     bool numbersOnTop(int count) {
         if (depth < count) return false;
@@ -491,14 +529,31 @@ private:
         return (base[depth].scalar.i == 0) == (op == OP_JZ) ? target : word + 2;
     }
 
-    // left = left op right for the operation's place in its family of five
-    // (mul, div, mod, add, sub); mod is not taken.
+    // left = left op right, the operation by its stack form (shift or bit
+    // operation), where NumberArithmetic combines the pair as the
+    // operation's handler does inline; false for every other pair.
+    static bool apply(int op, Variable &left, const Variable *right) {
+        right = number(right);
+        if (!right) return false;
+        switch (op) {
+            case OP_SHL: return NumberArithmetic::shl(left, *right);
+            case OP_SHR: return NumberArithmetic::shr(left, *right);
+            case OP_BAND: return NumberArithmetic::band(left, *right);
+            case OP_BXOR: return NumberArithmetic::bxor(left, *right);
+            case OP_BOR: return NumberArithmetic::bor(left, *right);
+            default: return false;
+        }
+    }
+    bool applyTop(int op, const Variable *right) { return numbersOnTop(1) && apply(op, base[depth - 1], right); }
+    // The same for the operation's place in its family of five (mul, div,
+    // mod, add, sub), inline in the common steps.
     [[gnu::always_inline]] static bool combine(int family, Variable &left, const Variable *right) {
         right = number(right);
         if (!right) return false;
         switch (family) {
             case 0: return NumberArithmetic::mul(left, *right);
             case 1: return NumberArithmetic::div(left, *right);
+            case 2: return NumberArithmetic::mod(left, *right);
             case 3: return NumberArithmetic::add(left, *right);
             case 4: return NumberArithmetic::sub(left, *right);
             default: return false;
@@ -563,6 +618,43 @@ private:
             return push(variable(word[1])) && combineTop(op - OP_MULVC, &constants[word[2]]) ? 3 : -1;
         if (op >= OP_MULCV && op <= OP_SUBCV)
             return push(&constants[word[1]]) && combineTop(op - OP_MULCV, variable(word[2])) ? 3 : -1;
+        return otherStep(op, word);
+    }
+
+    // step for the operations of compound stores and of bits, apart: the
+    // common steps stay small enough to be compiled inline.
+    [[gnu::noinline]] int otherStep(int op, const int *word) {
+        switch (op) {
+            // The compound forms (`o.a[i] += x`, `o.a[i]++`) keep the key and
+            // the operand in scratch values.
+            case OP_SETSCRATCH0: return hold(0) ? 1 : -1;
+            case OP_POPSCRATCH1:
+            case OP_POPSCRATCH2:
+                if (!hold(op == OP_POPSCRATCH1 ? 1 : 2)) return -1;
+                depth--;
+                return 1;
+            case OP_PUSHSCRATCH0:
+            case OP_PUSHSCRATCH1:
+            case OP_PUSHSCRATCH2: return pushScratch(op - OP_PUSHSCRATCH0) ? 1 : -1;
+            case OP_INC:
+                return numbersOnTop(1) && NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(base[depth - 1]) ? 1 : -1;
+            case OP_DEC:
+                return numbersOnTop(1) && NumberArithmetic::stepInt<NumberArithmetic::Op::SUB>(base[depth - 1]) ? 1 : -1;
+            default: break;
+        }
+        if (op == OP_SHL || op == OP_SHR || (op >= OP_BAND && op <= OP_BOR)) {
+            if (!numbersOnTop(2)) return -1;
+            depth--;
+            return apply(op, base[depth - 1], &base[depth]) ? 1 : -1;
+        }
+        if (op == OP_SHLV || op == OP_SHRV) return applyTop(op - OP_SHLV + OP_SHL, variable(word[1])) ? 2 : -1;
+        if (op == OP_SHLC || op == OP_SHRC) return applyTop(op - OP_SHLC + OP_SHL, &constants[word[1]]) ? 2 : -1;
+        if (op >= OP_BANDV && op <= OP_BORV) return applyTop(op - OP_BANDV + OP_BAND, variable(word[1])) ? 2 : -1;
+        if (op >= OP_BANDC && op <= OP_BORC) return applyTop(op - OP_BANDC + OP_BAND, &constants[word[1]]) ? 2 : -1;
+        if (op >= OP_BANDVV && op <= OP_BORVV)
+            return push(variable(word[1])) && applyTop(op - OP_BANDVV + OP_BAND, variable(word[2])) ? 3 : -1;
+        if (op >= OP_BANDVC && op <= OP_BORVC)
+            return push(variable(word[1])) && applyTop(op - OP_BANDVC + OP_BAND, &constants[word[2]]) ? 3 : -1;
         return -1;
     }
 
@@ -616,6 +708,9 @@ private:
     // The variable whose object handle each value is, null for a number in
     // its slot; read below depth only.
     const Variable *handles[MAX_DEPTH];
+    Variable *scratch;
+    Held held[3];
+    unsigned heldMask = 0;  // bit k: held[k] was set
 };
 
 

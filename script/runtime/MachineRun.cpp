@@ -365,7 +365,7 @@ op_PUSHVAR : {
     }
     // `pushvar o; enterobject`: the push, then a member store without the entry.
     if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS) {
-        const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).pushAndRun(pc, context);
+        const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self, scratch).pushAndRun(pc, context);
         stack.reload();
         NEXT(words);
     }
@@ -496,7 +496,7 @@ op_PUSHARRAYSWIZZLE:
     // Current objects and member access.
 op_ENTEROBJECT : {
     // A store to a member that needs no entry runs in place.
-    if (const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).run(pc, context)) {
+    if (const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self, scratch).run(pc, context)) {
         stack.reload();
         NEXT(words);
     }
