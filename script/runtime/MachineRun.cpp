@@ -21,6 +21,7 @@
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
 #include "script/runtime/MachineInPlace.h"
+#include "script/runtime/MachineMemberStore.h"
 #include "script/runtime/MachineMethodCalls.h"
 #include "script/runtime/MachineObjects.h"
 #include "script/runtime/Opcodes.h"
