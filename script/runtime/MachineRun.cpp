@@ -21,6 +21,7 @@
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
 #include "script/runtime/MachineInPlace.h"
+#include "script/runtime/MachineMemberStore.h"
 #include "script/runtime/MachineMethodCalls.h"
 #include "script/runtime/MachineObjects.h"
 #include "script/runtime/Opcodes.h"
@@ -54,17 +55,28 @@ UserArray *arrayOf(Interpreter *interpreter, int id) {
     return array;
 }
 
-// The element of vector array `id` at an int key inside it, read and written
-// in place; null for every other array, key or index, which take the array's
-// own method and its message.
-inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable &key) {
-    if (key.type != Variable::INT || static_cast<unsigned>(id) >= static_cast<unsigned>(interpreter->userArrays.size()))
-        return nullptr;
-    UserArray *array = interpreter->userArrays[id];
-    if (!array || array->type != UserArray::VECTOR ||
-        static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(array->vector.size()))
-        return nullptr;
-    return &array->vector[key.scalar.i];
+using MachineObjects::vectorElement;
+
+// `<object> <key> pushmemberarray c, m` with a vector's element under an int
+// key in range: the element replaces the handle in its slot and the key is
+// dropped, as the member read leaves them. The handle's release must lower
+// a count and do nothing else (the object keeps other references), so that
+// no destructor can run between; false, with nothing changed, for every
+// other case, which the member read handles with its own messages.
+[[gnu::noinline]] bool readMemberElement(Interpreter *interpreter, VariableStack &stack, int classID, int memberID) {
+    Variable &holder = stack.get(1);
+    if (holder.type != Variable::USER_CLASS) return false;
+    const Variable::Handle handle = holder.payload.handle;
+    UserClass *record = MachineClassCache::find(interpreter, handle.classID);
+    if (!record) return false;
+    const int id = record->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance);
+    const Variable *element = vectorElement(interpreter, id, stack.top());
+    if (!element || !record->dropReference(handle.object, handle.instance)) return false;
+    // The count is already down: the slot gives up the handle without a release.
+    holder.type = Variable::INT;
+    holder.set(*element, interpreter);
+    stack.drop(1);
+    return true;
 }
 
 // Whether a copy of source onto target counts as the array's own push does:
@@ -336,7 +348,7 @@ op_PUSHVAR : {
     }
     // `pushvar o; enterobject`: the push, then a member store without the entry.
     if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS) {
-        const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).pushAndRun(pc, context);
+        const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self, scratch).pushAndRun(pc, context);
         stack.reload();
         NEXT(words);
     }
@@ -467,7 +479,7 @@ op_PUSHARRAYSWIZZLE:
     // Current objects and member access.
 op_ENTEROBJECT : {
     // A store to a member that needs no entry runs in place.
-    if (const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).run(pc, context)) {
+    if (const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self, scratch).run(pc, context)) {
         stack.reload();
         NEXT(words);
     }
@@ -505,6 +517,9 @@ op_PUSHMEMBERSWIZZLE : {
     NEXT(3);
 }
 op_PUSHMEMBERARRAY : {
+    const bool read = readMemberElement(self, stack.whole(), OPERAND(0), OPERAND(1));
+    stack.reload();
+    if (read) NEXT(2);
     const Variable &key = stack.pop();
     const Variable &object = stack.pop();
     const Variable::Handle handle = object.payload.handle;

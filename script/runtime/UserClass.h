@@ -152,6 +152,9 @@ public:
     // a caller can take that path for its message. Defined in
     // UserClassInline.h.
     inline Variable *liveMember(int classID, int member, int index, int generation);
+    // The id of member array `member` of that part, found the same way; -1
+    // wherever pushArrayVariable would fail before reading the array.
+    inline int liveArrayID(int classID, int member, int index, int generation);
 
     // The compiled-state cache record; the reader fills a record made with
     // the plain constructor and throws its message for a damaged record.
@@ -283,6 +286,10 @@ private:
     // Walks from this class's part up the primary chain to the part of class
     // classID; index, generation and record end as that part's.
     Object *findPart(int classID, int &index, int &generation, const char *operation, UserClass *&record);
+    // The live part of class classID of the object, up the primary chain
+    // from this class's part, with record moved to its class; null for a
+    // missing or stale part on the way. Defined in UserClassInline.h.
+    inline Object *livePartOf(int classID, int index, int generation, UserClass *&record);
     Variable &memberOf(int classID, int member, int index, int generation, const char *operation);
     // The override entries for every method of scope base that this class's
     // scope has with the same name and count under another id.

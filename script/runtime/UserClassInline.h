@@ -12,16 +12,13 @@
 
 namespace Orvanel {
 
-// Inline: the machine reads members through it without copying the handle.
-inline Variable *UserClass::liveMember(int classID, int member, int index, int generation) {
-    UserClass *record = this;
+// Inline: the machine reads members and member array elements through it
+// without copying the handle.
+inline UserClass::Object *UserClass::livePartOf(int classID, int index, int generation, UserClass *&record) {
+    record = this;
     for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
         Object *object = record->findObject(index, generation, nullptr);
-        if (!object) return nullptr;
-        if (record->classID == classID)
-            return member >= 0 && member < record->memberVariables.size() && member < object->numMembers
-                       ? &object->members[member]
-                       : nullptr;
+        if (!object || record->classID == classID) return object;
         UserClass *base = record->getBase();
         if (!base || object->baseIndex == -1) return nullptr;
         record = base;
@@ -29,6 +26,22 @@ inline Variable *UserClass::liveMember(int classID, int member, int index, int g
         generation = object->baseGeneration;
     }
     return nullptr;
+}
+
+inline Variable *UserClass::liveMember(int classID, int member, int index, int generation) {
+    UserClass *record;
+    Object *object = livePartOf(classID, index, generation, record);
+    return object && member >= 0 && member < record->memberVariables.size() && member < object->numMembers
+               ? &object->members[member]
+               : nullptr;
+}
+
+inline int UserClass::liveArrayID(int classID, int member, int index, int generation) {
+    UserClass *record;
+    Object *object = livePartOf(classID, index, generation, record);
+    return object && member >= 0 && member < record->memberArrays.size() && member < object->numArrays
+               ? object->arrayIDs[member]
+               : -1;
 }
 
 inline const PartChain &UserClass::currentChain() {
