@@ -3,9 +3,9 @@ local a, b = {}, {}
 local seed = 13
 for i = 1, n do
     seed = (seed * 1103515245 + 12345) & 0x7fffffff
-    a[i] = seed % 4
+    a[i] = (seed >> 16) % 4
     seed = (seed * 1103515245 + 12345) & 0x7fffffff
-    b[i] = seed % 4
+    b[i] = (seed >> 16) % 4
 end
 local rows = {}
 for i = 0, n do

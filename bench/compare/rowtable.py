@@ -7,9 +7,9 @@ def main():
     seed = 13
     for i in range(n):
         seed = (seed * 1103515245 + 12345) & 0x7fffffff
-        a.append(seed % 4)
+        a.append((seed >> 16) % 4)
         seed = (seed * 1103515245 + 12345) & 0x7fffffff
-        b.append(seed % 4)
+        b.append((seed >> 16) % 4)
     rows = [Row(n + 1) for i in range(n + 1)]
     for i in range(1, n + 1):
         up, cur = rows[i - 1], rows[i]
