@@ -77,10 +77,13 @@ private:
     bool less(int i, int j) { return ordered(a[i], a[j]); }
     bool lessThanPivot(int i) { return ordered(a[i], pivot); }
     bool pivotLessThan(int j) { return ordered(pivot, a[j]); }
-    // Two ints, the commonest pair, order by the plain relation; a script
-    // operator may resize the vectors.
+    // Two ints, the commonest pair, order by the plain relation, and two
+    // texts by their bytes, without the operator's walk over the type pairs;
+    // a script operator may resize the vectors.
     bool ordered(const Variable &left, const Variable &right) {
         if (NumberArithmetic::bothInts(left, right)) return left.scalar.i < right.scalar.i;
+        if (left.getType() == Variable::STRING && right.getType() == Variable::STRING)
+            return Variable::textOrder(*left.string, *right.string) < 0;
         if (!runsScript(left) && !runsScript(right)) return left < right;
         int result = arrayLess(left, right);
         checkSize();
@@ -94,6 +97,11 @@ private:
     static void swapPlaces(Vector<Variable> &v, int i, int j) {
         if (NumberArithmetic::bothInts(v[i], v[j])) {
             std::swap(v[i].scalar.i, v[j].scalar.i);
+            return;
+        }
+        // Texts and other values of tags that never hold an object trade their bytes.
+        if (v[i].getType() <= Variable::PALETTE && v[j].getType() <= Variable::PALETTE) {
+            v[i].exchange(v[j]);
             return;
         }
         UserArray::exchange(v[i], v[j]);

@@ -178,7 +178,7 @@ TEST(Memory, ImpossibleSizesFailWithAMessage) {
     }
 }
 
-// Every route between pool and heap sizes keeps the first bytes and lands
+// Every route between pool, heap and huge-page sizes keeps the first bytes and lands
 // where a fresh block of the new size would; a refused size keeps the block.
 TEST(Memory, ReallocateKeepsTheBytesAcrossPoolAndHeap) {
     REQUIRE_POOLED();
@@ -186,7 +186,9 @@ TEST(Memory, ReallocateKeepsTheBytesAcrossPoolAndHeap) {
         uint64_t from, to;
         int pool;
     } cases[] = {{0, 8, 16},    {10, 30, 32},       {30, 10, 16},        {20, 500, 0}, {500, 40, 64},
-                 {100, 300, 0}, {300000, 3000000, 0}, {3000000, 200, 0}};
+                 {100, 300, 0}, {300000, 3000000, 0}, {3000000, 200, 0},
+                 // Growth to a block advised for huge pages is a copy; shrinking one is not.
+                 {3000000, 9000000, 0}, {9000000, 20000000, 0}, {20000000, 9000000, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
         auto *block = static_cast<unsigned char *>(Memory::allocate(c.from));
