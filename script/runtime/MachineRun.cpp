@@ -869,30 +869,36 @@ op_DECVAR : {
 // The pushed first operand combined with the second: two ints or two
 // doubles go straight into the new slot, as the copy and the combination
 // would leave it; every other pair takes those two steps.
-#define PUSH_COMBINE(method, left, right)                                              \
+// AHEAD is what the inline result looks at next: STORE_AHEAD(2), or nothing
+// where the next operation is known not to be a store.
+#define PUSH_COMBINE(method, left, right, AHEAD)                                       \
     do {                                                                               \
         Variable &x = stack.push();                                                    \
         const Variable &pushLeft = left;                                               \
         const Variable &pushRight = right;                                             \
         if (releasesNothing(x) && NumberArithmetic::method##Into(x, pushLeft, pushRight)) [[likely]] { \
-            STORE_AHEAD(2);                                                            \
+            AHEAD;                                                                     \
             NEXT(2);                                                                   \
         }                                                                              \
         copyNumber(x, pushLeft, self);                                                 \
         COMBINE(x, method, pushRight, 2);                                              \
     } while (0)
-#define PUSH_FORMS(OP, method)                                 \
-    op_##OP##VV : {                                            \
-        IN_PLACE(OP, method, VAR(OPERAND(1)))                  \
-        PUSH_COMBINE(method, VAR(OPERAND(0)), VAR(OPERAND(1)));   \
-    }                                                          \
-    op_##OP##VC : {                                            \
-        IN_PLACE(OP, method, CONST(OPERAND(1)))                \
-        PUSH_COMBINE(method, VAR(OPERAND(0)), CONST(OPERAND(1))); \
+// The next operation is read once: a value used by a further operation (the
+// common case inside an expression) skips the tests of the store forms.
+#define PUSH_OR_STORE(OP, method, left, right)                     \
+    if (opcodeOf(pc[2]) != OP_POPVAR) PUSH_COMBINE(method, left, right, (void)0); \
+    IN_PLACE(OP, method, right)                                    \
+    PUSH_COMBINE(method, left, right, STORE_AHEAD(2));
+#define PUSH_FORMS(OP, method)                                           \
+    op_##OP##VV : {                                                      \
+        PUSH_OR_STORE(OP, method, VAR(OPERAND(0)), VAR(OPERAND(1)))      \
+    }                                                                    \
+    op_##OP##VC : {                                                      \
+        PUSH_OR_STORE(OP, method, VAR(OPERAND(0)), CONST(OPERAND(1)))    \
     }
-#define CONSTANT_PUSH_FORM(OP, method)                            \
-    op_##OP##CV : {                                               \
-        PUSH_COMBINE(method, CONST(OPERAND(0)), VAR(OPERAND(1))); \
+#define CONSTANT_PUSH_FORM(OP, method)                                            \
+    op_##OP##CV : {                                                               \
+        PUSH_COMBINE(method, CONST(OPERAND(0)), VAR(OPERAND(1)), STORE_AHEAD(2)); \
     }
     ORVANEL_ARITHMETIC(STACK_FORM)
     ORVANEL_ARITHMETIC(VARIABLE_FORM)
@@ -917,6 +923,7 @@ op_DECVAR : {
 #undef IN_PLACE
 #undef CONSTANT_PUSH_FORM
 #undef PUSH_COMBINE
+#undef PUSH_OR_STORE
 
     // Comparisons leave the int the Variable relation answers; the fused
     // branches test it without leaving anything.
