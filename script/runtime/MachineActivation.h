@@ -592,15 +592,11 @@ template <int N, class S>
     } else {
         for (int i = N; i < N + count; i++) others |= static_cast<unsigned>(slots[i].type);
     }
-    if (!numbers(tags) || others > Variable::PALETTE) [[unlikely]] {
-        // A reference anywhere (an object argument, most often) takes the
-        // general forms at once.
-        for (int i = 0; i < N; i++)
-            if (!movable(slots[i]) || !movable(*targets[i]) || !movable(arguments[i].value)) return -1;
-        for (int i = N; i < N + count; i++)
-            if (!movable(slots[i])) return -1;
+    // spillAny looks at each again and answers -1 at once for a reference
+    // anywhere (an object argument, most often): out of line, so that no
+    // tag loaded here stays live across the binding.
+    if (!numbers(tags) || others > Variable::PALETTE) [[unlikely]]
         return spillAny(function, layout, stack);
-    }
     function.depth++;
     if (tags == Variable::INT)
         bindInts<N>(targets, slots);
