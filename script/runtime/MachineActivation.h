@@ -248,6 +248,13 @@ template <int N, class S>
         tags |= static_cast<unsigned>(targets[i]->type) | static_cast<unsigned>(slots[i].type);
     if (!numbers(tags)) [[unlikely]]
         return restoreAny(layout, 1, stack);
+    // All ints: the tags are the same already, the numbers alone move.
+    if (tags == Variable::INT) {
+        for (int i = N - 1; i >= 0; i--) targets[i]->scalar.i = slots[i].scalar.i;
+        slots[0].scalar.i = slots[N].scalar.i;
+        stack.drop(N);
+        return true;
+    }
     for (int i = N - 1; i >= 0; i--) moveNumber(*targets[i], slots[i]);
     moveNumber(slots[0], slots[N]);
     stack.drop(N);
@@ -453,6 +460,25 @@ inline int bindingTargets(const int *code, int address, int numArguments, Variab
 // n-1-i trade their values: as their number words where all are numbers
 // (bindNumbers, N parameters straight-line), else as four whole values, two
 // for the middle one, whatever kind of value each is (Variable::Bytes).
+// All ints (a union of tags that is INT's, zero): the tags stay as they
+// are and only the numbers go round, as bindNumbers moves them.
+template <int N>
+[[gnu::always_inline]] inline void bindInts(Variable *const *values, Variable *slots) {
+    static_assert(Variable::INT == 0);
+    for (int i = 0, k = N - 1; i < k; i++, k--) {
+        const int valueOfI = values[i]->scalar.i, argumentOfK = slots[i].scalar.i;
+        const int valueOfK = values[k]->scalar.i, argumentOfI = slots[k].scalar.i;
+        slots[i].scalar.i = valueOfI;
+        slots[k].scalar.i = valueOfK;
+        values[k]->scalar.i = argumentOfK;
+        values[i]->scalar.i = argumentOfI;
+    }
+    if (N % 2) {
+        const int mine = values[N / 2]->scalar.i;
+        values[N / 2]->scalar.i = slots[N / 2].scalar.i;
+        slots[N / 2].scalar.i = mine;
+    }
+}
 template <int N>
 [[gnu::always_inline]] inline void bindNumbers(Variable *const *values, Variable *slots) {
     for (int i = 0, k = N - 1; i < k; i++, k--) {
@@ -559,18 +585,23 @@ template <int N, class S>
         tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
         others |= static_cast<unsigned>(arguments[i].value.type);
     }
-    for (int i = N; i < N + count; i++) others |= static_cast<unsigned>(slots[i].type);
-    if (!numbers(tags) || others > Variable::PALETTE) [[unlikely]] {
-        // A reference anywhere (an object argument, most often) takes the
-        // general forms at once.
-        for (int i = 0; i < N; i++)
-            if (!movable(slots[i]) || !movable(*targets[i]) || !movable(arguments[i].value)) return -1;
-        for (int i = N; i < N + count; i++)
-            if (!movable(slots[i])) return -1;
-        return spillAny(function, layout, stack);
+    // The parameters alone parked (the commonest): their slots above
+    // without the loop.
+    if (count == N) {
+        for (int i = N; i < 2 * N; i++) others |= static_cast<unsigned>(slots[i].type);
+    } else {
+        for (int i = N; i < N + count; i++) others |= static_cast<unsigned>(slots[i].type);
     }
+    // spillAny looks at each again and answers -1 at once for a reference
+    // anywhere (an object argument, most often): out of line, so that no
+    // tag loaded here stays live across the binding.
+    if (!numbers(tags) || others > Variable::PALETTE) [[unlikely]]
+        return spillAny(function, layout, stack);
     function.depth++;
-    bindNumbers<N>(targets, slots);
+    if (tags == Variable::INT)
+        bindInts<N>(targets, slots);
+    else
+        bindNumbers<N>(targets, slots);
     if (count > N) parkOthers(layout, slots, N);
     keepLast(layout, slots, N);
     stack.drop(N - count - layout.keepsLast);
