@@ -145,20 +145,14 @@ void Memory::deallocate(void *ptr) {
     std::free(static_cast<char *>(ptr) - HEADER_BYTES);
 }
 
-// A pool block, or a new size that a pool serves, goes through a copy; so
-// does a block growing to a size advised for huge pages: the C heap would
-// move such a block's small pages as they are (or, worse, split the huge
-// pages of an advised one), and every first touch of each small page stays
-// dear, while a copy into a fresh advised block is written through a few huge
-// pages. A growing vector copies geometrically rarer, so the copies stay
-// amortised O(1) per element. Other C heap blocks are resized by the C heap,
-// header and all.
+// A pool block, or a new size that a pool serves, goes through a copy; a
+// C heap block to a C heap size is resized by the C heap, header and all.
 void *Memory::reallocate(void *ptr, uint64_t size) {
     if (!ptr) return allocate(size);
     const int poolSize = getPoolBlockSize(ptr);
-    const uint64_t heapSize = poolSize > 0 ? 0 : *reinterpret_cast<uint64_t *>(static_cast<char *>(ptr) - HEADER_BYTES);
-    if (poolSize > 0 || (pooling && size <= 64) || (size >= HUGE_PAGE_BLOCK && size > heapSize)) {
-        const uint64_t oldSize = poolSize > 0 ? static_cast<uint64_t>(poolSize) : heapSize;
+    if (poolSize > 0 || (pooling && size <= 64)) {
+        const uint64_t oldSize =
+            poolSize > 0 ? static_cast<uint64_t>(poolSize) : *reinterpret_cast<uint64_t *>(static_cast<char *>(ptr) - HEADER_BYTES);
         void *block = allocate(size);
         if (!block) return nullptr;
         std::memcpy(block, ptr, oldSize < size ? oldSize : size);

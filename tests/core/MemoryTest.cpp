@@ -187,7 +187,7 @@ TEST(Memory, ReallocateKeepsTheBytesAcrossPoolAndHeap) {
         int pool;
     } cases[] = {{0, 8, 16},    {10, 30, 32},       {30, 10, 16},        {20, 500, 0}, {500, 40, 64},
                  {100, 300, 0}, {300000, 3000000, 0}, {3000000, 200, 0},
-                 // Growth to a block advised for huge pages is a copy; shrinking one is not.
+                 // Blocks large enough for huge-page advice, growing and shrinking.
                  {3000000, 9000000, 0}, {9000000, 20000000, 0}, {20000000, 9000000, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
