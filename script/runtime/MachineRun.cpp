@@ -9,8 +9,8 @@
 // adapters, array methods, operator functions of user-class values), since
 // run-time compilation and object creation can grow and move them. The
 // stack is the context's own, used through one pointer: its top is one
-// load and its bounds are fixed offsets from that pointer, so a push or a
-// pop needs no other word, and called code always finds the top as it is.
+// load and its bounds are words beside it, so a push or a pop needs no
+// other register, and called code always finds the top as it is.
 #include <array>
 #include <utility>
 
