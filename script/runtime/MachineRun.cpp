@@ -141,6 +141,16 @@ constexpr std::array<InPlaceMethod, 256> makeInPlaceMethods() {
 }
 constexpr std::array<InPlaceMethod, 256> inPlaceMethods = makeInPlaceMethods();
 
+// The operations that `pushvar` runs together with itself when they follow
+// it: a member read or store through the pushed object, a compound
+// assignment. Any other operation after the push takes this one test.
+constexpr std::array<bool, 256> makePushFollowers() {
+    std::array<bool, 256> followers{};
+    followers[OP_PUSHMEMBER] = followers[OP_ENTEROBJECT] = followers[OP_PUSHVAR] = followers[OP_PUSHCONST] = true;
+    return followers;
+}
+constexpr std::array<bool, 256> pushFollowers = makePushFollowers();
+
 }  // namespace
 
 void Machine::run(int address, ExecutionContext *context) {
@@ -338,6 +348,7 @@ op_PUSHVAR : {
     // code check makes every run of straight code end in a jump or return).
     const int *next = pc + 1;
     const int second = opcodeOf(next[0]);
+    if (!pushFollowers[second]) [[likely]] goto pushVariable;
     // `pushvar o; pushmember` reads the member in place: the copy of the
     // handle would only be counted and released again. Anything the read
     // would refuse takes the two operations for their message.
@@ -364,6 +375,7 @@ op_PUSHVAR : {
             }
         }
     }
+pushVariable:
     const Variable &value = VAR(OPERAND(0));
     // A loop that pushes the same object at the same depth finds its handle
     // still in the dead slot above the top: the copy would release that
