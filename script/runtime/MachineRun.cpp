@@ -154,16 +154,15 @@ constexpr std::array<bool, 256> pushFollowers = makePushFollowers();
 }  // namespace
 
 void Machine::run(int address, ExecutionContext *context) {
-    static_assert(NUM_OPCODES == 194, "the handler table fills the other byte values with the unknown handler");
+    static_assert(NUM_OPCODES == 202, "the handler table fills the other byte values with the unknown handler");
 #define ORVANEL_HANDLER(id, name, operands, delta, flow) &&op_##id,
 #define ORVANEL_UNKNOWN2 &&op_unknown, &&op_unknown,
 #define ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2
 #define ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8
     static void *const handlers[] = {
         ORVANEL_OPCODES(ORVANEL_HANDLER)
-        // The 62 byte values that name no operation.
-        ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2
-        ORVANEL_UNKNOWN2};
+        // The 54 byte values that name no operation.
+        ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2};
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == 256, "one handler per value of the low byte");
 #undef ORVANEL_HANDLER
 #undef ORVANEL_UNKNOWN2
@@ -808,6 +807,46 @@ op_DECVAR : {
     if (!NumberArithmetic::stepInt<NumberArithmetic::Op::SUB>(value)) value.dec();
     NEXT(1);
 }
+// A loop's step fused with its test, `jltvv i, n, body; jmp end` and the
+// like (see Opcodes.h), which stays at body - 6 for the loop's entry. An int
+// counter and an int bound step and test here, and a `<` loop whose body is
+// one compound assignment spins as after `incvar`; anything else steps as
+// `incvar` or `decvar` does and runs the test by its own handler.
+#define STEP_AND_TEST(OP, BOUND, STEP, relation, SPIN)                                                  \
+    op_##OP : {                                                                                         \
+        Variable &counter = VAR(OPERAND(0));                                                            \
+        const Variable &bound = BOUND(OPERAND(1));                                                      \
+        const int *body = code + OPERAND(2);                                                            \
+        if (counter.type == Variable::INT && bound.type == Variable::INT) [[likely]] {                  \
+            counter.scalar.i = NumberArithmetic::combineInt<NumberArithmetic::Op::STEP>(counter.scalar.i, 1); \
+            if (!(counter.scalar.i relation bound.scalar.i)) NEXT(3);                                   \
+            if (SPIN && body + 5 == pc - 1) {                                                           \
+                if (const int *next =                                                                   \
+                        MachineInPlace::spinLoop(stack.whole(), body - 6, body, counter, bound, variables, constants)) { \
+                    pc = next;                                                                          \
+                    DISPATCH();                                                                         \
+                }                                                                                       \
+            }                                                                                           \
+            pc = body;                                                                                  \
+            DISPATCH();                                                                                 \
+        }                                                                                               \
+        if (NumberArithmetic::Op::STEP == NumberArithmetic::Op::ADD) {                                  \
+            if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(counter)) counter.inc();          \
+        } else if (!NumberArithmetic::stepInt<NumberArithmetic::Op::SUB>(counter)) {                    \
+            counter.dec();                                                                              \
+        }                                                                                               \
+        pc = body - 6;                                                                                  \
+        DISPATCH();                                                                                     \
+    }
+    STEP_AND_TEST(INCJLTVV, VAR, ADD, <, true)
+    STEP_AND_TEST(INCJLTVC, CONST, ADD, <, true)
+    STEP_AND_TEST(INCJLEVV, VAR, ADD, <=, false)
+    STEP_AND_TEST(INCJLEVC, CONST, ADD, <=, false)
+    STEP_AND_TEST(DECJGTVV, VAR, SUB, >, false)
+    STEP_AND_TEST(DECJGTVC, CONST, SUB, >, false)
+    STEP_AND_TEST(DECJGEVV, VAR, SUB, >=, false)
+    STEP_AND_TEST(DECJGEVC, CONST, SUB, >=, false)
+#undef STEP_AND_TEST
 
     // Binary operations: the stack form combines the two top values into the
     // lower one; the v and c forms combine the top with a variable or a
