@@ -9,8 +9,8 @@
 // adapters, array methods, operator functions of user-class values), since
 // run-time compilation and object creation can grow and move them. The
 // stack is the context's own, used through one pointer: its top is one
-// load and its bounds are fixed offsets from that pointer, so a push or a
-// pop needs no other word, and called code always finds the top as it is.
+// load and its bounds are words beside it, so a push or a pop needs no
+// other register, and called code always finds the top as it is.
 #include <array>
 #include <utility>
 
@@ -141,19 +141,28 @@ constexpr std::array<InPlaceMethod, 256> makeInPlaceMethods() {
 }
 constexpr std::array<InPlaceMethod, 256> inPlaceMethods = makeInPlaceMethods();
 
+// The operations that `pushvar` runs together with itself when they follow
+// it: a member read or store through the pushed object, a compound
+// assignment. Any other operation after the push takes this one test.
+constexpr std::array<bool, 256> makePushFollowers() {
+    std::array<bool, 256> followers{};
+    followers[OP_PUSHMEMBER] = followers[OP_ENTEROBJECT] = followers[OP_PUSHVAR] = followers[OP_PUSHCONST] = true;
+    return followers;
+}
+constexpr std::array<bool, 256> pushFollowers = makePushFollowers();
+
 }  // namespace
 
 void Machine::run(int address, ExecutionContext *context) {
-    static_assert(NUM_OPCODES == 194, "the handler table fills the other byte values with the unknown handler");
+    static_assert(NUM_OPCODES == 202, "the handler table fills the other byte values with the unknown handler");
 #define ORVANEL_HANDLER(id, name, operands, delta, flow) &&op_##id,
 #define ORVANEL_UNKNOWN2 &&op_unknown, &&op_unknown,
 #define ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2
 #define ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8
     static void *const handlers[] = {
         ORVANEL_OPCODES(ORVANEL_HANDLER)
-        // The 62 byte values that name no operation.
-        ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2
-        ORVANEL_UNKNOWN2};
+        // The 54 byte values that name no operation.
+        ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2};
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == 256, "one handler per value of the low byte");
 #undef ORVANEL_HANDLER
 #undef ORVANEL_UNKNOWN2
@@ -338,6 +347,7 @@ op_PUSHVAR : {
     // code check makes every run of straight code end in a jump or return).
     const int *next = pc + 1;
     const int second = opcodeOf(next[0]);
+    if (!pushFollowers[second]) [[likely]] goto pushVariable;
     // `pushvar o; pushmember` reads the member in place: the copy of the
     // handle would only be counted and released again. Anything the read
     // would refuse takes the two operations for their message.
@@ -364,6 +374,7 @@ op_PUSHVAR : {
             }
         }
     }
+pushVariable:
     const Variable &value = VAR(OPERAND(0));
     // A loop that pushes the same object at the same depth finds its handle
     // still in the dead slot above the top: the copy would release that
@@ -796,6 +807,46 @@ op_DECVAR : {
     if (!NumberArithmetic::stepInt<NumberArithmetic::Op::SUB>(value)) value.dec();
     NEXT(1);
 }
+// A loop's step fused with its test, `jltvv i, n, body; jmp end` and the
+// like (see Opcodes.h), which stays at body - 6 for the loop's entry. An int
+// counter and an int bound step and test here, and a `<` loop whose body is
+// one compound assignment spins as after `incvar`; anything else steps as
+// `incvar` or `decvar` does and runs the test by its own handler.
+#define STEP_AND_TEST(OP, BOUND, STEP, relation, SPIN)                                                  \
+    op_##OP : {                                                                                         \
+        Variable &counter = VAR(OPERAND(0));                                                            \
+        const Variable &bound = BOUND(OPERAND(1));                                                      \
+        const int *body = code + OPERAND(2);                                                            \
+        if (counter.type == Variable::INT && bound.type == Variable::INT) [[likely]] {                  \
+            counter.scalar.i = NumberArithmetic::combineInt<NumberArithmetic::Op::STEP>(counter.scalar.i, 1); \
+            if (!(counter.scalar.i relation bound.scalar.i)) NEXT(3);                                   \
+            if (SPIN && body + 5 == pc - 1) {                                                           \
+                if (const int *next =                                                                   \
+                        MachineInPlace::spinLoop(stack.whole(), body - 6, body, counter, bound, variables, constants)) { \
+                    pc = next;                                                                          \
+                    DISPATCH();                                                                         \
+                }                                                                                       \
+            }                                                                                           \
+            pc = body;                                                                                  \
+            DISPATCH();                                                                                 \
+        }                                                                                               \
+        if (NumberArithmetic::Op::STEP == NumberArithmetic::Op::ADD) {                                  \
+            if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(counter)) counter.inc();          \
+        } else if (!NumberArithmetic::stepInt<NumberArithmetic::Op::SUB>(counter)) {                    \
+            counter.dec();                                                                              \
+        }                                                                                               \
+        pc = body - 6;                                                                                  \
+        DISPATCH();                                                                                     \
+    }
+    STEP_AND_TEST(INCJLTVV, VAR, ADD, <, true)
+    STEP_AND_TEST(INCJLTVC, CONST, ADD, <, true)
+    STEP_AND_TEST(INCJLEVV, VAR, ADD, <=, false)
+    STEP_AND_TEST(INCJLEVC, CONST, ADD, <=, false)
+    STEP_AND_TEST(DECJGTVV, VAR, SUB, >, false)
+    STEP_AND_TEST(DECJGTVC, CONST, SUB, >, false)
+    STEP_AND_TEST(DECJGEVV, VAR, SUB, >=, false)
+    STEP_AND_TEST(DECJGEVC, CONST, SUB, >=, false)
+#undef STEP_AND_TEST
 
     // Binary operations: the stack form combines the two top values into the
     // lower one; the v and c forms combine the top with a variable or a

@@ -9,7 +9,7 @@
 //
 // Every fact about an operation (number, name, operand kinds, stack effect,
 // control flow) is written once, in ORVANEL_OPCODES below; the enum, the
-// 194-byte operand-count table and the name table are generated from it.
+// 202-byte operand-count table and the name table are generated from it.
 #include <array>
 #include <cstdint>
 
@@ -63,6 +63,12 @@ constexpr int STACK_DELTA_VARIES = -128;
 // U user class, u user or extern class of the type test, M member, G function,
 // S scope, n argument count, w swizzle code, m array method, c constructor,
 // f extern class function, t type tag.
+//
+// The last eight are the optimiser's: `incjltvv i, n, L` is a loop's step
+// `incvar i; jmp T` whose test at T is `jltvv i, n, L; jmp E`, with L at
+// T + 6 and E right after the step: i is stepped, and the loop goes on at L
+// while i < n, else at E. Likewise incjle for `<=` after incvar, and decjgt
+// and decjge for `>` and `>=` after decvar; the c forms test a constant.
 //
 // Stack delta: the change of the VM stack of the running level. An operation
 // with an argument-count operand also consumes that many values (one array
@@ -262,7 +268,15 @@ constexpr int STACK_DELTA_VARIES = -128;
     X(FOREACHNEXT, "foreachnext", "AVC", 0, FLOW_BRANCH)               \
     X(FOREACHKEY, "foreachkey", "AVC", 0, FLOW_BRANCH)                 \
     X(FOREACHKEYNEXT, "foreachkeynext", "AVC", 0, FLOW_BRANCH)         \
-    X(BREAKPOINT, "breakpoint", "S", 0, FLOW_NEXT)
+    X(BREAKPOINT, "breakpoint", "S", 0, FLOW_NEXT)                     \
+    X(INCJLTVV, "incjltvv", "VVC", 0, FLOW_BRANCH)                     \
+    X(INCJLTVC, "incjltvc", "VKC", 0, FLOW_BRANCH)                     \
+    X(INCJLEVV, "incjlevv", "VVC", 0, FLOW_BRANCH)                     \
+    X(INCJLEVC, "incjlevc", "VKC", 0, FLOW_BRANCH)                     \
+    X(DECJGTVV, "decjgtvv", "VVC", 0, FLOW_BRANCH)                     \
+    X(DECJGTVC, "decjgtvc", "VKC", 0, FLOW_BRANCH)                     \
+    X(DECJGEVV, "decjgevv", "VVC", 0, FLOW_BRANCH)                     \
+    X(DECJGEVC, "decjgevc", "VKC", 0, FLOW_BRANCH)
 
 // Operation numbers: OP_ and the operation's name in capitals.
 enum Opcode : uint8_t {
@@ -271,7 +285,7 @@ enum Opcode : uint8_t {
 #undef ORVANEL_OPCODE_ENUM
 };
 
-constexpr int NUM_OPCODES = OP_BREAKPOINT + 1;
+constexpr int NUM_OPCODES = OP_DECJGEVC + 1;
 constexpr int MAX_OPERANDS = 4;
 
 namespace OpcodeTable {

@@ -79,6 +79,7 @@ private:
     bool applyReturnRule(int q, int p, const JumpTargets &targets);
     bool applyJumpRule(int q, int p, const JumpTargets &targets);
     bool applyBranchRule(int q, int p, int p2, const JumpTargets &targets);
+    bool applyStepRule(int q, int p, const JumpTargets &targets);
     bool applyCallRule(int q, const JumpTargets &targets, bool &trivialMethod);
     // Fills words [from, to) with nop.
     void clearWords(int from, int to);

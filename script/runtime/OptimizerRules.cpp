@@ -183,6 +183,38 @@ bool Optimizer::applyBranchRule(int q, int p, int p2, const JumpTargets &targets
     return true;
 }
 
+// incvar V, jmp T -> incjltvv V V2 L where T holds `jltvv V V2 L; jmp E`,
+// L being T + 6 and E the instruction after the jmp: a counted loop's
+// step, jump back and test as one. The same for jltvc, jlevv and jlevc
+// after incvar, and jgtvv, jgtvc, jgevv and jgevc after decvar. The test
+// stays for the loop's entry, and the fused step runs it where its operands
+// are not two ints. The jmp may not be a target; the step may (a
+// `continue`).
+bool Optimizer::applyStepRule(int q, int p, const JumpTargets &targets) {
+    struct StepForm {
+        int step, test, fused;
+    };
+    static constexpr StepForm forms[] = {
+        {OP_INCVAR, OP_JLTVV, OP_INCJLTVV}, {OP_INCVAR, OP_JLTVC, OP_INCJLTVC}, {OP_INCVAR, OP_JLEVV, OP_INCJLEVV},
+        {OP_INCVAR, OP_JLEVC, OP_INCJLEVC}, {OP_DECVAR, OP_JGTVV, OP_DECJGTVV}, {OP_DECVAR, OP_JGTVC, OP_DECJGTVC},
+        {OP_DECVAR, OP_JGEVV, OP_DECJGEVV}, {OP_DECVAR, OP_JGEVC, OP_DECJGEVC},
+    };
+    Vector<int> &code = interpreter->code;
+    if (targets.contains(q)) return false;
+    const int test = code[q + 1];
+    if (test < 0 || test + 6 > code.size()) return false;
+    if (code[test + 1] != code[p + 1] || code[test + 3] != test + 6) return false;
+    if (opcodeOf(code[test + 4]) != OP_JMP || code[test + 5] != q + 2) return false;
+    for (const StepForm &form : forms) {
+        if (form.step != opcodeOf(code[p]) || form.test != opcodeOf(code[test])) continue;
+        code[p] = form.fused;
+        code[p + 2] = code[test + 2];
+        code[p + 3] = code[test + 3];
+        return true;
+    }
+    return false;
+}
+
 // jz N, jmp C, N: -> jnz C (and jnz over a jmp -> jz), the two being
 // exact complements; otherwise a jump to a jump goes straight to the second
 // one's target, one link per walk.
@@ -231,7 +263,11 @@ int Optimizer::optimize_opcodes(int start, int iteration, const JumpTargets &tar
                 continue;
             }
         } else if (op == OP_JMP) {
-            rewritten = applyJumpRule(q, e >= 0 ? p : -1, targets);
+            // The step rule waits for the last iteration, when the loop's
+            // test has taken its final form.
+            rewritten = (iteration == NUM_ITERATIONS - 1 && (e == OP_INCVAR || e == OP_DECVAR) &&
+                         applyStepRule(q, p, targets)) ||
+                        applyJumpRule(q, e >= 0 ? p : -1, targets);
         } else if (op == OP_JZ) {
             rewritten = isCompareWithOperand(e) && e2 == OP_PUSHVAR && applyBranchRule(q, p, p2, targets);
         } else if (e >= 0) {

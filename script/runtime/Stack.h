@@ -57,7 +57,7 @@ public:
     // Reads the top slot, then lowers the top.
     T &pop() {
         if constexpr (ErrorHandler::CHECKS) {
-            if (__builtin_expect(next <= slots, 0)) ErrorHandler::underflow();
+            if (__builtin_expect(next <= first, 0)) ErrorHandler::underflow();
         }
         return *--next;
     }
@@ -83,7 +83,7 @@ public:
     // Empties the stack; the values stay in their slots until overwritten.
     void clear() { next = slots; }
     // True when count more values fit.
-    bool hasRoom(int count) const { return count >= 0 && count <= N && next + count <= slots + N; }
+    bool hasRoom(int count) const { return count >= 0 && count <= N && next + count <= end; }
     // True when the stack holds at least count values.
     bool holds(int count) const { return count >= 0 && count <= N && slots + count <= next; }
 
@@ -148,13 +148,18 @@ private:
     // an object that the dead slot still held).
     T *raise() {
         if constexpr (ErrorHandler::CHECKS) {
-            if (__builtin_expect(next >= slots + N, 0)) ErrorHandler::overflow();
+            if (__builtin_expect(next >= end, 0)) ErrorHandler::overflow();
         }
         return next++;
     }
 
     // One past the top slot: the first free one.
     T *next = slots;
+    // The bounds of the slots as words beside the top, so that a bound test
+    // compares with one load instead of forming the address first (the
+    // machine's loop runs one per push or pop).
+    T *const end = slots + N;
+    T *const first = slots;
     T slots[N];
 };
 

@@ -523,7 +523,7 @@ TEST_F(MachineOperations, DecodingUsesTheLowByteAndTheOperandCounts) {
 
 TEST_F(MachineOperations, AnUnknownOperationNamesTheWholeWordAndItsAddress) {
     const int before = top();
-    for (int op : {NUM_OPCODES, 0xff, 0x1200 | 0xc5}) {
+    for (int op : {NUM_OPCODES, 0xff, 0x1200 | 0xd5}) {
         SCOPED_TRACE(op);
         const int address = emit({OP_PUSHCONST, constant(intValue(1)), op, OP_RET});
         char expected[128];

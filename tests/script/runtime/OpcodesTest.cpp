@@ -118,6 +118,14 @@ const DocumentedGroup DOCUMENTED[] = {
     {188, "forloopc", "VKVC"},
     {189, "foreach foreachnext foreachkey foreachkeynext", "AVC"},
     {193, "breakpoint", "S"},
+    {194, "incjltvv", "VVC"},
+    {195, "incjltvc", "VKC"},
+    {196, "incjlevv", "VVC"},
+    {197, "incjlevc", "VKC"},
+    {198, "decjgtvv", "VVC"},
+    {199, "decjgtvc", "VKC"},
+    {200, "decjgevv", "VVC"},
+    {201, "decjgevc", "VKC"},
 };
 
 std::vector<std::string> words(const char *text) {
@@ -148,9 +156,9 @@ TEST(Opcodes, EveryOperationHasItsDocumentedNumberNameAndOperands) {
             expected++;
         }
     }
-    EXPECT_EQ(expected, 194);
-    EXPECT_EQ(NUM_OPCODES, 194);
-    EXPECT_EQ(OPERAND_COUNTS.size(), 194u);
+    EXPECT_EQ(expected, 202);
+    EXPECT_EQ(NUM_OPCODES, 202);
+    EXPECT_EQ(OPERAND_COUNTS.size(), 202u);
     EXPECT_EQ(findOpcode("jump"), -1);
     EXPECT_EQ(findOpcode(""), -1);
 }
@@ -167,9 +175,9 @@ TEST(Opcodes, OperandCountsByFamily) {
     EXPECT_EQ(histogram[0], 34);
     EXPECT_EQ(histogram[1], 71);
     EXPECT_EQ(histogram[2], 63);
-    EXPECT_EQ(histogram[3], 24);
+    EXPECT_EQ(histogram[3], 32);
     EXPECT_EQ(histogram[4], 2);
-    EXPECT_EQ(operandWords, 277);
+    EXPECT_EQ(operandWords, 301);
 
     // The compiler's own reference points.
     EXPECT_EQ(operandCount(OP_PUSHCONST), 1);
@@ -207,7 +215,7 @@ TEST(Opcodes, NumberOperandsSayWhatTheyCount) {
     }
 }
 
-// The documented effects as (first, last, delta) ranges over all 194
+// The documented effects as (first, last, delta) ranges over all 202
 // operations; calls whose callee decides are marked as varying.
 TEST(Opcodes, StackEffectsFollowTheDocumentedEffects) {
     constexpr int VARIES = STACK_DELTA_VARIES;
@@ -224,7 +232,7 @@ TEST(Opcodes, StackEffectsFollowTheDocumentedEffects) {
         {77, 81, -1},   {82, 91, 0},    {92, 106, 1},    {107, 108, -1}, {109, 112, 0},  {113, 115, -1},
         {116, 121, 0},  {122, 127, 1},  {128, 133, -1},  {134, 145, 0},  {146, 146, 0},  {147, 148, -1},
         {149, 154, -2}, {155, 166, -1}, {167, 178, 0},   {179, 180, -1}, {181, 181, 0},  {182, 182, -1},
-        {183, 193, 0},
+        {183, 201, 0},
     };
     // Later ranges refine earlier ones (16 and 17 push two values).
     int expected[NUM_OPCODES];
@@ -259,7 +267,7 @@ TEST(Opcodes, ArgumentCountsAddToTheStackEffect) {
         {{OP_ADDVV, 1, 2}, 1},
         {{OP_JEQ, 0}, -2},
         {{OP_POPARRAYELEMENT, 4}, -3},
-        {{200}, STACK_DELTA_VARIES},
+        {{210}, STACK_DELTA_VARIES},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(instructionStackDelta(c.instruction.data()), c.delta) << c.instruction[0];
@@ -270,7 +278,8 @@ TEST(Opcodes, ArgumentCountsAddToTheStackEffect) {
 // execution goes.
 TEST(Opcodes, AddressOperandsAndControlFlow) {
     for (int op = 0; op < NUM_OPCODES; op++) {
-        const bool documented = op == 51 || (op >= 146 && op <= 178) || op == 185 || (op >= 187 && op <= 192);
+        const bool documented =
+            op == 51 || (op >= 146 && op <= 178) || op == 185 || (op >= 187 && op <= 192) || op >= 194;
         const std::string letters = lettersOf(op);
         EXPECT_EQ(letters.find('C') != std::string::npos, documented) << opcodeName(op);
         // The address is always the last operand.
@@ -316,11 +325,11 @@ TEST(Opcodes, TheLowByteOfAWordIsTheOperation) {
     EXPECT_EQ(opcodeOf(OP_PUSHCONST), 15);
     EXPECT_EQ(opcodeOf(0x12345600 | OP_PUSHCONST), 15);
     EXPECT_EQ(opcodeOf(static_cast<int>(0xffffff0eu)), 14);
-    EXPECT_EQ(opcodeOf(194), 194);
-    EXPECT_FALSE(isOpcode(194));
+    EXPECT_EQ(opcodeOf(202), 202);
+    EXPECT_FALSE(isOpcode(202));
     EXPECT_FALSE(isOpcode(255));
     EXPECT_FALSE(isOpcode(-1));
-    EXPECT_TRUE(isOpcode(193));
+    EXPECT_TRUE(isOpcode(201));
 }
 
 TEST(Opcodes, StepsFromInstructionToInstructionWithinTheCode) {
@@ -345,7 +354,7 @@ TEST(Opcodes, StepsFromInstructionToInstructionWithinTheCode) {
         {{OP_PUSHVARVAR, 1}, 0, -1},    // one operand word missing
         {{OP_PUSHVARVAR, 1, 2}, 3, -1}, // past the end
         {{OP_PUSHVARVAR, 1, 2}, -1, -1},
-        {{194}, 0, -1},                 // no such operation
+        {{202}, 0, -1},                 // no such operation
         {{0x7fffffff}, 0, -1},
     };
     for (const Case &c : cases) {
@@ -469,11 +478,11 @@ TEST_F(NamedListing, RendersEveryOperandKindWithoutNamesToo) {
 }
 
 TEST_F(NamedListing, AnUnknownOperationEndsTheListingWithItsWholeWord) {
-    const std::vector<int> code = {OP_PUSHVAR, symbolId(0, 1), 0x1c2, OP_POP};
+    const std::vector<int> code = {OP_PUSHVAR, symbolId(0, 1), 0x1f0, OP_POP};
     Disassembly::Listing listing = Disassembly::disassemble(code, names);
-    EXPECT_EQ(listing.error, "unknown opcode 0x1c2 at address 2");
+    EXPECT_EQ(listing.error, "unknown opcode 0x1f0 at address 2");
     EXPECT_EQ(listing.starts, std::vector<int>{0});
-    EXPECT_EQ(listing.text, "\tpushvar i\n!\tunknown opcode 0x1c2 at address 2\n");
+    EXPECT_EQ(listing.text, "\tpushvar i\n!\tunknown opcode 0x1f0 at address 2\n");
 }
 
 // Every operation with operands, cut after each shorter length, into a

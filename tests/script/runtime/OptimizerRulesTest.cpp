@@ -387,6 +387,104 @@ TEST_F(OptimizerRules, UnconditionalJumps) {
     EXPECT_EQ(code()[self + 1], self);
 }
 
+// incvar V, jmp T -> incjltvv V V2 L (incjltvc V K L) where T holds
+// `jltvv V V2 L; jmp E`, L is T + 6 and E follows the jmp; likewise `<=`
+// after incvar, `>` and `>=` after decvar; in the last iteration only, and
+// never for another shape.
+TEST_F(OptimizerRules, LoopStepsFuseWithTheirTest) {
+    const int last = Optimizer::NUM_ITERATIONS - 1;
+    struct StepCase {
+        const char *name;
+        int step, compare, counter, bound, bodyOffset, exitOffset, iteration;
+        bool jmpIsTarget;
+        int fused;  // the fused operation, 0: none
+    };
+    const StepCase cases[] = {
+        {"< variable", OP_INCVAR, OP_JLTVV, v, v2, 6, 10, last, false, OP_INCJLTVV},
+        {"< constant", OP_INCVAR, OP_JLTVC, v, k1, 6, 10, last, false, OP_INCJLTVC},
+        {"<= variable", OP_INCVAR, OP_JLEVV, v, v2, 6, 10, last, false, OP_INCJLEVV},
+        {"<= constant", OP_INCVAR, OP_JLEVC, v, k1, 6, 10, last, false, OP_INCJLEVC},
+        {"> variable", OP_DECVAR, OP_JGTVV, v, v2, 6, 10, last, false, OP_DECJGTVV},
+        {"> constant", OP_DECVAR, OP_JGTVC, v, k1, 6, 10, last, false, OP_DECJGTVC},
+        {">= variable", OP_DECVAR, OP_JGEVV, v, v2, 6, 10, last, false, OP_DECJGEVV},
+        {">= constant", OP_DECVAR, OP_JGEVC, v, k1, 6, 10, last, false, OP_DECJGEVC},
+        {"before the last iteration", OP_INCVAR, OP_JLTVV, v, v2, 6, 10, 0, false, 0},
+        {"step up, test >", OP_INCVAR, OP_JGTVV, v, v2, 6, 10, last, false, 0},
+        {"step down, test <", OP_DECVAR, OP_JLTVC, v, k1, 6, 10, last, false, 0},
+        {"== and !=", OP_INCVAR, OP_JNEVV, v, v2, 6, 10, last, false, 0},
+        {"another counter", OP_INCVAR, OP_JLTVV, v2, v, 6, 10, last, false, 0},
+        {"body elsewhere", OP_INCVAR, OP_JLTVV, v, v2, 10, 10, last, false, 0},
+        {"exit elsewhere", OP_INCVAR, OP_JLTVV, v, v2, 6, 11, last, false, 0},
+        {"jmp is a target", OP_INCVAR, OP_JLTVV, v, v2, 6, 10, last, true, 0},
+    };
+    for (const StepCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int test = here();
+        emit({c.compare, c.counter, c.bound, test + c.bodyOffset, OP_JMP, test + c.exitOffset});
+        emit({c.step, v, OP_JMP, test});
+        emit({OP_RET0, OP_RET0});
+        if (c.jmpIsTarget) emit({OP_JMP, test + 8});
+        const Words before(code().begin() + test + 6, code().begin() + test + 10);
+        peephole(test, c.iteration);
+        const Words after(code().begin() + test + 6, code().begin() + test + 10);
+        EXPECT_EQ(listing(after), listing(c.fused ? Words{c.fused, v, c.bound, test + 6} : before));
+    }
+}
+
+// A fused loop counts as the separate step, jump and test do: int
+// counters and bounds, a double counter, a bound of another type, and a
+// counter that wraps past a long bound, for every relation and step.
+TEST_F(OptimizerRules, FusedLoopStepsRunAsBefore) {
+    using ScriptTest::D;
+    using ScriptTest::L;
+    struct RunCase {
+        Variable counter;
+        Variable bound;
+    };
+    const RunCase upwards[] = {
+        {intValue(0), intValue(5)}, {intValue(7), intValue(5)},  {D(0.5), intValue(3)},
+        {intValue(0), D(2.5)},      {intValue(2147483645), L(2147483648LL)},
+    };
+    const RunCase downwards[] = {
+        {intValue(5), intValue(0)}, {intValue(-2), intValue(0)}, {D(2.5), intValue(0)},
+        {intValue(3), D(0.5)},      {intValue(-2147483646), L(-2147483649LL)},
+    };
+    struct Form {
+        int step, compare, fused;
+        const RunCase *cases;
+    };
+    const Form forms[] = {
+        {OP_INCVAR, OP_JLTVV, OP_INCJLTVV, upwards},
+        {OP_INCVAR, OP_JLEVV, OP_INCJLEVV, upwards},
+        {OP_DECVAR, OP_JGTVV, OP_DECJGTVV, downwards},
+        {OP_DECVAR, OP_JGEVV, OP_DECJGEVV, downwards},
+    };
+    const int counted = variable(intValue(0));
+    for (const Form &form : forms) {
+        for (int i = 0; i < 5; i++) {
+            const RunCase &c = form.cases[i];
+            SCOPED_TRACE(opcodeName(form.fused) + std::string(" ") + c.counter.getTypeInfo().get() + " " +
+                         c.bound.getTypeInfo().get());
+            valueOf(v).set(c.counter);
+            valueOf(v2).set(c.bound);
+            valueOf(counted).setInt(0);
+            // test: jltvv v v2 body; jmp exit; body: incvar counted, leaving
+            // after six rounds; step: incvar v; jmp test; exit: counted + v.
+            const int test = here();
+            emit({form.compare, v, v2, test + 6, OP_JMP, test + 18});
+            emit({OP_INCVAR, counted, OP_JLTVC, counted, k(6), test + 14, OP_JMP, test + 18});
+            emit({form.step, v, OP_JMP, test});
+            emit({OP_PUSHVAR, counted, OP_ADDV, v, OP_RET});
+            const std::string expected = outcome(test);
+            valueOf(v).set(c.counter);
+            valueOf(counted).setInt(0);
+            peephole(test, Optimizer::NUM_ITERATIONS - 1);
+            ASSERT_EQ(opcodeOf(code()[test + 14]), form.fused);
+            EXPECT_EQ(outcome(test), expected);
+        }
+    }
+}
+
 TEST_F(OptimizerRules, InvertedBranchesRunAsBefore) {
     // jz L1, jmp L2, L1: ... becomes jnz L2 and computes the same.
     for (int value : {0, 1}) {

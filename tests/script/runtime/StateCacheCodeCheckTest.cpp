@@ -37,7 +37,7 @@ TEST(StateCacheCodeCheck, EveryOperandAndTargetMustNameSomethingThatExists) {
         {{OP_NOP, OP_JMP, 3, OP_RET0}, ""},
         {{OP_JMP, 1, OP_RET0}, "jmp at 0 has a bad operand 1"},
         {{OP_JMP, 3}, "jmp at 0 has a bad operand 3"},
-        {{OP_NOP, 200}, "unknown operation 200 at 1"},
+        {{OP_NOP, 220}, "unknown operation 220 at 1"},
         {{OP_NOP | 0x100, OP_RET0}, "unknown operation 256 at 0"},
         {{OP_NOP, OP_JMP}, "jmp at 1 runs past the end"},
         {{OP_NOP, OP_NOP}, "nop at 1 ends the code"},
