@@ -130,8 +130,10 @@ public:
     void runAllDestructors(ExecutionContext *context);
     // Makes the object the current instance for the code that runs next,
     // and undoes that from the context's instance stack.
+    // get_object answers the part it left (the handle's own part), which
+    // leaving never frees.
     void set_object(int index, int generation, ExecutionContext *context);
-    void get_object(int index, int generation, ExecutionContext *context);
+    Object *get_object(int index, int generation, ExecutionContext *context);
     // set_object, then marks this class as the most-derived current class of
     // every class of its primary base chain.
     void enterObject(int index, int generation, ExecutionContext *context);
