@@ -104,7 +104,7 @@ void runPushed(Interpreter *interpreter, UserClass *record, int address, Variabl
     try {
         push(stack);
         runClassCode(interpreter, record, address, count, context);
-        result.set(stack.pop());
+        result.set(stack.pop(), interpreter);
     } catch (...) {
         clearDeadSlots(interpreter, stack, base, count);
         throw;
@@ -116,9 +116,9 @@ void runPushed(Interpreter *interpreter, UserClass *record, int address, Variabl
 [[gnu::noinline]] void runCopied(Interpreter *interpreter, UserClass *record, int address, Variable &result,
                                  const Variable *const *operands, int count, ExecutionContext *context, int base) {
     Variable copies[3];
-    for (int i = 0; i < count; i++) copies[i].set(*operands[i]);
+    for (int i = 0; i < count; i++) copies[i].set(*operands[i], interpreter);
     runPushed(interpreter, record, address, result, count, context, base, [&](VariableStack &stack) {
-        for (int i = count - 1; i >= 0; i--) stack.push(copies[i]);
+        for (int i = count - 1; i >= 0; i--) stack.push().set(copies[i], interpreter);
     });
 }
 
