@@ -25,7 +25,7 @@ void Machine::leaveKeeping(int classID, VariableStack &stack, ExecutionContext *
     Variable &object = stack.pop();
     const Variable::Handle handle = object.payload.handle;
     UserClass *record = objectClass(object, classID, true);
-    UserClass::Object *left = record->get_object(handle.object, handle.instance, context);
+    UserClass::Object *left = record->leaveObject(handle.object, handle.instance, context);
     Variable &slot = stack.push();
     const HandleCounts::CountedParts held = HandleCounts::partsOf(record, left);
     if (held.count && held.shared() && NameSpace::scopeOf(handle.classID) < interpreter->nameSpaces.size()) {
