@@ -94,8 +94,8 @@ struct CountedParts {
         for (int i = 1; i < count; i++) list[i]->references += step;
     }
 };
-// The same for the live part object of record that a handle names, as a
-// caller that looked both up already has them.
+// The CountedParts of the live part object of class record, for a caller
+// that has looked both up already.
 [[gnu::always_inline]] inline CountedParts partsOf(UserClass *record, UserClass::Object *object) {
     CountedParts counted;
     if (record->baseClassID == -1) {
