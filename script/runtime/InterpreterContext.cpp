@@ -188,11 +188,15 @@ void Interpreter::reportError(const char *message, ExecutionContext *context, in
     context->wait = 0;
 }
 
+// An operator of a script class asks this per call: the thread's own entry,
+// once it has one, is read without the lock, as current() reads it.
 ExecutionContext *Interpreter::get_context() {
+    if (ExecutionContext *known = threadState.entry) return known;
     threadContextsLock.lock();
     ExecutionContext *entry = findEntry(currentThread());
     if (!entry) Log::error("Interpreter::get_context(): unknown thread\n");
     threadContextsLock.unlock();
+    if (entry) threadState.entry = entry;
     return entry;
 }
 

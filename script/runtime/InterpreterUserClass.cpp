@@ -15,6 +15,7 @@
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
+#include "script/values/HandleCounts.h"
 
 namespace Orvanel {
 
@@ -50,20 +51,75 @@ void clearDeadSlots(Interpreter *interpreter, VariableStack &stack, int base, in
     }
 }
 
-// True when the operands can be copied straight into the slots their pushes
-// write: those slots hold no reference (letting one go could run a
-// destructor before the later operands are read) and no operand is one of
-// them (an earlier push would overwrite it). Otherwise every operand is
-// copied aside before the first push.
-bool pushesDirectly(VariableStack &stack, int base, const Variable *const *operands, int count) {
-    const auto first = reinterpret_cast<uintptr_t>(&stack[base + 1]);
-    const auto end = first + count * sizeof(Variable);
+// Slots that hold references, each the handle of an object that keeps
+// other references, every one of another object: those handles are let go
+// at once, which only lowers counts, as the pushes would. False, with
+// nothing changed, for any other slot.
+[[gnu::noinline]] bool dropSharedHandles(Interpreter *interpreter, Variable *slots, int count) {
+    HandleCounts::CountedParts held[3];
+    int handles = 0;
     for (int i = 0; i < count; i++) {
-        if (stack[base + 1 + i].type > Variable::PALETTE) return false;
+        if (slots[i].type <= Variable::PALETTE) continue;
+        if (slots[i].type != Variable::USER_CLASS) return false;
+        const HandleCounts::CountedParts parts = HandleCounts::countedParts(interpreter, slots[i].payload.handle);
+        if (!parts.count || !parts.shared()) return false;
+        for (int j = 0; j < handles; j++)
+            if (held[j].top == parts.top) return false;
+        held[handles++] = parts;
+    }
+    for (int i = 0; i < count; i++) {
+        if (slots[i].type <= Variable::PALETTE) continue;
+        slots[i].type = Variable::INT;
+        slots[i].scalar.i = 0;
+    }
+    for (int j = 0; j < handles; j++) held[j].add(-1);
+    return true;
+}
+
+// True when the operands can be copied straight into the slots their pushes
+// write: no operand is one of those slots (an earlier push would overwrite
+// it), and letting go of what the slots hold runs no destructor before the
+// later operands are read (dropSharedHandles). Otherwise every operand is
+// copied aside before the first push.
+bool pushesDirectly(Interpreter *interpreter, VariableStack &stack, int base, const Variable *const *operands,
+                    int count) {
+    Variable *slots = &stack[base + 1];
+    const auto first = reinterpret_cast<uintptr_t>(slots);
+    const auto end = first + count * sizeof(Variable);
+    bool held = false;
+    for (int i = 0; i < count; i++) {
+        if (slots[i].type > Variable::PALETTE) held = true;
         const auto at = reinterpret_cast<uintptr_t>(operands[i]);
         if (at >= first && at < end) return false;
     }
-    return true;
+    return !held || dropSharedHandles(interpreter, slots, count);
+}
+
+// The operands pushed by push (last first), the operator code run and its
+// result popped; the slots the call used are emptied on every path.
+template <class Push>
+void runPushed(Interpreter *interpreter, UserClass *record, int address, Variable &result, int count,
+               ExecutionContext *context, int base, Push push) {
+    VariableStack &stack = *context->stack;
+    try {
+        push(stack);
+        runClassCode(interpreter, record, address, count, context);
+        result.set(stack.pop(), interpreter);
+    } catch (...) {
+        clearDeadSlots(interpreter, stack, base, count);
+        throw;
+    }
+    clearDeadSlots(interpreter, stack, base, count);
+}
+
+// Copies of the operands set aside first, held until the call is over.
+[[gnu::noinline]] void runCopied(Interpreter *interpreter, UserClass *record, int address, Variable &result,
+                                 const Variable *const *operands, int count, ExecutionContext *context, int base) {
+    Variable copies[3];
+    for (int i = 0; i < count; i++) copies[i].set(*operands[i], interpreter);
+    runPushed(interpreter, record, address, result, count, context, base, [&](VariableStack &stack) {
+        for (int i = count - 1; i >= 0; i--) stack.push().set(copies[i], interpreter);
+    });
 }
 
 // Pushes copies of the operands, last first, runs the operator code and
@@ -74,22 +130,13 @@ void runOperator(Interpreter *interpreter, UserClass *record, int address, Varia
     VariableStack &stack = *context->stack;
     if (!stack.hasRoom(count)) throwError("Interpreter::user_class_operator(): stack overflow\n");
     const int base = stack.getTop();
-    const bool direct = pushesDirectly(stack, base, operands, count);
-    Variable copies[3];
-    if (!direct)
-        for (int i = 0; i < count; i++) copies[i].set(*operands[i]);
-    try {
-        if (direct)
-            for (int i = count - 1; i >= 0; i--) stack.push().set(*operands[i], interpreter);
-        else
-            for (int i = count - 1; i >= 0; i--) stack.push(copies[i]);
-        runClassCode(interpreter, record, address, count, context);
-        result.set(stack.pop());
-    } catch (...) {
-        clearDeadSlots(interpreter, stack, base, count);
-        throw;
+    if (!pushesDirectly(interpreter, stack, base, operands, count)) {
+        runCopied(interpreter, record, address, result, operands, count, context, base);
+        return;
     }
-    clearDeadSlots(interpreter, stack, base, count);
+    runPushed(interpreter, record, address, result, count, context, base, [&](VariableStack &stack) {
+        for (int i = count - 1; i >= 0; i--) stack.push().set(*operands[i], interpreter);
+    });
 }
 
 void requireMachine(Interpreter *interpreter, ExecutionContext *context, const char *operation) {
@@ -111,12 +158,13 @@ UserClass *operatorClass(Interpreter *interpreter, int classID, int op, Executio
 
 namespace {
 
-// The last method findClassFunction found, per thread: an operator that a
-// sort or a loop calls runs through it every time, and the search reads
-// every method of the class and its bases. The answer is kept with what
-// could change it (scopes made, filled or deleted; class records, their
-// links, declared functions and rewritten code; more code) and is checked
-// against the scope's own address table on use.
+// The methods findClassFunction found last, per thread, one per slot of
+// their address: an operator that a sort or a loop calls runs through it
+// every time, a loop often runs a few operators in turn, and the search
+// reads every method of the class and its bases. Each answer is kept with
+// what could change it (scopes made, filled or deleted; class records,
+// their links, declared functions and rewritten code; more code) and is
+// checked against the scope's own address table on use.
 struct KeptFunction {
     UserClass *record = nullptr;
     int address = -1;
@@ -126,12 +174,14 @@ struct KeptFunction {
     NameSpace *scope = nullptr;
     int index = -1;
 };
-thread_local KeptFunction keptFunction;
+constexpr int KEPT_FUNCTIONS = 16;  // the hash below keeps 4 bits
+thread_local KeptFunction keptFunctions[KEPT_FUNCTIONS];
 
 }  // namespace
 
 NameSpace::FunctionEntry *findClassFunction(UserClass *record, int address) {
-    KeptFunction &kept = keptFunction;
+    // The high bits of a multiplicative hash: nearby addresses spread.
+    KeptFunction &kept = keptFunctions[(static_cast<uint32_t>(address) * 2654435761u) >> 28];
     const uint32_t tree = NameSpace::treeVersion(), classes = UserClass::classVersion();
     const int codeSize = record && record->interpreter ? record->interpreter->code.size() : -1;
     if (kept.record == record && kept.address == address && kept.treeVersion == tree &&

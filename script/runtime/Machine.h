@@ -111,6 +111,9 @@ private:
     // The user-class object value of operations 29 to 33 and 48 to 50, of
     // class classID or derived from it; its class record.
     UserClass *objectClass(const Variable &value, int classID, bool checkClass);
+    // Operation 49: leaves the object below the result, whose slot the
+    // result then takes.
+    void leaveKeeping(int classID, VariableStack &stack, ExecutionContext *context);
 
     Interpreter *interpreter;
 };

@@ -623,14 +623,10 @@ op_LEAVEOBJECT : {
                                                        context);
     NEXT(1);
 }
-op_LEAVEOBJECTKEEP : {
-    Variable &result = stack.pop();
-    const Variable &object = stack.pop();
-    objectClass(object, OPERAND(0), true)->get_object(object.payload.handle.object, object.payload.handle.instance,
-                                                       context);
-    stack.push().set(result, self);
+op_LEAVEOBJECTKEEP:
+    leaveKeeping(OPERAND(0), stack.whole(), context);
+    stack.reload();
     NEXT(1);
-}
 op_LEAVEOBJECTDROP : {
     stack.pop();
     const Variable &object = stack.pop();

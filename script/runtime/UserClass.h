@@ -130,8 +130,11 @@ public:
     void runAllDestructors(ExecutionContext *context);
     // Makes the object the current instance for the code that runs next,
     // and undoes that from the context's instance stack.
+    // leaveObject is get_object answering the part it left (the handle's
+    // own part), which leaving never frees.
     void set_object(int index, int generation, ExecutionContext *context);
     void get_object(int index, int generation, ExecutionContext *context);
+    Object *leaveObject(int index, int generation, ExecutionContext *context);
     // set_object, then marks this class as the most-derived current class of
     // every class of its primary base chain.
     void enterObject(int index, int generation, ExecutionContext *context);
@@ -283,6 +286,8 @@ private:
     template <bool MARK>
     [[gnu::noinline]] void enterChain(Object *object, int index, int generation, InstanceStack *instances);
     [[gnu::noinline]] void leaveChain(Object *object, int index, int generation, InstanceStack *instances);
+    // get_object's steps, inline in get_object and leaveObject.
+    [[gnu::always_inline]] inline Object *leaveParts(int index, int generation, ExecutionContext *context);
     // Walks from this class's part up the primary chain to the part of class
     // classID; index, generation and record end as that part's.
     Object *findPart(int classID, int &index, int &generation, const char *operation, UserClass *&record);

@@ -234,7 +234,7 @@ void UserClass::enterObject(int index, int generation, ExecutionContext *context
 // first entry is popped. A restored index that was freed and reused since
 // (another generation) or lies beyond the table gives the scope its own
 // storage.
-void UserClass::get_object(int index, int generation, ExecutionContext *context) {
+inline UserClass::Object *UserClass::leaveParts(int index, int generation, ExecutionContext *context) {
     InstanceStack *instances = context ? context->instanceStack : nullptr;
     if (!instances) throwError("UserClass::get_object(): unknown thread\n");
     Object *object = livePart(index, generation, "get_object");
@@ -242,9 +242,18 @@ void UserClass::get_object(int index, int generation, ExecutionContext *context)
     if (baseClassID == -1) {
         leaveCount(object);
         leavePart(instances, this);
-        return;
+        return object;
     }
     leaveChain(object, index, generation, instances);
+    return object;
+}
+
+void UserClass::get_object(int index, int generation, ExecutionContext *context) {
+    leaveParts(index, generation, context);
+}
+
+UserClass::Object *UserClass::leaveObject(int index, int generation, ExecutionContext *context) {
+    return leaveParts(index, generation, context);
 }
 
 // get_object's walk over a chain, apart for the reason enterChain is.

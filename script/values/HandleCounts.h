@@ -94,13 +94,10 @@ struct CountedParts {
         for (int i = 1; i < count; i++) list[i]->references += step;
     }
 };
-[[gnu::always_inline]] inline CountedParts countedParts(Interpreter *interpreter, const Variable::Handle &h) {
+// The CountedParts of the live part object of class record, for a caller
+// that has looked both up already.
+[[gnu::always_inline]] inline CountedParts partsOf(UserClass *record, UserClass::Object *object) {
     CountedParts counted;
-    if (h.classID == -1 || h.object < 0) return counted;
-    UserClass *record = keptClass(interpreter, h.classID);
-    if (!record || h.object >= record->objects.size()) return counted;
-    UserClass::Object *object = record->objects[h.object];
-    if (!object || object->generation != h.instance) return counted;
     if (record->baseClassID == -1) {
         counted.top = object;
         counted.count = 1;
@@ -114,6 +111,15 @@ struct CountedParts {
     counted.list = parts;
     counted.count = block->count;
     return counted;
+}
+// partsOf the part a handle names, its class and part looked up first.
+[[gnu::always_inline]] inline CountedParts countedParts(Interpreter *interpreter, const Variable::Handle &h) {
+    if (h.classID == -1 || h.object < 0) return CountedParts();
+    UserClass *record = keptClass(interpreter, h.classID);
+    if (!record || h.object >= record->objects.size()) return CountedParts();
+    UserClass::Object *object = record->objects[h.object];
+    if (!object || object->generation != h.instance) return CountedParts();
+    return partsOf(record, object);
 }
 
 // A release that only lowers counts of such parts, which keep other

@@ -1,5 +1,7 @@
 // The hand-over from value operators to the operator functions that script
 // classes define, and the common "bad operands" message.
+#include <utility>
+
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
@@ -52,13 +54,14 @@ bool runUserOperator(Variable &result, const Variable &object, int op, const Var
     return true;
 }
 
-// The operator's result is taken by set (counting a returned object) and the
-// temporary goes on every path, a throw from the operator included.
+// The operator's result moves into left (which lets go of what left held
+// first, as a copy would) and the temporary goes on every path, a throw
+// from the operator included.
 void userOperatorOrBadOperands(Variable &left, const Variable &right, int op, const char *method) {
     if (right.type != Variable::ERROR_STRING) {
         Variable result;
         if (runUserOperator(result, left, op, right)) {
-            left.set(result);
+            left = std::move(result);
             return;
         }
     }
