@@ -19,6 +19,16 @@ bool equalIgnoringCase(const char *a, const char *b, size_t n) {
     return true;
 }
 
+// The first place in text where sub (of length n, n > 0) starts, ASCII
+// letters compared without case; null where there is none.
+const char *findIgnoringCase(const char *text, const char *sub, size_t n) {
+    const char first = lowerAscii(*sub);
+    for (; *text; text++) {
+        if (lowerAscii(*text) == first && equalIgnoringCase(text, sub, n)) return text;
+    }
+    return nullptr;
+}
+
 bool isOctal(char c) { return c >= '0' && c <= '7'; }
 
 // Bytes of the UTF-8 code point at text: by lead byte, cut short at a NUL.
@@ -60,17 +70,25 @@ void appendUtf8(String &out, uint32_t code) {
 
 }  // namespace
 
+// The bytes between two escaped ones go over in one copy: an escape per
+// byte appended one at a time made a long text cost a call per byte.
 StringStack<256> String::addslashes(const char *text) {
     StringStack<256> result;
     if (!text) return result;
-    for (; *text; text++) {
-        switch (*text) {
-            case '\t': result.append("\\t"); break;
-            case '\n': result.append("\\n"); break;
-            case '\r': result.append("\\r"); break;
-            case '"': result.append("\\\""); break;
-            case '\\': result.append("\\\\"); break;
-            default: result.append(*text); break;
+    while (*text) {
+        const size_t run = strcspn(text, "\t\n\r\"\\");
+        if (run) {
+            result.requireRoom(static_cast<int64_t>(run));
+            result.append(text, static_cast<int>(run));
+            text += run;
+            continue;
+        }
+        switch (*text++) {
+            case '\t': result.append("\\t", 2); break;
+            case '\n': result.append("\\n", 2); break;
+            case '\r': result.append("\\r", 2); break;
+            case '"': result.append("\\\"", 2); break;
+            default: result.append("\\\\", 2); break;
         }
     }
     return result;
@@ -117,6 +135,10 @@ StringStack<256> String::stripslashes(const char *text) {
     return result;
 }
 
+// Each match is found by a search and the run before it goes over in one
+// copy; comparing and appending at every byte made a replace over a long
+// text cost several calls per byte. Matches are taken left to right and
+// never overlap ("aaa", "aa" -> one match).
 StringStack<256> String::replace(const char *text, const char *from, const char *to, bool caseSensitive) {
     StringStack<256> result;
     if (!text || !from || !to) return result;
@@ -124,14 +146,13 @@ StringStack<256> String::replace(const char *text, const char *from, const char 
     if (!fromLength) return StringStack<256>(text);
     int toLength = static_cast<int>(strlen(to));
     while (*text) {
-        bool match = caseSensitive ? strncmp(text, from, fromLength) == 0
-                                   : equalIgnoringCase(text, from, fromLength);
-        if (match) {
-            result.append(to, toLength);
-            text += fromLength;
-        } else {
-            result.append(*text++);
-        }
+        const char *match = caseSensitive ? strstr(text, from) : findIgnoringCase(text, from, fromLength);
+        const size_t run = match ? static_cast<size_t>(match - text) : strlen(text);
+        result.requireRoom(static_cast<int64_t>(run));
+        result.append(text, static_cast<int>(run));
+        if (!match) break;
+        result.append(to, toLength);
+        text = match + fromLength;
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/DecimalText.h"
 #include "core/FormatField.h"
 #include "script/library/FormatFunction.h"
 #include "script/runtime/Interpreter.h"
@@ -67,11 +68,20 @@ private:
 
 // Renders one specification with its value into out; the specification
 // ends with its conversion character.
-void appendField(String &out, const String &spec, bool wide, char conversion, FormatValues &values,
+// bare: the field has no flag, width or precision (only 'l' or 'L' marks).
+void appendField(String &out, const String &spec, bool wide, bool bare, char conversion, FormatValues &values,
                  const char *format) {
     switch (fieldKind(conversion)) {
         case FieldKind::INTEGER: {
             const Variable &value = values.next();
+            // A bare decimal field is the number's own text: written without
+            // handing a format to the engine, which would parse it again.
+            if (bare && (conversion == 'd' || conversion == 'i')) {
+                char digits[DECIMAL_TEXT_BYTES];
+                const int64_t number = wide ? value.getLongSafe() : static_cast<int64_t>(value.getIntSafe());
+                out.append(digits, decimalText(number, digits));
+                return;
+            }
             // The engine takes a 64-bit integer exactly when the run has 'l' or 'L'.
             if (wide) out.append(String::format(spec.get(), static_cast<int64_t>(value.getLongSafe())));
             else out.append(String::format(spec.get(), value.getIntSafe()));
@@ -108,8 +118,16 @@ StringStack<256> InterpreterFormatFunction(Interpreter *interpreter, const char 
         while (*(p = appendPlainText(out, p))) {
             spec = "%";
             bool wide = false;
+            bool bare = true;
+            // A run of at most four digits never passes MAX_FIELD_NUMBER:
+            // only a longer one needs the exact test below.
+            int digits = 0;
+            bool longRun = false;
             for (p++; isFieldByte(*p); p++) {
                 if (*p == 'l' || *p == 'L') wide = true;
+                else bare = false;
+                digits = *p >= '0' && *p <= '9' ? digits + 1 : 0;
+                if (digits > 4) longRun = true;
                 spec.append(*p);
             }
             const char conversion = *p;
@@ -118,9 +136,10 @@ StringStack<256> InterpreterFormatFunction(Interpreter *interpreter, const char 
             spec.append(conversion);
             p++;
             const FieldKind kind = fieldKind(conversion);
-            if ((kind == FieldKind::INTEGER || kind == FieldKind::REAL || kind == FieldKind::TEXT) && isTooWide(spec))
+            if (longRun && (kind == FieldKind::INTEGER || kind == FieldKind::REAL || kind == FieldKind::TEXT) &&
+                isTooWide(spec))
                 throwError("InterpreterFormatFunction(): bad format \"%s\" in \"%s\" string\n", spec.get(), format);
-            appendField(out, spec, wide, conversion, values, format);
+            appendField(out, spec, wide, bare, conversion, values, format);
         }
     } catch (const char *) {
         // The first error is the one reported.

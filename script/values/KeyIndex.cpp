@@ -42,6 +42,8 @@ uint64_t KeyIndex::hashOf(const char *bytes, int64_t count) {
 
 uint64_t KeyIndex::hashOf(int32_t value) { return mix(SEED ^ static_cast<uint32_t>(value)); }
 
+uint64_t KeyIndex::hashOf(int64_t value) { return mix(SEED ^ static_cast<uint64_t>(value)); }
+
 KeyIndex &KeyIndex::operator=(KeyIndex &&other) noexcept {
     if (this != &other) {
         clear();
@@ -90,6 +92,10 @@ KeyIndex::Node *KeyIndex::find(const char *bytes, int64_t count, uint64_t hash) 
 
 KeyIndex::Node *KeyIndex::find(int32_t value, uint64_t hash) const {
     return probe(hash, [value](const Variable &key) { return key.getType() == Variable::INT && key.scalar.i == value; });
+}
+
+KeyIndex::Node *KeyIndex::find(int64_t value, uint64_t hash) const {
+    return probe(hash, [value](const Variable &key) { return key.getType() == Variable::LONG && key.payload.l == value; });
 }
 
 void KeyIndex::place(uint64_t slot, uint64_t hash) {

@@ -1,11 +1,11 @@
 #pragma once
-// A hash index over the text-keyed and int-keyed nodes of a script map. The
+// A hash index over the text-keyed, int-keyed and long-keyed nodes of a script map. The
 // map itself is an ordered tree, and a walk down it compares the searched key
 // with the key of a node at every level: a cache miss a level for an int key,
 // two for a text held in an object of its own. The index finds the node of a
 // key in about one probe instead. It never decides anything about order: the
-// tree does. A text and an int are never one key here; the map asks the index
-// only while every key it holds is of the searched key's type.
+// tree does. A text, an int and a long are never one key here; the map asks
+// the index only while every key it holds is of the searched key's type.
 //
 // Open addressing with linear probing. A slot holds the node's address in its
 // low 48 bits (the user half of the address space) and 16 bits of the hash
@@ -34,26 +34,35 @@ public:
 
     // The keys the index holds.
     static bool isIndexed(const Variable &key) {
-        return key.getType() == Variable::STRING || key.getType() == Variable::INT;
+        return key.getType() == Variable::STRING || key.getType() == Variable::INT || key.getType() == Variable::LONG;
     }
-    // The hash of count bytes, and of an int, seeded once per process.
+    // The hash of count bytes, of an int and of a long, seeded once per process.
     static uint64_t hashOf(const char *bytes, int64_t count);
     static uint64_t hashOf(int32_t value);
+    static uint64_t hashOf(int64_t value);
     // The hash of a key that isIndexed.
     static uint64_t hashOf(const Variable &key) {
-        return key.getType() == Variable::INT ? hashOf(key.scalar.i) : hashOf(key.string->get(), key.string->size());
+        if (key.getType() == Variable::INT) return hashOf(key.scalar.i);
+        if (key.getType() == Variable::LONG) return hashOf(static_cast<int64_t>(key.payload.l));
+        return hashOf(key.string->get(), key.string->size());
     }
 
-    // Whether the index holds every text-keyed and int-keyed node of its map.
+    // Whether the index holds every node of its map with a key that isIndexed.
     bool isBuilt() const { return slots != nullptr; }
     // The node whose key is a text of these bytes, null when none.
     Node *find(const char *bytes, int64_t count, uint64_t hash) const;
     // The node whose key is this int, null when none.
     Node *find(int32_t value, uint64_t hash) const;
+    // The node whose key is this long, null when none.
+    Node *find(int64_t value, uint64_t hash) const;
     // The node of a key that isIndexed.
     Node *find(const Variable &key) const {
-        return key.getType() == Variable::INT ? find(key.scalar.i, hashOf(key.scalar.i))
-                                              : find(key.string->get(), key.string->size(), hashOf(key));
+        if (key.getType() == Variable::INT) return find(key.scalar.i, hashOf(key.scalar.i));
+        if (key.getType() == Variable::LONG) {
+            const int64_t value = key.payload.l;
+            return find(value, hashOf(value));
+        }
+        return find(key.string->get(), key.string->size(), hashOf(key));
     }
     // Adds a node with a key that isIndexed and is not yet indexed. False
     // when the index can't take it (no memory for growth, an address wider

@@ -178,6 +178,8 @@ private:
     static void checkRange(int position, int count, int size, const char *method);
     // Removes count elements from position, later ones moving down.
     void eraseRange(int position, int count);
+    // Takes out the vector's value at index (a valid position).
+    void removeOne(int index);
     // Ends the object a value names (script destructor or native delete).
     void deleteObject(Variable::Type valueType, const Variable::Handle &handle);
     // Runs the callee of "call" for one element.

@@ -1,6 +1,8 @@
 // Script arrays: the element methods of the method table. Every method checks
 // its arguments before it changes anything.
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <utility>
 
 #include "script/runtime/ThrowError.h"
@@ -104,7 +106,7 @@ void UserArray::remove_1(const Variable &key) {
     if (type == VECTOR) {
         int index = key.getIntSafe();
         checkIndex(index, vector.size(), "remove_1");
-        vector.remove(index);
+        removeOne(index);
     } else if (type == MAP) {
         VariableMap::Node *node = map.find(key);
         cursorNode = nullptr;
@@ -112,6 +114,23 @@ void UserArray::remove_1(const Variable &key) {
     } else {
         unknownType("remove_1");
     }
+}
+
+// The value goes first, as a move over it would let it go; the later
+// values then slide down in one memmove, which leaves each where a chain of
+// moves would (a value holds no pointer into itself, and its side storage
+// travels with it). A move per element made remove(0) from a queue of n
+// values cost n calls; the last slot, now a copy of its neighbour, is made
+// an empty value again without being destroyed.
+void UserArray::removeOne(int index) {
+    vector[index].setInt(0);
+    const int size = vector.size();
+    Variable *slots = &vector[0];
+    slots[index].~Variable();
+    std::memmove(static_cast<void *>(slots + index), static_cast<const void *>(slots + index + 1),
+                 sizeof(Variable) * static_cast<size_t>(size - index - 1));
+    ::new (static_cast<void *>(slots + size - 1)) Variable();
+    vector.resize(size - 1);
 }
 
 // Later values move down by moves, which leave no copy behind to count and
@@ -141,7 +160,7 @@ void UserArray::do_take(const Variable &key, Variable &out) {
         int index = key.getIntSafe();
         checkIndex(index, vector.size(), "do_take");
         Variable taken(std::move(vector[index]));
-        vector.remove(index);
+        removeOne(index);
         out = std::move(taken);
     } else if (type == MAP) {
         VariableMap::Node *node = map.find(key);

@@ -47,7 +47,8 @@ void MapNodeHeap<Variable, Variable>::deallocate(void *node) { ::operator delete
 
 // A copy is of the settled tree, and indexed again by its own first search.
 VariableMap::VariableMap(const VariableMap &other)
-    : Tree((other.settle(), other)), textKeys(other.textKeys), intKeys(other.intKeys) {}
+    : Tree((other.settle(), other)), textKeys(other.textKeys), intKeys(other.intKeys),
+      longKeys(other.longKeys) {}
 
 VariableMap::VariableMap(VariableMap &&other) noexcept
     : Tree(std::move(other)),
@@ -55,10 +56,11 @@ VariableMap::VariableMap(VariableMap &&other) noexcept
       indexRefused(other.indexRefused),
       textKeys(other.textKeys),
       intKeys(other.intKeys),
+      longKeys(other.longKeys),
       pendingHead(other.pendingHead),
       pendingCount(other.pendingCount) {
     other.indexRefused = false;
-    other.textKeys = other.intKeys = 0;
+    other.textKeys = other.intKeys = other.longKeys = 0;
     other.pendingHead = nullptr;
     other.pendingCount = 0;
 }
@@ -69,10 +71,11 @@ VariableMap &VariableMap::operator=(const VariableMap &other) {
     dropPending();
     index.clear();
     indexRefused = false;
-    textKeys = intKeys = 0;
+    textKeys = intKeys = longKeys = 0;
     Tree::operator=(other);
     textKeys = other.textKeys;
     intKeys = other.intKeys;
+    longKeys = other.longKeys;
     return *this;
 }
 
@@ -84,10 +87,11 @@ VariableMap &VariableMap::operator=(VariableMap &&other) noexcept {
     indexRefused = other.indexRefused;
     textKeys = other.textKeys;
     intKeys = other.intKeys;
+    longKeys = other.longKeys;
     pendingHead = other.pendingHead;
     pendingCount = other.pendingCount;
     other.indexRefused = false;
-    other.textKeys = other.intKeys = 0;
+    other.textKeys = other.intKeys = other.longKeys = 0;
     other.pendingHead = nullptr;
     other.pendingCount = 0;
     return *this;
@@ -106,7 +110,7 @@ struct IntKeyed {
     bool operator<(const IntKeyed &other) const { return key < other.key; }
 };
 
-// Sorts count nodes by key, all ints or all texts. False when out of memory.
+// Sorts count nodes by key, all ints, all longs or all texts. False when out of memory.
 bool sortNodes(VariableMap::Node **nodes, int count) {
     if (count == 0 || nodes[0]->key.getType() != Variable::INT) {
         std::sort(nodes, nodes + count, keyBefore);
@@ -180,6 +184,8 @@ void VariableMap::countKey(const Variable &key, int change) {
         textKeys += change;
     else if (key.getType() == Variable::INT)
         intKeys += change;
+    else if (key.getType() == Variable::LONG)
+        longKeys += change;
 }
 
 void VariableMap::noteAdded(Node *node) {
@@ -274,7 +280,7 @@ void VariableMap::clear() {
     Tree::clear();
     index.empty();
     indexRefused = false;
-    textKeys = intKeys = 0;
+    textKeys = intKeys = longKeys = 0;
 }
 
 }  // namespace Orvanel

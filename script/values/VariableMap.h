@@ -5,12 +5,12 @@
 // int 1 and float 1.0 are one key. A comparison that throws leaves the map
 // as it was, because a search always ends before anything is linked.
 //
-// A map that is searched for texts or ints also keeps a hash index of its
-// text-keyed and int-keyed nodes (see KeyIndex); one that is only filled
-// never pays for it. A text is searched there only while every key of the
-// map is a text, an int only while every key is an int: then the tree's
-// answer is the node whose bytes (or int) equal the searched ones, which is
-// what the index answers. A map that mixes key types searches its tree, and
+// A map that is searched for texts, ints or longs also keeps a hash index of
+// its nodes with such keys (see KeyIndex); one that is only filled never
+// pays for it. A text is searched there only while every key of the map is
+// a text, an int only while every key is an int, a long only while every
+// key is a long: then the tree's answer is the node whose bytes (or number)
+// equal the searched ones, which is what the index answers. A map that mixes key types searches its tree, and
 // keeps the index up to date for the time its other keys are gone again.
 //
 // Hash first, order later: while the index serves a map, a key it finds
@@ -18,7 +18,7 @@
 // nodes, without the walk down the tree (a cache miss a level). Every reader
 // of order or positions settles the map first: the pending nodes are linked
 // one by one when they are few, else sorted and merged with the tree, which
-// is rebuilt balanced in one pass. Ints and texts order without running
+// is rebuilt balanced in one pass. Ints, longs and texts order without running
 // script code, so the deferred comparisons can neither throw nor be seen.
 // Nodes keep their addresses when settled: node pointers held by walks and
 // by the index stay good.
@@ -42,6 +42,8 @@ struct VariableKeyOrder {
         // Two ints compare as plain ints under both operators.
         if (key.getType() == Variable::INT && nodeKey.getType() == Variable::INT)
             return key.scalar.i == nodeKey.scalar.i ? 0 : key.scalar.i < nodeKey.scalar.i ? -1 : 1;
+        if (key.getType() == Variable::LONG && nodeKey.getType() == Variable::LONG)
+            return key.payload.l == nodeKey.payload.l ? 0 : key.payload.l < nodeKey.payload.l ? -1 : 1;
         // Two texts: one byte comparison gives what == and < would give.
         if (key.getType() == Variable::STRING && nodeKey.getType() == Variable::STRING)
             return Variable::textOrder(*key.string, *nodeKey.string);
@@ -117,10 +119,11 @@ private:
     // A map smaller than this searches its tree alone.
     static constexpr int INDEX_FROM = 8;
 
-    // Whether key is a text or an int and every key of the map is of its type.
+    // Whether key is a text, an int or a long and every key of the map is of its type.
     bool allKeysLike(const Variable &key) const {
         return (key.getType() == Variable::STRING && textKeys == size()) ||
-               (key.getType() == Variable::INT && intKeys == size());
+               (key.getType() == Variable::INT && intKeys == size()) ||
+               (key.getType() == Variable::LONG && longKeys == size());
     }
     // Indexes every text-keyed and int-keyed node; on failure the index is
     // left unbuilt and refused until the map is cleared.
@@ -145,9 +148,10 @@ private:
     // Built by the first search that can use it (searches are const).
     mutable KeyIndex index;
     mutable bool indexRefused = false;
-    // Keys that are texts, and keys that are ints.
+    // Keys that are texts, ints and longs.
     int textKeys = 0;
     int intKeys = 0;
+    int longKeys = 0;
     // The pending nodes, a list through their smaller (the one before) and
     // greater (the one after) links; a pending node's parent is null and its
     // count 0, where a linked node counts at least itself. Only a map whose

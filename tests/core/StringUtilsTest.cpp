@@ -113,6 +113,9 @@ TEST(StringPaths, Relname) {
 TEST(StringEscapes, AddAndStripSlashes) {
     EXPECT_EQ(text(String::addslashes("a\tb\nc\rd\"e\\f")), "a\\tb\\nc\\rd\\\"e\\\\f");
     EXPECT_EQ(text(String::addslashes(nullptr)), "");
+    // Escapes first, last and side by side around runs left as they are.
+    EXPECT_EQ(text(String::addslashes("\"\"plain\\\n")), "\\\"\\\"plain\\\\\\n");
+    EXPECT_EQ(text(String::addslashes("no escapes \xc3\xa9")), "no escapes \xc3\xa9");
     OneArgCase stripped[] = {
         {"\\1", "\\1"},   {"\\012", "\n"},  {"x\\0", "x\\0"}, {"\\0", "\\0"},       {"a\\", "a\\"},
         {"\\08", "\\08"}, {"\\0101", "\b1"}, {"\\101", "\\101"}, {"\\\"\\\\\\n\\r\\t", "\"\\\n\r\t"},
@@ -135,6 +138,10 @@ TEST(StringSearch, Replace) {
         {"abc", "a", nullptr, true, ""},     {"Hello", "LLO", "y", false, "Hey"},
         {"ab", "abc", "z", true, "ab"},      {"", "a", "b", true, ""},
         {"one two", "o", "", true, "ne tw"}, {"x", "x", "a longer replacement", true, "a longer replacement"},
+        // Matches at both ends and side by side; a partial match just before a whole one.
+        {"xyxy", "xy", "-", true, "--"},     {"aab", "ab", "-", true, "a-"},
+        {"abababc", "ababc", "-", true, "ab-"}, {"xAbAbABx", "abab", "-", false, "x-ABx"},
+        {"aAAb", "aab", "-", false, "a-"},    {"a\xc3\xa9" "b", "\xc3\xa9", "e", true, "aeb"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(text(String::replace(c.input, c.from, c.to, c.caseSensitive)), c.want)

@@ -23,7 +23,7 @@ Variable text(const std::string &bytes) {
     return v;
 }
 
-// The two kinds of keys the index holds: each makes the key of number i as
+// The three kinds of keys the index holds: each makes the key of number i as
 // a value and as the reference map's key, and reads a node's key back.
 struct TextKeys {
     using Reference = std::string;
@@ -58,6 +58,23 @@ struct IntKeys {
     static int read(const Variable &key) { return key.scalar.i; }
 };
 
+struct LongKeys {
+    using Reference = int64_t;
+    // Beyond the ints both ways, the extremes among them, and some that fit an int.
+    static int64_t referenceOf(int i) {
+        if (i == 1) return INT64_MIN;
+        if (i == 2) return INT64_MAX;
+        const int64_t spread = (static_cast<int64_t>(i) * 2654435761) % 2000003 - 1000001;
+        return i % 5 == 0 ? spread : spread * 10000000019LL;
+    }
+    static Variable keyOf(int i) {
+        Variable v;
+        v.setLong(referenceOf(i));
+        return v;
+    }
+    static int64_t read(const Variable &key) { return key.payload.l; }
+};
+
 // The map against the reference: size, key order, and a search of every
 // key in range, present or not.
 template <class Keys>
@@ -81,7 +98,7 @@ void expectSame(const VariableMap &map, const std::map<typename Keys::Reference,
 
 template <class Keys>
 class KeyKinds : public ::testing::Test {};
-using KeyKindList = ::testing::Types<TextKeys, IntKeys>;
+using KeyKindList = ::testing::Types<TextKeys, IntKeys, LongKeys>;
 TYPED_TEST_SUITE(KeyKinds, KeyKindList);
 
 TYPED_TEST(KeyKinds, AgreeWithAReferenceThroughInsertsRemovalsCopiesAndMoves) {
