@@ -11,29 +11,8 @@
 #include "script/runtime/MachineObjects.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
-#include "script/values/HandleCounts.h"
 
 namespace Orvanel {
-
-// The result over the object's slot lets the object's handle go first, as
-// the copy of any value over it does. Where that only lowers the counts of
-// the parts just left, it is done here with the class and part the leave
-// found, rather than by a copy that would look both up again; the result
-// then goes over a slot that holds no reference.
-void Machine::leaveKeeping(int classID, VariableStack &stack, ExecutionContext *context) {
-    Variable &result = stack.pop();
-    Variable &object = stack.pop();
-    const Variable::Handle handle = object.payload.handle;
-    UserClass *record = objectClass(object, classID, true);
-    UserClass::Object *left = record->leaveObject(handle.object, handle.instance, context);
-    Variable &slot = stack.push();
-    const HandleCounts::CountedParts held = HandleCounts::partsOf(record, left);
-    if (held.count && held.shared() && NameSpace::scopeOf(handle.classID) < interpreter->nameSpaces.size()) {
-        held.add(-1);
-        slot.type = Variable::INT;
-    }
-    MachineActivation::copyNumber(slot, result, interpreter);
-}
 
 int Machine::do_callucf(int position, CallStack &calls, ExecutionContext *context) {
     return MachineMethods::call(interpreter, interpreter->code.get() + position, calls, context, false, "do_callucf",
