@@ -209,8 +209,8 @@ TEST_F(Table, ConstructorResetsVectorsToTheElementDefaultAndEmptiesOrKeepsMaps) 
     int ints = world.addArray(Variable::INT);
     array(ints).constructor(3);
     EXPECT_EQ(content(ints), "0 0 0");
-    array(ints).vector[1].setInt(5);
-    array(ints).vector[2].setString("x");
+    array(ints).getVector()[1].setInt(5);
+    array(ints).getVector()[2].setString("x");
     array(ints).constructor(3);
     EXPECT_EQ(content(ints), "0 0 0");
     array(ints).constructor(1);
@@ -227,14 +227,14 @@ TEST_F(Table, ConstructorResetsVectorsToTheElementDefaultAndEmptiesOrKeepsMaps) 
     EXPECT_EQ(content(strings), "'' ''");
     int quats = world.addArray(Variable::QUAT);
     array(quats).constructor(1);
-    EXPECT_EQ(array(quats).vector[0].getType(), Variable::QUAT);
-    EXPECT_EQ(array(quats).vector[0].payload.q.w, 1.0f);
+    EXPECT_EQ(array(quats).getVector()[0].getType(), Variable::QUAT);
+    EXPECT_EQ(array(quats).getVector()[0].payload.q.w, 1.0f);
 
     TestDouble::TestUserClass shape(7);
     world.addUserClass(&shape, "", "Shape");
     int objects = world.addArray(Variable::USER_CLASS, shape.classID);
     array(objects).constructor(2);
-    for (const Variable &v : array(objects).vector) {
+    for (const Variable &v : array(objects).getVector()) {
         EXPECT_EQ(v.getType(), Variable::USER_CLASS);
         EXPECT_EQ(v.payload.handle.classID, shape.classID);
         EXPECT_EQ(v.payload.handle.object, -1);
@@ -255,7 +255,7 @@ TEST_F(Table, ReconstructingAsTheOtherKindLeavesTheIdleContainerAlone) {
     int id = intVector({1, 2});
     array(id).constructor(-1);
     EXPECT_EQ(array(id).type, UserArray::MAP);
-    EXPECT_EQ(array(id).vector.size(), 2);
+    EXPECT_EQ(array(id).getVector().size(), 2);
     array(id).map.append(I(5));
     array(id).constructor(2);
     EXPECT_EQ(content(id), "0 0");
