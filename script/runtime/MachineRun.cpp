@@ -78,10 +78,14 @@ using MachineObjects::vectorElement;
     if (!record) return false;
     const int id = record->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance);
     const Variable *element = vectorElement(interpreter, id, stack.top());
-    if (!element || !record->dropReference(handle.object, handle.instance)) return false;
+    const int32_t *packed = element ? nullptr : packedElement(interpreter, id, stack.top());
+    if ((!element && !packed) || !record->dropReference(handle.object, handle.instance)) return false;
     // The count is already down: the slot gives up the handle without a release.
     holder.type = Variable::INT;
-    holder.set(*element, interpreter);
+    if (element)
+        holder.set(*element, interpreter);
+    else
+        holder.scalar.i = *packed;
     stack.drop(1);
     return true;
 }

@@ -65,6 +65,8 @@ public:
         return values;
     }
     bool isPacked() const { return packed; }
+    // Copies a packed int onto out as the copy of an int Variable would.
+    static void copyInt(Variable &out, int value);
     // The packed ints; empty unless packed (and then the array is a vector).
     Vector<int32_t> &packedInts() { return ints; }
     // Elements of a vector, packed or not.
@@ -193,8 +195,6 @@ private:
     bool startPacked();
     // count more int 0 elements at the end of the packed ints.
     void growPacked(int count);
-    // Copies the int as the copy of an int Variable onto out would.
-    static void copyInt(Variable &out, int value);
     [[noreturn]] static void unknownType(const char *method);
     // The other array's containers by id, with the getVector and getMap messages.
     Vector<Variable> &otherVector(int id);
