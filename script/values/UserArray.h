@@ -191,8 +191,13 @@ private:
 
     // Turns the ints into int Variables and frees them.
     void unpack();
-    // Makes an empty vector packed when it may be, answers whether it is.
-    bool startPacked();
+    // Makes an empty vector packed when it may be, answers whether it is:
+    // only the vector of an array that never handed out its Variables, so
+    // that nothing can refer to an element or to the container.
+    bool startPacked() {
+        return packed || (packable && type == VECTOR && values.size() == 0 && beginPacked());
+    }
+    bool beginPacked();
     // count more int 0 elements at the end of the packed ints.
     void growPacked(int count);
     [[noreturn]] static void unknownType(const char *method);

@@ -21,12 +21,8 @@ void UserArray::unpack() {
     packed = false;
 }
 
-// Only an empty vector of an array that never handed out its Variables:
-// nothing can then refer to an element or to the container. The buffer the
-// Variables kept is given back.
-bool UserArray::startPacked() {
-    if (packed) return true;
-    if (!packable || type != VECTOR || values.size() != 0) return false;
+// The buffer the Variables kept is given back.
+bool UserArray::beginPacked() {
     values.trim();
     packed = true;
     return true;
@@ -35,6 +31,7 @@ bool UserArray::startPacked() {
 // New elements are int 0, as a default Variable reads; they are written at
 // once, so their pages are backed in one go.
 void UserArray::growPacked(int count) {
+    if (count <= 0) return;
     const int size = ints.size();
     if (count > Vector<int32_t>::MAX_SIZE - size) throw "Vector::resize(): bad vector size\n";
     ints.resize(size + count);
