@@ -309,9 +309,9 @@ TEST_F(Access, RemovingAUserClassResetsItsValuesAndErasesItsKeys) {
 
     // Whatever the array's kind, both containers are cleaned.
     int fresh = world.addArray();
-    array(fresh).getVector().append(a);
+    array(fresh).plainValues().append(a);
     array(fresh).removeUserClass(gone.classID);
-    EXPECT_EQ(describe(array(fresh).getVector()[0]), "0");
+    EXPECT_EQ(describe(array(fresh).plainValues()[0]), "0");
 }
 
 }  // namespace

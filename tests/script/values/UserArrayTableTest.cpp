@@ -255,7 +255,7 @@ TEST_F(Table, ReconstructingAsTheOtherKindLeavesTheIdleContainerAlone) {
     int id = intVector({1, 2});
     array(id).constructor(-1);
     EXPECT_EQ(array(id).type, UserArray::MAP);
-    EXPECT_EQ(array(id).getVector().size(), 2);
+    EXPECT_EQ(array(id).plainValues().size(), 2);
     array(id).map.append(I(5));
     array(id).constructor(2);
     EXPECT_EQ(content(id), "0 0");
@@ -265,6 +265,16 @@ TEST_F(Table, ReconstructingAsTheOtherKindLeavesTheIdleContainerAlone) {
     EXPECT_EQ(array(id).map.size(), 1);
     EXPECT_EQ(error([&] { array(id).getVector(); }), "UserArray::getVector(): is not a vector array\n");
     EXPECT_EQ(error([&] { UserArray().size(); }), "UserArray::size(): unknown array type\n");
+    // Packed ints kept by a vector that becomes a map are int Variables.
+    int ints = world.addArray();
+    array(ints).constructor(0);
+    array(ints).resize(2);
+    array(ints).set(I(1), I(6));
+    array(ints).constructor(-1);
+    EXPECT_FALSE(array(ints).isPacked());
+    EXPECT_EQ(array(ints).packedInts().size(), 0);
+    ASSERT_EQ(array(ints).plainValues().size(), 2);
+    EXPECT_EQ(describe(array(ints).plainValues()[1]), "6");
 }
 
 TEST_F(Table, MapKeysFollowValueOrderAndEquality) {
