@@ -1,7 +1,6 @@
 // Script arrays: the packed form of an all-int vector (4 bytes an element
 // instead of a Variable), entered only from an empty vector and left by
 // unpacking into int Variables.
-#include <algorithm>
 #include <cstring>
 
 #include "core/Memory.h"
