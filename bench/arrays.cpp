@@ -40,7 +40,7 @@ void sortRandomInts(benchmark::State &state) {
     array.constructor(COUNT);
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < COUNT; i++) array.vector[i].setInt(values[i]);
+        for (int i = 0; i < COUNT; i++) array.getVector()[i].setInt(values[i]);
         state.ResumeTiming();
         array.sort_0();
     }

@@ -33,7 +33,7 @@ int arrayOf(Interpreter *interpreter, const Variable &slot, const ExternTypeId &
             const int id = ~value;
             UserArray *array = interpreter ? interpreter->getUserArray(id) : nullptr;
             if (array && array->type != UserArray::VECTOR) throwError("UserArray::getVector(): is not a vector array\n");
-            if (array && array->vector.size() >= minSize) return id;
+            if (array && array->vectorSize() >= minSize) return id;
         }
     }
     throwError("Variable::getExternClassObject(): can't convert %s to %s\n", slot.getTypeName().get(),
@@ -42,14 +42,18 @@ int arrayOf(Interpreter *interpreter, const Variable &slot, const ExternTypeId &
 
 Variable *cell(Interpreter *interpreter, int id) {
     UserArray *array = liveVector(interpreter, id);
-    return array && array->vector.size() > 0 ? &array->vector[0] : nullptr;
+    return array && array->vectorSize() > 0 ? &array->unpacked()[0] : nullptr;
 }
 
 void readInts(Interpreter *interpreter, int id, Vector<int> &list) {
     UserArray *array = liveVector(interpreter, id);
     if (!array) return;
     list.clear();
-    for (const Variable &value : array->vector) list.append(value.getIntSafe());
+    if (array->isPacked()) {
+        for (int32_t value : array->packedInts()) list.append(value);
+        return;
+    }
+    for (const Variable &value : array->plainValues()) list.append(value.getIntSafe());
 }
 
 void writeInts(Interpreter *interpreter, int id, const Vector<int> &list) {
@@ -73,8 +77,9 @@ Vector<Variable> &resetList(Interpreter *interpreter, int id, int count) {
     // The elements go first, so that handles they held are dropped before
     // the new ones are made; the array itself and its id stay.
     array->clear();
-    array->vector.resize(count);
-    return array->vector;
+    Vector<Variable> &values = array->unpacked();
+    values.resize(count);
+    return values;
 }
 
 void storeObject(Interpreter *interpreter, Variable &slot, const ExternTypeId &pointerType, const void *object) {

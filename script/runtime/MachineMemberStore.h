@@ -360,9 +360,21 @@ private:
         }
         return interpreter->nameSpaceArrays[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
     }
-    // A vector element under an int key, null for any other.
+    // A vector element under an int key, null for any other (and for a
+    // packed vector, read by pushElement).
     const Variable *element(int id, const Variable *key) {
         return key ? vectorElement(interpreter, arrayID(id), *key) : nullptr;
+    }
+    // The push of a vector element or of a packed int under an int key.
+    bool pushElement(int id, const Variable *key) {
+        if (!key) return false;
+        const int array = arrayID(id);
+        if (const Variable *value = vectorElement(interpreter, array, *key)) return pushValue(value);
+        const int32_t *packed = packedElement(interpreter, array, *key);
+        if (!packed || depth >= MAX_DEPTH || !stack.hasRoom(depth + 1) || holdsObject(base[depth])) return false;
+        UserArray::copyInt(base[depth], *packed);
+        handles[depth++] = nullptr;
+        return true;
     }
 
     // `pushmemberarray c, m` on a handle and an int key: the element replaces
@@ -375,10 +387,14 @@ private:
         if (!owner) return false;
         const int id = owner->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance);
         const Variable *value = number(vectorElement(interpreter, id, base[depth - 1]));
-        if (!value) return false;
+        const int32_t *packed = value ? nullptr : packedElement(interpreter, id, base[depth - 1]);
+        if (!value && !packed) return false;
         depth--;
         handles[depth - 1] = nullptr;
-        base[depth - 1].set(*value);
+        if (value)
+            base[depth - 1].set(*value);
+        else
+            UserArray::copyInt(base[depth - 1], *packed);
         return true;
     }
 
@@ -473,13 +489,19 @@ private:
                     return push(variable(word[1])) && push(member(word[2], word[4], word[5])) ? 6 : -1;
                 return pushValue(variable(word[1])) && pushValue(variable(word[2])) ? 3 : -1;
             case OP_PUSHMEMBERARRAY: return memberElement(word[1], word[2]) ? 3 : -1;
-            case OP_PUSHARRAYVAR: return pushValue(element(word[1], variable(word[2]))) ? 3 : -1;
-            case OP_PUSHARRAYCONST: return pushValue(element(word[1], &constants[word[2]])) ? 3 : -1;
+            case OP_PUSHARRAYVAR: return pushElement(word[1], variable(word[2])) ? 3 : -1;
+            case OP_PUSHARRAYCONST: return pushElement(word[1], &constants[word[2]]) ? 3 : -1;
             case OP_ARRAYGET: {
                 if (!numbersOnTop(1)) return -1;
                 const Variable *value = number(element(word[1], &base[depth - 1]));
-                if (!value) return -1;
-                base[depth - 1].set(*value);
+                if (value) {
+                    base[depth - 1].set(*value);
+                    return 2;
+                }
+                // The key in its slot is an int: the packed int replaces it.
+                const int32_t *packed = packedElement(interpreter, arrayID(word[1]), base[depth - 1]);
+                if (!packed) return -1;
+                base[depth - 1].scalar.i = *packed;
                 return 2;
             }
             case OP_PUSHCONSTCONST: return push(&constants[word[1]]) && push(&constants[word[2]]) ? 3 : -1;
@@ -584,8 +606,17 @@ private:
         const Variable *key = op == OP_POPARRAYVAR ? variable(word[2])
                               : op == OP_POPARRAYCONST ? &constants[word[2]]
                                                        : &base[1];
-        Variable *target = key ? vectorElement(interpreter, arrayID(word[1]), *key) : nullptr;
-        if (!target || holdsObject(*target)) return false;
+        if (!key) return false;
+        const int array = arrayID(word[1]);
+        Variable *target = vectorElement(interpreter, array, *key);
+        if (!target) {
+            // An int stays packed; another number leaves the store to the
+            // operation, which unpacks.
+            int32_t *packed = base[0].type == Variable::INT ? packedElement(interpreter, array, *key) : nullptr;
+            if (packed) *packed = base[0].scalar.i;
+            return packed != nullptr;
+        }
+        if (holdsObject(*target)) return false;
         target->set(base[0]);
         return true;
     }

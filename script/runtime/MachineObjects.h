@@ -22,16 +22,29 @@ namespace Orvanel {
 namespace MachineObjects {
 
 // The element of vector array `id` at an int key inside it, read and written
-// in place; null for every other array, key or index, which take the array's
-// own method and its message.
+// in place; null for every other array, key or index (a packed array has no
+// Variables), which take packedElement or the array's own method and its
+// message.
 inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable &key) {
     if (key.type != Variable::INT || static_cast<unsigned>(id) >= static_cast<unsigned>(interpreter->userArrays.size()))
         return nullptr;
     UserArray *array = interpreter->userArrays[id];
-    if (!array || array->type != UserArray::VECTOR ||
-        static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(array->vector.size()))
+    if (!array || array->type != UserArray::VECTOR) return nullptr;
+    Vector<Variable> &values = array->plainValues();
+    if (static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(values.size())) return nullptr;
+    return &values[key.scalar.i];
+}
+
+// The int of packed vector array `id` at an int key inside it; null for
+// every other array, key or index. Only a packed vector has ints.
+inline int32_t *packedElement(Interpreter *interpreter, int id, const Variable &key) {
+    if (key.type != Variable::INT || static_cast<unsigned>(id) >= static_cast<unsigned>(interpreter->userArrays.size()))
         return nullptr;
-    return &array->vector[key.scalar.i];
+    UserArray *array = interpreter->userArrays[id];
+    if (!array) return nullptr;
+    Vector<int32_t> &ints = array->packedInts();
+    if (static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(ints.size())) return nullptr;
+    return &ints[key.scalar.i];
 }
 
 // Throws "Machine::<handler>(): "<value>" is <what>".

@@ -55,7 +55,14 @@ UserArray *arrayOf(Interpreter *interpreter, int id) {
     return array;
 }
 
+using MachineObjects::packedElement;
 using MachineObjects::vectorElement;
+
+// The copy of an int onto a value that holds no object, as copyNumber makes it.
+[[gnu::always_inline]] inline void putInt(Variable &target, int32_t value) {
+    target.type = Variable::INT;
+    target.scalar.i = value;
+}
 
 // `<object> <key> pushmemberarray c, m` with a vector's element under an int
 // key in range: the element replaces the handle in its slot and the key is
@@ -71,10 +78,14 @@ using MachineObjects::vectorElement;
     if (!record) return false;
     const int id = record->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance);
     const Variable *element = vectorElement(interpreter, id, stack.top());
-    if (!element || !record->dropReference(handle.object, handle.instance)) return false;
+    const int32_t *packed = element ? nullptr : packedElement(interpreter, id, stack.top());
+    if ((!element && !packed) || !record->dropReference(handle.object, handle.instance)) return false;
     // The count is already down: the slot gives up the handle without a release.
     holder.type = Variable::INT;
-    holder.set(*element, interpreter);
+    if (element)
+        holder.set(*element, interpreter);
+    else
+        holder.scalar.i = *packed;
     stack.drop(1);
     return true;
 }
@@ -312,6 +323,11 @@ op_GETARRAY : {
             target.set(*element, self);                                                         \
             if (plain) NEXT(3);                                                                 \
         } else {                                                                                \
+            const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(1)), getKey);          \
+            if (packed && releasesNothing(VAR(OPERAND(0)))) {                                   \
+                putInt(VAR(OPERAND(0)), *packed);                                               \
+                NEXT(3);                                                                        \
+            }                                                                                   \
             ARRAY(OPERAND(1))->get(getKey, VAR(OPERAND(0)));                                    \
         }                                                                                       \
         ORVANEL_REFRESH();                                                                      \
@@ -445,6 +461,10 @@ op_ARRAYGET : {
         copyNumber(key, *element, self);
         NEXT(1);
     }
+    if (const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(0)), key)) {
+        putInt(key, *packed);
+        NEXT(1);
+    }
     ARRAY(OPERAND(0))->push(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
@@ -466,6 +486,11 @@ op_ARRAYGET : {
                 slot.set(*element, self);                                                  \
                 if (plain) NEXT(2);                                                        \
                 ORVANEL_REFRESH();                                                         \
+                NEXT(2);                                                                   \
+            }                                                                              \
+        } else if (!element && stack.hasRoom(1) && releasesNothing(stack.get(-1))) {       \
+            if (const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(0)), pushKey)) { \
+                putInt(stack.push(), *packed);                                             \
                 NEXT(2);                                                                   \
             }                                                                              \
         }                                                                                  \
@@ -583,6 +608,14 @@ op_ARRAYSET : {
         stack.drop(2);
         if (plain) NEXT(1);
     } else {
+        // An int stays packed; a value of any other type unpacks the array.
+        int32_t *packed = stack.get(1).type == Variable::INT ? packedElement(self, ARRAY_ID(OPERAND(0)), stack.top())
+                                                              : nullptr;
+        if (packed) {
+            *packed = stack.get(1).scalar.i;
+            stack.drop(2);
+            NEXT(1);
+        }
         ARRAY(OPERAND(0))->pop(stack.whole());
     }
     ORVANEL_REFRESH();
@@ -599,6 +632,14 @@ op_ARRAYSET : {
             stack.drop(1);                                                             \
             if (plain) NEXT(2);                                                        \
         } else {                                                                       \
+            int32_t *packed = stack.top().type == Variable::INT                        \
+                                  ? packedElement(self, ARRAY_ID(OPERAND(0)), popKey)  \
+                                  : nullptr;                                           \
+            if (packed) {                                                              \
+                *packed = stack.top().scalar.i;                                        \
+                stack.drop(1);                                                         \
+                NEXT(2);                                                               \
+            }                                                                          \
             ARRAY(OPERAND(0))->pop(stack.whole(), popKey);                             \
         }                                                                              \
         ORVANEL_REFRESH();                                                             \

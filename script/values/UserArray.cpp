@@ -21,7 +21,7 @@ const UserArray::Function UserArray::functions[NUM_FUNCTIONS] = {
     {"step", 1, nullptr},       {"typeinfo", 0, nullptr},  {"call", -1, nullptr},
 };
 
-UserArray::UserArray() : interpreter(Interpreter::current()) { cursorIndex = vector.size(); }
+UserArray::UserArray() : interpreter(Interpreter::current()) { cursorIndex = 0; }
 
 // The containers free their nodes and elements; elements holding objects
 // only drop their references.
@@ -32,6 +32,13 @@ void UserArray::unknownType(const char *method) { throwError("UserArray::%s(): u
 void UserArray::constructor(int size) {
     if (size >= 0) {
         type = VECTOR;
+        // Int elements start (or stay) packed; their default is 0.
+        if (elementType == Variable::INT && startPacked()) {
+            ints.clear();
+            growPacked(size);
+            return;
+        }
+        Vector<Variable> &vector = unpacked();
         if (size != vector.size()) vector.resize(size);
         // Every run of the declaration starts from the element type's default.
         for (int i = 0; i < size; i++) {
@@ -39,11 +46,14 @@ void UserArray::constructor(int size) {
             vector[i].setClassID(classID);
         }
     } else if (size == -1) {
+        // A vector that becomes a map keeps its elements as Variables.
+        if (packed) unpack();
         type = MAP;
         // The emptied map frees the node that a foreach may hold.
         cursorNode = nullptr;
         map.clear();
     } else if (size == -2) {
+        if (packed) unpack();
         type = MAP;
     } else {
         throwError("UserArray::constructor(): bad array size %d\n", size);
@@ -52,7 +62,7 @@ void UserArray::constructor(int size) {
 
 Vector<Variable> &UserArray::getVector() {
     if (type != VECTOR) throwError("UserArray::getVector(): is not a vector array\n");
-    return vector;
+    return unpacked();
 }
 
 VariableMap &UserArray::getMap() {
@@ -64,11 +74,13 @@ VariableMap &UserArray::getMap() {
 // the message of an array of the other kind; it is never dereferenced.
 UserArray *UserArray::otherArray(int id) { return interpreter ? interpreter->getUserArray(id) : nullptr; }
 
-Vector<Variable> &UserArray::otherVector(int id) {
+UserArray *UserArray::otherVectorArray(int id) {
     UserArray *other = otherArray(id);
-    if (!other) throwError("UserArray::getVector(): is not a vector array\n");
-    return other->getVector();
+    if (!other || other->type != VECTOR) throwError("UserArray::getVector(): is not a vector array\n");
+    return other;
 }
+
+Vector<Variable> &UserArray::otherVector(int id) { return otherVectorArray(id)->unpacked(); }
 
 VariableMap &UserArray::otherMap(int id) {
     UserArray *other = otherArray(id);
@@ -110,9 +122,16 @@ const char *UserArray::getFunctionDefaults(int row) {
 StringStack<256> UserArray::do_typeinfo() {
     StringStack<256> text("(");
     if (type == VECTOR) {
-        for (int i = 0; i < vector.size(); i++) {
+        // A packed element is described as the int Variable it stands for.
+        Variable element;
+        for (int i = 0; i < vectorSize(); i++) {
             text += i ? ", " : " ";
-            text += vector[i].getTypeInfo();
+            if (packed) {
+                element.scalar.i = ints[i];
+                text += element.getTypeInfo();
+            } else {
+                text += values[i].getTypeInfo();
+            }
         }
     } else if (type == MAP) {
         bool first = true;

@@ -47,9 +47,33 @@ public:
     // emptied map (-1) or a map that keeps its entries (-2).
     void constructor(int size);
 
-    // The containers, each only when the array is of that kind.
+    // The containers, each only when the array is of that kind. getVector
+    // unpacks the elements (see unpacked).
     Vector<Variable> &getVector();
     VariableMap &getMap();
+
+    // A vector of ints only may keep them packed, 4 bytes each instead of a
+    // whole Variable. Every element read or write that is not written for
+    // the packed form goes through unpacked(), which turns the ints into int
+    // Variables first: no reference to an element can exist while packed.
+    // An array that once handed out its Variables never packs again, so
+    // that code holding that container (a sort or a comparison running
+    // script operators) sees it as it would without packing.
+    Vector<Variable> &unpacked() {
+        if (packed) unpack();
+        packable = false;
+        return values;
+    }
+    bool isPacked() const { return packed; }
+    // Copies a packed int onto out as the copy of an int Variable would.
+    static void copyInt(Variable &out, int value);
+    // The packed ints; empty unless packed (and then the array is a vector).
+    Vector<int32_t> &packedInts() { return ints; }
+    // Elements of a vector, packed or not.
+    int vectorSize() const { return packed ? ints.size() : values.size(); }
+    // The Variables of an array that is not packed, without unpacking: the
+    // machine's in-place element access, where a packed array has none.
+    Vector<Variable> &plainValues() { return values; }
 
     // Method table: the row of name with exactly numArgs arguments.
     static int getFunction(const char *name, int numArgs);
@@ -154,19 +178,39 @@ public:
     uint8_t type = UNDEFINED;
     uint8_t elementType = 0;
     int classID = -1;
-    Vector<Variable> vector;
     VariableMap map;
     int cursorIndex = 0;
     VariableMap::Node *cursorNode = nullptr;
 
 private:
+    // The elements: Variables, or ints while packed (then values is empty).
+    Vector<Variable> values;
+    Vector<int32_t> ints;
+    bool packed = false;
+    bool packable = true;
+
+    // Turns the ints into int Variables and frees them.
+    void unpack();
+    // Makes an empty vector packed when it may be, answers whether it is:
+    // only the vector of an array that never handed out its Variables, so
+    // that nothing can refer to an element or to the container.
+    bool startPacked() {
+        return packed || (packable && type == VECTOR && values.size() == 0 && beginPacked());
+    }
+    bool beginPacked();
+    // count more int 0 elements at the end of the packed ints.
+    void growPacked(int count);
     [[noreturn]] static void unknownType(const char *method);
     // The other array's containers by id, with the getVector and getMap messages.
     Vector<Variable> &otherVector(int id);
+    // The other vector array by id, left as it is (packed or not).
+    UserArray *otherVectorArray(int id);
     VariableMap &otherMap(int id);
     // The map node of key, or the message "UserArray::<method>(): uninitialized key".
     VariableMap::Node *findKey(const Variable &key, const char *method);
-    // The vector element of key, or the "bad array index" message of method.
+    // The vector index of key, or the "bad array index" message of method.
+    int indexOf(const Variable &key, const char *method);
+    // The vector element of key (unpacked), with the messages of indexOf.
     Variable &elementAt(const Variable &key, const char *method);
     // The element of key for the element and swizzle entries.
     Variable &elementOf(const Variable &key, const char *method);

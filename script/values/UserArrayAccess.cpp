@@ -22,10 +22,15 @@ VariableMap::Node *UserArray::findKey(const Variable &key, const char *method) {
     return node;
 }
 
-Variable &UserArray::elementAt(const Variable &key, const char *method) {
+int UserArray::indexOf(const Variable &key, const char *method) {
     int index = key.getIntSafe();
-    if (index < 0 || index >= vector.size()) throwError("UserArray::%s(): bad array index %d\n", method, index);
-    return vector[index];
+    if (index < 0 || index >= vectorSize()) throwError("UserArray::%s(): bad array index %d\n", method, index);
+    return index;
+}
+
+Variable &UserArray::elementAt(const Variable &key, const char *method) {
+    int index = indexOf(key, method);
+    return unpacked()[index];
 }
 
 Variable &UserArray::elementOf(const Variable &key, const char *method) {
@@ -42,10 +47,14 @@ void UserArray::get(const Variable &key, Variable &out) {
     }
     if (type != VECTOR) unknownType("get");
     if (key.getType() != Variable::IVEC4) {
-        out.set(elementAt(key, "get"));
+        if (packed)
+            copyInt(out, ints[indexOf(key, "get")]);
+        else
+            out.set(elementAt(key, "get"));
         return;
     }
     // A gather of four elements, typed by the array's first element.
+    Vector<Variable> &vector = unpacked();
     Math::ivec4 indices = key.payload.iv4;
     checkIndices(indices, vector.size(), "get");
     switch (vector[0].getType()) {
@@ -79,12 +88,17 @@ void UserArray::set(const Variable &key, const Variable &value) {
     }
     if (type != VECTOR) unknownType("set");
     if (key.getType() != Variable::IVEC4) {
-        // A vector never grows by assignment.
-        elementAt(key, "set").set(value);
+        // A vector never grows by assignment. Assignment keeps the value's
+        // type: only an int stays packed.
+        if (packed && value.getType() == Variable::INT)
+            ints[indexOf(key, "set")] = value.scalar.i;
+        else
+            elementAt(key, "set").set(value);
         return;
     }
     // A scatter into four elements, in the order x, y, z, w: the last of
     // repeated indices wins.
+    Vector<Variable> &vector = unpacked();
     Math::ivec4 indices = key.payload.iv4;
     checkIndices(indices, vector.size(), "set");
     Variable source(value);
@@ -179,8 +193,11 @@ void UserArray::popSwizzle(VariableStack &stack, int mask) {
 int UserArray::forEachInit(Variable &variable) {
     if (type == VECTOR) {
         cursorIndex = 0;
-        if (vector.size() == 0) return 0;
-        variable.set(vector[0]);
+        if (vectorSize() == 0) return 0;
+        if (packed)
+            copyInt(variable, ints[0]);
+        else
+            variable.set(values[0]);
         return 1;
     }
     if (type == MAP) {
@@ -195,10 +212,17 @@ int UserArray::forEachInit(Variable &variable) {
 // The loop variable is written back where it came from, then the cursor moves.
 int UserArray::forEachStep(Variable &variable) {
     if (type == VECTOR) {
-        if (cursorIndex < 0 || cursorIndex >= vector.size()) return 0;
-        vector[cursorIndex].set(variable);
-        if (++cursorIndex >= vector.size()) return 0;
-        variable.set(vector[cursorIndex]);
+        if (cursorIndex < 0 || cursorIndex >= vectorSize()) return 0;
+        // An int written back keeps the array packed; any other value unpacks it.
+        if (packed && variable.getType() == Variable::INT)
+            ints[cursorIndex] = variable.scalar.i;
+        else
+            unpacked()[cursorIndex].set(variable);
+        if (++cursorIndex >= vectorSize()) return 0;
+        if (packed)
+            copyInt(variable, ints[cursorIndex]);
+        else
+            variable.set(values[cursorIndex]);
         return 1;
     }
     if (type == MAP) {
@@ -215,7 +239,7 @@ int UserArray::forEachStep(Variable &variable) {
 int UserArray::forEachKeyInit(Variable &variable) {
     if (type == VECTOR) {
         cursorIndex = 0;
-        if (vector.size() == 0) return 0;
+        if (vectorSize() == 0) return 0;
         variable.setInt(0);
         return 1;
     }
@@ -231,9 +255,9 @@ int UserArray::forEachKeyInit(Variable &variable) {
 int UserArray::forEachKeyStep(Variable &variable) {
     if (type == VECTOR) {
         int c = cursorIndex;
-        if (c < 0 || c >= vector.size()) return 0;
+        if (c < 0 || c >= vectorSize()) return 0;
         cursorIndex = c + 1;
-        if (c + 1 == vector.size()) return 0;
+        if (c + 1 == vectorSize()) return 0;
         variable.setInt(c + 1);
         return 1;
     }
@@ -255,8 +279,9 @@ void UserArray::removeUserClass(int removedClassID) {
     auto ofClass = [removedClassID](const Variable &value) {
         return value.getType() == Variable::USER_CLASS && value.payload.handle.classID == removedClassID;
     };
-    for (int i = 0; i < vector.size(); i++)
-        if (ofClass(vector[i])) vector[i].setInt(0);
+    // Packed ints hold no object.
+    for (int i = 0; i < values.size(); i++)
+        if (ofClass(values[i])) values[i].setInt(0);
     Vector<VariableMap::Node *> erased;
     for (VariableMap::Node *node = map.first(); node; node = map.next(node)) {
         if (ofClass(node->key)) erased.append(node);

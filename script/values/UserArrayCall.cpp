@@ -27,9 +27,13 @@ void UserArray::deleteObject(Variable::Type valueType, const Variable::Handle &h
 
 void UserArray::delete_0() {
     if (type == VECTOR) {
-        for (int i = 0; i < vector.size(); i++) {
-            Variable::Handle handle = vector[i].payload.handle;
-            deleteObject(vector[i].getType(), handle);
+        // Packed ints name no object.
+        if (!packed) {
+            Vector<Variable> &vector = unpacked();
+            for (int i = 0; i < vector.size(); i++) {
+                Variable::Handle handle = vector[i].payload.handle;
+                deleteObject(vector[i].getType(), handle);
+            }
         }
     } else if (type == MAP) {
         VariableMap::Node *node = map.first();
@@ -47,6 +51,7 @@ void UserArray::delete_0() {
 
 void UserArray::delete_2(int position, int count) {
     if (type != VECTOR) unknownType("delete_2");
+    Vector<Variable> &vector = unpacked();
     checkRange(position, count, vector.size(), "delete_2");
     int end = position + count;
     for (int i = position; i < end && i < vector.size(); i++) {
@@ -91,6 +96,7 @@ void UserArray::do_call(VariableStack &stack) {
     for (int i = 0; i < numArgs; i++) arguments[i].set(stack.pop());
 
     if (type == VECTOR) {
+        Vector<Variable> &vector = unpacked();
         for (int i = 0; i < vector.size(); i++) {
             Variable element(vector[i]);
             callElement(element, callType, callClassID, function, arguments, stack);

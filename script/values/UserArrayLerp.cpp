@@ -36,6 +36,7 @@ void UserArray::lerp(int idA, int idB, const Variable &factor) {
     if (type != VECTOR) unknownType("lerp");
     Vector<Variable> &A = otherVector(idA);
     Vector<Variable> &B = otherVector(idB);
+    Vector<Variable> &vector = unpacked();
     if (vector.size() != A.size() || vector.size() != B.size())
         throwError("UserArray::lerp(): bad array sizes %d and %d\n", A.size(), B.size());
     if (vector.size() == 0) return;

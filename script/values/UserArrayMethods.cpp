@@ -27,7 +27,7 @@ void UserArray::checkRange(int position, int count, int size, const char *method
 }
 
 int UserArray::size() {
-    if (type == VECTOR) return vector.size();
+    if (type == VECTOR) return vectorSize();
     if (type == MAP) return map.size();
     unknownType("size");
 }
@@ -36,22 +36,39 @@ void UserArray::resize(int count) {
     if (type != VECTOR) unknownType("resize");
     // A negative count would become a huge capacity.
     if (count < 0) throwError("UserArray::resize(): bad array size %d\n", count);
-    if (count != vector.size()) vector.resize(count);
+    // New elements are default Variables, int 0, whatever the element type:
+    // an empty vector that grows becomes packed.
+    if (count > vectorSize() && startPacked()) {
+        growPacked(count - ints.size());
+        return;
+    }
+    if (packed) {
+        ints.resize(count);
+        return;
+    }
+    if (count != values.size()) values.resize(count);
 }
 
 void UserArray::allocate(int count) {
     if (type != VECTOR) unknownType("allocate");
     if (count < 0) throwError("UserArray::allocate(): bad array size %d\n", count);
-    if (vector.getCapacity() >= count) return;
     // Growing to count and back leaves the capacity at exactly count.
-    int size = vector.size();
-    vector.resize(count);
-    vector.resize(size);
+    const auto reserve = [count](auto &vector) {
+        if (vector.getCapacity() >= count) return;
+        int size = vector.size();
+        vector.resize(count);
+        vector.resize(size);
+    };
+    if (packed)
+        reserve(ints);
+    else
+        reserve(values);
 }
 
 void UserArray::clear() {
     if (type == VECTOR) {
-        vector.clear();
+        ints.clear();
+        values.clear();
         cursorIndex = 0;
     } else if (type == MAP) {
         cursorNode = nullptr;
@@ -63,7 +80,10 @@ void UserArray::clear() {
 
 void UserArray::append_1(const Variable &value) {
     if (type == VECTOR) {
-        vector.append(value);
+        if (value.getType() == Variable::INT && startPacked())
+            ints.append(value.scalar.i);
+        else
+            unpacked().append(value);
     } else if (type == MAP) {
         map.append(value)->value.setInt(0);
         cursorNode = nullptr;
@@ -75,8 +95,11 @@ void UserArray::append_1(const Variable &value) {
 void UserArray::append_2(const Variable &key, const Variable &value) {
     if (type == VECTOR) {
         int index = key.getIntSafe();
-        if (index < 0 || index > vector.size()) throwError("UserArray::append_2(): bad array index %d\n", index);
-        vector.insert(index, value);
+        if (index < 0 || index > vectorSize()) throwError("UserArray::append_2(): bad array index %d\n", index);
+        if (value.getType() == Variable::INT && startPacked())
+            ints.insert(index, value.scalar.i);
+        else
+            unpacked().insert(index, value);
     } else if (type == MAP) {
         map.append(key)->value.set(value);
         cursorNode = nullptr;
@@ -87,26 +110,39 @@ void UserArray::append_2(const Variable &key, const Variable &value) {
 
 void UserArray::append_3(int otherID, int position, int count) {
     if (type != VECTOR) unknownType("append_3");
-    Vector<Variable> &other = otherVector(otherID);
-    checkRange(position, count, other.size(), "append_3");
+    UserArray *source = otherVectorArray(otherID);
+    checkRange(position, count, source->vectorSize(), "append_3");
     // The range as it stands now, also when other is this vector; appended
     // at once, so the vector grows once to (n + k) + (n + k) / 2 + 1.
+    if (source->packed && startPacked()) {
+        Vector<int32_t> part(count);
+        for (int i = 0; i < count; i++) part[i] = source->ints[position + i];
+        ints.appendVector(part);
+        return;
+    }
+    Vector<Variable> &other = source->unpacked();
     Vector<Variable> part(count);
     for (int i = 0; i < count; i++) part[i].set(other[position + i]);
-    vector.appendVector(part);
+    unpacked().appendVector(part);
 }
 
 void UserArray::remove_0() {
     if (type != VECTOR) unknownType("remove_0");
-    if (vector.size() == 0) throwError("UserArray::remove_0(): bad array length %d\n", 0);
-    vector.resize(vector.size() - 1);
+    if (vectorSize() == 0) throwError("UserArray::remove_0(): bad array length %d\n", 0);
+    if (packed)
+        ints.resize(ints.size() - 1);
+    else
+        values.resize(values.size() - 1);
 }
 
 void UserArray::remove_1(const Variable &key) {
     if (type == VECTOR) {
         int index = key.getIntSafe();
-        checkIndex(index, vector.size(), "remove_1");
-        removeOne(index);
+        checkIndex(index, vectorSize(), "remove_1");
+        if (packed)
+            ints.remove(index);
+        else
+            removeOne(index);
     } else if (type == MAP) {
         VariableMap::Node *node = map.find(key);
         cursorNode = nullptr;
@@ -123,19 +159,20 @@ void UserArray::remove_1(const Variable &key) {
 // values cost n calls; the last slot, now a copy of its neighbour, is made
 // an empty value again without being destroyed.
 void UserArray::removeOne(int index) {
-    vector[index].setInt(0);
-    const int size = vector.size();
-    Variable *slots = &vector[0];
+    values[index].setInt(0);
+    const int size = values.size();
+    Variable *slots = &values[0];
     slots[index].~Variable();
     std::memmove(static_cast<void *>(slots + index), static_cast<const void *>(slots + index + 1),
                  sizeof(Variable) * static_cast<size_t>(size - index - 1));
     ::new (static_cast<void *>(slots + size - 1)) Variable();
-    vector.resize(size - 1);
+    values.resize(size - 1);
 }
 
 // Later values move down by moves, which leave no copy behind to count and
 // release again; each removed value is released as its place is taken.
 void UserArray::eraseRange(int position, int count) {
+    Vector<Variable> &vector = unpacked();
     int size = vector.size();
     for (int i = position; i + count < size; i++) vector[i] = std::move(vector[i + count]);
     vector.resize(size - count);
@@ -143,12 +180,13 @@ void UserArray::eraseRange(int position, int count) {
 
 void UserArray::remove_2(int position, int count) {
     if (type != VECTOR) unknownType("remove_2");
-    checkRange(position, count, vector.size(), "remove_2");
+    checkRange(position, count, vectorSize(), "remove_2");
     eraseRange(position, count);
 }
 
 void UserArray::removeFast(int position) {
     if (type != VECTOR) unknownType("removeFast");
+    Vector<Variable> &vector = unpacked();
     int last = vector.size() - 1;
     if (position < 0 || position > last) throwError("UserArray::removeFast(): bad array position %d\n", position);
     if (position != last) vector[position] = std::move(vector[last]);
@@ -157,6 +195,7 @@ void UserArray::removeFast(int position) {
 
 void UserArray::do_take(const Variable &key, Variable &out) {
     if (type == VECTOR) {
+        Vector<Variable> &vector = unpacked();
         int index = key.getIntSafe();
         checkIndex(index, vector.size(), "do_take");
         Variable taken(std::move(vector[index]));
@@ -179,8 +218,11 @@ void UserArray::do_take(const Variable &key, Variable &out) {
 
 void UserArray::setAt(int position, const Variable &value) {
     if (type == VECTOR) {
-        checkIndex(position, vector.size(), "set");
-        vector[position].set(value);
+        checkIndex(position, vectorSize(), "set");
+        if (packed && value.getType() == Variable::INT)
+            ints[position] = value.scalar.i;
+        else
+            unpacked()[position].set(value);
     } else if (type == MAP) {
         checkIndex(position, map.size(), "set");
         map.at(position)->value.set(value);
@@ -191,8 +233,11 @@ void UserArray::setAt(int position, const Variable &value) {
 
 void UserArray::getAt(int position, Variable &out) {
     if (type == VECTOR) {
-        checkIndex(position, vector.size(), "get");
-        out.set(vector[position]);
+        checkIndex(position, vectorSize(), "get");
+        if (packed)
+            copyInt(out, ints[position]);
+        else
+            out.set(values[position]);
     } else if (type == MAP) {
         checkIndex(position, map.size(), "get");
         out.set(map.at(position)->value);
@@ -203,7 +248,7 @@ void UserArray::getAt(int position, Variable &out) {
 
 void UserArray::key(int position, Variable &out) {
     if (type == VECTOR) {
-        checkIndex(position, vector.size(), "key");
+        checkIndex(position, vectorSize(), "key");
         out.setInt(position);
     } else if (type == MAP) {
         checkIndex(position, map.size(), "key");
@@ -217,7 +262,17 @@ void UserArray::key(int position, Variable &out) {
 // walked by key so that a script operator that changes it frees no node the
 // walk still holds.
 void UserArray::find(const Variable &value, const Variable *fallback, Variable &out) {
-    if (type == VECTOR) {
+    if (type == VECTOR && packed && value.getType() == Variable::INT) {
+        // Ints against an int compare as plain ints and run no script.
+        const int wanted = value.scalar.i;
+        for (int i = 0; i < ints.size(); i++) {
+            if (ints[i] == wanted) {
+                out.setInt(i);
+                return;
+            }
+        }
+    } else if (type == VECTOR) {
+        Vector<Variable> &vector = unpacked();
         for (int i = 0; i < vector.size(); i++) {
             // Two ints, the commonest pair, are equal as plain ints.
             const Variable &element = vector[i];
@@ -258,7 +313,7 @@ void UserArray::check_1(const Variable &key, Variable &out) {
     int present;
     if (type == VECTOR) {
         int index = key.getIntSafe();
-        present = index >= 0 && index < vector.size();
+        present = index >= 0 && index < vectorSize();
     } else if (type == MAP) {
         present = map.find(key) != nullptr;
     } else {
@@ -271,7 +326,13 @@ void UserArray::check_2(const Variable &key, const Variable &fallback, Variable 
     const Variable *found = nullptr;
     if (type == VECTOR) {
         int index = key.getIntSafe();
-        if (index >= 0 && index < vector.size()) found = &vector[index];
+        if (index >= 0 && index < vectorSize()) {
+            if (packed) {
+                copyInt(out, ints[index]);
+                return;
+            }
+            found = &values[index];
+        }
     } else if (type == MAP) {
         VariableMap::Node *node = map.find(key);
         if (node) found = &node->value;
@@ -294,6 +355,7 @@ const Variable &elementFor(Vector<Variable> &vector, int index, const char *meth
 
 int UserArray::left(const Variable &value) {
     if (type != VECTOR) unknownType("left");
+    Vector<Variable> &vector = unpacked();
     int n = vector.size();
     if (n == 0 || arrayLess(value, vector[0])) return -1;
     if (arrayLess(elementFor(vector, n - 1, "left"), value)) return n - 1;
@@ -312,6 +374,7 @@ int UserArray::left(const Variable &value) {
 
 int UserArray::right(const Variable &value) {
     if (type != VECTOR) unknownType("right");
+    Vector<Variable> &vector = unpacked();
     int n = vector.size();
     if (n == 0 || arrayLess(vector[n - 1], value)) return -1;
     if (arrayLess(value, elementFor(vector, 0, "right"))) return 0;
@@ -330,7 +393,16 @@ int UserArray::right(const Variable &value) {
 
 int UserArray::compare(int otherID) {
     if (type == VECTOR) {
-        Vector<Variable> &other = otherVector(otherID);
+        UserArray *source = otherVectorArray(otherID);
+        // Two packed vectors hold ints only, which compare as plain ints.
+        if (packed && source->packed) {
+            if (ints.size() != source->ints.size()) return 0;
+            for (int i = 0; i < ints.size(); i++)
+                if (ints[i] != source->ints[i]) return 0;
+            return 1;
+        }
+        Vector<Variable> &other = source->unpacked();
+        Vector<Variable> &vector = unpacked();
         if (vector.size() != other.size()) return 0;
         // Sizes re-read at each step: a script operator may change either array.
         for (int i = 0; i < vector.size() && i < other.size(); i++)
@@ -362,7 +434,19 @@ int UserArray::compare(int otherID) {
 
 void UserArray::copy(int otherID) {
     if (type == VECTOR) {
-        Vector<Variable> &other = otherVector(otherID);
+        UserArray *source = otherVectorArray(otherID);
+        // The elements of this array go first, as in the copy of Variables.
+        if (source->packed && (packed || (packable && values.size() == 0))) {
+            if (source != this) {
+                ints.clear();
+                startPacked();
+                ints.appendVector(source->ints);
+            }
+            cursorIndex = ints.size();
+            return;
+        }
+        Vector<Variable> &other = source->unpacked();
+        Vector<Variable> &vector = unpacked();
         // Copying onto itself leaves the data as it is.
         if (&other != &vector) vector = other;
         cursorIndex = vector.size();
@@ -377,7 +461,15 @@ void UserArray::copy(int otherID) {
 
 void UserArray::swap_1(int otherID) {
     if (type == VECTOR) {
-        vector.swap(otherVector(otherID));
+        UserArray *other = otherVectorArray(otherID);
+        if (packed && other->packed) {
+            ints.swap(other->ints);
+            cursorIndex = ints.size();
+            return;
+        }
+        Vector<Variable> &theirs = other->unpacked();
+        Vector<Variable> &vector = unpacked();
+        vector.swap(theirs);
         cursorIndex = vector.size();
     } else if (type == MAP) {
         UserArray *other = otherArray(otherID);
@@ -400,9 +492,14 @@ void UserArray::swap_2(const Variable &a, const Variable &b) {
     Variable *second;
     if (type == VECTOR) {
         int i = a.getIntSafe();
-        checkIndex(i, vector.size(), "swap_2");
+        checkIndex(i, vectorSize(), "swap_2");
         int j = b.getIntSafe();
-        checkIndex(j, vector.size(), "swap_2");
+        checkIndex(j, vectorSize(), "swap_2");
+        if (packed) {
+            std::swap(ints[i], ints[j]);
+            return;
+        }
+        Vector<Variable> &vector = values;
         first = &vector[i];
         second = &vector[j];
     } else if (type == MAP) {
@@ -421,7 +518,15 @@ void UserArray::merge(int otherID) {
     if (type == VECTOR) {
         // Other's elements as they stand before the call: merging an array
         // into itself doubles it.
-        vector.appendVector(otherVector(otherID));
+        UserArray *source = otherVectorArray(otherID);
+        if (source->packed && startPacked()) {
+            ints.appendVector(source->ints);
+            cursorIndex = ints.size();
+            return;
+        }
+        Vector<Variable> &other = source->unpacked();
+        Vector<Variable> &vector = unpacked();
+        vector.appendVector(other);
         cursorIndex = vector.size();
     } else if (type == MAP) {
         VariableMap &other = otherMap(otherID);
@@ -436,7 +541,7 @@ void UserArray::merge(int otherID) {
 
 void UserArray::step(int count) {
     if (type == VECTOR) {
-        int size = vector.size();
+        int size = vectorSize();
         if (count > 0 && cursorIndex < size) {
             int64_t target = static_cast<int64_t>(cursorIndex) + count;
             cursorIndex = target > size ? size : static_cast<int>(target);

@@ -1,5 +1,6 @@
 // Script arrays: "sort", an in-place introspective quicksort without
 // recursion that can carry a parallel vector along.
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -163,6 +164,7 @@ private:
 }  // namespace
 
 void UserArray::sortVector(Vector<Variable> *parallel, const char *method) {
+    Vector<Variable> &vector = unpacked();
     // A vector sorted alongside itself would undo every exchange.
     if (parallel == &vector) parallel = nullptr;
     Sorter(vector, parallel, method).run();
@@ -170,13 +172,19 @@ void UserArray::sortVector(Vector<Variable> *parallel, const char *method) {
 
 void UserArray::sort_0() {
     if (type != VECTOR) unknownType("sort_0");
+    // Equal ints cannot be told apart: any sort of packed ints orders them
+    // as the sort of their Variables does.
+    if (packed) {
+        std::sort(ints.begin(), ints.end());
+        return;
+    }
     sortVector(nullptr, "sort_0");
 }
 
 void UserArray::sort_1(int otherID) {
     if (type != VECTOR) unknownType("sort_1");
     Vector<Variable> &other = otherVector(otherID);
-    if (other.size() != vector.size()) throwError("UserArray::sort_1(): bad array size %d\n", other.size());
+    if (other.size() != vectorSize()) throwError("UserArray::sort_1(): bad array size %d\n", other.size());
     sortVector(&other, "sort_1");
 }
 

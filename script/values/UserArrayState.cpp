@@ -20,8 +20,14 @@ void UserArray::saveState(Stream *stream) const {
     stream->writeInt(classID);
     int mapPosition = map.size();
     if (type == VECTOR) {
-        stream->writeInt(vector.size());
-        for (const Variable &value : vector) value.saveState(stream);
+        // Packed ints are written as the int Variables they stand for.
+        stream->writeInt(vectorSize());
+        Variable element;
+        for (int32_t value : ints) {
+            element.scalar.i = value;
+            element.saveState(stream);
+        }
+        for (const Variable &value : values) value.saveState(stream);
     } else if (type == MAP) {
         stream->writeInt(map.size());
         int position = 0;
@@ -47,8 +53,9 @@ void UserArray::restoreState(Stream *stream) {
     if (type == VECTOR) {
         const int n = StateBounds::count(stream, stream->readInt(), MIN_VALUE_BYTES, Vector<Variable>::MAX_SIZE,
                                          BAD_DATA);
-        vector.resize(n);
-        for (Variable &value : vector) value.restoreState(stream);
+        // A new array: nothing refers to its Variables yet.
+        values.resize(n);
+        for (Variable &value : values) value.restoreState(stream);
     } else if (type == MAP) {
         const int n = StateBounds::count(stream, stream->readInt(), 2 * MIN_VALUE_BYTES, INT32_MAX, BAD_DATA);
         cursorNode = nullptr;

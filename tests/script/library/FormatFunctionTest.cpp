@@ -304,11 +304,11 @@ TEST_F(ScanTest, AMapArrayIsRefusedBeforeItIsTouched) {
 // Clearing keeps the array's storage: the values are destroyed in place.
 TEST_F(ScanTest, TheArrayKeepsItsCapacity) {
     const int id = intVector({1, 2, 3, 4, 5, 6, 7, 8});
-    const int capacity = array(id).vector.getCapacity();
+    const int capacity = array(id).getVector().getCapacity();
     Variable result;
     Builtin::sscanf(result, "9", "%d", id);
     EXPECT_EQ(content(id), "9");
-    EXPECT_EQ(array(id).vector.getCapacity(), capacity);
+    EXPECT_EQ(array(id).getVector().getCapacity(), capacity);
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ protected:
         global->addVariable(Variable::INT, -1, "x");
         global->values[0].setInt(5);
         vector = declareArray(global, "a", Variable::INT, 3);
-        for (int i = 0; i < 3; i++) interpreter.getUserArray(vector)->vector[i].setInt(10 + i);
+        for (int i = 0; i < 3; i++) interpreter.getUserArray(vector)->getVector()[i].setInt(10 + i);
         map = declareArray(global, "m", Variable::INT, -2);
     }
     int vector = -1, map = -1;
@@ -240,8 +240,8 @@ TEST_F(GlobalValueTest, VariablesAndVectorElementsByNameWithTheirMessages) {
         }
     }
     // Nothing was stored by a failed set.
-    EXPECT_EQ(interpreter.getUserArray(vector)->vector.size(), 3);
-    EXPECT_EQ(interpreter.getUserArray(vector)->vector[1].scalar.i, 11);
+    EXPECT_EQ(interpreter.getUserArray(vector)->getVector().size(), 3);
+    EXPECT_EQ(interpreter.getUserArray(vector)->getVector()[1].scalar.i, 11);
 }
 
 TEST_F(GlobalValueTest, AMapArrayRefusesElementAccessWithItsOwnMessage) {

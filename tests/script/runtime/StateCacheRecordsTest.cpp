@@ -211,7 +211,7 @@ TEST(StateCacheRecords, MapArraysAreWrittenInKeyOrderAndKeepTheirForeachPosition
         ASSERT_EQ(resumed.size(), 5);
         EXPECT_EQ(resumed.cursorIndex, 3);
         Variable element;
-        element.set(resumed.vector[3]);
+        element.set(resumed.getVector()[3]);
         ASSERT_EQ(resumed.forEachStep(element), 1);
         EXPECT_TRUE(element.compare(I(40)));
     }

@@ -160,8 +160,8 @@ TEST_F(Access, ComponentsAndSwizzlesOfElements) {
     stack.push(I(0));
     array(v).popSwizzle(stack, swizzle({0, 3}));
     EXPECT_EQ(stack.getTop(), -1);
-    EXPECT_EQ(array(v).vector[0].payload.v4.x, -1.0f);
-    EXPECT_EQ(array(v).vector[0].payload.v4.w, -2.0f);
+    EXPECT_EQ(array(v).getVector()[0].payload.v4.x, -1.0f);
+    EXPECT_EQ(array(v).getVector()[0].payload.v4.w, -2.0f);
 
     struct Case {
         std::function<void()> access;
@@ -274,7 +274,7 @@ TEST_F(Access, TheCursorBelongsToTheArray) {
 
     // A vector that shrinks under the loop ends it instead of being read past its end.
     int s = intVector({1, 2, 3, 4});
-    EXPECT_EQ(forEach(array(s), [&](Variable &) { array(s).vector.resize(1); }), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(forEach(array(s), [&](Variable &) { array(s).getVector().resize(1); }), (std::vector<std::string>{"1"}));
 }
 
 TEST_F(Access, RemovingAUserClassResetsItsValuesAndErasesItsKeys) {
@@ -309,9 +309,9 @@ TEST_F(Access, RemovingAUserClassResetsItsValuesAndErasesItsKeys) {
 
     // Whatever the array's kind, both containers are cleaned.
     int fresh = world.addArray();
-    array(fresh).vector.append(a);
+    array(fresh).plainValues().append(a);
     array(fresh).removeUserClass(gone.classID);
-    EXPECT_EQ(describe(array(fresh).vector[0]), "0");
+    EXPECT_EQ(describe(array(fresh).plainValues()[0]), "0");
 }
 
 }  // namespace

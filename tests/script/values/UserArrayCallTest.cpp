@@ -260,7 +260,7 @@ TEST_F(Call, CalleesMayChangeTheArrayBeingWalked) {
     int v = -1;
     const int shrink = 1 + world.defineFunction("shrink", 400, 0, [&](VariableStack &s) {
         world.log.push_back("shrink");
-        array(v).vector.resize(array(v).vector.size() - 1);
+        array(v).getVector().resize(array(v).getVector().size() - 1);
         s.push(I(0));
     });
     v = vectorOf({I(shrink), I(shrink), I(shrink), I(shrink)});
@@ -364,7 +364,7 @@ TEST_F(Delete, EndsTheObjectsOfEveryElementThenClears) {
     int w = vectorOf({newObject(), notOwned});
     EXPECT_EQ(runError(w, 5), "ExternClass::destructor(): object is not constructed in \"Shape*\" class\n");
     EXPECT_EQ(destructors().size(), 1u);
-    EXPECT_EQ(array(w).vector.size(), 2);
+    EXPECT_EQ(array(w).getVector().size(), 2);
 }
 
 TEST_F(Delete, WithARangeEndsAndRemovesOnlyThatRange) {
@@ -378,14 +378,14 @@ TEST_F(Delete, WithARangeEndsAndRemovesOnlyThatRange) {
 // only what is left of the range is removed.
 TEST_F(Delete, DestructorsMayShrinkTheArray) {
     int v = vectorOf({newObject(), newObject(), newObject(), newObject(), newObject()});
-    onDestructor = [&] { array(v).vector.resize(array(v).vector.size() - 1); };
+    onDestructor = [&] { array(v).getVector().resize(array(v).getVector().size() - 1); };
     run(v, 6, {I(1), I(3)});
     EXPECT_EQ(destructors(), (std::vector<std::string>{"Node:1", "Node:2"}));
     EXPECT_EQ(named(content(v)), "objNode:0");
 
     world.log.clear();
     int w = vectorOf({newObject(), newObject(), newObject()});
-    onDestructor = [&] { array(w).vector.clear(); };
+    onDestructor = [&] { array(w).getVector().clear(); };
     run(w, 5);
     EXPECT_EQ(destructors().size(), 1u);
     EXPECT_EQ(content(w), "");

@@ -108,46 +108,46 @@ TEST_F(Methods, VectorsGrowByTheirRules) {
     // One at a time: (n + 1) + (n + 1) / 2 + 1.
     const std::pair<int, int> appends[] = {{1, 2}, {2, 2}, {3, 5}, {5, 5}, {6, 10}};
     for (auto [size, capacity] : appends) {
-        while (a.vector.size() < size) run(v, 7, {I(a.vector.size())});
-        EXPECT_EQ(a.vector.getCapacity(), capacity) << size;
+        while (a.getVector().size() < size) run(v, 7, {I(a.getVector().size())});
+        EXPECT_EQ(a.getVector().getCapacity(), capacity) << size;
     }
     // "allocate" and "resize" to exactly the count; the size or cursor stays.
     a.cursorIndex = 3;
     run(v, 3, {I(17)});
-    EXPECT_EQ(a.vector.getCapacity(), 17);
-    EXPECT_EQ(a.vector.size(), 6);
+    EXPECT_EQ(a.getVector().getCapacity(), 17);
+    EXPECT_EQ(a.getVector().size(), 6);
     run(v, 3, {I(4)});
-    EXPECT_EQ(a.vector.getCapacity(), 17);
+    EXPECT_EQ(a.getVector().getCapacity(), 17);
     run(v, 2, {I(20)});
-    EXPECT_EQ(a.vector.getCapacity(), 20);
+    EXPECT_EQ(a.getVector().getCapacity(), 20);
     EXPECT_EQ(content(v), "0 1 2 3 4 5 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
     run(v, 2, {I(2)});
     EXPECT_EQ(content(v), "0 1");
-    EXPECT_EQ(a.vector.getCapacity(), 20);
+    EXPECT_EQ(a.getVector().getCapacity(), 20);
     EXPECT_EQ(a.cursorIndex, 3);
 
     // k at once: (n + k) + (n + k) / 2 + 1.
     int exact = intVector({1, 2});
-    array(exact).vector.resize(2);
+    array(exact).getVector().resize(2);
     int source = intVector({7, 8, 9});
     run(exact, 9, {I(source), I(0), I(3)});
-    EXPECT_EQ(array(exact).vector.getCapacity(), 8);
+    EXPECT_EQ(array(exact).getVector().getCapacity(), 8);
     int merged = intVector({});
     run(merged, 2, {I(2)});
     run(merged, 28, {I(source)});
-    EXPECT_EQ(array(merged).vector.getCapacity(), 8);
+    EXPECT_EQ(array(merged).getVector().getCapacity(), 8);
     EXPECT_EQ(content(merged), "0 0 7 8 9");
 }
 
 TEST_F(Methods, ElementsOfTheArrayItselfAreCopiedBeforeTheBufferMoves) {
     const char *text = "first text long enough for the heap";
     int v = vectorOf({S(text), S("second")});
-    ASSERT_EQ(array(v).vector.getCapacity(), array(v).vector.size());
-    array(v).append_1(array(v).vector[0]);
+    ASSERT_EQ(array(v).getVector().getCapacity(), array(v).getVector().size());
+    array(v).append_1(array(v).getVector()[0]);
     EXPECT_EQ(content(v), "'first text long enough for the heap' 'second' 'first text long enough for the heap'");
     int u = vectorOf({S(text), S("second")});
-    ASSERT_EQ(array(u).vector.getCapacity(), array(u).vector.size());
-    array(u).append_2(I(0), array(u).vector[0]);
+    ASSERT_EQ(array(u).getVector().getCapacity(), array(u).getVector().size());
+    array(u).append_2(I(0), array(u).getVector()[0]);
     EXPECT_EQ(content(u), "'first text long enough for the heap' 'first text long enough for the heap' 'second'");
 
     // "append" of a range and "merge" read the array as it stood before.
@@ -302,7 +302,7 @@ TEST_F(Methods, MethodsResetCursorsAsTheyChangeContainers) {
         stack.clear();
         for (auto it = c.args.rbegin(); it != c.args.rend(); ++it) stack.push(I(*it == -2 ? w : *it));
         array(v).runFunction(v, c.row, stack);
-        EXPECT_EQ(array(v).cursorIndex, c.cursor == -1 ? array(v).vector.size() : c.cursor) << "row " << c.row;
+        EXPECT_EQ(array(v).cursorIndex, c.cursor == -1 ? array(v).getVector().size() : c.cursor) << "row " << c.row;
     }
 
     struct MapCase {

@@ -115,7 +115,7 @@ protected:
         int payloadID = intVector(indices);
         run(keyID, 30, {I(payloadID)});
         std::vector<int> result;
-        for (const Variable &v : array(payloadID).vector) result.push_back(v.scalar.i);
+        for (const Variable &v : array(payloadID).getVector()) result.push_back(v.scalar.i);
         return result;
     }
 };
@@ -180,7 +180,7 @@ TEST_F(Sort, BadlyPartitionedRangesEndInHeapSort) {
             heapCases += usedHeap;
             int id;
             EXPECT_EQ(sortedPayload(keys, id), expected) << n << " " << coarse;
-            for (int i = 1; i < n; i++) ASSERT_LE(array(id).vector[i - 1].scalar.i, array(id).vector[i].scalar.i);
+            for (int i = 1; i < n; i++) ASSERT_LE(array(id).getVector()[i - 1].scalar.i, array(id).getVector()[i].scalar.i);
         }
     }
     EXPECT_GE(heapCases, 4);
@@ -199,7 +199,7 @@ TEST_F(Sort, LargeInputsComeOutOrderedWithTheParallelArrayPermuted) {
         for (const std::vector<int> &keys : inputs) {
             int id;
             std::vector<int> payload = sortedPayload(keys, id);
-            const Vector<Variable> &sorted = array(id).vector;
+            const Vector<Variable> &sorted = array(id).getVector();
             std::vector<bool> seen(n);
             for (int i = 0; i < n; i++) {
                 if (i) {
@@ -239,7 +239,7 @@ TEST_F(Lerp, NumbersAndVectorsBlendLinearly) {
 
     int da = vectorOf({D(1e9)}), db = vectorOf({D(1e9 + 1)});
     run(out, 31, {I(da), I(db), D(0.5)});
-    EXPECT_EQ(array(out).vector[0].payload.d, 1e9 + 0.5);
+    EXPECT_EQ(array(out).getVector()[0].payload.d, 1e9 + 0.5);
 
     Math::vec3 p, q;
     p.x = 1, p.y = 2, p.z = 3;
@@ -249,8 +249,8 @@ TEST_F(Lerp, NumbersAndVectorsBlendLinearly) {
     vq.setVec3(q);
     int va = vectorOf({vp}), vb = vectorOf({vq});
     run(out, 31, {I(va), I(vb), F(0.25f)});
-    const Math::vec3 &r = array(out).vector[0].payload.v3;
-    EXPECT_EQ(array(out).vector[0].getType(), Variable::VEC3);
+    const Math::vec3 &r = array(out).getVector()[0].payload.v3;
+    EXPECT_EQ(array(out).getVector()[0].getType(), Variable::VEC3);
     EXPECT_FLOAT_EQ(r.x, 1.5f);
     EXPECT_FLOAT_EQ(r.y, 2.0f);
     EXPECT_FLOAT_EQ(r.z, 2.5f);
@@ -266,10 +266,10 @@ TEST_F(Lerp, NumbersAndVectorsBlendLinearly) {
     fv.setVec2(floats);
     int fa = vectorOf({fv}), ib = vectorOf({iv});
     run(out, 31, {I(fa), I(ib), F(0.5f)});
-    EXPECT_EQ(array(out).vector[0].payload.v2.x, 2.0f);
-    EXPECT_EQ(array(out).vector[0].payload.v2.y, 4.0f);
-    EXPECT_EQ(array(ib).vector[0].payload.iv2.x, 4);
-    EXPECT_EQ(array(ib).vector[0].payload.iv2.y, 8);
+    EXPECT_EQ(array(out).getVector()[0].payload.v2.x, 2.0f);
+    EXPECT_EQ(array(out).getVector()[0].payload.v2.y, 4.0f);
+    EXPECT_EQ(array(ib).getVector()[0].payload.iv2.x, 4);
+    EXPECT_EQ(array(ib).getVector()[0].payload.iv2.y, 8);
 }
 
 TEST_F(Lerp, IntVectorsUseA16Dot16Weight) {
@@ -295,9 +295,9 @@ TEST_F(Lerp, IntVectorsUseA16Dot16Weight) {
         stack.push(I(ib));
         stack.push(I(ia));
         array(out).runFunction(out, 31, stack);
-        EXPECT_EQ(array(out).vector[0].getType(), Variable::IVEC2);
-        EXPECT_EQ(array(out).vector[0].payload.iv2.x, c.x) << c.ax << " " << c.bx;
-        EXPECT_EQ(array(out).vector[0].payload.iv2.y, c.x);
+        EXPECT_EQ(array(out).getVector()[0].getType(), Variable::IVEC2);
+        EXPECT_EQ(array(out).getVector()[0].payload.iv2.x, c.x) << c.ax << " " << c.bx;
+        EXPECT_EQ(array(out).getVector()[0].payload.iv2.y, c.x);
     }
 }
 
@@ -316,7 +316,7 @@ TEST_F(Lerp, QuaternionsBlendSpherically) {
     int out = intVector({0});
     auto result = [&](float k) {
         run(out, 31, {I(a), I(b), F(k)});
-        return array(out).vector[0].payload.q;
+        return array(out).getVector()[0].payload.q;
     };
     Math::quat q = result(0.0f);
     EXPECT_EQ(q.w, 1.0f);
@@ -332,11 +332,11 @@ TEST_F(Lerp, QuaternionsBlendSpherically) {
     // linear weights (the sign flip for the second) and give it back.
     int same = vectorOf({quatValue(0, 0, s, c)});
     run(out, 31, {I(b), I(same), F(0.5f)});
-    EXPECT_FLOAT_EQ(array(out).vector[0].payload.q.z, s);
+    EXPECT_FLOAT_EQ(array(out).getVector()[0].payload.q.z, s);
     int negated = vectorOf({quatValue(0, 0, -s, -c)});
     run(out, 31, {I(b), I(negated), F(0.3f)});
-    EXPECT_FLOAT_EQ(array(out).vector[0].payload.q.z, s);
-    EXPECT_FLOAT_EQ(array(out).vector[0].payload.q.w, c);
+    EXPECT_FLOAT_EQ(array(out).getVector()[0].payload.q.z, s);
+    EXPECT_FLOAT_EQ(array(out).getVector()[0].payload.q.w, c);
     EXPECT_EQ(UserArray::SLERP_LINEAR_LIMIT, 0.999999f);
 }
 
@@ -356,14 +356,14 @@ TEST_F(Lerp, MatricesBlendTranslationRotationAndScale) {
     int out = intVector({0});
     int a = vectorOf({mat4Value(0, 1, 0)}), b = vectorOf({mat4Value(0, 1, 10)});
     run(out, 31, {I(a), I(b), F(0.25f)});
-    Math::mat4 m = array(out).vector[0].getMat4Safe();
+    Math::mat4 m = array(out).getVector()[0].getMat4Safe();
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2.5f, 0, 0, 1};
     for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], identity[i], 1e-5) << i;
 
     // Half way between no rotation at scale 2 and a quarter turn at scale 1.
     int c = vectorOf({mat4Value(0, 2, 0)}), d = vectorOf({mat4Value(3.14159265f / 2, 1, 4)});
     run(out, 31, {I(c), I(d), F(0.5f)});
-    m = array(out).vector[0].getMat4Safe();
+    m = array(out).getVector()[0].getMat4Safe();
     Variable expected = mat4Value(3.14159265f / 4, 1.5f, 2);
     for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], expected.getMat4Safe()[i], 1e-4) << i;
 
@@ -374,8 +374,8 @@ TEST_F(Lerp, MatricesBlendTranslationRotationAndScale) {
     vm.setMat4(mirrored);
     int e = vectorOf({vm});
     run(out, 31, {I(e), I(e), F(0.5f)});
-    EXPECT_NEAR(array(out).vector[0].getMat4Safe()(2, 2), -1.0f, 1e-5);
-    EXPECT_NEAR(array(out).vector[0].getMat4Safe()(0, 0), 1.0f, 1e-5);
+    EXPECT_NEAR(array(out).getVector()[0].getMat4Safe()(2, 2), -1.0f, 1e-5);
+    EXPECT_NEAR(array(out).getVector()[0].getMat4Safe()(0, 0), 1.0f, 1e-5);
 }
 
 TEST_F(Lerp, DoubleMatricesKeepTheirTranslationInDouble) {
@@ -388,7 +388,7 @@ TEST_F(Lerp, DoubleMatricesKeepTheirTranslationInDouble) {
     vb.setDMat4(b);
     int out = intVector({0}), ia = vectorOf({va}), ib = vectorOf({vb});
     run(out, 31, {I(ia), I(ib), D(0.5)});
-    const Math::dmat4 &m = array(out).vector[0].getDMat4Safe();
+    const Math::dmat4 &m = array(out).getVector()[0].getDMat4Safe();
     EXPECT_EQ(m(0, 3), 1e9 + 0.5);
     EXPECT_NEAR(m(1, 1), 2.0, 1e-5);
     EXPECT_NEAR(m(0, 0), 1.0, 1e-5);

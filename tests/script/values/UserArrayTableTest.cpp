@@ -209,8 +209,8 @@ TEST_F(Table, ConstructorResetsVectorsToTheElementDefaultAndEmptiesOrKeepsMaps) 
     int ints = world.addArray(Variable::INT);
     array(ints).constructor(3);
     EXPECT_EQ(content(ints), "0 0 0");
-    array(ints).vector[1].setInt(5);
-    array(ints).vector[2].setString("x");
+    array(ints).getVector()[1].setInt(5);
+    array(ints).getVector()[2].setString("x");
     array(ints).constructor(3);
     EXPECT_EQ(content(ints), "0 0 0");
     array(ints).constructor(1);
@@ -227,14 +227,14 @@ TEST_F(Table, ConstructorResetsVectorsToTheElementDefaultAndEmptiesOrKeepsMaps) 
     EXPECT_EQ(content(strings), "'' ''");
     int quats = world.addArray(Variable::QUAT);
     array(quats).constructor(1);
-    EXPECT_EQ(array(quats).vector[0].getType(), Variable::QUAT);
-    EXPECT_EQ(array(quats).vector[0].payload.q.w, 1.0f);
+    EXPECT_EQ(array(quats).getVector()[0].getType(), Variable::QUAT);
+    EXPECT_EQ(array(quats).getVector()[0].payload.q.w, 1.0f);
 
     TestDouble::TestUserClass shape(7);
     world.addUserClass(&shape, "", "Shape");
     int objects = world.addArray(Variable::USER_CLASS, shape.classID);
     array(objects).constructor(2);
-    for (const Variable &v : array(objects).vector) {
+    for (const Variable &v : array(objects).getVector()) {
         EXPECT_EQ(v.getType(), Variable::USER_CLASS);
         EXPECT_EQ(v.payload.handle.classID, shape.classID);
         EXPECT_EQ(v.payload.handle.object, -1);
@@ -255,7 +255,7 @@ TEST_F(Table, ReconstructingAsTheOtherKindLeavesTheIdleContainerAlone) {
     int id = intVector({1, 2});
     array(id).constructor(-1);
     EXPECT_EQ(array(id).type, UserArray::MAP);
-    EXPECT_EQ(array(id).vector.size(), 2);
+    EXPECT_EQ(array(id).plainValues().size(), 2);
     array(id).map.append(I(5));
     array(id).constructor(2);
     EXPECT_EQ(content(id), "0 0");
@@ -265,6 +265,16 @@ TEST_F(Table, ReconstructingAsTheOtherKindLeavesTheIdleContainerAlone) {
     EXPECT_EQ(array(id).map.size(), 1);
     EXPECT_EQ(error([&] { array(id).getVector(); }), "UserArray::getVector(): is not a vector array\n");
     EXPECT_EQ(error([&] { UserArray().size(); }), "UserArray::size(): unknown array type\n");
+    // Packed ints kept by a vector that becomes a map are int Variables.
+    int ints = world.addArray();
+    array(ints).constructor(0);
+    array(ints).resize(2);
+    array(ints).set(I(1), I(6));
+    array(ints).constructor(-1);
+    EXPECT_FALSE(array(ints).isPacked());
+    EXPECT_EQ(array(ints).packedInts().size(), 0);
+    ASSERT_EQ(array(ints).plainValues().size(), 2);
+    EXPECT_EQ(describe(array(ints).plainValues()[1]), "6");
 }
 
 TEST_F(Table, MapKeysFollowValueOrderAndEquality) {

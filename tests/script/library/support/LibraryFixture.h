@@ -122,13 +122,13 @@ protected:
     int vectorOf(std::initializer_list<Variable> values) {
         UserArray *array = new UserArray();
         array->constructor(0);
-        for (const Variable &value : values) array->vector.append(value);
+        for (const Variable &value : values) array->getVector().append(value);
         return adopt(array);
     }
     int intVector(std::initializer_list<int> values) {
         UserArray *array = new UserArray();
         array->constructor(0);
-        for (int value : values) array->vector.append(I(value));
+        for (int value : values) array->getVector().append(I(value));
         return adopt(array);
     }
     int mapOf(std::initializer_list<std::pair<Variable, Variable>> entries) {
@@ -147,7 +147,7 @@ protected:
             text += item;
         };
         if (a.type == UserArray::VECTOR) {
-            for (const Variable &v : a.vector) add(describe(v));
+            for (const Variable &v : a.getVector()) add(describe(v));
         } else {
             for (auto &node : a.map) add(describe(node.key) + ":" + describe(node.value));
         }

@@ -60,12 +60,12 @@ protected:
     int vectorOf(std::initializer_list<Variable> values, int elementType = 0, int classID = -1) {
         int id = world.addArray(elementType, classID);
         array(id).constructor(0);
-        for (const Variable &value : values) array(id).vector.append(value);
+        for (const Variable &value : values) array(id).getVector().append(value);
         return id;
     }
     int intVector(const std::vector<int> &values) {
         int id = vectorOf({});
-        for (int value : values) array(id).vector.append(I(value));
+        for (int value : values) array(id).getVector().append(I(value));
         return id;
     }
     int mapOf(std::initializer_list<std::pair<Variable, Variable>> entries) {
@@ -80,7 +80,7 @@ protected:
         UserArray &a = array(id);
         std::string text;
         if (a.type == UserArray::VECTOR) {
-            for (const Variable &v : a.vector) {
+            for (const Variable &v : a.getVector()) {
                 if (!text.empty()) text += ' ';
                 text += describe(v);
             }
