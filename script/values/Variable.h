@@ -149,23 +149,37 @@ public:
 
     // Copies any value; object references are counted, side storage is never
     // shared. Values held inside the value (numbers, float and int vectors,
-    // quaternions) copy inline without a call when no reference is held.
+    // quaternions) copy inline without a call when no reference is held, and
+    // so does a text (see copyText).
     void set(const Variable &other) {
-        if (type <= PALETTE && isInlineType(other.type)) {
-            copyInline(other);
-            return;
-        }
+        if (copiesWithoutCall(other)) return;
         copyFrom(other);
     }
     // set() inside the machine: a reference is counted through the machine's
     // own Interpreter, which is the thread's current one while it runs,
     // instead of looking that up per copy.
     void set(const Variable &other, Interpreter *interpreter) {
-        if (type <= PALETTE && isInlineType(other.type)) {
-            copyInline(other);
-            return;
-        }
+        if (copiesWithoutCall(other)) return;
         copyFrom(other, interpreter);
+    }
+    // The copies of set() that need no Interpreter, done in place; false,
+    // changing nothing, for the others.
+    [[gnu::always_inline]] bool copiesWithoutCall(const Variable &other) {
+        if (type > PALETTE) return false;
+        if (isInlineType(other.type)) {
+            copyInline(other);
+            return true;
+        }
+        if (other.type != STRING || !string || !other.string) return false;
+        copyText(other);
+        return true;
+    }
+    // A text over a value that holds no reference and has its string object
+    // already: only the tag and the text change (a text's scalar and payload
+    // are never read). A short text is copied inline, a long one shared.
+    [[gnu::always_inline]] void copyText(const Variable &other) {
+        type = STRING;
+        string->share(*other.string);
     }
     // setInt() inside the machine, the reference released the same way.
     // Inline: a value that holds no reference needs no call.

@@ -127,16 +127,11 @@ void VariableText::assign(const char *text) {
     assign(text, static_cast<int64_t>(strlen(text)));
 }
 
-void VariableText::share(const VariableText &other) {
+// A long text costs one count step (none when we share its block already);
+// a short one over our block leaves the block for the own buffer.
+void VariableText::shareBlock(const VariableText &other) {
     if (this == &other) return;
     if (!other.block) {
-        // Inline to inline, the common copy of a short text: the whole own
-        // buffer, its NUL included, in one fixed-size move.
-        if (!block) {
-            memcpy(stack, other.stack, INLINE_SIZE);
-            length = other.length;
-            return;
-        }
         assign(other.data, other.length);
         return;
     }

@@ -22,6 +22,7 @@
 // mutators are hidden so that no caller writes into a shared block.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "core/String.h"
 
@@ -48,7 +49,19 @@ public:
     // Up to the first NUL; null gives the empty text.
     void assign(const char *text);
     // Takes other's text: a long text is shared, a short one copied.
-    void share(const VariableText &other);
+    // Inline for the commonest copy, a short text over a short one: the
+    // whole own buffer, its NUL included, by fixed-size moves. The bytes go
+    // through a local so that a copy onto itself reads before it writes.
+    void share(const VariableText &other) {
+        if (!block && !other.block) {
+            char bytes[VARIABLE_TEXT_INLINE];
+            std::memcpy(bytes, other.stack, sizeof(bytes));
+            std::memcpy(stack, bytes, sizeof(bytes));
+            length = other.length;
+            return;
+        }
+        shareBlock(other);
+    }
     // Takes count bytes of other's text from start on by sharing its block,
     // where the part is long and a large enough share of the block that
     // keeping the part alive never keeps much more memory alive; answers
@@ -69,6 +82,8 @@ private:
     struct Block;
     Block *block = nullptr;
 
+    // share() where either side holds a block.
+    void shareBlock(const VariableText &other);
     static Block *makeBlock(int64_t capacity, const char *failure);
     // Where our text starts in the block.
     int64_t offset() const;

@@ -294,6 +294,77 @@ TEST(VariableSetTest, PartIsNotSharedWhereACopyIsCheaperOrRequired) {
     EXPECT_EQ(std::string(after.getStringSafe()), std::string(300, 'c'));
 }
 
+// Every text length around the own buffer's edge (31 bytes fit, 32 do not),
+// NULs inside, copied over every kind of target: the copy holds the text,
+// and an append to either side afterwards leaves the other as it was.
+TEST(VariableSetTest, TextCopyOverAnyTargetStaysApartFromItsSource) {
+    std::vector<std::string> texts = {"", "w", std::string(30, 'a'), std::string(31, 'b'), std::string(32, 'c'),
+                                      std::string(33, 'd'), std::string(500, 'e')};
+    for (size_t length : {size_t(5), size_t(31), size_t(32), size_t(300)}) {
+        std::string withNul(length, 'n');
+        withNul[length / 2] = '\0';
+        texts.push_back(withNul);
+    }
+    struct Target {
+        const char *name;
+        std::function<void(Variable &)> prepare;
+    };
+    const std::vector<Target> targets = {
+        {"fresh", [](Variable &) {}},
+        {"short text", [](Variable &v) { v.setString("previous"); }},
+        {"long text", [](Variable &v) { v.setString(std::string(200, 'p').c_str()); }},
+        {"int over a text", [](Variable &v) {
+             v.setString(std::string(100, 'i').c_str());
+             v.setInt(7);
+         }},
+        {"cell value", [](Variable &v) { v.setDMat4(countingDMat4()); }},
+    };
+    const auto textOf = [](const Variable &v) { return std::string(v.string->get(), size_t(v.string->size())); };
+    Variable tail;
+    tail.setString("+tail");
+    for (const std::string &text : texts) {
+        for (const Target &target : targets) {
+            for (bool appendToCopy : {true, false}) {
+                SCOPED_TRACE(std::string(target.name) + ", length " + std::to_string(text.size()) +
+                             (appendToCopy ? ", copy grows" : ", source grows"));
+                Variable source;
+                source.setString(String(text.c_str(), int(text.size())));
+                Variable copy;
+                target.prepare(copy);
+                copy.set(source);
+                EXPECT_EQ(copy.type, Variable::STRING);
+                EXPECT_EQ(textOf(copy), text);
+                EXPECT_EQ(copy.string->withoutNul(), text.find('\0') == std::string::npos);
+                (appendToCopy ? copy : source).add(tail);
+                EXPECT_EQ(textOf(appendToCopy ? copy : source), text + "+tail");
+                EXPECT_EQ(textOf(appendToCopy ? source : copy), text);
+                EXPECT_EQ(memcmp(copy.string->terminated(), textOf(copy).c_str(), size_t(copy.string->size()) + 1), 0);
+            }
+        }
+    }
+}
+
+// A copy onto itself, and s += s after a copy, at both sides of the edge.
+TEST(VariableSetTest, TextCopiedOntoItselfOrDoubledKeepsItsBytes) {
+    for (int length : {3, 31, 32, 400}) {
+        SCOPED_TRACE(length);
+        std::string text;
+        for (int i = 0; i < length; i++) text += char('a' + i % 26);
+        Variable v;
+        v.setString(text.c_str());
+        v.set(v);
+        EXPECT_EQ(std::string(v.getStringSafe()), text);
+        Variable copy(v);
+        v.add(v);
+        EXPECT_EQ(std::string(v.getStringSafe()), text + text);
+        EXPECT_EQ(std::string(copy.getStringSafe()), text);
+        copy.add(copy);
+        copy.add(copy);
+        EXPECT_EQ(std::string(copy.getStringSafe()), text + text + text + text);
+        EXPECT_EQ(std::string(v.getStringSafe()), text + text);
+    }
+}
+
 TEST(VariableSetTest, TextSettersHandleNullEmbeddedNulsAndTheirOwnText) {
     Variable v;
     v.setString(static_cast<const char *>(nullptr));
