@@ -108,6 +108,8 @@ template <Op op>
 // which inline the common ones, stay small.
 template <Op op>
 [[gnu::noinline]] bool otherPair(Variable &left, const Variable &right) {
+    // Two longs, or an int with a long, the commonest of these.
+    if (integers(left, right)) return longPair<op>(left, left, right);
     if (!VariableOperators::isScalar(left.type) || !VariableOperators::isScalar(right.type)) return false;
     return scalarPair<op>(left, right);
 }
@@ -128,39 +130,43 @@ template <Op op>
             return true;
         }
     }
-    // Longs with longs or ints, as in hashes and long sums of int terms.
-    if (integers(left, right)) return longPair<op>(left, left, right);
-    // A double over an int count skips the promotion switch.
-    if (right.type == Variable::INT && left.type == Variable::DOUBLE) {
-        left.payload.d = combine<op>(left.payload.d, static_cast<double>(right.scalar.i));
-        return true;
+    // A long or a double with an int on the right, as in a long sum of int
+    // terms or a double over an int count, skips the promotion switch.
+    if (right.type == Variable::INT) {
+        if (left.type == Variable::LONG) {
+            if (op == Op::DIV && right.scalar.i == 0) return false;
+            left.payload.l = combineLong<op>(left.payload.l, right.scalar.i);
+            return true;
+        }
+        if (left.type == Variable::DOUBLE) {
+            left.payload.d = combine<op>(left.payload.d, static_cast<double>(right.scalar.i));
+            return true;
+        }
     }
     return otherPair<op>(left, right);
 }
 
-// out = left op right for two numbers of the pairs fastPair combines inline
-// but a double with an int: the tag and the number are written as the copy
-// of left into out followed by fastPair would leave them (no other word of a
-// number is ever read). Every other pair, and an integer division by zero,
-// answers false with out untouched.
+// out = left op right for two ints or two doubles, the commonest pairs,
+// written as the copy of left into out followed by fastPair leaves them: the
+// tag and the number, the other words as they were. Every other pair, and an
+// integer division by zero, answers false with out untouched. (Longs are
+// left to those two steps: handling them here costs the double loops more,
+// through the machine's register allocation, than it saves.)
 template <Op op>
 [[gnu::always_inline]] inline bool intoPair(Variable &out, const Variable &left, const Variable &right) {
-    if (left.type == right.type) {
-        if (left.type == Variable::INT) {
-            if (op == Op::DIV && right.scalar.i == 0) return false;
-            const int32_t result = combineInt<op>(left.scalar.i, right.scalar.i);
-            out.type = Variable::INT;
-            out.scalar.i = result;
-            return true;
-        }
-        if (left.type == Variable::DOUBLE) {
-            const double result = combine<op>(left.payload.d, right.payload.d);
-            out.type = Variable::DOUBLE;
-            out.payload.d = result;
-            return true;
-        }
+    if (left.type != right.type) return false;
+    if (left.type == Variable::INT) {
+        if (op == Op::DIV && right.scalar.i == 0) return false;
+        const int32_t result = combineInt<op>(left.scalar.i, right.scalar.i);
+        out.type = Variable::INT;
+        out.scalar.i = result;
+        return true;
     }
-    return integers(left, right) && longPair<op>(out, left, right);
+    if (left.type != Variable::DOUBLE) return false;
+    const double result = combine<op>(left.payload.d, right.payload.d);
+    out.type = Variable::DOUBLE;
+    out.payload.d = result;
+    return true;
 }
 
 // Bitwise operations and shifts of integers of width T. A 32-bit quantity
@@ -183,13 +189,16 @@ inline T combineBits(T a, T b) {
 // The Variable operators run this too, so the rules live here alone.
 template <Bit op>
 [[gnu::always_inline]] inline bool intoBits(Variable &out, const Variable &left, const Variable &right) {
-    if (left.type == Variable::INT && right.type == Variable::INT) {
+    // One test takes every integer pair: the two tags ored are INT for two
+    // ints, LONG for a pair with a long in it.
+    const uint32_t tags = static_cast<uint32_t>(left.type) | static_cast<uint32_t>(right.type);
+    if (tags == Variable::INT) {
         const int32_t result = combineBits<op, int32_t, uint32_t>(left.scalar.i, right.scalar.i);
         out.type = Variable::INT;
         out.scalar.i = result;
         return true;
     }
-    if (!integers(left, right)) return false;
+    if (tags != Variable::LONG) return false;
     const int64_t result = combineBits<op, int64_t, uint64_t>(VariableOperators::scalarAsLong(left),
                                                                VariableOperators::scalarAsLong(right));
     out.type = Variable::LONG;
@@ -217,14 +226,8 @@ template <Bit op>
 // left itself): an integer keeps the left type (int % long stays an int,
 // the remainder being no larger than the int). Every other pair, and a
 // division by zero with its message, answers false with out untouched.
-[[gnu::always_inline]] inline bool modInto(Variable &out, const Variable &left, const Variable &right) {
-    if (left.type == Variable::INT && right.type == Variable::INT) {
-        if (right.scalar.i == 0) return false;
-        const int32_t result = remainder<int32_t>(left.scalar.i, right.scalar.i);
-        out.type = Variable::INT;
-        out.scalar.i = result;
-        return true;
-    }
+// (Two ints give the int remainder: the 64-bit one of two ints is the same.)
+inline bool integerRemainder(Variable &out, const Variable &left, const Variable &right) {
     if (!integers(left, right)) return false;
     const int64_t b = VariableOperators::scalarAsLong(right);
     if (b == 0) return false;
@@ -237,6 +240,19 @@ template <Bit op>
         out.payload.l = result;
     }
     return true;
+}
+// The machine's remainder: two ints with a nonzero divisor inline, like
+// integerRemainder; every other pair takes the operator, which runs
+// integerRemainder.
+[[gnu::always_inline]] inline bool modInto(Variable &out, const Variable &left, const Variable &right) {
+    if (left.type == Variable::INT && right.type == Variable::INT) {
+        if (right.scalar.i == 0) return false;
+        const int32_t result = remainder<int32_t>(left.scalar.i, right.scalar.i);
+        out.type = Variable::INT;
+        out.scalar.i = result;
+        return true;
+    }
+    return false;
 }
 [[gnu::always_inline]] inline bool mod(Variable &left, const Variable &right) { return modInto(left, left, right); }
 

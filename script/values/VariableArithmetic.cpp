@@ -296,12 +296,11 @@ void Variable::div(const Variable &right) {
     arithmetic<Op::DIV>(*this, right);
 }
 
-// Integers keep the left type (NumberArithmetic::modInto, the machine's
-// inline rules); floats use fmod in the wider of the two float types. An
+// Integers keep the left type (NumberArithmetic::integerRemainder); floats use fmod in the wider of the two float types. An
 // integer by a float type is no pair.
 void Variable::mod(const Variable &right) {
     if (NumberArithmetic::integers(*this, right)) {
-        if (!NumberArithmetic::modInto(*this, *this, right)) divisionByZero("mod");
+        if (!NumberArithmetic::integerRemainder(*this, *this, right)) divisionByZero("mod");
         return;
     }
     if (isScalar(type) && isScalar(right.type)) {
