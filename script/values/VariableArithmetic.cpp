@@ -296,8 +296,9 @@ void Variable::div(const Variable &right) {
     arithmetic<Op::DIV>(*this, right);
 }
 
-// Integers keep the left type (NumberArithmetic::integerRemainder); floats use fmod in the wider of the two float types. An
-// integer by a float type is no pair.
+// Integers keep the left type (NumberArithmetic::integerRemainder, whose
+// int case the machine runs inline); floats use fmod in the wider of the
+// two float types. An integer by a float type is no pair.
 void Variable::mod(const Variable &right) {
     if (NumberArithmetic::integers(*this, right)) {
         if (!NumberArithmetic::integerRemainder(*this, *this, right)) divisionByZero("mod");
