@@ -2,7 +2,7 @@
 // Number arithmetic shared by the value operators and the machine: the
 // combining rules (integers wrap through their unsigned type; the most
 // negative value divided by -1 gives itself) and the inline fast paths the
-// machine runs for numbers and int bit operations. A pair the fast paths
+// machine runs for numbers and integer bit operations. A pair the fast paths
 // do not take (other types, an integer division by zero with its message)
 // answers false and goes to the Variable operator, which uses
 // the same rules, so results never depend on the path.
@@ -85,16 +85,31 @@ inline bool scalarPair(Variable &left, const Variable &right) {
     return true;
 }
 
+// An int or a long on each side: the pair the integer rules below cover
+// (INT and LONG are the two lowest tags).
+[[gnu::always_inline]] inline bool integers(const Variable &left, const Variable &right) {
+    return (static_cast<uint32_t>(left.type) | static_cast<uint32_t>(right.type)) <= Variable::LONG;
+}
+
+// An integer pair with a long in it: the int is sign-extended and the result
+// is a long, written into out (which may be left itself) as the tag and the
+// number. A division by zero answers false with out untouched.
+template <Op op>
+[[gnu::always_inline]] inline bool longPair(Variable &out, const Variable &left, const Variable &right) {
+    const int64_t b = VariableOperators::scalarAsLong(right);
+    if (op == Op::DIV && b == 0) return false;
+    const int64_t result = combineLong<op>(VariableOperators::scalarAsLong(left), b);
+    out.type = Variable::LONG;
+    out.payload.l = result;
+    return true;
+}
+
 // The rarer pairs of fastPair, out of line so that the machine's handlers,
 // which inline the common ones, stay small.
 template <Op op>
 [[gnu::noinline]] bool otherPair(Variable &left, const Variable &right) {
-    // Two longs, the commonest of these, skip the promotion switch.
-    if (left.type == Variable::LONG && right.type == Variable::LONG) {
-        if (op == Op::DIV && right.payload.l == 0) return false;
-        left.payload.l = combineLong<op>(left.payload.l, right.payload.l);
-        return true;
-    }
+    // Two longs, or an int with a long, the commonest of these.
+    if (integers(left, right)) return longPair<op>(left, left, right);
     if (!VariableOperators::isScalar(left.type) || !VariableOperators::isScalar(right.type)) return false;
     return scalarPair<op>(left, right);
 }
@@ -134,7 +149,9 @@ template <Op op>
 // out = left op right for two ints or two doubles, the commonest pairs,
 // written as the copy of left into out followed by fastPair leaves them: the
 // tag and the number, the other words as they were. Every other pair, and an
-// integer division by zero, answers false with out untouched.
+// integer division by zero, answers false with out untouched. (Longs are
+// left to those two steps: handling them here costs the double loops more,
+// through the machine's register allocation, than it saves.)
 template <Op op>
 [[gnu::always_inline]] inline bool intoPair(Variable &out, const Variable &left, const Variable &right) {
     if (left.type != right.type) return false;
@@ -166,12 +183,31 @@ inline T combineBits(T a, T b) {
     if constexpr (op == Bit::SHL) return static_cast<T>(static_cast<U>(a) << (b & mask));
     return a >> (b & mask);
 }
-// Two ints stay an int; every other pair takes the operator.
+// Two ints stay an int; with a long on either side the int is sign-extended
+// and the result is a long, written into out (which may be left itself) as
+// the tag and the number. Every other pair answers false with out untouched.
+// The Variable operators run this too, so the rules live here alone.
+template <Bit op>
+[[gnu::always_inline]] inline bool intoBits(Variable &out, const Variable &left, const Variable &right) {
+    // One test takes every integer pair: the two tags ored are INT for two
+    // ints, LONG for a pair with a long in it.
+    const uint32_t tags = static_cast<uint32_t>(left.type) | static_cast<uint32_t>(right.type);
+    if (tags == Variable::INT) {
+        const int32_t result = combineBits<op, int32_t, uint32_t>(left.scalar.i, right.scalar.i);
+        out.type = Variable::INT;
+        out.scalar.i = result;
+        return true;
+    }
+    if (tags != Variable::LONG) return false;
+    const int64_t result = combineBits<op, int64_t, uint64_t>(VariableOperators::scalarAsLong(left),
+                                                               VariableOperators::scalarAsLong(right));
+    out.type = Variable::LONG;
+    out.payload.l = result;
+    return true;
+}
 template <Bit op>
 [[gnu::always_inline]] inline bool fastBits(Variable &left, const Variable &right) {
-    if (left.type != Variable::INT || right.type != Variable::INT) return false;
-    left.scalar.i = combineBits<op, int32_t, uint32_t>(left.scalar.i, right.scalar.i);
-    return true;
+    return intoBits<op>(left, left, right);
 }
 
 // The machine's entry points, named after the Variable operators: always
@@ -186,25 +222,41 @@ template <Bit op>
 [[gnu::always_inline]] inline bool band(Variable &left, const Variable &right) { return fastBits<Bit::AND>(left, right); }
 [[gnu::always_inline]] inline bool bxor(Variable &left, const Variable &right) { return fastBits<Bit::XOR>(left, right); }
 [[gnu::always_inline]] inline bool bor(Variable &left, const Variable &right) { return fastBits<Bit::OR>(left, right); }
-// Two ints with a nonzero divisor stay inline; every other pair, and a
-// division by zero with its message, takes the operator.
-[[gnu::always_inline]] inline bool mod(Variable &left, const Variable &right) {
-    if (left.type != Variable::INT || right.type != Variable::INT || right.scalar.i == 0) return false;
-    left.scalar.i = remainder<int32_t>(left.scalar.i, right.scalar.i);
+// The remainder of two integers by a nonzero divisor into out (which may be
+// left itself): an integer keeps the left type (int % long stays an int,
+// the remainder being no larger than the int). Every other pair, and a
+// division by zero with its message, answers false with out untouched.
+// (Two ints give the int remainder: the 64-bit one of two ints is the same.)
+inline bool integerRemainder(Variable &out, const Variable &left, const Variable &right) {
+    if (!integers(left, right)) return false;
+    const int64_t b = VariableOperators::scalarAsLong(right);
+    if (b == 0) return false;
+    const int64_t result = remainder<int64_t>(VariableOperators::scalarAsLong(left), b);
+    if (left.type == Variable::INT) {
+        out.type = Variable::INT;
+        out.scalar.i = static_cast<int32_t>(result);
+    } else {
+        out.type = Variable::LONG;
+        out.payload.l = result;
+    }
     return true;
 }
+// The machine's remainder: two ints with a nonzero divisor inline, like
+// integerRemainder; every other pair takes the operator, which runs
+// integerRemainder.
+[[gnu::always_inline]] inline bool modInto(Variable &out, const Variable &left, const Variable &right) {
+    if (left.type == Variable::INT && right.type == Variable::INT) {
+        if (right.scalar.i == 0) return false;
+        const int32_t result = remainder<int32_t>(left.scalar.i, right.scalar.i);
+        out.type = Variable::INT;
+        out.scalar.i = result;
+        return true;
+    }
+    return false;
+}
+[[gnu::always_inline]] inline bool mod(Variable &left, const Variable &right) { return modInto(left, left, right); }
 
-// The same operations into a third value (see intoPair); false, with out
-// untouched, wherever the forms above would take the operator or a pair
-// other than two ints or two doubles comes.
-template <Bit op>
-[[gnu::always_inline]] inline bool intoBits(Variable &out, const Variable &left, const Variable &right) {
-    if (left.type != Variable::INT || right.type != Variable::INT) return false;
-    const int32_t result = combineBits<op, int32_t, uint32_t>(left.scalar.i, right.scalar.i);
-    out.type = Variable::INT;
-    out.scalar.i = result;
-    return true;
-}
+// The same operations into a third value (see intoPair and intoBits).
 [[gnu::always_inline]] inline bool addInto(Variable &out, const Variable &left, const Variable &right) { return intoPair<Op::ADD>(out, left, right); }
 [[gnu::always_inline]] inline bool subInto(Variable &out, const Variable &left, const Variable &right) { return intoPair<Op::SUB>(out, left, right); }
 [[gnu::always_inline]] inline bool mulInto(Variable &out, const Variable &left, const Variable &right) { return intoPair<Op::MUL>(out, left, right); }
@@ -214,13 +266,6 @@ template <Bit op>
 [[gnu::always_inline]] inline bool bandInto(Variable &out, const Variable &left, const Variable &right) { return intoBits<Bit::AND>(out, left, right); }
 [[gnu::always_inline]] inline bool bxorInto(Variable &out, const Variable &left, const Variable &right) { return intoBits<Bit::XOR>(out, left, right); }
 [[gnu::always_inline]] inline bool borInto(Variable &out, const Variable &left, const Variable &right) { return intoBits<Bit::OR>(out, left, right); }
-[[gnu::always_inline]] inline bool modInto(Variable &out, const Variable &left, const Variable &right) {
-    if (left.type != Variable::INT || right.type != Variable::INT || right.scalar.i == 0) return false;
-    const int32_t result = remainder<int32_t>(left.scalar.i, right.scalar.i);
-    out.type = Variable::INT;
-    out.scalar.i = result;
-    return true;
-}
 
 // Two ints order and compare by the plain relation (no tolerance applies
 // to ints), which the machine then evaluates itself.

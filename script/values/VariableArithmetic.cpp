@@ -296,32 +296,18 @@ void Variable::div(const Variable &right) {
     arithmetic<Op::DIV>(*this, right);
 }
 
-// Integers keep the left type (int % long stays an int, the remainder being
-// no larger than the int); floats use fmod in the wider of the two float
-// types. An integer by a float type is no pair.
+// Integers keep the left type (NumberArithmetic::integerRemainder, whose
+// int case the machine runs inline); floats use fmod in the wider of the
+// two float types. An integer by a float type is no pair.
 void Variable::mod(const Variable &right) {
+    if (NumberArithmetic::integers(*this, right)) {
+        if (!NumberArithmetic::integerRemainder(*this, *this, right)) divisionByZero("mod");
+        return;
+    }
     if (isScalar(type) && isScalar(right.type)) {
         switch (type) {
             case INT:
-                if (right.type == INT) {
-                    if (right.scalar.i == 0) divisionByZero("mod");
-                    scalar.i = NumberArithmetic::remainder<int32_t>(scalar.i, right.scalar.i);
-                    return;
-                }
-                if (right.type == LONG) {
-                    if (right.payload.l == 0) divisionByZero("mod");
-                    scalar.i = static_cast<int32_t>(NumberArithmetic::remainder<int64_t>(scalar.i, right.payload.l));
-                    return;
-                }
-                break;
-            case LONG:
-                if (right.type == INT || right.type == LONG) {
-                    int64_t b = scalarAsLong(right);
-                    if (b == 0) divisionByZero("mod");
-                    payload.l = NumberArithmetic::remainder<int64_t>(payload.l, b);
-                    return;
-                }
-                break;
+            case LONG: break;
             case FLOAT:
                 if (right.type == DOUBLE)
                     setDouble(std::fmod(static_cast<double>(scalar.f), right.payload.d));

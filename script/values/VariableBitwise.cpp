@@ -21,24 +21,15 @@ constexpr const char *methodName() {
     return "shr";
 }
 
-// (int, int) stays an int; with a long on either side the int is
-// sign-extended first and the result is a long. Shifts also take an int
-// vector shifted by an int.
+// Integers take the machine's inline rules (NumberArithmetic::intoBits);
+// shifts also take an int vector shifted by an int.
 template <Bit op>
 void bitwise(Variable &left, const Variable &right) {
-    int l = left.type;
-    int r = right.type;
-    if (l == Variable::INT && r == Variable::INT) {
-        left.scalar.i = combineBits<op, int32_t, uint32_t>(left.scalar.i, right.scalar.i);
-        return;
-    }
-    if ((l == Variable::INT || l == Variable::LONG) && (r == Variable::INT || r == Variable::LONG)) {
-        // An int or a long holds no reference: the tag and the number are
-        // written as they are, without the setter's release.
-        left.payload.l = combineBits<op, int64_t, uint64_t>(scalarAsLong(left), scalarAsLong(right));
-        left.type = Variable::LONG;
-        return;
-    }
+    // An int or a long holds no reference: the tag and the number are
+    // written as they are, without the setter's release.
+    if (NumberArithmetic::intoBits<op>(left, left, right)) return;
+    const int l = left.type;
+    const int r = right.type;
     if constexpr (op == Bit::SHL || op == Bit::SHR) {
         if (isIntVector(l) && r == Variable::INT) {
             int32_t *a = left.payload.iv4.v;
