@@ -50,13 +50,14 @@ public:
     void assign(const char *text);
     // Takes other's text: a long text is shared, a short one copied.
     // Inline for the commonest copy, a short text over a short one: the
-    // whole own buffer, its NUL included, by fixed-size moves. The bytes go
-    // through a local so that a copy onto itself reads before it writes.
+    // whole own buffer, its NUL included, by fixed-size moves. Two text
+    // objects never overlap, so only a copy onto itself needs skipping; no
+    // local buffer, which the sanitizer build would give its own padded
+    // stack slot in every function this is inlined into (the machine's loop
+    // among them), enough to overflow the stack before the nesting limit.
     void share(const VariableText &other) {
         if (!block && !other.block) {
-            char bytes[VARIABLE_TEXT_INLINE];
-            std::memcpy(bytes, other.stack, sizeof(bytes));
-            std::memcpy(stack, bytes, sizeof(bytes));
+            if (this != &other) std::memcpy(stack, other.stack, VARIABLE_TEXT_INLINE);
             length = other.length;
             return;
         }
