@@ -71,6 +71,15 @@ public:
     int addUserArray(UserArray *array);
     // Frees the id and deletes the array; 0 when the id holds no array.
     int removeUserArray(int id);
+    // Binds an array variable's slot to array id (see UserArray::pins),
+    // freeing the orphan the slot named when it was the last to name it.
+    void bindArray(int &slot, int id);
+    // The array of a variable that no longer names it: the orphan goes with
+    // its last variable.
+    void unpinArray(int id);
+    // A member array whose object goes: freed, or left to the variables
+    // that still name it.
+    void dropMemberArray(int id);
     int addUserThread(UserThread *thread);
     // Frees a thread index and deletes its thread (a thread in the middle of
     // a step is deleted when that step ends); 0 when the index holds no

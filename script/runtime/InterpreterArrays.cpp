@@ -48,4 +48,26 @@ int Interpreter::removeUserArray(int id) {
     return 1;
 }
 
+void Interpreter::bindArray(int &slot, int id) {
+    if (slot == id) return;
+    if (UserArray *next = getUserArray(id)) next->pins++;
+    const int previous = slot;
+    slot = id;
+    unpinArray(previous);
+}
+
+void Interpreter::unpinArray(int id) {
+    UserArray *array = getUserArray(id);
+    if (!array || array->pins <= 0) return;
+    if (--array->pins == 0 && array->orphan) removeUserArray(id);
+}
+
+void Interpreter::dropMemberArray(int id) {
+    UserArray *array = getUserArray(id);
+    if (array && array->pins > 0)
+        array->orphan = true;
+    else
+        removeUserArray(id);
+}
+
 }  // namespace Orvanel

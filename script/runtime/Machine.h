@@ -41,6 +41,22 @@ public:
         Frame frames[MAX_FRAMES];
     };
 
+    // The frames of the innermost run on the calling thread; null outside
+    // every run (the host's own level).
+    static inline thread_local const CallStack *runningCalls = nullptr;
+    // The calling thread's call level: every frame of a nested run counts
+    // above every frame of the run it nests in, and the host is level 0.
+    static int callLevel() { return runningCalls ? nestedRuns * MAX_FRAMES + runningCalls->depth : 0; }
+    // The deepest call level at which an object released on the calling
+    // thread waits for its destructors (see UserClass::queueRelease); -1
+    // when none waits. A loop's jump back and a return test it alone.
+    static inline thread_local int pendingLevel = -1;
+    // The objects released at the current call level or deeper: their
+    // destructors run and they are freed, the way the pass at the end of a
+    // host call does. Runs only where no expression is being evaluated at
+    // that level (a return, a loop's next round); false when nothing ran.
+    static bool releasePending(ExecutionContext *context);
+
     explicit Machine(Interpreter *owner);
     virtual ~Machine();
 

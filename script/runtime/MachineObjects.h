@@ -5,6 +5,8 @@
 // the value, out of line; the push of an object whose handle the slot
 // already holds; and the member reads in place. The member store that runs
 // without entering is in MachineMemberStore.h.
+#include <exception>
+
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Machine.h"
@@ -13,6 +15,7 @@
 #include "script/runtime/Stack.h"
 #include "script/runtime/UserClass.h"
 #include "script/runtime/UserClassInline.h"
+#include "script/values/HandleCounts.h"
 #include "script/values/NumberArithmetic.h"
 #include "script/values/UserArray.h"
 #include "script/values/VariableOperators.h"
@@ -46,6 +49,43 @@ inline int32_t *packedElement(Interpreter *interpreter, int id, const Variable &
     if (static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(ints.size())) return nullptr;
     return &ints[key.scalar.i];
 }
+
+// The handle of an object whose part is read off the stack, taken out of
+// its slot while the part is copied: the push of the part writes over that
+// slot, and the handle may be the object's last reference (the result of a
+// call, `mk(1).t`), so releasing it there would free the object before its
+// member is read. The slot is left an int; the reference goes when the
+// keeper does, after the copy, also when the read fails.
+class HeldObject {
+public:
+    HeldObject(Variable &slot, Interpreter *interpreter) : interpreter(interpreter) {
+        if (slot.type != Variable::USER_CLASS) return;
+        handle = slot.payload.handle;
+        held = true;
+        slot.type = Variable::INT;
+        slot.scalar.i = 0;
+    }
+    // A release that fails while an error already unwinds is dropped: the
+    // first error is the one to report.
+    ~HeldObject() noexcept(false) {
+        if (!held) return;
+        if (!std::uncaught_exceptions()) {
+            HandleCounts::releaseUser(interpreter, handle);
+            return;
+        }
+        try {
+            HandleCounts::releaseUser(interpreter, handle);
+        } catch (...) {
+        }
+    }
+    HeldObject(const HeldObject &) = delete;
+    HeldObject &operator=(const HeldObject &) = delete;
+
+private:
+    Interpreter *interpreter;
+    Variable::Handle handle{};
+    bool held = false;
+};
 
 // Throws "Machine::<handler>(): "<value>" is <what>".
 [[noreturn, gnu::cold]] void refuse(const char *handler, const Variable &value, const char *what);

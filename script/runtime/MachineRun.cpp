@@ -127,6 +127,20 @@ public:
     NestedRun &operator=(const NestedRun &) = delete;
 };
 
+// Names the run's frames as the thread's innermost for the life of one run.
+class RunningCalls {
+public:
+    explicit RunningCalls(const Machine::CallStack &calls) : outer(Machine::runningCalls) {
+        Machine::runningCalls = &calls;
+    }
+    ~RunningCalls() { Machine::runningCalls = outer; }
+    RunningCalls(const RunningCalls &) = delete;
+    RunningCalls &operator=(const RunningCalls &) = delete;
+
+private:
+    const Machine::CallStack *outer;
+};
+
 }  // namespace
 
 // The operation families whose members differ only in the Variable operation
@@ -188,6 +202,7 @@ void Machine::run(int address, ExecutionContext *context) {
     VariableStack &stack = *context->stack;
     CallStack calls;
     calls.frames[0] = Frame{nullptr, address};
+    const RunningCalls running(calls);
     // Destroyed with the run, also when an error leaves it.
     Variable scratch[3];
 
@@ -258,11 +273,23 @@ void Machine::run(int address, ExecutionContext *context) {
         }                                           \
     } while (0)
 
+// The end of a statement at the current call level, where no expression is
+// half evaluated: a return or a loop's next round. Objects released at this
+// level or deeper whose destructors wait run and go here (see
+// Machine::releasePending); without any, this is one test.
+#define RELEASE_PENDING()                                           \
+    do {                                                            \
+        if (Machine::pendingLevel >= 0) [[unlikely]] {              \
+            if (releasePending(context)) ORVANEL_REFRESH();         \
+        }                                                           \
+    } while (0)
+
 // A jump to code address target. A loop's jump back lands on its test, most
 // often `jltvv` or `jltvc` of two ints: that test runs here, and anything
 // else is dispatched as usual. A jump onto the test itself runs it alone.
 #define JUMP_TO_TEST(target)                                                                   \
     do {                                                                                       \
+        if (code + (target) < pc) RELEASE_PENDING();                                           \
         const int *test = code + (target);                                                     \
         const int testOp = opcodeOf(test[0]);                                                  \
         if (testOp == OP_JLTVV || testOp == OP_JLTVC) {                                        \
@@ -526,29 +553,38 @@ op_ENTEROBJECT : {
     NEXT(1);
 }
 op_PUSHMEMBER : {
-    const Variable &object = stack.pop();
-    const Variable::Handle handle = object.payload.handle;
-    objectClass(object, OPERAND(0), false)
-        ->pushVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, stack.whole());
+    {
+        Variable &object = stack.pop();
+        const Variable::Handle handle = object.payload.handle;
+        UserClass *record = objectClass(object, OPERAND(0), false);
+        const MachineObjects::HeldObject held(object, self);
+        record->pushVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, stack.whole());
+    }
     ORVANEL_REFRESH();
     NEXT(2);
 }
 op_PUSHMEMBERELEMENT : {
     const Variable &index = stack.pop();
-    const Variable &object = stack.pop();
-    const Variable::Handle handle = object.payload.handle;
-    objectClass(object, OPERAND(0), false)
-        ->pushVariableElement(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, index,
-                              stack.whole());
+    {
+        Variable &object = stack.pop();
+        const Variable::Handle handle = object.payload.handle;
+        UserClass *record = objectClass(object, OPERAND(0), false);
+        const MachineObjects::HeldObject held(object, self);
+        record->pushVariableElement(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, index,
+                                  stack.whole());
+    }
     ORVANEL_REFRESH();
     NEXT(2);
 }
 op_PUSHMEMBERSWIZZLE : {
-    const Variable &object = stack.pop();
-    const Variable::Handle handle = object.payload.handle;
-    objectClass(object, OPERAND(0), false)
-        ->pushVariableSwizzle(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance,
-                              OPERAND(2), stack.whole());
+    {
+        Variable &object = stack.pop();
+        const Variable::Handle handle = object.payload.handle;
+        UserClass *record = objectClass(object, OPERAND(0), false);
+        const MachineObjects::HeldObject held(object, self);
+        record->pushVariableSwizzle(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance,
+                                  OPERAND(2), stack.whole());
+    }
     stack.reload();
     NEXT(3);
 }
@@ -557,10 +593,13 @@ op_PUSHMEMBERARRAY : {
     stack.reload();
     if (read) NEXT(2);
     const Variable &key = stack.pop();
-    const Variable &object = stack.pop();
-    const Variable::Handle handle = object.payload.handle;
-    objectClass(object, OPERAND(0), false)
-        ->pushArrayVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, key, stack.whole());
+    {
+        Variable &object = stack.pop();
+        const Variable::Handle handle = object.payload.handle;
+        UserClass *record = objectClass(object, OPERAND(0), false);
+        const MachineObjects::HeldObject held(object, self);
+        record->pushArrayVariable(OPERAND(0), NameSpace::indexOf(OPERAND(1)), handle.object, handle.instance, key, stack.whole());
+    }
     ORVANEL_REFRESH();
     NEXT(2);
 }
@@ -597,7 +636,7 @@ op_POPVARSWIZZLE:
     VAR(OPERAND(0)).setSwizzle(OPERAND(1), stack.pop());
     NEXT(2);
 op_POPARRAYID:
-    ARRAY_ID(OPERAND(0)) = stack.pop().getIntSafe();
+    self->bindArray(ARRAY_ID(OPERAND(0)), stack.pop().getIntSafe());
     NEXT(1);
 // The value under a computed key is stored into a vector's element directly,
 // as the array's pop stores it.
@@ -812,6 +851,7 @@ op_INCVAR : {
     } else if (opcodeOf(pc[1]) == OP_JMP) {
         // `i++` and the jump back onto `i < n`: the counter is the int just
         // stepped, so only the bound is looked up.
+        RELEASE_PENDING();
         const int *test = code + pc[2];
         const int testOp = opcodeOf(test[0]);
         if ((testOp == OP_JLTVV || testOp == OP_JLTVC) && test[1] == OPERAND(0)) {
@@ -851,6 +891,7 @@ op_DECVAR : {
 // `incvar` or `decvar` does and runs the test by its own handler.
 #define STEP_AND_TEST(OP, BOUND, STEP, relation, SPIN)                                                  \
     op_##OP : {                                                                                         \
+        RELEASE_PENDING();                                                                              \
         Variable &counter = VAR(OPERAND(0));                                                            \
         const Variable &bound = BOUND(OPERAND(1));                                                      \
         const int *body = code + OPERAND(2);                                                            \
@@ -1182,6 +1223,7 @@ op_WAIT:
     suspend(calls, context);
     return;
 op_RET : {
+    RELEASE_PENDING();
     const Frame &frame = calls.frames[calls.depth];
     if (frame.function) MachineActivation::leave(self, *frame.function, 1, stack);
     if (calls.depth == 0) return;
@@ -1189,6 +1231,7 @@ op_RET : {
     CONTINUE_FRAME();
 }
 op_RET0 : {
+    RELEASE_PENDING();
     const Frame &frame = calls.frames[calls.depth];
     if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack);
     storeInt(stack.push(), 0, self);
@@ -1197,6 +1240,7 @@ op_RET0 : {
     CONTINUE_FRAME();
 }
 op_RETC : {
+    RELEASE_PENDING();
     const Frame &frame = calls.frames[calls.depth];
     if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack);
     stack.push().set(CONST(OPERAND(0)), self);
@@ -1221,6 +1265,7 @@ op_IS : {
 }
 op_FORLOOPV:
 op_FORLOOPC : {
+    RELEASE_PENDING();
     Variable &counter = VAR(OPERAND(0));
     // A step operand of -1 means "no step variable": the step is one.
     const int step = OPERAND(2);
@@ -1248,12 +1293,14 @@ op_FOREACH:
     if (!ARRAY(OPERAND(0))->forEachInit(VAR(OPERAND(1)))) JUMP(OPERAND(2));
     NEXT(3);
 op_FOREACHNEXT:
+    RELEASE_PENDING();
     if (ARRAY(OPERAND(0))->forEachStep(VAR(OPERAND(1)))) JUMP(OPERAND(2));
     NEXT(3);
 op_FOREACHKEY:
     if (!ARRAY(OPERAND(0))->forEachKeyInit(VAR(OPERAND(1)))) JUMP(OPERAND(2));
     NEXT(3);
 op_FOREACHKEYNEXT:
+    RELEASE_PENDING();
     if (ARRAY(OPERAND(0))->forEachKeyStep(VAR(OPERAND(1)))) JUMP(OPERAND(2));
     NEXT(3);
 op_BREAKPOINT:
@@ -1274,6 +1321,7 @@ op_BREAKPOINT:
 #undef RESUME
 #undef CONTINUE_FRAME
 #undef JUMP_TO_TEST
+#undef RELEASE_PENDING
 #undef APPLY
 }
 

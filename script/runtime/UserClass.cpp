@@ -148,7 +148,7 @@ void UserClass::releaseParts(Object *top, int index, int generation) {
         if (!part) return;
         if (part->references == 0) {
             part->queued = 1;
-            record->pendingReleases.append(index);
+            record->queueRelease(index);
         }
         UserClass *base = record->getBase();
         if (!base) return;

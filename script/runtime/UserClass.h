@@ -114,7 +114,13 @@ public:
     void clearObjects();
     // Indices whose count fell to 0, in release order.
     const Vector<int> &getPendingReleases() const { return pendingReleases; }
-    void clearPendingReleases() { pendingReleases.clear(); }
+    void clearPendingReleases() {
+        pendingReleases.clear();
+        pendingTags.clear();
+    }
+    // Puts the part at index on the pending list, tagged with the thread
+    // and the call level that released it (see Machine::pendingLevel).
+    void queueRelease(int index);
     int getNumObjects() const;
 
     static const char *getOperatorName(int number);
@@ -126,6 +132,11 @@ public:
     // Runs the destructors of the objects released to 0 that nothing took
     // again since, then empties the pending list.
     void runPendingDestructors(ExecutionContext *context);
+    // runPendingDestructors for the releases the calling thread made at
+    // call level or deeper alone. An object that code still runs on waits
+    // for the level below; the others stay as they are. Answers the
+    // deepest level that still waits on this thread, -1 for none.
+    int runPendingFrom(int level, ExecutionContext *context);
     // Runs the destructors of every live object, whatever its count.
     void runAllDestructors(ExecutionContext *context);
     // Makes the object the current instance for the code that runs next,
@@ -183,6 +194,14 @@ public:
     Vector<Object *> objects;  // null entries are free indices
     Vector<int> freeIndices;   // the last freed is reused first
     Vector<int> pendingReleases;
+    // Who released each pending entry: its thread (a token unique to the
+    // thread) and the call level it ran at. Entries restored from a saved
+    // state belong to no thread and wait for the host's pass.
+    struct PendingTag {
+        const void *thread;
+        int level;
+    };
+    Vector<PendingTag> pendingTags;
     int currentObject = -1;
     int currentGeneration = -1;
     int mostDerivedClass = -1;

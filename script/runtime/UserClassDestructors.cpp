@@ -43,7 +43,103 @@ void UserClass::runPendingDestructors(ExecutionContext *context) {
         Object *object = objects[index];
         if (object && object->references == 0) runDestructor(index, object->generation, context);
     }
-    pendingReleases.clear();
+    clearPendingReleases();
+}
+
+// The thread that runs the calling code, as pending tags name it.
+static const void *threadToken() { return &Machine::pendingLevel; }
+
+void UserClass::queueRelease(int index) {
+    const int level = Machine::callLevel();
+    pendingReleases.append(index);
+    pendingTags.append(PendingTag{threadToken(), level});
+    if (level > Machine::pendingLevel) Machine::pendingLevel = level;
+}
+
+// Entries are taken out of the list before their destructors run, since
+// those may release further objects onto it; what stays is written back in
+// its order ahead of anything appended meanwhile, which the loop visits too.
+int UserClass::runPendingFrom(int level, ExecutionContext *context) {
+    const void *thread = threadToken();
+    int deepest = -1;
+    int kept = 0;
+    int i = 0;
+    // A failing destructor ends the pass: the entries already handled go,
+    // the ones not reached yet stay.
+    struct Compact {
+        UserClass *record;
+        const int &kept, &i;
+        bool done = false;
+        ~Compact() {
+            if (done) return;
+            const int from = i + 1 < record->pendingReleases.size() ? i + 1 : record->pendingReleases.size();
+            int to = kept < from ? kept : from;
+            for (int k = from; k < record->pendingReleases.size(); k++, to++) {
+                record->pendingReleases[to] = record->pendingReleases[k];
+                record->pendingTags[to] = record->pendingTags[k];
+            }
+            record->pendingReleases.resize(to);
+            record->pendingTags.resize(to);
+        }
+    } compact{this, kept, i};
+    for (; i < pendingReleases.size(); i++) {
+        const int index = pendingReleases[i];
+        PendingTag tag = pendingTags[i];
+        if (index < 0 || index >= objects.size()) throwError("UserClass::runDestructor(): bad object %d\n", index);
+        Object *object = objects[index];
+        if (tag.thread == thread && tag.level >= level && object && object->references == 0 && object->entered) {
+            // Its method still runs: the object goes once the caller's
+            // level is back at a statement's end.
+            tag.level = level - 1;
+        } else if (tag.thread == thread && tag.level >= level) {
+            if (object && object->references == 0) runDestructor(index, object->generation, context);
+            continue;
+        }
+        pendingReleases[kept] = index;
+        pendingTags[kept] = tag;
+        kept++;
+        if (tag.thread == thread && tag.level > deepest) deepest = tag.level;
+    }
+    compact.done = true;
+    // A host pass run from a destructor may have emptied the list meanwhile.
+    if (kept > pendingReleases.size()) kept = pendingReleases.size();
+    pendingReleases.resize(kept);
+    pendingTags.resize(kept);
+    return deepest;
+}
+
+// Derived classes come after their bases, as in the host's pass.
+bool Machine::releasePending(ExecutionContext *context) {
+    // The destructors a pass runs return and loop too: their releases join
+    // the pass under way, which visits what is appended to the lists.
+    static thread_local bool passing = false;
+    const int level = callLevel();
+    if (pendingLevel < level || passing) return false;
+    struct Passing {
+        Passing() { passing = true; }
+        ~Passing() { passing = false; }
+    } marked;
+    Interpreter *interpreter = context->interpreter;
+    int deepest = -1;
+    for (int i = interpreter->userClasses.size() - 1; i >= 0; i--) {
+        UserClass *record = i < interpreter->userClasses.size() ? interpreter->userClasses[i] : nullptr;
+        if (record && record->pendingReleases.size()) {
+            const int waiting = record->runPendingFrom(level, context);
+            if (waiting > deepest) deepest = waiting;
+        }
+    }
+    // Releases that the destructors made on classes already passed wait
+    // for the next pass; releases on other Interpreters are left to their
+    // hosts' passes.
+    for (int i = interpreter->userClasses.size() - 1; i >= 0; i--) {
+        UserClass *record = interpreter->userClasses[i];
+        if (!record) continue;
+        const void *thread = threadToken();
+        for (const UserClass::PendingTag &tag : record->pendingTags)
+            if (tag.thread == thread && tag.level > deepest) deepest = tag.level;
+    }
+    pendingLevel = deepest;
+    return true;
 }
 
 // Objects that the destructors create take indices of their own: only the

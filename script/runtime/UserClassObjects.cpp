@@ -174,9 +174,13 @@ std::pair<int, int> UserClass::addPart(Object *object) {
 
 // Every part of an object that goes passes here: small enough for the loops
 // below to inline; the release of objects without bases calls it directly.
+// A member bound to another array (`items = other;`) no longer names it.
 void UserClass::freePart(Object *object, int index) {
     const int *owned = object->ownedArrayIDs();
-    for (int i = 0; i < memberArrays.size() && i < object->numArrays; i++) interpreter->removeUserArray(owned[i]);
+    for (int i = 0; i < memberArrays.size() && i < object->numArrays; i++) {
+        if (object->arrayIDs[i] != owned[i]) interpreter->unpinArray(object->arrayIDs[i]);
+        interpreter->dropMemberArray(owned[i]);
+    }
     vacate(index);
     Object::destroy(object);
 }

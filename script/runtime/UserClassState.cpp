@@ -152,6 +152,8 @@ void UserClass::restoreState(Stream *stream) {
     }
     pendingReleases.resize(readCount(stream, 4));
     for (int &index : pendingReleases) index = StateBounds::index(stream->readInt(), 0, objects.size(), BAD_DATA);
+    pendingTags.resize(pendingReleases.size());
+    for (PendingTag &tag : pendingTags) tag = PendingTag{nullptr, 0};
     currentObject = -1;
     currentGeneration = -1;
     mostDerivedClass = -1;

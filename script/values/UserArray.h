@@ -181,6 +181,13 @@ public:
     VariableMap map;
     int cursorIndex = 0;
     VariableMap::Node *cursorNode = nullptr;
+    // Array variables that were bound to this array by an assignment of
+    // arrays (`int a[] = o.items;`, an array parameter, a foreach over an
+    // array expression) and still name it. A member array whose object goes
+    // while a variable names it is left an orphan instead of freed, and goes
+    // when the last of those variables is bound elsewhere.
+    int pins = 0;
+    bool orphan = false;
 
 private:
     // The elements: Variables, or ints while packed (then values is empty).
