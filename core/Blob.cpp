@@ -27,6 +27,7 @@ Blob::~Blob() { delete[] data; }
 
 bool Blob::allocate(size_t n) {
     if (n <= capacity) return true;
+    if (n > MAX_CAPACITY) return false;
     uint8_t *grown = new uint8_t[n];
     if (!grown) return false;
     if (length) memcpy(grown, data, length);
@@ -36,12 +37,14 @@ bool Blob::allocate(size_t n) {
     return true;
 }
 
-// Half again as much as asked, so byte-wise writes grow in amortised steps.
+// Half again as much as asked, so byte-wise writes grow in amortised steps;
+// never more than a Blob may allocate, so that a size close to the largest
+// one still finds room.
 bool Blob::reserve(size_t n) {
     if (n <= capacity) return true;
-    size_t grown;
-    if (__builtin_add_overflow(n, n / 2 + 1, &grown)) grown = n;
-    return allocate(grown);
+    if (n > MAX_CAPACITY) return false;
+    const uint64_t grown = uint64_t(n) + n / 2 + 1;
+    return allocate(size_t(grown < MAX_CAPACITY ? grown : MAX_CAPACITY));
 }
 
 bool Blob::resize(size_t n) {
@@ -135,8 +138,8 @@ size_t Blob::readUpTo(char *buffer, size_t count, int stop) {
     return got;
 }
 
-// Writes always transfer everything unless memory runs out. Writing beyond the
-// end grows the size to the end of the write and zero-fills the gap.
+// Writes always transfer everything unless the room can't be had. Writing
+// beyond the end grows the size to the end of the write and zero-fills the gap.
 size_t Blob::write(const void *ptr, size_t size, size_t nmemb) {
     size_t bytes;
     if (size == 0 || nmemb == 0) return 0;
@@ -144,25 +147,23 @@ size_t Blob::write(const void *ptr, size_t size, size_t nmemb) {
         error = 1;
         return 0;
     }
-    // The end of the write must be an offset tell() can answer: a seek may
-    // have left the position anywhere up to INT64_MAX, and the size that
-    // follows from it is allocated.
-    uint64_t end;
-    if (__builtin_add_overflow(position, uint64_t(bytes), &end) || end > uint64_t(INT64_MAX)) {
+    // The end of the write becomes the size: a seek may have left the
+    // position anywhere up to INT64_MAX, so an end past what a Blob may
+    // allocate, or one the allocator can't give, refuses the whole write.
+    auto refuse = [&] {
         Log::error("Blob::write(): can't write %llu bytes at offset %llu\n", static_cast<unsigned long long>(bytes),
                    static_cast<unsigned long long>(position));
         error = 1;
-        return 0;
-    }
+        return size_t(0);
+    };
+    uint64_t end;
+    if (__builtin_add_overflow(position, uint64_t(bytes), &end) || end > MAX_CAPACITY) return refuse();
     const uint8_t *src = static_cast<const uint8_t *>(ptr);
     if (end > length) {
         // The source may lie inside this buffer, which reserve can move.
         bool inside = data && src >= data && src < data + capacity;
         size_t sourceOffset = inside ? size_t(src - data) : 0;
-        if (!reserve(size_t(end))) {
-            error = 1;
-            return 0;
-        }
+        if (!reserve(size_t(end))) return refuse();
         if (inside) src = data + sourceOffset;
         if (position > length) memset(data + length, 0, size_t(position - length));
         length = end;

@@ -29,9 +29,16 @@ public:
     virtual StringStack<256> getMD5() const;
     virtual StringStack<256> getCRC32() const;
 
-    // Grow the buffer to exactly n bytes (allocate) or to n + n/2 + 1 (reserve)
-    // when n exceeds the capacity; never shrink. False, with the Blob unchanged,
-    // when memory runs out.
+    // The most bytes a Blob allocates: growth that would need more is refused
+    // before the allocator is asked. 512 GiB lies past the memory of any
+    // machine the engine runs on and below the largest block that each
+    // allocator it is built with (the C heap, the address sanitizer's with
+    // its 1 TiB limit) can be asked for.
+    static constexpr uint64_t MAX_CAPACITY = uint64_t(1) << 39;
+
+    // Grow the buffer to exactly n bytes (allocate) or to n + n/2 + 1 (reserve,
+    // held at MAX_CAPACITY) when n exceeds the capacity; never shrink. False,
+    // with the Blob unchanged, when n is above MAX_CAPACITY or memory runs out.
     bool allocate(size_t n);
     bool reserve(size_t n);
     // allocate(n), then size n; the position stays.

@@ -105,7 +105,7 @@ void addVeskValue(ExternClass<VeskValue> *record) {
     record->addFunction("getIVec4", &Value::getIVec4);
     record->addFunction("setUsage", &Value::setUsage);
     record->addFunction("isUsage", &Value::isUsage);
-    record->addFunction("read", &Value::read);
+    record->addFunction("read", static_cast<int (Value::*)(const char *)>(&Value::read));
 }
 
 void addVeskArg(ExternClass<VeskArg> *record) {

@@ -144,7 +144,8 @@ public:
     // text. Six escapes, and when strict also \b, \f and \uXXXX (a bad or
     // unpaired one throws); another one (a final backslash too) throws the
     // read_string error when strict, else is dropped with its backslash.
-    static const char *readQuoted(const char *p, String &out, bool strict);
+    // closed, when given, tells whether the closing quote came.
+    static const char *readQuoted(const char *p, String &out, bool strict, bool *closed = nullptr);
     // Leading blanks (" \t\n\r").
     static int skipSpaces(const char *text);
     static void write_string(const char *text, String &out);

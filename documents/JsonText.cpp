@@ -220,13 +220,16 @@ int Json::read_string(const char *text, String &out) {
 }
 
 // Runs without escapes are appended whole.
-const char *Json::readQuoted(const char *p, String &out, bool strict) {
+const char *Json::readQuoted(const char *p, String &out, bool strict, bool *closed) {
     p++;
     for (;;) {
         const char *run = p;
         while (*p && *p != '"' && *p != '\\') p++;
         if (p > run) out.append(run, static_cast<int>(p - run));
-        if (*p != '\\') return *p ? p + 1 : p;
+        if (*p != '\\') {
+            if (closed) *closed = *p != 0;
+            return *p ? p + 1 : p;
+        }
         const char c = p[1];
         switch (c) {
             case '"':
@@ -248,7 +251,10 @@ const char *Json::readQuoted(const char *p, String &out, bool strict) {
                 break;
             default:
                 if (strict) throw_error("Json::read_string(): unknown token \"\\%c\"\n", c);
-                if (!c) return p + 1;
+                if (!c) {
+                    if (closed) *closed = false;
+                    return p + 1;
+                }
         }
         p += 2;
     }

@@ -13,16 +13,16 @@ OrvanelWeakHolder *VeskArg::createWeakHolder() {
     return new OrvanelWeakHolder();
 }
 
-int VeskArg::read(const char *source) {
-    const char *p = source + VeskNode::skip_spaces(source);
+int VeskArg::read(const char *source, VeskCut *cut) {
+    const char *p = source + VeskNode::skip_spaces(source, cut);
     if (*p == ',') p++;
-    p += VeskNode::skip_spaces(p);
+    p += VeskNode::skip_spaces(p, cut);
     if (!*p) return static_cast<int>(p - source);
-    p += VeskNode::read_string(p, name);
-    p += VeskNode::skip_spaces(p);
+    p += VeskNode::read_string(p, name, cut);
+    p += VeskNode::skip_spaces(p, cut);
     if (*p == '=') {
         p++;
-        p += value.read(p);
+        p += value.read(p, cut);
     }
     return static_cast<int>(p - source);
 }

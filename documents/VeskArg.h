@@ -16,8 +16,9 @@ public:
     OrvanelWeakHolder *createWeakHolder() override;
 
     // Reads one argument: an optional ',', the name, then '=' and a value when
-    // '=' follows. Answers the bytes consumed.
-    int read(const char *text);
+    // '=' follows. Answers the bytes consumed; cut notes what the text ends
+    // inside (VeskNode's reader).
+    int read(const char *text, VeskCut *cut = nullptr);
 
     const char *getName() const { return name.get(); }
     VeskValue *getValue() { return &value; }

@@ -17,6 +17,22 @@
 
 namespace Orvanel {
 
+// What a reading of a text left open: the outermost construct (block, quoted
+// or raw text, list, argument list, condition, comment) inside which the text
+// ended, and the byte that opened it. parse warns about it once.
+struct VeskCut {
+    const char *what = nullptr;
+    const char *opening = nullptr;
+
+    // Keeps the construct opened first, the one around any other; a null cut
+    // notes nothing.
+    static void note(VeskCut *cut, const char *what, const char *opening) {
+        if (!cut || (cut->opening && cut->opening <= opening)) return;
+        cut->what = what;
+        cut->opening = opening;
+    }
+};
+
 class VeskNode : public FixedPool<VeskNode, 128>, public OrvanelBaseObject {
 public:
     // Levels of nodes a document may hold, the root being the first.
@@ -36,7 +52,9 @@ public:
     // Text form (VeskReader.cpp). load clears the node first; parse adds to
     // what it holds. Both answer 0 when the text nests deeper than MAX_DEPTH
     // (what was read stays); load also on a file that cannot be read or that
-    // starts with '<' or '>'.
+    // starts with '<' or '>'. A text that ends inside a construct reads as if
+    // it closed there, with one warning naming the outermost such construct
+    // and the line where it opened.
     int load(const char *path);
     int parse(const char *text);
 
@@ -68,10 +86,11 @@ public:
     void clearUnusedData();
 
     // The reader's token rules, shared with VeskValue and VeskArg; each answers
-    // the bytes consumed, leading blanks and comments included.
-    static int skip_spaces(const char *text);
+    // the bytes consumed, leading blanks and comments included, and notes in
+    // cut a comment or text that the text ends inside.
+    static int skip_spaces(const char *text, VeskCut *cut = nullptr);
     static bool is_separator(char c);
-    static int read_string(const char *text, String &out);
+    static int read_string(const char *text, String &out, VeskCut *cut = nullptr);
     static int read_token(const char *text, String &out);
 
 private:

@@ -1,5 +1,6 @@
 // The Vesk text reader. There are no syntax errors: every text reads into
-// some tree, and nothing is read past the terminating NUL.
+// some tree, and nothing is read past the terminating NUL. A text that ends
+// inside a construct (one cut short) gets one warning.
 #include <cstring>
 
 #include "core/Log.h"
@@ -16,7 +17,7 @@ bool isBlank(char c) {
 }
 
 // Past blanks and comments; an unclosed comment runs to the end.
-const char *skip(const char *p) {
+const char *skip(const char *p, VeskCut *cut) {
     for (;;) {
         while (isBlank(*p)) p++;
         if (p[0] != '/') return p;
@@ -25,6 +26,7 @@ const char *skip(const char *p) {
             while (*p && *p != '\n') p++;
         } else if (p[1] == '*') {
             const char *end = strstr(p + 2, "*/");
+            if (!end) VeskCut::note(cut, "a comment", p);
             p = end ? end + 2 : p + strlen(p);
         } else {
             return p;
@@ -38,8 +40,8 @@ bool startsWithIf(const char *p) {
 
 }  // namespace
 
-int VeskNode::skip_spaces(const char *text) {
-    return static_cast<int>(skip(text) - text);
+int VeskNode::skip_spaces(const char *text, VeskCut *cut) {
+    return static_cast<int>(skip(text, cut) - text);
 }
 
 bool VeskNode::is_separator(char c) {
@@ -48,34 +50,39 @@ bool VeskNode::is_separator(char c) {
 
 int VeskNode::read_token(const char *text, String &out) {
     out.clear();
-    const char *p = skip(text);
+    const char *p = skip(text, nullptr);
     const char *start = p;
     while (*p && !is_separator(*p)) p++;
     out.append(start, static_cast<int>(p - start));
     return static_cast<int>(p - text);
 }
 
-int VeskNode::read_string(const char *text, String &out) {
-    const char *p = skip(text);
+int VeskNode::read_string(const char *text, String &out, VeskCut *cut) {
+    const char *p = skip(text, cut);
     if (p[0] == '#' && p[1] == '{') {
         out.clear();
         const char *start = p + 2;
         const char *end = strstr(start, "#}");
         const char *stop = end ? end : start + strlen(start);
+        if (!end) VeskCut::note(cut, "a raw text", p);
         out.append(start, static_cast<int>(stop - start));
         return static_cast<int>((end ? end + 2 : stop) - text);
     }
     if (*p == '"') {
         out.clear();
         // Json's six escapes; an unknown one drops with its backslash.
-        return static_cast<int>(Json::readQuoted(p, out, false) - text);
+        bool closed;
+        const char *end = Json::readQuoted(p, out, false, &closed);
+        if (!closed) VeskCut::note(cut, "a quoted text", p);
+        return static_cast<int>(end - text);
     }
     return read_token(text, out);
 }
 
-// One reading of a text: the conditions in effect, innermost first, and the
-// stop that a text nested too deeply brings. Positions are pointers; the int
-// counts of the public readers stay below 2 GiB because load refuses more.
+// One reading of a text: the conditions in effect, innermost first, the
+// stop that a text nested too deeply brings, and what the text ended inside.
+// Positions are pointers; the int counts of the public readers stay below
+// 2 GiB because load refuses more.
 class VeskReader {
 public:
     ~VeskReader() {
@@ -84,53 +91,66 @@ public:
 
     // Past the node at p, read into node at the given level.
     const char *node(VeskNode *target, const char *p, int level) {
-        p = skip(p);
+        p = skip(p, &cut);
         if (!*p) return p;
-        p += VeskNode::read_string(p, target->type);
-        p = skip(p);
+        p += VeskNode::read_string(p, target->type, &cut);
+        p = skip(p, &cut);
         String word;
-        const char *after = p + VeskNode::read_string(p, word);
+        const char *after = p + VeskNode::read_string(p, word, &cut);
         if (strcmp(word.get(), "if") != 0) {
             target->name = word;
-            p = skip(after);
+            p = skip(after, &cut);
             if (*p == '=') {
                 p++;
-                p += target->value.read(p);
+                p += target->value.read(p, &cut);
             }
         } else {
             target->name.clear();
         }
         bool own = condition(p);
-        p = skip(p);
-        if (*p == '<') p = arguments(target, p + 1);
+        p = skip(p, &cut);
+        if (*p == '<') p = arguments(target, p);
         if (!own) own = condition(p);
         if (conditions) target->setConditions(conditions);
-        p = skip(p);
+        p = skip(p, &cut);
         if (*p == '{') p = block(target, p, level);
         if (own) pop();
         return p;
     }
 
+    // The one warning for a text that ended inside a construct: the
+    // outermost one, by the line where it opened.
+    void warnIfCut(const char *text) const {
+        if (!cut.opening) return;
+        int line = 1;
+        for (const char *p = text; p < cut.opening; p++) line += *p == '\n';
+        Log::warning("VeskNode::do_parse(): %s opened at line %d is not closed\n", cut.what, line);
+    }
+
     bool stopped = false;
 
 private:
-    const char *arguments(VeskNode *target, const char *p) {
+    // From the '<' at angle to past the '>' that closes the list.
+    const char *arguments(VeskNode *target, const char *angle) {
+        const char *p = angle + 1;
         while (*p && *p != '>') {
             VeskArg *arg = new VeskArg();
-            const int consumed = arg->read(p);
+            const int consumed = arg->read(p, &cut);
             p += consumed > 0 ? consumed : 1;
             target->addArg(arg);
         }
-        return *p ? p + 1 : p;
+        if (*p) return p + 1;
+        VeskCut::note(&cut, "an argument list", angle);
+        return p;
     }
 
     // "if" (a prefix: "iffy" counts) and the bracketed text, or an empty
     // condition without '['; pushes it and moves p past it. Without "if"
     // only the blanks and comments are passed.
     bool condition(const char *&p) {
-        p = skip(p);
+        p = skip(p, &cut);
         if (!startsWithIf(p)) return false;
-        p = pushCondition(skip(p + 2));
+        p = pushCondition(skip(p + 2, &cut));
         return true;
     }
 
@@ -142,6 +162,7 @@ private:
         const char *start = p + 1;
         const char *end = strchr(start, ']');
         const char *stop = end ? end : start + strlen(start);
+        if (!end) VeskCut::note(&cut, "a condition", p);
         StringStack<256> text("(", 1);
         text.append(start, static_cast<int>(stop - start));
         text.append(')');
@@ -159,13 +180,13 @@ private:
     // An if-block header takes the character after its condition as its
     // brace, whatever it is, and the block closes at most one if-block after
     // each entry. Every turn moves on by one byte at least.
-    const char *block(VeskNode *target, const char *p, int level) {
-        p = skip(p + 1);
+    const char *block(VeskNode *target, const char *brace, int level) {
+        const char *p = skip(brace + 1, &cut);
         int open = 0;
         while (*p && *p != '}' && !stopped) {
-            p = skip(p);
+            p = skip(p, &cut);
             if (startsWithIf(p)) {
-                p = skip(pushCondition(skip(p + 2)));
+                p = skip(pushCondition(skip(p + 2, &cut)), &cut);
                 if (*p) p++;
                 open++;
             }
@@ -179,24 +200,30 @@ private:
             const char *next = node(child, p, level + 1);
             p = next > p || !*p ? next : p + 1;
             target->children.append(child);
-            p = skip(p);
+            p = skip(p, &cut);
             if (open > 0 && *p == '}') {
-                p = skip(p + 1);
+                p = skip(p + 1, &cut);
                 open--;
                 pop();
             }
         }
         if (stopped) return p;
-        return *p ? p + 1 : p;
+        if (*p) return p + 1;
+        VeskCut::note(&cut, "a block", brace);
+        return p;
     }
 
     VeskCondition *conditions = nullptr;
+    VeskCut cut;
 };
 
 int VeskNode::parse(const char *text) {
+    if (!text) text = "";
     VeskReader reader;
-    reader.node(this, text ? text : "", level);
-    return reader.stopped ? 0 : 1;
+    reader.node(this, text, level);
+    if (reader.stopped) return 0;
+    reader.warnIfCut(text);
+    return 1;
 }
 
 int VeskNode::load(const char *path) {
@@ -206,7 +233,7 @@ int VeskNode::load(const char *path) {
     if (!buffer) return 0;
     int result = 0;
     // An XML file begins with '<': such a text is not read as Vesk.
-    const char *first = skip(text);
+    const char *first = skip(text, nullptr);
     if (*first != '<' && *first != '>') result = parse(text);
     delete[] buffer;
     return result;

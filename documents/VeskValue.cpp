@@ -19,27 +19,32 @@ OrvanelWeakHolder *VeskValue::createWeakHolder() {
     return new OrvanelWeakHolder();
 }
 
+int VeskValue::read(const char *source) {
+    return read(source, nullptr);
+}
+
 // A list ends at ']' or at the end of the text; one ',' may stand before each
 // item. An item position that holds only a separator (such as '=') yields an
 // empty item and is passed over, so that every turn of the loop moves on.
-int VeskValue::read(const char *source) {
+int VeskValue::read(const char *source, VeskCut *cut) {
     usage = false;
-    const char *p = source + VeskNode::skip_spaces(source);
+    const char *p = source + VeskNode::skip_spaces(source, cut);
     if (!*p) {
         usage = true;
         return static_cast<int>(p - source);
     }
     if (*p != '[') {
-        p += VeskNode::read_string(p, text);
+        p += VeskNode::read_string(p, text, cut);
         if (!text.size()) usage = true;
         return static_cast<int>(p - source);
     }
     array = true;
-    p++;
+    const char *bracket = p++;
     for (;;) {
-        p += VeskNode::skip_spaces(p);
+        p += VeskNode::skip_spaces(p, cut);
         if (!*p) {
             if (!items.size()) usage = true;
+            VeskCut::note(cut, "a list", bracket);
             break;
         }
         if (*p == ']') {
@@ -48,10 +53,10 @@ int VeskValue::read(const char *source) {
         }
         if (*p == ',') {
             p++;
-            p += VeskNode::skip_spaces(p);
+            p += VeskNode::skip_spaces(p, cut);
         }
         items.append(String());
-        const int consumed = VeskNode::read_string(p, items[items.size() - 1]);
+        const int consumed = VeskNode::read_string(p, items[items.size() - 1], cut);
         p += consumed ? consumed : (*p && *p != ']' ? 1 : 0);
     }
     return static_cast<int>(p - source);

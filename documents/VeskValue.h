@@ -12,6 +12,8 @@
 
 namespace Orvanel {
 
+struct VeskCut;
+
 class VeskValue : public FixedPool<VeskValue, 128>, public OrvanelBaseObject {
 public:
     // Empty and flagged used: an empty value never counts as unused.
@@ -26,6 +28,8 @@ public:
     // answers the bytes consumed. Clears the usage flag, which an empty value
     // sets again.
     int read(const char *text);
+    // The same, noting in cut what the text ends inside (VeskNode's reader).
+    int read(const char *text, VeskCut *cut);
 
     bool isArray() const { return array; }
     bool isUsage() const { return usage; }

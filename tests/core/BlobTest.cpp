@@ -322,6 +322,75 @@ TEST(Blob, AllocationFailureLeavesBlobUnchanged) {
     EXPECT_EQ(blob.get(9), 9);
 }
 
+// A Blob allocates at most MAX_CAPACITY bytes: a write whose end lies past
+// it, however far below INT64_MAX, is refused with the Blob's own message
+// before the allocator is asked, and leaves the Blob as it was.
+TEST(Blob, WritesPastTheLargestCapacityAreRefused) {
+    const struct {
+        const char *what;
+        uint64_t end;
+    } cases[] = {
+        {"end at INT64_MAX", uint64_t(INT64_MAX)},
+        {"end at INT64_MAX - 1", uint64_t(INT64_MAX) - 1},
+        {"end at 2^62", uint64_t(1) << 62},
+        {"end at 2^40", uint64_t(1) << 40},
+        {"end one past the largest capacity", Blob::MAX_CAPACITY + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Blob blob;
+        fill(blob, 10);
+        const uint8_t *buffer = blob.getData();
+        const uint64_t capacity = blob.getCapacity();
+        const uint64_t at = c.end - 2;
+        blob.seekSet(int64_t(at));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(blob.write("xy", 1, 2), 0u);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Blob::write(): can't write 2 bytes at offset " + std::to_string(at) + "\n");
+        EXPECT_EQ(blob.isError(), 1);
+        EXPECT_EQ(blob.tell(), int64_t(at));
+        EXPECT_EQ(blob.getData(), buffer);
+        EXPECT_EQ(blob.getCapacity(), capacity);
+        EXPECT_EQ(blob.getSize(), 10u);
+        EXPECT_EQ(blob.get(9), 9);
+    }
+}
+
+// Size changes past the largest capacity answer false without asking the
+// allocator; below it, reserve's half again is held at the largest capacity.
+TEST(Blob, SizeChangesPastTheLargestCapacityAreRefused) {
+    Blob blob;
+    fill(blob, 10);
+    const uint8_t *buffer = blob.getData();
+    const uint64_t capacity = blob.getCapacity();
+    for (uint64_t n : {Blob::MAX_CAPACITY + 1, uint64_t(1) << 40, uint64_t(INT64_MAX), uint64_t(SIZE_MAX)}) {
+        SCOPED_TRACE(n);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(blob.allocate(size_t(n)));
+        EXPECT_FALSE(blob.reserve(size_t(n)));
+        EXPECT_FALSE(blob.resize(size_t(n)));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(blob.getData(), buffer);
+        EXPECT_EQ(blob.getCapacity(), capacity);
+        EXPECT_EQ(blob.getSize(), 10u);
+    }
+    // The request is exactly the largest capacity, which the machine may or
+    // may not give: either way the Blob asks no more.
+    testing::internal::CaptureStderr();
+    const bool grown = blob.reserve(size_t(Blob::MAX_CAPACITY) - 1);
+    const std::string failure = testing::internal::GetCapturedStderr();
+    if (grown) {
+        EXPECT_EQ(blob.getCapacity(), Blob::MAX_CAPACITY);
+    } else {
+        EXPECT_NE(failure.find("Can't allocate " + std::to_string(Blob::MAX_CAPACITY) + " bytes"), std::string::npos)
+            << failure;
+        EXPECT_EQ(blob.getCapacity(), capacity);
+    }
+    EXPECT_EQ(blob.getSize(), 10u);
+    EXPECT_EQ(blob.get(9), 9);
+}
+
 // "01 0a FF" -> bytes.
 std::vector<uint8_t> hexBytes(const char *text) {
     std::vector<uint8_t> out;

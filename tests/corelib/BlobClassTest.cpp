@@ -131,6 +131,12 @@ TEST(BlobClass, SizesAreCheckedAndNewBytesAreZero) {
         {"b.reserve(-7)", "Blob::reserve(): bad size -7\n"},
         {"b.resize(1L << 60)", "Blob::resize(): bad size 1152921504606846976\n"},
         {"b.allocate(1L << 61)", "Blob::allocate(): bad size 2305843009213693952\n"},
+        // Past the most a Blob may hold (2^39 bytes): refused before the
+        // allocator is asked, also up to the largest long.
+        {"Blob c = new Blob(549755813889L)", "Blob::Blob(): bad size 549755813889\n"},
+        {"b.resize(549755813889L)", "Blob::resize(): bad size 549755813889\n"},
+        {"b.allocate(9223372036854775807L)", "Blob::allocate(): bad size 9223372036854775807\n"},
+        {"b.reserve(9223372036854775806L)", "Blob::reserve(): bad size 9223372036854775806\n"},
     };
     for (const auto &refusal : refusals) {
         const std::string got =

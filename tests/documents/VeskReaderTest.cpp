@@ -143,25 +143,70 @@ TEST(VeskReader, LoadRefusals) {
 }
 
 // Every construct ends at the NUL; positions with only a separator move on.
+// A text cut short keeps that tree and answer and gets one warning naming
+// the outermost construct left open and the line where it opened.
 TEST(VeskReader, HostileTexts) {
+    const std::string prefix = "VeskNode::do_parse(): ";
     const struct {
         const char *text;
         const char *tree;
+        const char *open;  // what the warning names, or null for none
+        int line;
     } cases[] = {
-        {"n /* open", "n"},
-        {"n = \"open", "n=open"},
-        {"n = \"end\\", "n=end"},
-        {"n if [open", "n?(open)"},
-        {"n <a=1", "n<a=1>"},
-        {"n = [a b", "n=[a|b]"},
-        {"n = [ = < > { } ]", "n=[||||]"},
-        {"n = #{ open", "n= open"},
-        {"n { a { b", "n{a{b}}"},
-        {"n { if [x", "n{}"},
-        {"n { if", "n{}"},
-        {"n { if [x] {", "n{}"},
-        {"{{{{", "{{{}}}"},
-        {"n <<<< >", "n<   >"},
+        {"n /* open", "n", "a comment", 1},
+        {"n = \"open", "n=open", "a quoted text", 1},
+        {"n = \"end\\", "n=end", "a quoted text", 1},
+        {"n = \"end\\\"", "n=end\"", "a quoted text", 1},
+        {"n if [open", "n?(open)", "a condition", 1},
+        {"n <a=1", "n<a=1>", "an argument list", 1},
+        {"n = [a b", "n=[a|b]", "a list", 1},
+        {"n = [ = < > { } ]", "n=[||||]", nullptr, 0},
+        {"n = #{ open", "n= open", "a raw text", 1},
+        {"n { a { b", "n{a{b}}", "a block", 1},
+        {"n { if [x", "n{}", "a block", 1},
+        {"n { if", "n{}", "a block", 1},
+        {"n { if [x] {", "n{}", "a block", 1},
+        {"n { if [x] { c }", "n{c?(x)}", "a block", 1},
+        {"{{{{", "{{{}}}", "a block", 1},
+        {"n <<<< >", "n<   >", nullptr, 0},
+        // Only the outermost construct is named, by the line it opened on.
+        {"a x { b y <k=1> { c z", "a:x{b:y<k=1>{c:z}}", "a block", 1},
+        {"a x { b y <k=\"open> }", "a:x{b:y<k=open> }>}", "a block", 1},
+        {"a x { b y <k=[1 2> }", "a:x{b:y<k=[1|2||]>}", "a block", 1},
+        {"a x <k=1", "a:x<k=1>", "an argument list", 1},
+        {"// head\n\na x\n {\n b <k=\"v\n}", "a:x{b<k=v\n}>}", "a block", 4},
+        {"a\n<k=[1\n2", "a<k=[1|2]>", "an argument list", 2},
+        {"a\n\n= /*\n*/ \"x\\\"\n", "a=x\"\n", "a quoted text", 4},
+        // Closed at the end, or cut only after the first node: no warning.
+        {"n = \"closed\"", "n=closed", nullptr, 0},
+        {"n = \"q\\\\\"", "n=q\\", nullptr, 0},
+        {"n = [a b]", "n=[a|b]", nullptr, 0},
+        {"n <a=1> // end", "n<a=1>", nullptr, 0},
+        {"a x { b y <k=1 l=[1 2] m=\"q\"> { c z } } d { e", "a:x{b:y<k=1 l=[1|2] m=q>{c:z}}", nullptr, 0},
     };
-    for (const auto &c : cases) EXPECT_EQ(read(c.text), c.tree) << c.text;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string tree;
+        const std::string errors = JsonVeskTest::captureErrors([&] { tree = read(c.text); });
+        EXPECT_EQ(tree, c.tree);
+        const std::string warning =
+            c.open ? prefix + c.open + " opened at line " + std::to_string(c.line) + " is not closed\n" : "";
+        EXPECT_EQ(errors, warning);
+    }
+}
+
+// The reader's own parts warn nothing: a value or an argument read alone.
+TEST(VeskReader, TokenReadersAloneDoNotWarn) {
+    const std::string errors = JsonVeskTest::captureErrors([] {
+        VeskValue list("[a \"b");
+        EXPECT_EQ(valueText(list), "[a|b]");
+        VeskValue text;
+        EXPECT_EQ(text.read("#{ raw"), 6);
+        Orvanel::VeskArg arg;
+        EXPECT_EQ(arg.read("k=[1 /* 2"), 9);
+        Orvanel::String out;
+        EXPECT_EQ(VeskNode::read_string("\"open", out), 5);
+        EXPECT_EQ(VeskNode::skip_spaces(" /* open"), 8);
+    });
+    EXPECT_EQ(errors, "");
 }
