@@ -1,7 +1,8 @@
 #!/bin/bash
 # Peak memory of a loop in main that makes and drops user-class objects of
 # each kind (bench/lifetime/kinds.ovs): member arrays, a script destructor,
-# a native member, objects holding such objects, and plain objects. Each
+# a native member, objects holding such objects, small trees walked by a
+# recursive foreach over their child arrays, and plain objects. Each
 # kind runs for 1e5 and for 1e6 rounds; the peaks must stay alike (the
 # objects are freed as the loop goes), so the last column stays near 1.
 #
@@ -12,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 ours=${ORVANEL:-$here/../build/orvanel}
 [ -x "$ours" ] || { echo "no interpreter at $ours (build first, or set ORVANEL)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (package time)" >&2; exit 1; }
-if [ $# -gt 0 ]; then kinds=("$@"); else kinds=(plain arrays destructor native holder); fi
+if [ $# -gt 0 ]; then kinds=("$@"); else kinds=(plain arrays destructor native holder tree); fi
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 
 peak() {  # rounds kind

@@ -246,6 +246,8 @@ public:
     void popVariables(VariableStack &stack);
     void pushArrays(VariableStack &stack);
     void popArrays(VariableStack &stack);
+    // Gives an array variable back the array id it held before a call.
+    static void restoreArrayID(int &slot, int id);
     // Values (and parked arguments) of the subtree that refer to objects of
     // the class, or all of them, become int 0.
     void removeUserClass(int classID);

@@ -131,7 +131,7 @@ void NameSpace::pushArrays(VariableStack &stack) {
 void NameSpace::popArrays(VariableStack &stack) {
     const Vector<int *> &plan = spillPlan().arrayIDs;
     if (stack.size() < plan.size()) throwError("NameSpace::popArrays(): stack underflow\n");
-    for (int i = plan.size() - 1; i >= 0; i--) *plan[i] = stack.pop().getIntSafe();
+    for (int i = plan.size() - 1; i >= 0; i--) restoreArrayID(*plan[i], stack.pop().getIntSafe());
 }
 
 void NameSpace::removeUserClass(int classID) {
@@ -146,6 +146,18 @@ void NameSpace::clearVariables() {
     for (FunctionEntry &function : functions)
         for (Argument &argument : function.arguments) argument.value.setInt(0);
     for (NameSpace *child : children) child->clearVariables();
+}
+
+// A call made while the function ran may have bound the variable to another
+// array: the binding the variable gets back is counted as one made anew
+// (see Interpreter::bindArray), so that the inner call's array, when it is
+// an orphan, goes now.
+void NameSpace::restoreArrayID(int &slot, int id) {
+    if (slot == id) return;
+    if (Interpreter *interpreter = Interpreter::current())
+        interpreter->bindArray(slot, id);
+    else
+        slot = id;
 }
 
 }  // namespace Orvanel

@@ -217,7 +217,7 @@ template <class S>
     for (int i = 0; i < numArrays; i++)
         if (slots[numValues + i].type != Variable::INT) return false;
     int *const *arrayIDs = layout.arrayIDs;
-    for (int i = numArrays - 1; i >= 0; i--) *arrayIDs[i] = slots[numValues + i].scalar.i;
+    for (int i = numArrays - 1; i >= 0; i--) NameSpace::restoreArrayID(*arrayIDs[i], slots[numValues + i].scalar.i);
     Variable *const *values = layout.values;
     for (int i = numValues - 1; i >= 0; i--) restoreValue(*values[i], slots[i]);
     if (keepResult) {
