@@ -2,16 +2,112 @@
 // goes to Interpreter::restore_state, which must refuse a damaged one with a
 // message and leave the Interpreter cleared, or restore a program that
 // passes the code check; never read or write out of bounds or allocate by
-// an unchecked count. A restored program is not run.
+// an unchecked count.
+//
+// In the libFuzzer tree, where the machine counts the operations it
+// dispatches (MachineBudget.h), a restored program then runs as the program
+// runs one: loaded from the cache, which runs its global code, then main,
+// then its destructors, each for at most STEPS operations. A code check
+// that lets through code the machine cannot run safely shows there. Only
+// programs whose native calls stay inside the process run: a hostile one
+// could otherwise remove files, open sockets, start processes or end the
+// fuzzer. The other trees' replays run nothing, having no bound.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/Blob.h"
 #include "script/runtime/CodeCheck.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/StandaloneLibrary.h"
 
+#ifdef ORVANEL_STEP_BUDGET
+#include <unistd.h>
+
+#include <set>
+
+#include "script/runtime/MachineBudget.h"
+#include "script/runtime/Opcodes.h"
+#include "script/runtime/Optimizer.h"
+#endif
+
 using Orvanel::Interpreter;
+
+#ifdef ORVANEL_STEP_BUDGET
+namespace {
+
+// Operations per run: every program of the corpus ends well within it,
+// and a loop that never ends costs a few milliseconds.
+constexpr int64_t STEPS = 200000;
+
+// The native functions a run may reach: the built-ins without effects that
+// the optimiser folds, and the log but its fatal entry. Extern classes, the
+// calls by name and the method calls by value could reach any other.
+bool staysInside(Interpreter *interpreter) {
+    static const std::set<std::string> allowed = [] {
+        std::set<std::string> names(Orvanel::Optimizer::PURE_FUNCTIONS,
+                                    Orvanel::Optimizer::PURE_FUNCTIONS + Orvanel::Optimizer::NUM_PURE_FUNCTIONS);
+        names.insert({"log.message", "log.warning", "log.error"});
+        return names;
+    }();
+    const Orvanel::Vector<int> &code = interpreter->code;
+    // The code check has walked the code: every step lands on an operation.
+    for (int at = 0; at < code.size(); at += Orvanel::instructionSize(code[at])) {
+        switch (code[at]) {
+            case Orvanel::OP_CALLEF:
+            case Orvanel::OP_CALLEFP:
+                if (!allowed.count(interpreter->externFunctions[code[at + 1]].name.get())) return false;
+                break;
+            case Orvanel::OP_CALLFD:
+            case Orvanel::OP_CALLFT:
+            case Orvanel::OP_CALLECC:
+            case Orvanel::OP_CALLECF:
+            case Orvanel::OP_CALLECFP:
+            case Orvanel::OP_CALLCCD:
+            case Orvanel::OP_CALLCFD: return false;
+            default: break;
+        }
+    }
+    return true;
+}
+
+// The cache file a run loads: one per process, in the temporary folder.
+const std::string &cachePath() {
+    static const std::string path = [] {
+        const char *folder = getenv("TMPDIR");
+        std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/state_cache_fuzz.XXXXXX";
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0) abort();
+        close(fd);
+        atexit([] { remove(cachePath().c_str()); });
+        return pattern;
+    }();
+    return path;
+}
+
+// Loads the body as a cache file (its header is not compared without a
+// script), which runs the global code, then main; then clears the
+// Interpreter, destructors and all.
+void runAsProgram(Interpreter *interpreter, const uint8_t *data, size_t size) {
+    FILE *file = fopen(cachePath().c_str(), "wb");
+    if (!file) abort();
+    const int32_t header[2] = {0, 0};
+    if (fwrite(header, sizeof(header), 1, file) != 1 || (size && fwrite(data, size, 1, file) != 1)) abort();
+    fclose(file);
+    Orvanel::MachineBudget::left = STEPS;
+    if (interpreter->load(nullptr, cachePath().c_str())) {
+        Orvanel::MachineBudget::left = STEPS;
+        Orvanel::Variable result;
+        interpreter->runFunctionByName(result, "main");
+    }
+    Orvanel::MachineBudget::left = STEPS;
+    interpreter->clear();
+    Orvanel::MachineBudget::left = INT64_MAX;
+}
+
+}  // namespace
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static Interpreter *interpreter = [] {
@@ -24,9 +120,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     body.seekSet(0);
     if (interpreter->restore_state(&body)) {
         if (Orvanel::CodeCheck::check(interpreter).size() != 0) abort();
+#ifdef ORVANEL_STEP_BUDGET
+        const bool runs = staysInside(interpreter);
+#endif
+        // Clearing a restored program runs the destructors of its objects
+        // unless told not to: script code, which runs only where bounded.
+        interpreter->clear(false);
+#ifdef ORVANEL_STEP_BUDGET
+        if (runs) runAsProgram(interpreter, data, size);
+#endif
     } else if (interpreter->globalNameSpace || interpreter->code.size() != 0) {
         abort();
     }
-    interpreter->clear();
     return 0;
 }
