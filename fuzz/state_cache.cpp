@@ -11,7 +11,9 @@
 // that lets through code the machine cannot run safely shows there. Only
 // programs whose native calls stay inside the process run: a hostile one
 // could otherwise remove files, open sockets, start processes or end the
-// fuzzer. The other trees' replays run nothing, having no bound.
+// fuzzer. Most mutations there spare the registrations' fingerprint, which
+// every cache of this target shares. The other trees' replays run nothing,
+// having no bound.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +35,20 @@
 #endif
 
 using Orvanel::Interpreter;
+
+namespace {
+
+// One Interpreter for the whole run, registered as the program registers its own.
+Interpreter *fuzzedInterpreter() {
+    static Interpreter *interpreter = [] {
+        auto *made = new Interpreter();
+        Orvanel::registerStandaloneLibrary(made);
+        return made;
+    }();
+    return interpreter;
+}
+
+}  // namespace
 
 #ifdef ORVANEL_STEP_BUDGET
 namespace {
@@ -106,15 +122,30 @@ void runAsProgram(Interpreter *interpreter, const uint8_t *data, size_t size) {
     Orvanel::MachineBudget::left = INT64_MAX;
 }
 
+// The registrations' fingerprint and the extern classes' sections of a
+// state without objects: what every cache of this target's Interpreter
+// starts with, less the empty program's sixteen bytes.
+size_t fixedPrefix(Interpreter *interpreter) {
+    Orvanel::Blob empty;
+    if (!interpreter->save_state(&empty) || empty.getSize() < 16) abort();
+    return empty.getSize() - 16;
+}
+
 }  // namespace
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t *data, size_t size, size_t maxSize);
+
+// Seven mutations in eight leave the fixed prefix alone: a change there
+// only fails the fingerprint, and the program behind it is what runs.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned int seed) {
+    static const size_t prefix = fixedPrefix(fuzzedInterpreter());
+    if (seed % 8 == 0 || size <= prefix || maxSize <= prefix) return LLVMFuzzerMutate(data, size, maxSize);
+    return prefix + LLVMFuzzerMutate(data + prefix, size - prefix, maxSize - prefix);
+}
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static Interpreter *interpreter = [] {
-        auto *made = new Interpreter();
-        Orvanel::registerStandaloneLibrary(made);
-        return made;
-    }();
+    Interpreter *interpreter = fuzzedInterpreter();
     Orvanel::Blob body;
     if (size) body.write(data, 1, size);
     body.seekSet(0);
