@@ -25,8 +25,6 @@
 #include "script/runtime/StandaloneLibrary.h"
 
 #ifdef ORVANEL_STEP_BUDGET
-#include <unistd.h>
-
 #include <set>
 
 #include "script/runtime/MachineBudget.h"
@@ -88,31 +86,23 @@ bool staysInside(Interpreter *interpreter) {
     return true;
 }
 
-// The cache file a run loads: one per process, in the temporary folder.
-const std::string &cachePath() {
-    static const std::string path = [] {
-        const char *folder = getenv("TMPDIR");
-        std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/state_cache_fuzz.XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) abort();
-        close(fd);
-        atexit([] { remove(cachePath().c_str()); });
-        return pattern;
-    }();
-    return path;
-}
-
 // Loads the body as a cache file (its header is not compared without a
 // script), which runs the global code, then main; then clears the
-// Interpreter, destructors and all.
+// Interpreter, destructors and all. The file lives in the temporary folder
+// for the load alone.
 void runAsProgram(Interpreter *interpreter, const uint8_t *data, size_t size) {
-    FILE *file = fopen(cachePath().c_str(), "wb");
+    const char *folder = getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/state_cache_fuzz.XXXXXX";
+    const int fd = mkstemp(path.data());
+    FILE *file = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (!file) abort();
     const int32_t header[2] = {0, 0};
     if (fwrite(header, sizeof(header), 1, file) != 1 || (size && fwrite(data, size, 1, file) != 1)) abort();
     fclose(file);
     Orvanel::MachineBudget::left = STEPS;
-    if (interpreter->load(nullptr, cachePath().c_str())) {
+    const int loaded = interpreter->load(nullptr, path.c_str());
+    remove(path.c_str());
+    if (loaded) {
         Orvanel::MachineBudget::left = STEPS;
         Orvanel::Variable result;
         interpreter->runFunctionByName(result, "main");
