@@ -100,6 +100,10 @@ public:
             for (const UserClass::Object *object : c->objects)
                 for (int i = 0; object && i < c->functionAddresses.size(); i++)
                     if (!entry(object->functions[i])) return "object function address";
+            // A virtual call runs the override in place of the function it
+            // names, by its symbol id alone.
+            for (const auto &override : c->overrides)
+                if (!function(override.value)) return "override function";
             // The base chain must end: a cycle would recurse without bound.
             UserClass *base = c;
             for (int steps = 0; base; steps++) {

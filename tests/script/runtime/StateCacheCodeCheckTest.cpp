@@ -16,6 +16,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/StandaloneLibrary.h"
+#include "script/runtime/UserClass.h"
 #include "tests/script/runtime/support/ScriptFiles.h"
 #include "tests/script/runtime/support/StateCacheSupport.h"
 
@@ -195,6 +196,44 @@ TEST(StateCacheCodeCheck, AFusedLoopStepMustFindItsOwnTestAndExitBeforeItsBody) 
     EXPECT_EQ(run.loaded, 1) << run.err;
     EXPECT_EQ(run.out, "57\n");
     EXPECT_EQ(run.exitCode, 57);
+}
+
+// A virtual call runs the override its class names for the function, by
+// symbol id alone: an id that names no function is refused.
+TEST(StateCacheCodeCheck, AnOverrideMustNameAFunction) {
+    ScriptFilesTest::ScriptFiles files;
+    const std::string script = files.write("virtual.ovs", R"(
+class Base {
+    virtual int get() { return 1; }
+};
+class Derived : Base {
+    int get() { return 2; }
+};
+int main() {
+    Base b = new Derived();
+    return b.get();
+}
+)");
+    Interpreter interpreter;
+    registerStandaloneLibrary(&interpreter);
+    const StateCacheTest::ScriptRun run = StateCacheTest::runScript(interpreter, script.c_str(), nullptr);
+    ASSERT_EQ(run.exitCode, 2) << run.err;
+    ASSERT_STREQ(CodeCheck::check(&interpreter).get(), "");
+    UserClass *derived = nullptr;
+    for (UserClass *record : interpreter.userClasses)
+        if (record && record->overrides.size()) derived = record;
+    ASSERT_NE(derived, nullptr);
+    int overridden = 0;
+    for (const auto &override : derived->overrides) overridden = override.key;
+    auto *entry = derived->overrides.find(overridden);
+    const int own = entry->value;
+    const int scope = NameSpace::scopeOf(own);
+    const int numFunctions = interpreter.nameSpaces[scope]->functions.size();
+    for (const int bad : {NameSpace::makeID(numFunctions, scope), NameSpace::makeID(0, interpreter.nameSpaces.size()), -1}) {
+        entry->value = bad;
+        EXPECT_STREQ(CodeCheck::check(&interpreter).get(), "bad override function") << bad;
+    }
+    entry->value = own;
 }
 
 }  // namespace
