@@ -100,6 +100,10 @@ public:
             for (const UserClass::Object *object : c->objects)
                 for (int i = 0; object && i < c->functionAddresses.size(); i++)
                     if (!entry(object->functions[i])) return "object function address";
+            // A virtual call runs the override in place of the function it
+            // names, by its symbol id alone.
+            for (const auto &override : c->overrides)
+                if (!function(override.value)) return "override function";
             // The base chain must end: a cycle would recurse without bound.
             UserClass *base = c;
             for (int steps = 0; base; steps++) {
@@ -133,6 +137,24 @@ private:
     const Vector<uint8_t> &starts;
     int size;
 };
+
+// A fused loop step runs the loop's test that the optimiser left in front
+// of the body, and leaves the loop through the jmp after that test, without
+// looking at either: they must be the test it was made from, on the same
+// counter and bound and branching to the body, and the jmp to the
+// instruction after the step. (The other handlers that run their
+// neighbours along test each neighbour's operation word first, and every
+// instruction that does not end the code has one after it.) The body is an
+// instruction start already.
+bool fusedStepFits(const Vector<int> &code, const Vector<uint8_t> &starts, int position) {
+    const int test = fusedStepTest(code[position]);
+    if (test < 0) return true;
+    const int body = code[position + 3];
+    const int at = body - FUSED_TEST_WORDS;
+    return at >= 0 && starts[at] && code[at] == test && code[at + 1] == code[position + 1] &&
+           code[at + 2] == code[position + 2] && code[at + 3] == body && code[at + 4] == OP_JMP &&
+           code[at + 5] == position + instructionSize(code[position]);
+}
 
 }  // namespace
 
@@ -182,6 +204,10 @@ StringStack<256> CodeCheck::check(Interpreter *interpreter) {
                 problem.printf("%s at %d has a bad operand %d", opcodeName(op), position, value);
                 return problem;
             }
+        }
+        if (!fusedStepFits(code, starts, position)) {
+            problem.printf("%s at %d has no matching loop test", opcodeName(op), position);
+            return problem;
         }
     }
     if (const char *what = checker.tables()) problem.printf("bad %s", what);

@@ -21,9 +21,11 @@ public:
     // first problem.
     static StringStack<256> walk(const Vector<int> &code, Vector<uint8_t> &starts);
 
-    // The walk, then every operand and every code address the Interpreter
-    // keeps (scopes, user classes, threads, labels, expressions) and the
-    // ids of the function cache. Empty when the program is sound.
+    // The walk, then every operand, the loop test and exit jump that each
+    // fused loop step runs, every code address the Interpreter keeps
+    // (scopes, user classes, threads, labels, expressions), the functions
+    // that user classes override with and the ids of the function cache.
+    // Empty when the program is sound.
     static StringStack<256> check(Interpreter *interpreter);
 };
 

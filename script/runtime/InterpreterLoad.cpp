@@ -36,11 +36,9 @@ bool isReadable(const char *path) {
 // not completed never matches.
 constexpr int PLACEHOLDER_LENGTH = -1;
 
-// Restores from a cache whose header is not compared (there is no text to
-// compare it with); failure is the load error.
 // The body is read in one piece and restored from memory: the reader's
 // bounds checks then ask a Blob, not the file system, how much is left.
-int restoreBody(Interpreter *self, File &file) {
+int readBody(Interpreter *self, File &file) {
     const int64_t size = file.getSize() - file.tell();
     Blob body;
     if (size > 0 && (!body.resize(static_cast<size_t>(size)) ||
@@ -50,6 +48,19 @@ int restoreBody(Interpreter *self, File &file) {
     return self->restore_state(&body);
 }
 
+// A state without scopes reads back without an error, but it holds no
+// program: the load would compile in its place, on top of its tables, and
+// without a text there is nothing to compile. It counts as not restored,
+// and nothing of it stays.
+int restoreBody(Interpreter *self, File &file) {
+    if (!readBody(self, file)) return 0;
+    if (self->globalNameSpace) return 1;
+    self->clear(false);
+    return 0;
+}
+
+// Restores from a cache whose header is not compared (there is no text to
+// compare it with); failure is the load error.
 void restoreRequired(Interpreter *self, const char *cache) {
     File file;
     if (!file.open(cache, "rb")) throwError("Interpreter::load(): can't open \"%s\" file\n", cache);

@@ -16,6 +16,7 @@
 // the copy; the slots are raised around it, so a failure sees the stack top
 // that the copying sequence would have had.
 #include "script/compiler/NameSpace.h"
+#include "script/runtime/MachineBudget.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/Stack.h"
 #include "script/values/NumberArithmetic.h"
@@ -92,6 +93,8 @@ inline bool constantRight(int op) {
 template <NumberArithmetic::Op op>
 Stop spinAs(Variable &target, const Variable &source, Variable &counter, const Variable &bound) {
     for (;;) {
+        // A round dispatches nothing: the fuzz targets' bound counts it here.
+        ORVANEL_SPEND_STEP();
         if (!NumberArithmetic::fastPair<op>(target, source)) return Stop::BODY;
         if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(counter)) return Stop::STEP;
         if (bound.type != Variable::INT) return Stop::TEST;

@@ -20,6 +20,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
+#include "script/runtime/MachineBudget.h"
 #include "script/runtime/MachineInPlace.h"
 #include "script/runtime/MachineMemberStore.h"
 #include "script/runtime/MachineMethodCalls.h"
@@ -221,8 +222,10 @@ void Machine::run(int address, ExecutionContext *context) {
 #define ORVANEL_REFRESH() \
     (pc = self->code.get() + (pc - code), code = self->code.get(), ORVANEL_TABLES(), stack.reload())
 // The operation word is not kept: a handler that needs it reads pc[-1].
+// ORVANEL_SPEND_STEP is nothing outside the fuzz targets' tree.
 #define DISPATCH()                  \
     do {                            \
+        ORVANEL_SPEND_STEP();       \
         goto *handlers[*pc++ & 0xff]; \
     } while (0)
 #define NEXT(count)    \

@@ -406,4 +406,30 @@ constexpr int constantFormOf(int op) {
     return -1;
 }
 
+// The optimiser's fused loop steps (see ORVANEL_OPCODES) and the two
+// operations each stands for: the counter's step and the loop's test. The
+// test stays in the code, followed by the loop's exit jump, as the six words
+// right before the body the fused step names; its handler runs that test
+// there, and leaves the loop through that jump.
+struct FusedStep {
+    int step;
+    int test;
+    int fused;
+};
+inline constexpr FusedStep FUSED_STEPS[] = {
+    {OP_INCVAR, OP_JLTVV, OP_INCJLTVV}, {OP_INCVAR, OP_JLTVC, OP_INCJLTVC}, {OP_INCVAR, OP_JLEVV, OP_INCJLEVV},
+    {OP_INCVAR, OP_JLEVC, OP_INCJLEVC}, {OP_DECVAR, OP_JGTVV, OP_DECJGTVV}, {OP_DECVAR, OP_JGTVC, OP_DECJGTVC},
+    {OP_DECVAR, OP_JGEVV, OP_DECJGEVV}, {OP_DECVAR, OP_JGEVC, OP_DECJGEVC},
+};
+// The words of the test and the exit jump before a fused step's body.
+constexpr int FUSED_TEST_WORDS = 6;
+
+// The test that fused step op runs at its body less FUSED_TEST_WORDS, -1
+// when op is no fused step.
+constexpr int fusedStepTest(int op) {
+    for (const FusedStep &form : FUSED_STEPS)
+        if (form.fused == op) return form.test;
+    return -1;
+}
+
 }  // namespace Orvanel

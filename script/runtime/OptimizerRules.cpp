@@ -191,21 +191,13 @@ bool Optimizer::applyBranchRule(int q, int p, int p2, const JumpTargets &targets
 // are not two ints. The jmp may not be a target; the step may (a
 // `continue`).
 bool Optimizer::applyStepRule(int q, int p, const JumpTargets &targets) {
-    struct StepForm {
-        int step, test, fused;
-    };
-    static constexpr StepForm forms[] = {
-        {OP_INCVAR, OP_JLTVV, OP_INCJLTVV}, {OP_INCVAR, OP_JLTVC, OP_INCJLTVC}, {OP_INCVAR, OP_JLEVV, OP_INCJLEVV},
-        {OP_INCVAR, OP_JLEVC, OP_INCJLEVC}, {OP_DECVAR, OP_JGTVV, OP_DECJGTVV}, {OP_DECVAR, OP_JGTVC, OP_DECJGTVC},
-        {OP_DECVAR, OP_JGEVV, OP_DECJGEVV}, {OP_DECVAR, OP_JGEVC, OP_DECJGEVC},
-    };
     Vector<int> &code = interpreter->code;
     if (targets.contains(q)) return false;
     const int test = code[q + 1];
-    if (test < 0 || test + 6 > code.size()) return false;
-    if (code[test + 1] != code[p + 1] || code[test + 3] != test + 6) return false;
+    if (test < 0 || test + FUSED_TEST_WORDS > code.size()) return false;
+    if (code[test + 1] != code[p + 1] || code[test + 3] != test + FUSED_TEST_WORDS) return false;
     if (opcodeOf(code[test + 4]) != OP_JMP || code[test + 5] != q + 2) return false;
-    for (const StepForm &form : forms) {
+    for (const FusedStep &form : FUSED_STEPS) {
         if (form.step != opcodeOf(code[p]) || form.test != opcodeOf(code[test])) continue;
         code[p] = form.fused;
         code[p + 2] = code[test + 2];

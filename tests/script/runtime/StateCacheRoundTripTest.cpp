@@ -17,6 +17,7 @@
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/Opcodes.h"
 #include "script/runtime/StandaloneLibrary.h"
 #include "script/runtime/UserThread.h"
 #include "script/values/UserArray.h"
@@ -243,6 +244,19 @@ std::string badMagic(const std::string &cache, const std::string &) {
     damaged[8] = 'x';
     return damaged;
 }
+// A sound state without scopes (nothing but a return for code): it reads
+// back, but holds no program.
+std::string scopelessBody() {
+    Interpreter empty;
+    registerStandaloneLibrary(&empty);
+    empty.code.append(OP_RET0);
+    Blob state;
+    EXPECT_EQ(empty.save_state(&state), 1);
+    const std::vector<uint8_t> bytes = StateCacheTest::bytesOf(state);
+    return std::string(bytes.begin(), bytes.end());
+}
+// Header intact, body without scopes.
+std::string scopeless(const std::string &cache, const std::string &) { return cache.substr(0, 8) + scopelessBody(); }
 
 TEST(StateCacheRoundTrip, LoadRestoresOnlyAMatchingSoundCacheAndRewritesOtherwise) {
     const LoadCase cases[] = {
@@ -251,6 +265,7 @@ TEST(StateCacheRoundTrip, LoadRestoresOnlyAMatchingSoundCacheAndRewritesOtherwis
         {"checksum differs", otherChecksum, "", true},
         {"truncated body", truncatedBody, "", true},
         {"bad magic", badMagic, "Interpreter::restore_state(): bad magic\n", true},
+        {"no scopes", scopeless, "", true},
     };
     for (const LoadCase &row : cases) {
         ScriptFilesTest::ScriptFiles files;
@@ -334,6 +349,7 @@ TEST(StateCacheRoundTrip, LoadErrorsAroundTheCache) {
     ScriptFilesTest::ScriptFiles files;
     const std::string missing = files.path("missing.cache");
     const std::string garbage = files.write("garbage.cache", std::string(64, '\x01'));
+    const std::string empty = files.write("empty.cache", std::string(8, '\0') + scopelessBody());
     struct Row {
         const char *script;
         const char *cache;
@@ -345,6 +361,8 @@ TEST(StateCacheRoundTrip, LoadErrorsAroundTheCache) {
         {nullptr, garbage.c_str(),
          "Interpreter::restore_state(): bad magic\nInterpreter::load(): can't restore interpreter from \"" + garbage +
              "\" file\n"},
+        // Restored without an error, but nothing to run and no text to compile.
+        {nullptr, empty.c_str(), "Interpreter::load(): can't restore interpreter from \"" + empty + "\" file\n"},
     };
     for (const Row &row : rows) {
         Interpreter interpreter;
