@@ -176,7 +176,7 @@ void UserClass::enterChain(Object *object, int index, int generation, InstanceSt
         if (instances->top + 1 + parts > InstanceStack::CAPACITY)
             throwError("UserClass::set_object(): instance stack overflow\n");
         const PartChain::Level *levels = flat.levels.get();
-        InstanceStack::Entry *entries = instances->entries + instances->top + 1;
+        InstanceStack::Entry *entries = instances->entries + (instances->top + 1);
         const Tables tables(interpreter);
         const int derived = classID;
         for (int i = 0; i < parts; i++) {
