@@ -100,11 +100,23 @@ def sanitizer_signature(err):
             return "ubsan %s at %s" % (what.strip(), os.path.basename(where.strip()))
         kind = line.split("ERROR: ", 1)[1]
         kind = re.sub(r" on address.*| at pc.*|\(.*", "", kind).strip()
+        # The first frames of our own code, up to the blank line that ends
+        # the stack of the bad access.
+        names, where = [], None
         for frame in lines[i + 1:]:
+            if not frame.strip() and names:
+                break
             f = FRAME.match(frame)
-            if f and not UNWANTED_FRAME.search(frame):
-                return "%s in %s (%s%s)" % (kind, f.group(1), os.path.basename(f.group(2)), f.group(3) or "")
-        return kind
+            if not f or UNWANTED_FRAME.search(frame):
+                continue
+            name = re.sub(r"\(.*", "", f.group(1))
+            name = "::".join(name.split("::")[-2:])
+            where = where or "%s%s" % (os.path.basename(f.group(2)), f.group(3) or "")
+            if not names or names[-1] != name:
+                names.append(name)
+            if len(names) == 4:
+                break
+        return "%s in %s (%s)" % (kind, " < ".join(names), where) if names else kind
     return None
 
 

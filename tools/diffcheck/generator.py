@@ -41,6 +41,7 @@ TABLES = {
         "map_check": 3, "map_key": 1, "call": 4, "member": 4, "method": 3,
         "result_member": 5, "result_array_element": 3, "result_array_size": 1,
         "result_method": 2, "from_long": 2, "mod_by_long": 1, "vector_part": 1,
+        "linked": 2,
     },
     "long": {
         "literal": 4, "variable": 8, "from_int": 4, "arith": 8, "mixed": 5,
@@ -68,7 +69,7 @@ TABLES = {
         "result_member_write": 1, "member_array": 2, "object_array": 2,
         "drop_object": 2, "delete_temp": 1, "call": 3, "method_call": 2,
         "global_update": 2, "break_continue": 2, "early_return": 1,
-        "text_update": 3,
+        "text_update": 3, "link": 2,
     },
 }
 
@@ -389,6 +390,14 @@ class Generator:
 
     def int_mod_by_long(self, d):
         return "(%s %% %s)" % (self.expr("int", d), self.divisor("long", d))
+
+    def int_linked(self, d):
+        """A member of the object that another one holds, if it holds one."""
+        obj = self.any_obj(d, self.chance(0.4), 2)
+        if not obj or not any(m.type == "ref" for m in obj[1].all_members()):
+            return None
+        link = self.on(obj[0], "link")
+        return "(%s != NULL ? %s.id : -1)" % (link, link)
 
     def int_vector_part(self, d):
         obj = self.any_obj(d, self.chance(0.5), 2)
@@ -1137,6 +1146,14 @@ class Generator:
         op = self.rng.choice(["=", "+=", "^=", "-="])
         return "%s%s %s %s;" % (pad, target, op, self.expr(m.type, 2))
 
+    def stmt_link(self, indent):
+        """An object made to hold another one (itself too), or to let go."""
+        obj = self.obj_variable(self.rng.choice(self.usable()), 0, 1)
+        if not obj or not any(m.type == "ref" for m in obj[1].all_members()):
+            return None
+        value = "NULL" if self.chance(0.2) else self.obj_expr(self.classes[0], 2)
+        return "%s%s = %s;" % ("    " * indent, self.on(obj[0], "link"), value)
+
     def stmt_result_member_write(self, indent):
         """A member written through a method result that is the object itself."""
         if not self.slot_named("self") or not self.can_call(self.slot_named("self")):
@@ -1301,6 +1318,8 @@ class Generator:
                 c.members = [Var("id", "int"), Var("tag", "str"), Var("big", "long"), Var("pos", "vec")]
                 if self.chance(0.4):
                     c.members += [Var("items", "iarr"), Var("notes", "sarr")]
+                if self.chance(0.4):
+                    c.members.append(Var("link", "ref"))
             c.destructor = self.chance(0.15)
             for _ in range(self.rng.randint(0 if i == 0 else 1, 3)):
                 t = self.rng.choice(["int", "int", "long", "str", "str", "iarr", "sarr"] if self.chance(0.5)
@@ -1328,6 +1347,8 @@ class Generator:
             elif m.type == "sarr":
                 lines.append('        %s.append("%s" + a);' % (m.name, self.rng.choice(TEXT_POOL)))
                 lines.append('        %s.append("%s");' % (m.name, self.rng.choice(TEXT_POOL)))
+            elif m.type == "ref":
+                lines.append("        %s = NULL;" % m.name)
             elif m.type == "vec":
                 lines.append("        %s = vec3(a, a + 1, %d);" % (m.name, self.rng.randint(-4, 4)))
         return [head] + lines + ["    }"]
@@ -1499,7 +1520,7 @@ class Generator:
             out.append("class %s%s {" % (c.name, " : " + c.base.name if c.base else ""))
             for m in c.members:
                 decl = {"int": "int %s;", "long": "long %s;", "str": "string %s;", "iarr": "int %s[0];",
-                        "sarr": "string %s[0];", "vec": "vec3 %s;"}[m.type]
+                        "sarr": "string %s[0];", "vec": "vec3 %s;", "ref": c.name + " %s;"}[m.type]
                 out.append("    " + decl % m.name)
             out += self.constructor(c)
             if c.destructor:
