@@ -60,6 +60,12 @@ TABLES = {
         "variable": 12, "new": 5, "call": 4, "grow": 4, "self": 2,
         "array_element": 3, "twin": 2, "global": 1,
     },
+    # Not shapes but chances in percent: that the root class has member
+    # arrays (its objects then wait for the end of the program instead of
+    # going with their last reference), that it can hold another object,
+    # that a class has a destructor, and that a derived class overrides a
+    # method of its base.
+    "class": {"arrays": 40, "link": 40, "destructor": 15, "override": 50},
     "stmt": {
         "declare": 10, "assign": 10, "compound": 6, "incdec": 3, "print": 7,
         "print_results": 4, "if": 6, "for": 3, "while": 2, "dowhile": 1,
@@ -195,6 +201,9 @@ class Generator:
 
     def chance(self, p):
         return self.rng.random() < p
+
+    def percent(self, knob):
+        return self.rng.random() * 100 < TABLES["class"][knob]
 
     def pick_shape(self, table, *args):
         weights = dict(TABLES[table])
@@ -1316,11 +1325,11 @@ class Generator:
                 # their last reference does; the others wait for the end of
                 # the program. Programs get both kinds.
                 c.members = [Var("id", "int"), Var("tag", "str"), Var("big", "long"), Var("pos", "vec")]
-                if self.chance(0.4):
+                if self.percent("arrays"):
                     c.members += [Var("items", "iarr"), Var("notes", "sarr")]
-                if self.chance(0.4):
+                if self.percent("link"):
                     c.members.append(Var("link", "ref"))
-            c.destructor = self.chance(0.15)
+            c.destructor = self.percent("destructor")
             for _ in range(self.rng.randint(0 if i == 0 else 1, 3)):
                 t = self.rng.choice(["int", "int", "long", "str", "str", "iarr", "sarr"] if self.chance(0.5)
                                     else ["int", "long", "str"])
@@ -1399,7 +1408,7 @@ class Generator:
 
     def make_methods(self):
         for slot in self.slots:
-            owners = [c for c in slot.owner.family() if c is slot.owner or self.chance(0.5)]
+            owners = [c for c in slot.owner.family() if c is slot.owner or self.percent("override")]
             if slot.name in ("self",):
                 owners = [slot.owner]
             slot.cost = 1
