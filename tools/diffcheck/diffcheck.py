@@ -54,9 +54,12 @@ class Run:
 
     def key(self):
         """What must be equal between runs. A sanitizer report is judged on
-        its own, so it is left out of the comparison."""
+        its own, so it is left out of the comparison, and so is whatever a
+        run printed before it was stopped."""
+        if self.timed_out:
+            return ("timeout",)
         err = "" if sanitizer_report(self.err) else self.err
-        return (self.rc, self.out, err, self.timed_out)
+        return (self.rc, self.out, err)
 
 
 def program_text(text, mode):
@@ -200,10 +203,18 @@ def report_text(seed, text, runs, verdict, signature, notes):
         out.append("")
         out.append("==== %s: exit %s" % (r.name, "timeout" if r.timed_out else r.rc))
         out.append("---- stdout")
-        out.append(r.out.rstrip("\n"))
+        out.append(clipped(r.out))
         out.append("---- stderr")
-        out.append(r.err.rstrip("\n"))
+        out.append(clipped(r.err))
     return "\n".join(out) + "\n"
+
+
+def clipped(text, limit=200000):
+    """A run's output for the report; a runaway program's is cut."""
+    text = text.rstrip("\n")
+    if len(text) <= limit:
+        return text
+    return text[:limit] + "\n[... %d more bytes]" % (len(text) - limit)
 
 
 def keep(folder, seed, text, report):

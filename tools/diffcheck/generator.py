@@ -110,10 +110,11 @@ PRINT_COST = 8            # a printed line counts as this many statement runs
 
 
 class Var:
-    def __init__(self, name, type_, readonly=False):
+    def __init__(self, name, type_, readonly=False, member=False):
         self.name = name
-        self.type = type_          # int long str obj:Cls iarr sarr oarr:Cls imap smap vec
+        self.type = type_          # int long str obj:Cls iarr sarr oarr:Cls imap smap vec ref
         self.readonly = readonly
+        self.member = member
         self.read = False
 
     def __repr__(self):
@@ -690,7 +691,7 @@ class Generator:
         for t, name in c.params:
             if t == "iarr":
                 v = self.var_of("iarr")
-                if not v or v.name in self.ctx.busy:
+                if not v or v.name in self.ctx.busy or v.name in out:
                     return None
                 out.append(v.name)
             elif name == "depth":
@@ -731,7 +732,7 @@ class Generator:
                 args.append("depth - 1")
             elif t == "iarr":
                 v = self.var_of("iarr")
-                if not v:
+                if not v or v.name in self.ctx.busy or v.name in args:
                     return None
                 args.append(v.name)
             else:
@@ -994,7 +995,11 @@ class Generator:
     def stmt_foreach(self, indent):
         if not self.nested_ok():
             return None
-        arrays = self.visible(lambda v: v.type in ("iarr", "sarr") or v.type.startswith("oarr:"))
+        # An array keeps one cursor for every walk over it, so a walk must not
+        # start on an array that an enclosing walk (or, for a member array,
+        # another method of the same object) may be walking.
+        arrays = self.visible(lambda v: (v.type in ("iarr", "sarr") or v.type.startswith("oarr:"))
+                              and v.name not in self.ctx.busy and not v.member)
         if not arrays:
             return None
         a = self.rng.choice(arrays)
@@ -1009,7 +1014,7 @@ class Generator:
         e.read = True
         self.ctx.busy.add(a.name)
         body = self.loop_body(APPEND_CAP + 4, indent, e)
-        self.ctx.busy.discard(a.name)
+        self.ctx.busy.remove(a.name)
         if body is None:
             return None
         return ["%sforeach (%s %s; %s) {" % (pad, decl, e.name, a.name)] + body + [pad + "}"]
@@ -1029,7 +1034,7 @@ class Generator:
     def stmt_foreachkey(self, indent):
         if not self.nested_ok():
             return None
-        maps = self.visible(lambda v: v.type in ("imap", "smap"))
+        maps = self.visible(lambda v: v.type in ("imap", "smap") and v.name not in self.ctx.busy)
         if not maps:
             return None
         m = self.rng.choice(maps)
@@ -1039,7 +1044,7 @@ class Generator:
         k.read = True
         self.ctx.busy.add(m.name)
         body = self.loop_body(len(TEXT_POOL) + 20, indent, k)
-        self.ctx.busy.discard(m.name)
+        self.ctx.busy.remove(m.name)
         if body is None:
             return None
         decl = "int" if m.type == "imap" else "string"
@@ -1335,6 +1340,8 @@ class Generator:
                                     else ["int", "long", "str"])
                 c.members.append(Var(self.fresh({"int": "cnt", "long": "sum", "str": "label",
                                                  "iarr": "vals", "sarr": "words"}[t]), t))
+            for m in c.members:
+                m.member = True
             self.classes.append(c)
 
     def constructor(self, c):
