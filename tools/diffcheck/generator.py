@@ -179,7 +179,6 @@ class Context:
         self.cost = 0
         self.budget = budget
         self.busy = set()           # arrays walked by an enclosing foreach
-        self.returned = False
 
 
 class Generator:
@@ -764,15 +763,12 @@ class Generator:
         lines = []
         self.depth += 1
         for _ in range(count):
-            if self.ctx.returned:
-                break
             out = self.pick_shape("stmt", indent)
             if out:
                 lines.extend(out if isinstance(out, list) else [out])
         self.depth -= 1
         lines.extend(self.use_unread(self.ctx.vars[saved:], lines, indent))
         del self.ctx.vars[saved:]
-        self.ctx.returned = False
         return lines
 
     def use_unread(self, vars_, lines, indent):
