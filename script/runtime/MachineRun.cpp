@@ -14,6 +14,7 @@
 #include <array>
 #include <utility>
 
+#include "core/InterpreterLock.h"
 #include "script/binding/ExternAdapters.h"
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
@@ -245,6 +246,15 @@ void Machine::run(int address, ExecutionContext *context) {
     do {                                               \
         pc = code + calls.frames[calls.depth].address; \
         DISPATCH();                                    \
+    } while (0)
+// Where a thread may give the interpreter lock to another one (calls and
+// jumps back, so that no loop keeps it for good): a flag test while no
+// background worker exists. Another thread may have moved the code or the
+// tables meanwhile, so they are read again after a hand-over.
+#define TAKE_TURN()                                           \
+    do {                                                      \
+        if (InterpreterLock::step()) [[unlikely]]             \
+            ORVANEL_REFRESH();                                \
     } while (0)
 // A Variable operation whose left value may be a user-class object runs that
 // class's operator function, which is script code.
@@ -685,6 +695,7 @@ op_CALLADDR : {
     RESUME();
 }
 op_CALLF : {
+    TAKE_TURN();
     LEAVE_LEVEL(1);
     JUMP(MachineActivation::callBound(self, calls, OPERAND(0), code, variables, stack));
 }
@@ -741,6 +752,7 @@ op_CALLUCC : {
 // plain call does, and runs no other code: the code vector and the tables
 // stay where they are; only the stack moved.
 op_CALLUCF : {
+    TAKE_TURN();
     LEAVE_LEVEL(3);
     int target = MachineMethods::callDirect(self, pc, calls, context, false, stack);
     if (target == MachineMethods::NOT_DIRECT) {
@@ -750,6 +762,7 @@ op_CALLUCF : {
     JUMP(MachineActivation::bindFrame(self, calls.frames[calls.depth], code, target, variables, stack));
 }
 op_CALLUCFV : {
+    TAKE_TURN();
     LEAVE_LEVEL(3);
     int target = MachineMethods::callDirect(self, pc, calls, context, true, stack);
     if (target == MachineMethods::NOT_DIRECT) {
@@ -1151,6 +1164,7 @@ op_DECVAR : {
 
     // Jumps.
 op_JMP:
+    TAKE_TURN();
     JUMP_TO_TEST(OPERAND(0));
 // The int a comparison leaves is tested inline.
 #define TRUTH(value) ((value).type == Variable::INT ? (value).scalar.i : (value).getIntSafe())
@@ -1274,6 +1288,7 @@ op_BREAKPOINT:
 #undef RESUME
 #undef CONTINUE_FRAME
 #undef JUMP_TO_TEST
+#undef TAKE_TURN
 #undef APPLY
 }
 
