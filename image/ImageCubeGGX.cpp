@@ -49,7 +49,7 @@ vec4 Image::getCubeDirection(float u, float v, int face) {
 
 int Image::createMipmapsCubeGGX(int quality) {
     // Long work on the image's own pixels: script code elsewhere runs meanwhile.
-    InterpreterLock::ReleasedFor released(data && getSize() > 0 ? static_cast<size_t>(getSize()) : 0);
+    Orvanel::InterpreterLock::ReleasedFor released(data && getSize() > 0 ? static_cast<size_t>(getSize()) : 0);
     if (!data) {
         Log::error("Image::createMipmapsCubeGGX(): image is not loaded\n");
         return 0;

@@ -40,12 +40,12 @@ int floatOfHalf(int format) {
 
 // Long work on the image's own pixels: script code elsewhere runs meanwhile.
 int Image::blur(int radius, float gamma, int mipmap) {
-    InterpreterLock::ReleasedFor released(data ? static_cast<size_t>(getSize() > 0 ? getSize() : 0) : 0);
+    Orvanel::InterpreterLock::ReleasedFor released(data ? static_cast<size_t>(getSize() > 0 ? getSize() : 0) : 0);
     return apply_filter(0, static_cast<float>(radius), 1.0f, gamma, mipmap, 0);
 }
 
 int Image::sharpen(float radius, float intensity, float gamma, int only_lightness, int mipmap) {
-    InterpreterLock::ReleasedFor released(data ? static_cast<size_t>(getSize() > 0 ? getSize() : 0) : 0);
+    Orvanel::InterpreterLock::ReleasedFor released(data ? static_cast<size_t>(getSize() > 0 ? getSize() : 0) : 0);
     return apply_filter(1, radius, intensity, gamma, mipmap, only_lightness);
 }
 

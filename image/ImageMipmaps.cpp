@@ -113,7 +113,7 @@ int Image::createMipmaps(int filter, float gamma) {
     }
     const int levels = fullLevelCount(getWidth(), getHeight(), getDepth());
     // Long work on the image's own pixels: script code elsewhere runs meanwhile.
-    InterpreterLock::ReleasedFor released(static_cast<size_t>(getSize()));
+    Orvanel::InterpreterLock::ReleasedFor released(static_cast<size_t>(getSize()));
     return runOnFilterFormat(*this, [&](Image &work) { return rebuildChains(work, levels, filter, gamma); });
 }
 

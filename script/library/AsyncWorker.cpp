@@ -78,12 +78,13 @@ void AsyncWorker::lockWaiting() {
 }
 
 void AsyncWorker::freeJobs() {
-    SpinLockGuard guard(&lock);
+    lockWaiting();
     for (auto &entry : queue) delete entry.value;
     queue.clear();
     results.clear();
     for (AsyncJob *job : pool) delete job;
     pool.clear();
+    lock.unlock();
 }
 
 bool AsyncWorker::isOwnThread() const { return thread.getID() != 0 && thread.getID() == Thread::getCurrentID(); }
@@ -252,10 +253,10 @@ void AsyncWorker::releaseFunctions() {
     }
 }
 
-// The call the machine makes for a script function. Its entry refuses a
-// function that another thread runs; one that runs here already (a job
-// queued from a job of this worker) has its locals spilled first and
-// restored afterwards, also when the call fails.
+// The call the machine makes for a script function; its entry refuses a
+// function that another thread runs. A function already running here has
+// its locals spilled first and restored afterwards, also when the call
+// fails.
 void AsyncWorker::runScriptJob(AsyncJob &job, ExecutionContext *context) {
     const int scopeID = NameSpace::scopeOf(job.symbol), index = NameSpace::indexOf(job.symbol);
     NameSpace *scope = scopeID < interpreter->nameSpaces.size() ? interpreter->nameSpaces[scopeID] : nullptr;
