@@ -708,10 +708,12 @@ op_CALLFT:
     do_callft(POSITION, calls, context);
     RESUME();
 op_CALLEF:
+    TAKE_TURN();
     LEAVE_LEVEL(1);
     self->externFunctions[OPERAND(0)].function->run(self, stack.whole());
     RESUME();
 op_CALLEFP:
+    TAKE_TURN();
     LEAVE_LEVEL(1);
     self->externFunctions[OPERAND(0)].function->run(self, stack.whole());
     stack.reload();
@@ -1168,14 +1170,22 @@ op_JMP:
     JUMP_TO_TEST(OPERAND(0));
 // The int a comparison leaves is tested inline.
 #define TRUTH(value) ((value).type == Variable::INT ? (value).scalar.i : (value).getIntSafe())
+// A loop that the optimiser closed with one of these (a `while` without a
+// body) gives its turn away here.
 op_JZ : {
     const Variable &value = stack.pop();
-    if (TRUTH(value) == 0) JUMP(OPERAND(0));
+    if (TRUTH(value) == 0) {
+        TAKE_TURN();
+        JUMP(OPERAND(0));
+    }
     NEXT(1);
 }
 op_JNZ : {
     const Variable &value = stack.pop();
-    if (TRUTH(value) != 0) JUMP(OPERAND(0));
+    if (TRUTH(value) != 0) {
+        TAKE_TURN();
+        JUMP(OPERAND(0));
+    }
     NEXT(1);
 }
 #undef TRUTH
