@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/InterpreterLock.h"
 #include "core/Log.h"
 
 namespace Orvanel {
@@ -68,7 +69,9 @@ bool lz4DecodeBlock(uint8_t *dst, size_t rawSize, const uint8_t *src, size_t sto
 
 size_t zlibCompressBound(size_t n) { return size_t(compressBound(uLong(n))); }
 
+// Work over the caller's buffers alone: script code elsewhere runs meanwhile.
 bool zlibCompress(void *dst, size_t *dstSize, const void *src, size_t srcSize, bool quality) {
+    InterpreterLock::ReleasedFor released(srcSize);
     uLongf packed = uLongf(*dstSize);
     int status = compress2(orEmpty(dst), &packed, orEmpty(src), uLong(srcSize), quality ? 9 : 1);
     if (status != Z_OK) {
@@ -81,6 +84,7 @@ bool zlibCompress(void *dst, size_t *dstSize, const void *src, size_t srcSize, b
 }
 
 bool zlibDecompress(void *dst, size_t dstSize, const void *src, size_t srcSize) {
+    InterpreterLock::ReleasedFor released(dstSize);
     uLongf produced = uLongf(dstSize);
     int status = uncompress(orEmpty(dst), &produced, orEmpty(src), uLong(srcSize));
     if (status != Z_OK || size_t(produced) != dstSize) {
@@ -100,6 +104,7 @@ size_t lz4CompressBound(size_t n, size_t chunkSize) {
 }
 
 bool lz4Compress(void *dst, size_t *dstSize, const void *src, size_t srcSize, bool quality, size_t chunkSize) {
+    InterpreterLock::ReleasedFor released(srcSize);
     int acceleration = quality ? 1 : 17;
     uint8_t *out = orEmpty(dst);
     const uint8_t *in = orEmpty(src);
@@ -139,6 +144,7 @@ bool lz4Compress(void *dst, size_t *dstSize, const void *src, size_t srcSize, bo
 // Every chunk header must fit the bytes left, every chunk must decode to its
 // exact raw size, and the chunks must use up the source.
 bool lz4Decompress(void *dst, size_t dstSize, const void *src, size_t srcSize, size_t chunkSize) {
+    InterpreterLock::ReleasedFor released(dstSize);
     uint8_t *out = orEmpty(dst);
     const uint8_t *in = orEmpty(src);
     if (srcSize == dstSize) {

@@ -1,5 +1,7 @@
 #include "core/Md5.h"
 
+#include "core/InterpreterLock.h"
+
 namespace Orvanel {
 
 namespace {
@@ -35,7 +37,10 @@ inline void step(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint32_t f,
 
 void MD5::init() { reset(md5Initial); }
 
+// The blocks are the caller's bytes alone: a long run lets script code
+// elsewhere run meanwhile.
 void MD5::transform(uint32_t *state, const uint8_t *data, size_t blocks) {
+    InterpreterLock::ReleasedFor released(blocks * 64);
     for (; blocks; blocks--, data += 64) {
         uint32_t m[16];
         for (int i = 0; i < 16; i++) m[i] = loadLE(data + 4 * i);

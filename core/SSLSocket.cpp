@@ -7,6 +7,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "core/InterpreterLock.h"
 #include "core/Log.h"
 
 namespace Orvanel {
@@ -158,7 +159,12 @@ bool SSLSocket::connect() {
 int SSLSocket::handshake() {
     if (!isOpened() || ssl == nullptr) return 1;
     ERR_clear_error();
-    int result = SSL_is_server(ssl) ? SSL_accept(ssl) : SSL_connect(ssl);
+    int result;
+    {
+        // The handshake waits for the peer: script code elsewhere runs meanwhile.
+        InterpreterLock::Released released;
+        result = SSL_is_server(ssl) ? SSL_accept(ssl) : SSL_connect(ssl);
+    }
     if (result == 1) return SSL_SOCKET_SSL_HANDSHAKE_OK;
     if (result == 0) return SSL_SOCKET_SSL_HANDSHAKE_FAILED;
     return SSL_get_error(ssl, result);
@@ -267,7 +273,11 @@ size_t SSLSocket::readRequest(const void *ptr, size_t size, size_t nmemb) {
 size_t SSLSocket::readOnce(void *ptr, size_t bytes) {
     ERR_clear_error();
     size_t got = 0;
-    int result = SSL_read_ex(ssl, ptr, bytes, &got);
+    int result;
+    {
+        InterpreterLock::Released released;
+        result = SSL_read_ex(ssl, ptr, bytes, &got);
+    }
     if (result == 1) return got;
     int reason = SSL_get_error(ssl, result);
     if (reason == SSL_ERROR_SSL || reason == SSL_ERROR_SYSCALL) readFailed = true;
@@ -318,7 +328,12 @@ size_t SSLSocket::write(const void *ptr, size_t size, size_t nmemb) {
     }
     ERR_clear_error();
     size_t written = 0;
-    if (SSL_write_ex(ssl, ptr, bytes, &written) != 1) written = 0;
+    int result;
+    {
+        InterpreterLock::Released released;
+        result = SSL_write_ex(ssl, ptr, bytes, &written);
+    }
+    if (result != 1) written = 0;
     return written / size;
 }
 

@@ -1,5 +1,7 @@
 #include "core/Sha1.h"
 
+#include "core/InterpreterLock.h"
+
 namespace Orvanel {
 
 namespace {
@@ -31,7 +33,10 @@ inline void step(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d, uint32_t &e
 
 void SHA1::init() { reset(sha1Initial); }
 
+// The blocks are the caller's bytes alone: a long run lets script code
+// elsewhere run meanwhile.
 void SHA1::transform(uint32_t *state, const uint8_t *data, size_t blocks) {
+    InterpreterLock::ReleasedFor released(blocks * 64);
     for (; blocks; blocks--, data += 64) {
         uint32_t w[16];
         for (int i = 0; i < 16; i++) w[i] = loadBE(data + 4 * i);

@@ -1,5 +1,7 @@
 #include "core/Sha256.h"
 
+#include "core/InterpreterLock.h"
+
 namespace Orvanel {
 
 namespace {
@@ -25,7 +27,10 @@ using DigestWords::rotr;
 
 void SHA256::init() { reset(sha256Initial); }
 
+// The blocks are the caller's bytes alone: a long run lets script code
+// elsewhere run meanwhile.
 void SHA256::transform(uint32_t *state, const uint8_t *data, size_t blocks) {
+    InterpreterLock::ReleasedFor released(blocks * 64);
     for (; blocks; blocks--, data += 64) {
         uint32_t w[64];
         for (int i = 0; i < 16; i++) w[i] = loadBE(data + 4 * i);

@@ -22,6 +22,8 @@ public:
     // section to the next acquirer; a full-barrier exchange costs ~40% of a
     // small allocate/free pair for no extra guarantee.
     void unlock() { __atomic_store_n(&state, 0, __ATOMIC_RELEASE); }
+    // One try: whether the lock was free and is now taken.
+    bool tryLock() { return tryAcquire(); }
     bool isLocked() const { return __atomic_load_n(&state, __ATOMIC_RELAXED) != 0; }
 
     // Back-off after failed pass number pass: that many pause instructions,

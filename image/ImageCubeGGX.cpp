@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/InterpreterLock.h"
 #include "core/Log.h"
 #include "image/GgxSampling.h"
 #include "image/Image.h"
@@ -47,6 +48,8 @@ vec4 Image::getCubeDirection(float u, float v, int face) {
 }
 
 int Image::createMipmapsCubeGGX(int quality) {
+    // Long work on the image's own pixels: script code elsewhere runs meanwhile.
+    Orvanel::InterpreterLock::ReleasedFor released(data && getSize() > 0 ? static_cast<size_t>(getSize()) : 0);
     if (!data) {
         Log::error("Image::createMipmapsCubeGGX(): image is not loaded\n");
         return 0;

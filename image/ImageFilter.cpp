@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/InterpreterLock.h"
 #include "core/Log.h"
 #include "core/Memory.h"
 #include "image/Image.h"
@@ -37,11 +38,14 @@ int floatOfHalf(int format) {
 
 }  // namespace
 
+// Long work on the image's own pixels: script code elsewhere runs meanwhile.
 int Image::blur(int radius, float gamma, int mipmap) {
+    Orvanel::InterpreterLock::ReleasedFor released(data ? static_cast<size_t>(getSize() > 0 ? getSize() : 0) : 0);
     return apply_filter(0, static_cast<float>(radius), 1.0f, gamma, mipmap, 0);
 }
 
 int Image::sharpen(float radius, float intensity, float gamma, int only_lightness, int mipmap) {
+    Orvanel::InterpreterLock::ReleasedFor released(data ? static_cast<size_t>(getSize() > 0 ? getSize() : 0) : 0);
     return apply_filter(1, radius, intensity, gamma, mipmap, only_lightness);
 }
 

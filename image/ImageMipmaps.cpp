@@ -3,6 +3,7 @@
 // and brought back, so that a failure on the way leaves the image as it was.
 #include <cstring>
 
+#include "core/InterpreterLock.h"
 #include "core/Log.h"
 #include "image/Image.h"
 
@@ -111,6 +112,8 @@ int Image::createMipmaps(int filter, float gamma) {
         return 0;
     }
     const int levels = fullLevelCount(getWidth(), getHeight(), getDepth());
+    // Long work on the image's own pixels: script code elsewhere runs meanwhile.
+    Orvanel::InterpreterLock::ReleasedFor released(static_cast<size_t>(getSize()));
     return runOnFilterFormat(*this, [&](Image &work) { return rebuildChains(work, levels, filter, gamma); });
 }
 

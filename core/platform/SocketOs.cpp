@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/InterpreterLock.h"
 #include "core/Set.h"
 
 namespace Orvanel {
@@ -180,7 +181,9 @@ bool bind(int fd, const SocketAddress &address) {
 
 bool listen(int fd, int backlog) { return ::listen(fd, backlog) == 0; }
 
+// Every call that can wait lets script code on other threads run meanwhile.
 bool accept(int fd, int *connection, SocketAddress *peer) {
+    InterpreterLock::Released released;
     sockaddr_in value;
     int result;
     do {
@@ -195,6 +198,7 @@ bool accept(int fd, int *connection, SocketAddress *peer) {
 }
 
 int connect(int fd, const SocketAddress &address) {
+    InterpreterLock::Released released;
     sockaddr_in value = toSystem(address);
     if (::connect(fd, (const sockaddr *)&value, sizeof(value)) == 0) return 1;
     if (errno == EINPROGRESS) return 0;
@@ -217,6 +221,7 @@ bool waitConnected(int fd, int timeoutMs) {
 // or more, and poll has no descriptor-number limit). An interrupted wait
 // resumes with the time that is left.
 bool waitReady(int fd, bool forWrite, int64_t usec) {
+    InterpreterLock::Released released;
     pollfd entry;
     entry.fd = fd;
     entry.events = forWrite ? POLLOUT : POLLIN;
@@ -250,6 +255,7 @@ bool waitReady(int fd, bool forWrite, int64_t usec) {
 }
 
 long send(int fd, const void *data, size_t size) {
+    InterpreterLock::Released released;
     long result;
     do {
         result = ::send(fd, data, size, MSG_NOSIGNAL);
@@ -258,6 +264,7 @@ long send(int fd, const void *data, size_t size) {
 }
 
 long receive(int fd, void *data, size_t size) {
+    InterpreterLock::Released released;
     long result;
     do {
         result = ::recv(fd, data, size, 0);
@@ -266,6 +273,7 @@ long receive(int fd, void *data, size_t size) {
 }
 
 long sendTo(int fd, const void *data, size_t size, const SocketAddress &to) {
+    InterpreterLock::Released released;
     sockaddr_in value = toSystem(to);
     long result;
     do {
@@ -275,6 +283,7 @@ long sendTo(int fd, const void *data, size_t size, const SocketAddress &to) {
 }
 
 long receiveFrom(int fd, void *data, size_t size, SocketAddress *from) {
+    InterpreterLock::Released released;
     sockaddr_in value;
     long result;
     do {

@@ -108,6 +108,9 @@ public:
         int start = -1;  // first word of the body, -1 while only declared
         int end = -1;
         int depth = 0;  // active calls
+        // The stack of the thread whose call made depth 1: the locals belong
+        // to the function, so another thread may not enter it meanwhile.
+        const void *runner = nullptr;
         Vector<Argument, int8_t> arguments;
         NameSpace *space = nullptr;  // the body scope
         CallLayout layout;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/InterpreterLock.h"
 #include "core/Log.h"
 #include "core/Thread.h"
 #include "script/binding/ExternClass.h"
@@ -132,19 +133,19 @@ Async::Async() : interpreter(Interpreter::current()), worker(new AsyncWorker(int
 
 Async::~Async() { AsyncWorker::release(worker); }
 
-void Async::lock() { worker->lock.lock(); }
+void Async::lock() { worker->lockWaiting(); }
 
 void Async::unlock() { worker->lock.unlock(); }
 
 int Async::getQueue() {
-    SpinLockGuard guard(&worker->lock);
+    AsyncWorker::Guard guard(worker);
     return worker->queue.size();
 }
 
 // Waiting records go back to the pool in id order; the running job keeps
 // no record in the queue and stores its result when it ends.
 void Async::clearQueue() {
-    SpinLockGuard guard(&worker->lock);
+    AsyncWorker::Guard guard(worker);
     for (auto &entry : worker->queue) {
         if (!entry.value) continue;
         try {
@@ -161,12 +162,12 @@ int Async::setPriority(int priority) { return worker->thread.setPriority(priorit
 int Async::getPriority() { return worker->thread.getPriority(); }
 
 int Async::isRunning() {
-    SpinLockGuard guard(&worker->lock);
+    AsyncWorker::Guard guard(worker);
     return worker->queue.size() != 0;
 }
 
 int Async::isRunning(int id) {
-    SpinLockGuard guard(&worker->lock);
+    AsyncWorker::Guard guard(worker);
     if (worker->queue.find(id)) return 1;
     if (!worker->results.find(id)) Log::error("Async::isRunning(): bad function id %d\n", id);
     return 0;
@@ -177,7 +178,7 @@ int Async::isRunning(int id) {
 Variable Async::getResult(int id) {
     Variable result;
     {
-        SpinLockGuard guard(&worker->lock);
+        AsyncWorker::Guard guard(worker);
         auto *node = worker->results.find(id);
         if (node) {
             result = static_cast<Variable &&>(node->value);
@@ -192,7 +193,7 @@ Variable Async::getResult(int id) {
 void Async::clearResult() {
     Map<int, Variable> dropped;
     {
-        SpinLockGuard guard(&worker->lock);
+        AsyncWorker::Guard guard(worker);
         dropped = static_cast<Map<int, Variable> &&>(worker->results);
     }
 }
@@ -267,7 +268,7 @@ int Async::run(const Variable &function, const Variable *arguments, int numArgs)
     }
     if (!found) return -1;
 
-    worker->lock.lock();
+    worker->lockWaiting();
     AsyncJob *job = worker->allocJob();
     worker->lock.unlock();
     job->arguments.clear();
@@ -278,7 +279,7 @@ int Async::run(const Variable &function, const Variable *arguments, int numArgs)
     job->object = target.object;
     job->instance = target.instance;
     job->method = target.method;
-    worker->lock.lock();
+    worker->lockWaiting();
     const int id = worker->queueJob(job);
     worker->lock.unlock();
     worker->resume();
@@ -286,10 +287,12 @@ int Async::run(const Variable &function, const Variable *arguments, int numArgs)
     return id;
 }
 
-// Both forms spin with a yield between rounds. A job of this object waiting
-// for its own queue would spin for ever: it is refused.
+// Both forms spin with a yield between rounds, without the interpreter
+// lock, which the jobs need. A job of this object waiting for its own
+// queue would spin for ever: it is refused.
 void Async::wait() {
     if (worker->isOwnThread()) return Log::error("Async::wait(): can't wait from its own thread\n");
+    InterpreterLock::Released released;
     for (;;) {
         worker->lock.lock();
         const int size = worker->queue.size();
@@ -301,15 +304,19 @@ void Async::wait() {
 
 void Async::wait(int id) {
     if (worker->isOwnThread()) return Log::error("Async::wait(): can't wait from its own thread\n");
-    for (;;) {
-        worker->lock.lock();
-        const bool queued = worker->queue.find(id) != nullptr;
-        const bool finished = !queued && worker->results.find(id) != nullptr;
-        worker->lock.unlock();
-        if (finished) return;
-        if (!queued) return Log::error("Async::isRunning(): bad function id %d\n", id);
-        Thread::pause();
+    bool known;
+    {
+        InterpreterLock::Released released;
+        for (;;) {
+            worker->lock.lock();
+            const bool queued = worker->queue.find(id) != nullptr;
+            known = queued || worker->results.find(id) != nullptr;
+            worker->lock.unlock();
+            if (!queued) break;
+            Thread::pause();
+        }
     }
+    if (!known) Log::error("Async::isRunning(): bad function id %d\n", id);
 }
 
 }  // namespace Orvanel

@@ -1,10 +1,12 @@
 #include "script/library/AsyncWorker.h"
 
+#include "core/InterpreterLock.h"
 #include "script/binding/ExternClass.h"
 #include "script/binding/ExternFunction.h"
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/ThreadHandOver.h"
 #include "script/runtime/ThrowError.h"
 
 namespace Orvanel {
@@ -43,15 +45,22 @@ void AsyncThread::process() {
     }
 }
 
+// From the first worker on, script code runs under the interpreter lock;
+// the thread making the block holds it from here on.
 AsyncWorker::AsyncWorker(Interpreter *interpreter) : interpreter(interpreter), thread(this) {
+    ThreadHandOver::install();
+    InterpreterLock::addUser();
     resetStacks();
     {
         SpinLockGuard guard(&registryLock);
         registry().append(this);
     }
     if (!interpreter || !thread.start(WORKER_STACK_SIZE)) {
-        SpinLockGuard guard(&registryLock);
-        unregister(this);
+        {
+            SpinLockGuard guard(&registryLock);
+            unregister(this);
+        }
+        InterpreterLock::removeUser();
         throwError("Async::Async(): can't run Async thread\n");
     }
 }
@@ -59,20 +68,30 @@ AsyncWorker::AsyncWorker(Interpreter *interpreter) : interpreter(interpreter), t
 AsyncWorker::~AsyncWorker() {
     shutdown();
     freeJobs();
+    InterpreterLock::removeUser();
+}
+
+void AsyncWorker::lockWaiting() {
+    if (lock.tryLock()) return;
+    InterpreterLock::Released released;
+    lock.lock();
 }
 
 void AsyncWorker::freeJobs() {
-    SpinLockGuard guard(&lock);
+    lockWaiting();
     for (auto &entry : queue) delete entry.value;
     queue.clear();
     results.clear();
     for (AsyncJob *job : pool) delete job;
     pool.clear();
+    lock.unlock();
 }
 
 bool AsyncWorker::isOwnThread() const { return thread.getID() != 0 && thread.getID() == Thread::getCurrentID(); }
 
+// The running job may need the interpreter lock to end: it goes for the join.
 void AsyncWorker::shutdown() {
+    InterpreterLock::Released released;
     std::lock_guard<std::mutex> guard(joinMutex);
     if (joined) return;
     stopping.store(true);
@@ -99,7 +118,10 @@ void AsyncWorker::release(AsyncWorker *worker) {
     }
     worker->shutdown();
     // A reaper that pinned the block before it left the registry is still joining it.
-    while (worker->pins.load() != 0) Thread::pause();
+    {
+        InterpreterLock::Released released;
+        while (worker->pins.load() != 0) Thread::pause();
+    }
     delete worker;
 }
 
@@ -163,10 +185,12 @@ void AsyncWorker::runJobs() {
         next->value = nullptr;
         lock.unlock();
 
+        // The job, its result and the values it leaves are script data.
+        InterpreterLock::Held held;
         Variable result;
         runJob(*job, result);
 
-        lock.lock();
+        lockWaiting();
         queue.remove(id);
         results.append(id)->value.set(result);
         try {
@@ -208,14 +232,31 @@ void AsyncWorker::runJob(AsyncJob &job, Variable &result) {
         result.set(stack.pop());
     } catch (const char *message) {
         interpreter->reportError(message, entry);
+        releaseFunctions();
         result.setInt(0);
     }
     Interpreter::bindThread(ExecutionContext());
 }
 
-// The call the machine makes for a script function: a function already
-// running (on this or another thread) has its locals spilled first and
-// restored afterwards, also when the call fails.
+// Every function this worker entered has this block's stack as its
+// runner; a job starts with none of them running, so after it each one
+// still counted as running was cut off by the error.
+void AsyncWorker::releaseFunctions() {
+    const VariableStack *own = &stack;
+    for (NameSpace *scope : interpreter->nameSpaces) {
+        if (!scope) continue;
+        for (NameSpace::FunctionEntry &function : scope->functions) {
+            if (function.runner != own || function.depth <= 0) continue;
+            function.depth = 0;
+            function.runner = nullptr;
+        }
+    }
+}
+
+// The call the machine makes for a script function; its entry refuses a
+// function that another thread runs. A function already running here has
+// its locals spilled first and restored afterwards, also when the call
+// fails.
 void AsyncWorker::runScriptJob(AsyncJob &job, ExecutionContext *context) {
     const int scopeID = NameSpace::scopeOf(job.symbol), index = NameSpace::indexOf(job.symbol);
     NameSpace *scope = scopeID < interpreter->nameSpaces.size() ? interpreter->nameSpaces[scopeID] : nullptr;

@@ -65,6 +65,22 @@ public:
     // thread's own), and frees the detached ones.
     static void stopAll(Interpreter *interpreter);
 
+    // Takes the lock from a thread that runs script code: where another
+    // thread holds it, the interpreter lock goes meanwhile, since that
+    // thread may need it to get to its unlock (a script keeps the lock
+    // across calls).
+    void lockWaiting();
+    class Guard {
+    public:
+        explicit Guard(AsyncWorker *worker) : worker(worker) { worker->lockWaiting(); }
+        ~Guard() { worker->lock.unlock(); }
+        Guard(const Guard &) = delete;
+        Guard &operator=(const Guard &) = delete;
+
+    private:
+        AsyncWorker *worker;
+    };
+
     // Takes a pooled record or a new one; the lock is held.
     AsyncJob *allocJob();
     // Queues a filled record under the next id; answers the id.
@@ -94,6 +110,9 @@ private:
     void runJob(AsyncJob &job, Variable &result);
     void runScriptJob(AsyncJob &job, ExecutionContext *context);
     void resetStacks();
+    // After a failed job: the functions it was running count as running no
+    // more (the machine does not unwind), so that any thread may call them.
+    void releaseFunctions();
     // Stops and joins the thread once, whoever asks first.
     void shutdown();
     void freeJobs();

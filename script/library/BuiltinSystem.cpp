@@ -11,6 +11,7 @@
 #include "core/CommandLine.h"
 #include "core/File.h"
 #include "core/FileSystem.h"
+#include "core/InterpreterLock.h"
 #include "core/Log.h"
 #include "core/StringFormat.h"
 #include "core/Thread.h"
@@ -100,6 +101,7 @@ void clock(Variable &result) { result.setDouble(static_cast<double>(Time::getMic
 // otherwise read as a wait of weeks) the rest of the time slice is given up.
 void usleep(int microseconds) {
     const int milliseconds = microseconds / 1000;
+    InterpreterLock::Released released;
     if (milliseconds > 0) Thread::sleep(static_cast<uint32_t>(milliseconds));
     else Thread::pause();
 }

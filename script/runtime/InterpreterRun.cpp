@@ -155,11 +155,18 @@ Variable &Interpreter::runFunction(Variable &result, int id, int numArgs, const 
                 throwError("Interpreter::runFunction(): bad number of arguments %d for \"%s\" function\n", numArgs,
                            function.name.get());
             if (!stack.hasRoom(numArgs)) throwError("Stack::push(): stack overflow\n");
-            // Noted before the raise: a spill that does not fit throws
-            // after the counter went up.
+            // A spill that does not fit throws after the counter went up,
+            // a call refused for another thread's run before: either way
+            // the counter comes back to what it was.
             const bool running = function.depth > 0;
+            const int depth = function.depth;
+            try {
+                machine->enterFunction(function, 0, stack);
+            } catch (...) {
+                function.depth = depth;
+                throw;
+            }
             raised = &function;
-            machine->enterFunction(function, 0, stack);
             if (running) spillTop = stack.getTop();
             pushArguments(stack, numArgs, args);
             machine->run(scope->functionAddressData[index], context);

@@ -76,6 +76,20 @@ struct NumberWords {
 // Whether a union of tags is that of numbers alone (each tag is no larger).
 inline bool numbers(unsigned tags) { return tags <= Variable::DOUBLE; }
 
+// A call of a function that another thread runs at this moment: its one
+// set of locals is in use, so the call fails, leaving the counter and the
+// stack as they were.
+[[noreturn, gnu::cold, gnu::noinline]] void runningElsewhere(const NameSpace::FunctionEntry &function);
+
+// The first entry notes the calling thread's stack; a nested one compares
+// against it (a recursion on the same thread, or a cooperative script
+// thread on it, finds its own stack).
+template <class S>
+[[gnu::always_inline]] inline void checkRunner(const NameSpace::FunctionEntry &function, S &stack) {
+    if (function.runner != &stack.whole()) [[unlikely]]
+        runningElsewhere(function);
+}
+
 // The general forms, which also raise the stack errors.
 void spillGeneral(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack);
 void restoreGeneral(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult,
@@ -325,8 +339,10 @@ template <class S>
 inline void enter(NameSpace::FunctionEntry &function, int numArguments, S &stack) {
     if (function.depth == 0) {
         function.depth = 1;
+        function.runner = &stack.whole();
         return;
     }
+    checkRunner(function, stack);
     enterNested(function, parkedLayout(function), numArguments, stack);
 }
 
@@ -637,8 +653,10 @@ template <class S>
                                           S &stack) {
     if (function.depth == 0) {
         function.depth = 1;
+        function.runner = &stack.whole();
         return address;
     }
+    checkRunner(function, stack);
     const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
     if (layout.body >= 0 && function.depth > 0) {
         const int target = spillBound(function, layout, stack.whole());
@@ -751,8 +769,10 @@ template <class S>
     const int address = scope->functionAddressData[index];
     int target = -1;
     // One number parameter bound by `setvar` or `popvar`: three copies.
-    if (function.depth > 0 && function.arguments.size() == 1)
+    if (function.depth > 0 && function.arguments.size() == 1) {
+        checkRunner(function, stack);
         target = enterBoundOne(function, code, address, variables, stack);
+    }
     if (target < 0) target = enterAt(interpreter, function, address, stack);
     Machine::Frame &frame = calls.frames[++calls.depth];
     frame.function = &function;

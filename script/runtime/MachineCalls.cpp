@@ -92,6 +92,10 @@ void MachineActivation::fillLayout(Interpreter *interpreter, NameSpace::Function
     layout.generation = NameSpace::treeVersion();
 }
 
+void MachineActivation::runningElsewhere(const NameSpace::FunctionEntry &function) {
+    throwError("Machine::run(): function \"%s\" is running on another thread\n", function.name.get());
+}
+
 // The arguments of the new call stay on top: they are moved into the
 // parameter records' value slots meanwhile, first argument first, and pushed
 // back last first.

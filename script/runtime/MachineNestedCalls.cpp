@@ -12,10 +12,13 @@ void Machine::runFunction(int functionID, int address, int numArguments, Executi
     VariableStack &stack = *context->stack;
     NameSpace::FunctionEntry &function = getFunction(functionID);
     const bool spilled = function.depth > 0;
+    // A spill that does not fit throws after the counter went up, a call
+    // refused for another thread's run before: either way it comes back.
+    const int depth = function.depth;
     try {
         enterFunction(function, numArguments, stack);
     } catch (...) {
-        function.depth--;
+        function.depth = depth;
         throw;
     }
     const int spillTop = stack.getTop() - numArguments;

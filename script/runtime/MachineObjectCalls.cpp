@@ -155,13 +155,15 @@ void Machine::do_callcfd(int position, CallStack &, ExecutionContext *context) {
     const int index = handle.object, generation = handle.instance;
     record->enterObject(index, generation, context);
     const bool spilled = function.depth > 0;
+    const int depth = function.depth;
     int arrayID = -1;
     if (numArgs == -1) arrayID = stack.pop().getIntSafe();
     int spillTop;
     try {
         enterFunction(function, numArgs == -1 ? 0 : numArgs, stack);
     } catch (...) {
-        function.depth--;
+        // As the entry found it: a refused entry never raised it.
+        function.depth = depth;
         record->get_object(index, generation, context);
         throw;
     }

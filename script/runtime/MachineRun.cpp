@@ -14,6 +14,7 @@
 #include <array>
 #include <utility>
 
+#include "core/InterpreterLock.h"
 #include "script/binding/ExternAdapters.h"
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
@@ -263,6 +264,15 @@ void Machine::run(int address, ExecutionContext *context) {
     do {                                               \
         pc = code + calls.frames[calls.depth].address; \
         DISPATCH();                                    \
+    } while (0)
+// Where a thread may give the interpreter lock to another one (calls and
+// jumps back, so that no loop keeps it for good): a flag test while no
+// background worker exists. Another thread may have moved the code or the
+// tables meanwhile, so they are read again after a hand-over.
+#define TAKE_TURN()                                           \
+    do {                                                      \
+        if (InterpreterLock::step()) [[unlikely]]             \
+            ORVANEL_REFRESH();                                \
     } while (0)
 // A Variable operation whose left value may be a user-class object runs that
 // class's operator function, which is script code.
@@ -727,6 +737,7 @@ op_CALLADDR : {
     RESUME();
 }
 op_CALLF : {
+    TAKE_TURN();
     LEAVE_LEVEL(1);
     JUMP(MachineActivation::callBound(self, calls, OPERAND(0), code, variables, stack));
 }
@@ -739,10 +750,12 @@ op_CALLFT:
     do_callft(POSITION, calls, context);
     RESUME();
 op_CALLEF:
+    TAKE_TURN();
     LEAVE_LEVEL(1);
     self->externFunctions[OPERAND(0)].function->run(self, stack.whole());
     RESUME();
 op_CALLEFP:
+    TAKE_TURN();
     LEAVE_LEVEL(1);
     self->externFunctions[OPERAND(0)].function->run(self, stack.whole());
     stack.reload();
@@ -783,6 +796,7 @@ op_CALLUCC : {
 // plain call does, and runs no other code: the code vector and the tables
 // stay where they are; only the stack moved.
 op_CALLUCF : {
+    TAKE_TURN();
     LEAVE_LEVEL(3);
     int target = MachineMethods::callDirect(self, pc, calls, context, false, stack);
     if (target == MachineMethods::NOT_DIRECT) {
@@ -792,6 +806,7 @@ op_CALLUCF : {
     JUMP(MachineActivation::bindFrame(self, calls.frames[calls.depth], code, target, variables, stack));
 }
 op_CALLUCFV : {
+    TAKE_TURN();
     LEAVE_LEVEL(3);
     int target = MachineMethods::callDirect(self, pc, calls, context, true, stack);
     if (target == MachineMethods::NOT_DIRECT) {
@@ -1195,17 +1210,26 @@ op_DECVAR : {
 
     // Jumps.
 op_JMP:
+    TAKE_TURN();
     JUMP_TO_TEST(OPERAND(0));
 // The int a comparison leaves is tested inline.
 #define TRUTH(value) ((value).type == Variable::INT ? (value).scalar.i : (value).getIntSafe())
+// A loop that the optimiser closed with one of these (a `while` without a
+// body) gives its turn away here.
 op_JZ : {
     const Variable &value = stack.pop();
-    if (TRUTH(value) == 0) JUMP(OPERAND(0));
+    if (TRUTH(value) == 0) {
+        TAKE_TURN();
+        JUMP(OPERAND(0));
+    }
     NEXT(1);
 }
 op_JNZ : {
     const Variable &value = stack.pop();
-    if (TRUTH(value) != 0) JUMP(OPERAND(0));
+    if (TRUTH(value) != 0) {
+        TAKE_TURN();
+        JUMP(OPERAND(0));
+    }
     NEXT(1);
 }
 #undef TRUTH
@@ -1325,6 +1349,7 @@ op_BREAKPOINT:
 #undef CONTINUE_FRAME
 #undef JUMP_TO_TEST
 #undef RELEASE_PENDING
+#undef TAKE_TURN
 #undef APPLY
 }
 
