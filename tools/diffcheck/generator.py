@@ -61,7 +61,7 @@ TABLES = {
         "array_element": 3, "twin": 2, "global": 1,
     },
     # Not shapes but chances in percent: that the root class has member
-    # arrays (its objects then wait for the end of the program instead of
+    # arrays (its objects then wait for the end of a statement instead of
     # going with their last reference), that it can hold another object,
     # that a class has a destructor, and that a derived class overrides a
     # method of its base.
@@ -1522,7 +1522,7 @@ class Generator:
         order = self.make_functions(order)
         main = self.make_main(order)
         class_names = tuple(c.name + " " for c in self.classes)
-        out = ["// diffcheck program, seed %d" % self.seed, "int sink = 0;"]
+        out = ["// diffcheck program, seed %d" % self.seed, "int sink = 0;", "int destroyed = 0;"]
         out += [g for g in globals_ if not g.startswith(class_names)]
         out += ["string clip(string s) {",
                 "    if (strlen(s) > 40) return substr(s, strlen(s) - 40, 40);",
@@ -1536,7 +1536,10 @@ class Generator:
                 out.append("    " + decl % m.name)
             out += self.constructor(c)
             if c.destructor:
-                out.append('    ~%s() { printf("~%s %%d [%%s]\\n", id, tag); }' % (c.name, c.name))
+                # When a released object's destructor runs depends on which
+                # popped stack slot still held it, which the optimiser may
+                # change: the destructor works but prints nothing.
+                out.append('    ~%s() { destroyed = destroyed + strlen(tag) + id - id; }' % c.name)
             for s in self.slots:
                 out += c.bodies.get(s.name, [])
             out.append("};")
