@@ -1,5 +1,7 @@
 // Script destructors: the one of a deleted object, the ones of objects whose
 // last reference went, and all of them when the program goes.
+#include <atomic>
+
 #include "core/Log.h"
 #include "script/runtime/ClassCode.h"
 #include "script/runtime/ExecutionContext.h"
@@ -111,13 +113,16 @@ int UserClass::runPendingFrom(int level, ExecutionContext *context) {
 // Derived classes come after their bases, as in the host's pass.
 bool Machine::releasePending(ExecutionContext *context) {
     // The destructors a pass runs return and loop too: their releases join
-    // the pass under way, which visits what is appended to the lists.
-    static thread_local bool passing = false;
+    // the pass under way, which visits what is appended to the lists. The
+    // mark is the process's, not the thread's: a background job that takes
+    // the interpreter lock while a destructor of this pass runs must not
+    // rework the lists this pass walks; its releases wait for its next try.
+    static std::atomic<bool> passing{false};
     const int level = callLevel();
-    if (pendingLevel < level || passing) return false;
+    if (pendingLevel < level || passing.load(std::memory_order_relaxed)) return false;
     struct Passing {
-        Passing() { passing = true; }
-        ~Passing() { passing = false; }
+        Passing() { passing.store(true, std::memory_order_relaxed); }
+        ~Passing() { passing.store(false, std::memory_order_relaxed); }
     } marked;
     Interpreter *interpreter = context->interpreter;
     int deepest = -1;
