@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/InterpreterLock.h"
 #include "script/binding/ExternFunction.h"
 #include "script/library/Async.h"
 #include "script/compiler/NameSpace.h"
@@ -27,7 +28,10 @@ namespace {
 std::atomic<int> gateOpen{1};
 std::atomic<int> arrived{0};
 
+// The natives wait for other threads, so they let the interpreter lock go
+// while they wait, as every native that blocks must.
 bool waitFor(const std::function<bool()> &condition) {
+    const InterpreterLock::Released released;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
