@@ -1522,7 +1522,10 @@ class Generator:
         order = self.make_functions(order)
         main = self.make_main(order)
         class_names = tuple(c.name + " " for c in self.classes)
-        out = ["// diffcheck program, seed %d" % self.seed, "int sink = 0;", "int destroyed = 0;"]
+        out = ["// diffcheck program, seed %d" % self.seed, "int sink = 0;"]
+        # Only destructors use it: an unused global draws the compiler's warning.
+        if any(c.destructor for c in self.classes):
+            out.append("int destroyed = 0;")
         out += [g for g in globals_ if not g.startswith(class_names)]
         out += ["string clip(string s) {",
                 "    if (strlen(s) > 40) return substr(s, strlen(s) - 40, 40);",
