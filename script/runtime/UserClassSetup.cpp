@@ -75,6 +75,12 @@ void UserClass::addOverrides(int baseID) {
         if (ownFunction == baseFunction) continue;
         overrides.append(baseFunction)->value = ownFunction;
         if (baseRecord) baseRecord->virtualFunctions.append(baseFunction);
+        // A class between this one and the base inherits the method, and its
+        // own code may call it on an object of this class: the call must
+        // stay a dispatch there too, so every base listed so far (the
+        // nearer ones) marks it as well.
+        for (int id : baseClassIDs)
+            if (UserClass *between = interpreter->get_user_class(id)) between->virtualFunctions.append(baseFunction);
     }
 }
 
