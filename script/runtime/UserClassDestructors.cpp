@@ -7,6 +7,7 @@
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/SharedBlock.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 
@@ -36,6 +37,20 @@ void UserClass::runDestructor(int index, int generation, ExecutionContext *conte
     destructor(index, generation);
 }
 
+// A base part released together with its derived part is freed by the
+// derived part's destructor, which runs the script destructors of every
+// level with the whole object current: a pass that met the base part's
+// entry first (its class came later in the pass, or the release happened
+// while its class's list was being walked) must leave it, or the derived
+// destructor would find its base gone. Its count is never below the
+// derived part's, so at 0 the derived part is pending too.
+static bool leftToDerived(UserClass::Object *object) {
+    if (!object->basePart || object->groupOffset < 0) return false;
+    SharedBlock *shared = SharedBlock::of(object);
+    const int position = shared->positionOf(object);
+    return position > 0 && position < shared->count && shared->parts()[position - 1]->groupOffset >= 0;
+}
+
 // Indices appended while the loop runs are visited too. An object whose
 // count rose again since its release, or that is gone, is kept or skipped.
 void UserClass::runPendingDestructors(ExecutionContext *context) {
@@ -43,7 +58,8 @@ void UserClass::runPendingDestructors(ExecutionContext *context) {
         const int index = pendingReleases[i];
         if (index < 0 || index >= objects.size()) throwError("UserClass::runDestructor(): bad object %d\n", index);
         Object *object = objects[index];
-        if (object && object->references == 0) runDestructor(index, object->generation, context);
+        if (object && object->references == 0 && !leftToDerived(object))
+            runDestructor(index, object->generation, context);
     }
     clearPendingReleases();
 }
@@ -94,7 +110,8 @@ int UserClass::runPendingFrom(int level, ExecutionContext *context) {
             // level is back at a statement's end.
             tag.level = level - 1;
         } else if (tag.thread == thread && tag.level >= level) {
-            if (object && object->references == 0) runDestructor(index, object->generation, context);
+            if (object && object->references == 0 && !leftToDerived(object))
+                runDestructor(index, object->generation, context);
             continue;
         }
         pendingReleases[kept] = index;
@@ -125,24 +142,28 @@ bool Machine::releasePending(ExecutionContext *context) {
         ~Passing() { passing.store(false, std::memory_order_relaxed); }
     } marked;
     Interpreter *interpreter = context->interpreter;
-    int deepest = -1;
-    for (int i = interpreter->userClasses.size() - 1; i >= 0; i--) {
-        UserClass *record = i < interpreter->userClasses.size() ? interpreter->userClasses[i] : nullptr;
-        if (record && record->pendingReleases.size()) {
-            const int waiting = record->runPendingFrom(level, context);
-            if (waiting > deepest) deepest = waiting;
+    int deepest;
+    // Releases that the destructors made on classes already passed (the
+    // members of an object going, say) take another round, so that what an
+    // object held goes with it; releases on other Interpreters are left to
+    // their hosts' passes.
+    do {
+        deepest = -1;
+        for (int i = interpreter->userClasses.size() - 1; i >= 0; i--) {
+            UserClass *record = i < interpreter->userClasses.size() ? interpreter->userClasses[i] : nullptr;
+            if (record && record->pendingReleases.size()) {
+                const int waiting = record->runPendingFrom(level, context);
+                if (waiting > deepest) deepest = waiting;
+            }
         }
-    }
-    // Releases that the destructors made on classes already passed wait
-    // for the next pass; releases on other Interpreters are left to their
-    // hosts' passes.
-    for (int i = interpreter->userClasses.size() - 1; i >= 0; i--) {
-        UserClass *record = interpreter->userClasses[i];
-        if (!record) continue;
-        const void *thread = threadToken();
-        for (const UserClass::PendingTag &tag : record->pendingTags)
-            if (tag.thread == thread && tag.level > deepest) deepest = tag.level;
-    }
+        for (int i = interpreter->userClasses.size() - 1; i >= 0; i--) {
+            UserClass *record = interpreter->userClasses[i];
+            if (!record) continue;
+            const void *thread = threadToken();
+            for (const UserClass::PendingTag &tag : record->pendingTags)
+                if (tag.thread == thread && tag.level > deepest) deepest = tag.level;
+        }
+    } while (deepest >= level);
     pendingLevel = deepest;
     return true;
 }
