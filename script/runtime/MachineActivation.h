@@ -203,7 +203,11 @@ template <class S>
         restoreValue(value, parked);
         restoreValue(parked, result);
     } else {
-        copy(value, parked);
+        // The parked value and the callee's trade places: the parked slot
+        // takes the result next, which lets the callee's value go there, as
+        // the general form's copy back lets it go, without counting the
+        // parked object again.
+        value.exchange(parked);
         // A number is copied; anything else moves, as the general form
         // moves it, so that its old slot holds no second reference.
         if (result.type > Variable::DOUBLE)
@@ -215,10 +219,11 @@ template <class S>
     return true;
 }
 
-// The restore where a kept result holds no reference: each value comes
-// back, last first as the general form pops them (restoreValue); the
-// result then moves to the lowest slot. Parked array ids must be ints.
-// Answers false, having changed nothing, when the fast form does not apply.
+// The restore: each value comes back, last first as the general form pops
+// them (restoreValue); a kept result then moves to the lowest slot, an
+// object by its handle as the general form moves it. Parked array ids must
+// be ints. Answers false, having changed nothing, when the fast form does
+// not apply.
 template <class S>
 [[gnu::noinline]] bool restoreAny(const NameSpace::CallLayout &layout, int keepResult, S &stack) {
     const int numValues = layout.numValues;
@@ -226,7 +231,6 @@ template <class S>
     const int total = numValues + numArrays + keepResult;
     if (!stack.holds(total)) return false;
     Variable *const slots = &stack.get(total - 1);
-    if (keepResult && !movable(slots[numValues + numArrays])) return false;
     // A parked array id that is no int takes the general form's conversion.
     for (int i = 0; i < numArrays; i++)
         if (slots[numValues + i].type != Variable::INT) return false;
@@ -238,7 +242,7 @@ template <class S>
         // A reference left in the lowest slot goes as the general form's
         // move of the result releases it.
         Variable &result = slots[numValues + numArrays];
-        if (movable(slots[0]))
+        if (movable(slots[0]) && movable(result))
             restoreValue(slots[0], result);
         else
             slots[0] = std::move(result);
@@ -551,8 +555,23 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
     if (layout.keepsLast) copy(slots[count], *layout.values[numArguments - 1]);
 }
 
-// Any count of parameters of any kind without a reference, each tag
-// looked at alone.
+// The parameter records take a copy of the arguments where the general
+// form's would change which object a record holds: a record keeps its
+// object until the next call overwrites it, and that decides when the
+// object goes. The first argument is on top.
+inline void recordArguments(NameSpace::Argument *arguments, const Variable *slots, int numArguments) {
+    for (int i = 0; i < numArguments; i++) {
+        Variable &record = arguments[i].value;
+        const Variable &argument = slots[numArguments - 1 - i];
+        if (!movable(record) || !movable(argument)) record.set(argument);
+    }
+}
+
+// Any count of parameters of any kind, each tag looked at alone. An
+// argument or a parameter may hold an object: the binding only trades the
+// values round (bindBytes), which leaves every object with as many
+// references as before, as the general form's copies out and back leave
+// it; only the records are written as it writes them.
 template <class S>
 [[gnu::noinline]] int spillAny(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout, S &stack) {
     const int numArguments = function.arguments.size();
@@ -560,17 +579,15 @@ template <class S>
     if (!stack.holds(numArguments) || !stack.hasRoom(count)) return -1;
     Variable *const slots = &stack.get(numArguments - 1);
     Variable *const *values = layout.values;
-    const NameSpace::Argument *arguments = function.arguments.get();
     // The general form pushes the values and the arguments again over the
     // slots above the arguments: a reference there goes at that moment.
     bool allNumbers = true;
-    for (int i = 0; i < numArguments; i++) {
-        if (!movable(slots[i]) || !movable(*values[i]) || !movable(arguments[i].value)) return -1;
+    for (int i = 0; i < numArguments; i++)
         allNumbers = allNumbers && numbers(static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(values[i]->type));
-    }
     for (int i = numArguments; i < numArguments + count; i++)
         if (!movable(slots[i])) return -1;
     function.depth++;
+    recordArguments(function.arguments.get(), slots, numArguments);
     if (allNumbers && numArguments == 4)
         bindNumbers<4>(values, slots);
     else if (allNumbers && numArguments == 5)
@@ -585,8 +602,8 @@ template <class S>
 
 // N parameters (1 to 3, the commonest) straight-line: all the tags at once
 // first, since a union no larger than a bound holds only where each tag is;
-// anything else, and a value without a reference that fails the union,
-// takes spillAny.
+// values that are not all numbers (objects, texts) trade places whole, as
+// in spillAny.
 template <int N, class S>
 [[gnu::always_inline]] inline int spillShape(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
                                              S &stack) {
@@ -595,11 +612,11 @@ template <int N, class S>
     Variable *const slots = &stack.get(N - 1);
     Variable *targets[N];
     for (int i = 0; i < N; i++) targets[i] = layout.values[i];
-    const NameSpace::Argument *arguments = function.arguments.get();
-    unsigned tags = 0, others = 0;
+    NameSpace::Argument *arguments = function.arguments.get();
+    unsigned tags = 0, others = 0, records = 0;
     for (int i = 0; i < N; i++) {
         tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
-        others |= static_cast<unsigned>(arguments[i].value.type);
+        records |= static_cast<unsigned>(arguments[i].value.type);
     }
     // The parameters alone parked (the commonest): their slots above
     // without the loop.
@@ -608,16 +625,18 @@ template <int N, class S>
     } else {
         for (int i = N; i < N + count; i++) others |= static_cast<unsigned>(slots[i].type);
     }
-    // spillAny looks at each again and answers -1 at once for a reference
-    // anywhere (an object argument, most often): out of line, so that no
-    // tag loaded here stays live across the binding.
-    if (!numbers(tags) || others > Variable::PALETTE) [[unlikely]]
-        return spillAny(function, layout, stack);
+    // A reference in a slot above: the general form's (as spillAny would
+    // answer).
+    if (others > Variable::PALETTE) [[unlikely]]
+        return -1;
     function.depth++;
+    if ((tags | records) > Variable::PALETTE) recordArguments(arguments, slots, N);
     if (tags == Variable::INT)
         bindInts<N>(targets, slots);
-    else
+    else if (numbers(tags))
         bindNumbers<N>(targets, slots);
+    else
+        bindBytes(targets, slots, N);
     if (count > N) parkOthers(layout, slots, N);
     keepLast(layout, slots, N);
     stack.drop(N - count - layout.keepsLast);
@@ -630,9 +649,11 @@ template <int N, class S>
 // them. The parameters are the first values the function parks, in order;
 // they trade places with the arguments (bindNumbers, bindBytes), and the
 // other values are copied up as spillFast copies them. It applies where no
-// argument, parameter, record or slot it writes holds an object reference
-// (each can be told apart from the general form only by when a reference
-// goes); otherwise it answers -1, having changed nothing. The dead slots
+// slot above the arguments holds an object reference (which the general
+// form's pushes would let go at that moment); arguments and parameters
+// that hold objects trade places without counting, and the records take
+// their copies as the general form gives them (see spillAny). Otherwise it
+// answers -1, having changed nothing. The dead slots
 // above keep other values than the general form leaves there, which
 // nothing reads. Answers where the callee goes on.
 template <class S>
