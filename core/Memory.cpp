@@ -49,7 +49,7 @@ void Memory::prefault(void *start, uint64_t bytes) {
 
 // Twice the size is mapped and the parts outside the aligned block are
 // unmapped again.
-void *Memory::mapHugeAligned(uint64_t bytes) {
+void *Memory::mapHugeAligned(uint64_t bytes, bool hugePages) {
     void *area = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED) return nullptr;
     const auto start = reinterpret_cast<uintptr_t>(area);
@@ -58,7 +58,9 @@ void *Memory::mapHugeAligned(uint64_t bytes) {
     const uintptr_t end = start + 2 * bytes;
     if (end > aligned + bytes) munmap(reinterpret_cast<void *>(aligned + bytes), end - aligned - bytes);
 #ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void *>(aligned), bytes, MADV_HUGEPAGE);
+    if (hugePages) madvise(reinterpret_cast<void *>(aligned), bytes, MADV_HUGEPAGE);
+#else
+    (void)hugePages;
 #endif
     return reinterpret_cast<void *>(aligned);
 }

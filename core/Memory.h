@@ -30,10 +30,10 @@ public:
     // Contents stay as they are; a system without the request ignores it.
     static void prefault(void *start, uint64_t bytes);
     // Maps fresh zeroed memory of the given size (a power of two), aligned to
-    // its own size and advised for huge pages, so that a huge page is used
-    // where the system leaves that to the program; null when the system has
-    // none. It is never given back.
-    static void *mapHugeAligned(uint64_t bytes);
+    // its own size and, unless hugePages is false, advised for huge pages, so
+    // that a huge page is used where the system leaves that to the program;
+    // null when the system has none. It is never given back.
+    static void *mapHugeAligned(uint64_t bytes, bool hugePages = true);
 };
 
 }  // namespace Orvanel

@@ -25,7 +25,17 @@ UserArray::UserArray() : interpreter(Interpreter::current()) { cursorIndex = 0; 
 
 // The containers free their nodes and elements; elements holding objects
 // only drop their references.
-UserArray::~UserArray() {}
+UserArray::~UserArray() { delete mapStore; }
+
+VariableMap &UserArray::makeMap() {
+    mapStore = new VariableMap();
+    return *mapStore;
+}
+
+const VariableMap &UserArray::emptyMap() {
+    static const VariableMap empty;
+    return empty;
+}
 
 void UserArray::unknownType(const char *method) { throwError("UserArray::%s(): unknown array type\n", method); }
 
@@ -51,7 +61,7 @@ void UserArray::constructor(int size) {
         type = MAP;
         // The emptied map frees the node that a foreach may hold.
         cursorNode = nullptr;
-        map.clear();
+        map().clear();
     } else if (size == -2) {
         if (packed) unpack();
         type = MAP;
@@ -67,7 +77,7 @@ Vector<Variable> &UserArray::getVector() {
 
 VariableMap &UserArray::getMap() {
     if (type != MAP) throwError("UserArray::getMap(): is not a map array\n");
-    return map;
+    return map();
 }
 
 // An id that names no live array (or any id, without an Interpreter) gives
@@ -135,7 +145,7 @@ StringStack<256> UserArray::do_typeinfo() {
         }
     } else if (type == MAP) {
         bool first = true;
-        for (VariableMap::Node *node = map.first(); node; node = map.next(node)) {
+        for (VariableMap::Node *node = map().first(); node; node = map().next(node)) {
             text += first ? " " : ", ";
             first = false;
             text += node->key.getTypeInfo();

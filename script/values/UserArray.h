@@ -39,7 +39,7 @@ public:
     static const float SLERP_LINEAR_LIMIT;
 
     UserArray();
-    virtual ~UserArray();
+    ~UserArray();
     UserArray(const UserArray &) = delete;
     UserArray &operator=(const UserArray &) = delete;
 
@@ -51,6 +51,11 @@ public:
     // unpacks the elements (see unpacked).
     Vector<Variable> &getVector();
     VariableMap &getMap();
+    // The entries of a map array, made at the first use: most arrays are
+    // vectors (every member array of a script class starts as one) and
+    // carry no map. The const form answers an empty map for them.
+    VariableMap &map() { return mapStore ? *mapStore : makeMap(); }
+    const VariableMap &map() const { return mapStore ? *mapStore : emptyMap(); }
 
     // A vector of ints only may keep them packed, 4 bytes each instead of a
     // whole Variable. Every element read or write that is not written for
@@ -173,29 +178,42 @@ public:
     // walk continues after code that may have changed the map.
     static VariableMap::Node *nodeAfter(const VariableMap &map, const Variable &key);
 
-    // Fields.
-    Interpreter *interpreter;
+    // Fields. The ones that the size, an element read and a foreach step
+    // read lead the record, so that those touch one cache line of it: every
+    // object with a member array has one, and walks over a tree of objects
+    // read one per node.
     uint8_t type = UNDEFINED;
     uint8_t elementType = 0;
-    int classID = -1;
-    VariableMap map;
+
+private:
+    bool packed = false;
+    bool packable = true;
+    // The elements: Variables, or ints while packed (then values is empty).
+    Vector<Variable> values;
+
+public:
     int cursorIndex = 0;
-    VariableMap::Node *cursorNode = nullptr;
     // Array variables that were bound to this array by an assignment of
     // arrays (`int a[] = o.items;`, an array parameter, a foreach over an
     // array expression) and still name it. A member array whose object goes
     // while a variable names it is left an orphan instead of freed, and goes
     // when the last of those variables is bound elsewhere.
     int pins = 0;
-    bool orphan = false;
 
 private:
-    // The elements: Variables, or ints while packed (then values is empty).
-    Vector<Variable> values;
     Vector<int32_t> ints;
-    bool packed = false;
-    bool packable = true;
 
+public:
+    int classID = -1;
+    bool orphan = false;
+    Interpreter *interpreter;
+    VariableMap::Node *cursorNode = nullptr;
+
+private:
+    VariableMap *mapStore = nullptr;
+
+    VariableMap &makeMap();
+    static const VariableMap &emptyMap();
     // Turns the ints into int Variables and frees them.
     void unpack();
     // Makes an empty vector packed when it may be, answers whether it is:

@@ -17,7 +17,7 @@ void checkIndices(const Math::ivec4 &indices, int size, const char *method) {
 }  // namespace
 
 VariableMap::Node *UserArray::findKey(const Variable &key, const char *method) {
-    VariableMap::Node *node = map.find(key);
+    VariableMap::Node *node = map().find(key);
     if (!node) throwError("UserArray::%s(): uninitialized key\n", method);
     return node;
 }
@@ -83,7 +83,7 @@ void UserArray::get(const Variable &key, Variable &out) {
 
 void UserArray::set(const Variable &key, const Variable &value) {
     if (type == MAP) {
-        map.append(key)->value.set(value);
+        map().append(key)->value.set(value);
         return;
     }
     if (type != VECTOR) unknownType("set");
@@ -201,7 +201,7 @@ int UserArray::forEachInit(Variable &variable) {
         return 1;
     }
     if (type == MAP) {
-        cursorNode = map.first();
+        cursorNode = map().first();
         if (!cursorNode) return 0;
         variable.set(cursorNode->value);
         return 1;
@@ -228,7 +228,7 @@ int UserArray::forEachStep(Variable &variable) {
     if (type == MAP) {
         if (!cursorNode) return 0;
         cursorNode->value.set(variable);
-        cursorNode = map.next(cursorNode);
+        cursorNode = map().next(cursorNode);
         if (!cursorNode) return 0;
         variable.set(cursorNode->value);
         return 1;
@@ -244,7 +244,7 @@ int UserArray::forEachKeyInit(Variable &variable) {
         return 1;
     }
     if (type == MAP) {
-        cursorNode = map.first();
+        cursorNode = map().first();
         if (!cursorNode) return 0;
         variable.set(cursorNode->key);
         return 1;
@@ -263,7 +263,7 @@ int UserArray::forEachKeyStep(Variable &variable) {
     }
     if (type == MAP) {
         if (!cursorNode) return 0;
-        cursorNode = map.next(cursorNode);
+        cursorNode = map().next(cursorNode);
         if (!cursorNode) return 0;
         variable.set(cursorNode->key);
         return 1;
@@ -282,14 +282,15 @@ void UserArray::removeUserClass(int removedClassID) {
     // Packed ints hold no object.
     for (int i = 0; i < values.size(); i++)
         if (ofClass(values[i])) values[i].setInt(0);
+    if (!mapStore) return;
     Vector<VariableMap::Node *> erased;
-    for (VariableMap::Node *node = map.first(); node; node = map.next(node)) {
+    for (VariableMap::Node *node = mapStore->first(); node; node = mapStore->next(node)) {
         if (ofClass(node->key)) erased.append(node);
         if (ofClass(node->value)) node->value.setInt(0);
     }
     for (VariableMap::Node *node : erased) {
         if (node == cursorNode) cursorNode = nullptr;
-        delete map.removeNode(node);
+        delete mapStore->removeNode(node);
     }
 }
 

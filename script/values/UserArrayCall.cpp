@@ -36,12 +36,12 @@ void UserArray::delete_0() {
             }
         }
     } else if (type == MAP) {
-        VariableMap::Node *node = map.first();
+        VariableMap::Node *node = map().first();
         while (node) {
             Variable key(node->key);
             Variable::Handle handle = node->value.payload.handle;
             deleteObject(node->value.getType(), handle);
-            node = nodeAfter(map, key);
+            node = nodeAfter(map(), key);
         }
     } else {
         unknownType("delete_0");
@@ -102,12 +102,12 @@ void UserArray::do_call(VariableStack &stack) {
             callElement(element, callType, callClassID, function, arguments, stack);
         }
     } else if (type == MAP) {
-        VariableMap::Node *node = map.first();
+        VariableMap::Node *node = map().first();
         while (node) {
             Variable key(node->key);
             Variable element(node->value);
             callElement(element, callType, callClassID, function, arguments, stack);
-            node = nodeAfter(map, key);
+            node = nodeAfter(map(), key);
         }
     } else {
         unknownType("do_call");

@@ -28,7 +28,7 @@ void UserArray::checkRange(int position, int count, int size, const char *method
 
 int UserArray::size() {
     if (type == VECTOR) return vectorSize();
-    if (type == MAP) return map.size();
+    if (type == MAP) return map().size();
     unknownType("size");
 }
 
@@ -72,7 +72,7 @@ void UserArray::clear() {
         cursorIndex = 0;
     } else if (type == MAP) {
         cursorNode = nullptr;
-        map.clear();
+        map().clear();
     } else {
         unknownType("clear");
     }
@@ -85,7 +85,7 @@ void UserArray::append_1(const Variable &value) {
         else
             unpacked().append(value);
     } else if (type == MAP) {
-        map.append(value)->value.setInt(0);
+        map().append(value)->value.setInt(0);
         cursorNode = nullptr;
     } else {
         unknownType("append_1");
@@ -101,7 +101,7 @@ void UserArray::append_2(const Variable &key, const Variable &value) {
         else
             unpacked().insert(index, value);
     } else if (type == MAP) {
-        map.append(key)->value.set(value);
+        map().append(key)->value.set(value);
         cursorNode = nullptr;
     } else {
         unknownType("append_2");
@@ -144,9 +144,9 @@ void UserArray::remove_1(const Variable &key) {
         else
             removeOne(index);
     } else if (type == MAP) {
-        VariableMap::Node *node = map.find(key);
+        VariableMap::Node *node = map().find(key);
         cursorNode = nullptr;
-        if (node) delete map.removeNode(node);
+        if (node) delete map().removeNode(node);
     } else {
         unknownType("remove_1");
     }
@@ -202,14 +202,14 @@ void UserArray::do_take(const Variable &key, Variable &out) {
         removeOne(index);
         out = std::move(taken);
     } else if (type == MAP) {
-        VariableMap::Node *node = map.find(key);
+        VariableMap::Node *node = map().find(key);
         cursorNode = nullptr;
         if (!node) {
             out.setInt(0);
             return;
         }
         Variable taken(std::move(node->value));
-        delete map.removeNode(node);
+        delete map().removeNode(node);
         out = std::move(taken);
     } else {
         unknownType("do_take");
@@ -224,8 +224,8 @@ void UserArray::setAt(int position, const Variable &value) {
         else
             unpacked()[position].set(value);
     } else if (type == MAP) {
-        checkIndex(position, map.size(), "set");
-        map.at(position)->value.set(value);
+        checkIndex(position, map().size(), "set");
+        map().at(position)->value.set(value);
     } else {
         unknownType("set");
     }
@@ -239,8 +239,8 @@ void UserArray::getAt(int position, Variable &out) {
         else
             out.set(values[position]);
     } else if (type == MAP) {
-        checkIndex(position, map.size(), "get");
-        out.set(map.at(position)->value);
+        checkIndex(position, map().size(), "get");
+        out.set(map().at(position)->value);
     } else {
         unknownType("get");
     }
@@ -251,8 +251,8 @@ void UserArray::key(int position, Variable &out) {
         checkIndex(position, vectorSize(), "key");
         out.setInt(position);
     } else if (type == MAP) {
-        checkIndex(position, map.size(), "key");
-        out.set(map.at(position)->key);
+        checkIndex(position, map().size(), "key");
+        out.set(map().at(position)->key);
     } else {
         unknownType("key");
     }
@@ -283,14 +283,14 @@ void UserArray::find(const Variable &value, const Variable *fallback, Variable &
             }
         }
     } else if (type == MAP) {
-        VariableMap::Node *node = map.first();
+        VariableMap::Node *node = map().first();
         while (node) {
             if (!runsScript(node->value) && !runsScript(value)) {
                 if (node->value == value) {
                     out.set(node->key);
                     return;
                 }
-                node = map.next(node);
+                node = map().next(node);
                 continue;
             }
             Variable key(node->key);
@@ -298,7 +298,7 @@ void UserArray::find(const Variable &value, const Variable *fallback, Variable &
                 out.set(key);
                 return;
             }
-            node = nodeAfter(map, key);
+            node = nodeAfter(map(), key);
         }
     } else {
         unknownType(fallback ? "find_2" : "find_1");
@@ -315,7 +315,7 @@ void UserArray::check_1(const Variable &key, Variable &out) {
         int index = key.getIntSafe();
         present = index >= 0 && index < vectorSize();
     } else if (type == MAP) {
-        present = map.find(key) != nullptr;
+        present = map().find(key) != nullptr;
     } else {
         unknownType("check_1");
     }
@@ -334,7 +334,7 @@ void UserArray::check_2(const Variable &key, const Variable &fallback, Variable 
             found = &values[index];
         }
     } else if (type == MAP) {
-        VariableMap::Node *node = map.find(key);
+        VariableMap::Node *node = map().find(key);
         if (node) found = &node->value;
     } else {
         unknownType("check_2");
@@ -411,20 +411,20 @@ int UserArray::compare(int otherID) {
     }
     if (type == MAP) {
         VariableMap &other = otherMap(otherID);
-        if (map.size() != other.size()) return 0;
-        VariableMap::Node *mine = map.first();
+        if (map().size() != other.size()) return 0;
+        VariableMap::Node *mine = map().first();
         VariableMap::Node *theirs = other.first();
         while (mine && theirs) {
             Variable myKey(mine->key), theirKey(theirs->key);
             if (arrayNotEqual(theirKey, myKey)) return 0;
             if (!runsScript(theirs->value) && !runsScript(mine->value)) {
                 if (theirs->value != mine->value) return 0;
-                mine = map.next(mine);
+                mine = map().next(mine);
                 theirs = other.next(theirs);
                 continue;
             }
             if (arrayNotEqual(theirs->value, mine->value)) return 0;
-            mine = nodeAfter(map, myKey);
+            mine = nodeAfter(map(), myKey);
             theirs = nodeAfter(other, theirKey);
         }
         return !mine && !theirs;
@@ -453,7 +453,7 @@ void UserArray::copy(int otherID) {
     } else if (type == MAP) {
         VariableMap &other = otherMap(otherID);
         cursorNode = nullptr;
-        if (&other != &map) map = other;
+        if (&other != &map()) map() = other;
     } else {
         unknownType("copy");
     }
@@ -475,12 +475,12 @@ void UserArray::swap_1(int otherID) {
         UserArray *other = otherArray(otherID);
         VariableMap &theirs = otherMap(otherID);
         cursorNode = nullptr;
-        if (&theirs == &map) return;
+        if (&theirs == &map()) return;
         // The other array's cursor would name a node that now belongs to this
         // map, which this array may free: it restarts as well.
         other->cursorNode = nullptr;
-        VariableMap held(std::move(map));
-        map = std::move(theirs);
+        VariableMap held(std::move(map()));
+        map() = std::move(theirs);
         theirs = std::move(held);
     } else {
         unknownType("swap_1");
@@ -503,8 +503,8 @@ void UserArray::swap_2(const Variable &a, const Variable &b) {
         first = &vector[i];
         second = &vector[j];
     } else if (type == MAP) {
-        VariableMap::Node *na = map.find(a);
-        VariableMap::Node *nb = map.find(b);
+        VariableMap::Node *na = map().find(a);
+        VariableMap::Node *nb = map().find(b);
         if (!na || !nb) throwError("UserArray::swap_2(): uninitialized key\n");
         first = &na->value;
         second = &nb->value;
@@ -531,9 +531,9 @@ void UserArray::merge(int otherID) {
     } else if (type == MAP) {
         VariableMap &other = otherMap(otherID);
         cursorNode = nullptr;
-        if (&other == &map) return;
+        if (&other == &map()) return;
         for (VariableMap::Node *node = other.first(); node; node = other.next(node))
-            map.append(node->key)->value.set(node->value);
+            map().append(node->key)->value.set(node->value);
     } else {
         unknownType("merge");
     }
@@ -552,10 +552,10 @@ void UserArray::step(int count) {
     } else if (type == MAP) {
         // A null cursor has no place to step back from: nothing happens.
         if (count > 0) {
-            for (int64_t i = 0; i < count && cursorNode; i++) cursorNode = map.next(cursorNode);
+            for (int64_t i = 0; i < count && cursorNode; i++) cursorNode = map().next(cursorNode);
         } else if (count < 0 && cursorNode) {
             for (int64_t i = 0; i < -static_cast<int64_t>(count); i++) {
-                VariableMap::Node *before = map.previous(cursorNode);
+                VariableMap::Node *before = map().previous(cursorNode);
                 if (!before) break;
                 cursorNode = before;
             }

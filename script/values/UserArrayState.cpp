@@ -18,7 +18,7 @@ void UserArray::saveState(Stream *stream) const {
     stream->writeUChar(type);
     stream->writeUChar(elementType);
     stream->writeInt(classID);
-    int mapPosition = map.size();
+    int mapPosition = map().size();
     if (type == VECTOR) {
         // Packed ints are written as the int Variables they stand for.
         stream->writeInt(vectorSize());
@@ -29,9 +29,9 @@ void UserArray::saveState(Stream *stream) const {
         }
         for (const Variable &value : values) value.saveState(stream);
     } else if (type == MAP) {
-        stream->writeInt(map.size());
+        stream->writeInt(map().size());
         int position = 0;
-        for (VariableMap::Node *node = map.first(); node; node = map.next(node), position++) {
+        for (VariableMap::Node *node = map().first(); node; node = map().next(node), position++) {
             if (node == cursorNode) mapPosition = position;
             node->key.saveState(stream);
             node->value.saveState(stream);
@@ -59,13 +59,13 @@ void UserArray::restoreState(Stream *stream) {
     } else if (type == MAP) {
         const int n = StateBounds::count(stream, stream->readInt(), 2 * MIN_VALUE_BYTES, INT32_MAX, BAD_DATA);
         cursorNode = nullptr;
-        map.clear();
+        map().clear();
         for (int i = 0; i < n; i++) {
             Variable key;
             key.setInt(i);
-            map.append(key);
+            map().append(key);
         }
-        for (VariableMap::Node *node = map.first(); node; node = map.next(node)) {
+        for (VariableMap::Node *node = map().first(); node; node = map().next(node)) {
             node->key.restoreState(stream);
             node->value.restoreState(stream);
         }
@@ -73,9 +73,10 @@ void UserArray::restoreState(Stream *stream) {
     cursorIndex = stream->readInt();
     const int mapPosition = stream->readInt();
     cursorNode = nullptr;
+    if (!mapStore) return;
     int position = 0;
-    for (VariableMap::Node *node = map.first(); node && position <= mapPosition;
-         node = map.next(node), position++) {
+    for (VariableMap::Node *node = mapStore->first(); node && position <= mapPosition;
+         node = mapStore->next(node), position++) {
         if (position == mapPosition) cursorNode = node;
     }
 }

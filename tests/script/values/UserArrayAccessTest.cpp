@@ -90,10 +90,10 @@ TEST_F(Access, MapsInsertOnWriteButNeverOnRead) {
     Variable out;
     EXPECT_EQ(error([&] { array(m).get(I(2), out); }), "UserArray::get(): uninitialized key\n");
     EXPECT_EQ(content(m), "1:10");
-    array(m).cursorNode = array(m).map.first();
+    array(m).cursorNode = array(m).map().first();
     array(m).set(I(2), S("two"));
     EXPECT_EQ(content(m), "1:10 2:'two'");
-    EXPECT_EQ(array(m).cursorNode, array(m).map.first());
+    EXPECT_EQ(array(m).cursorNode, array(m).map().first());
     array(m).get(F(2.0f), out);
     EXPECT_EQ(describe(out), "'two'");
 }
@@ -142,7 +142,7 @@ TEST_F(Access, ComponentsAndSwizzlesOfElements) {
     stack.push(I(1));
     array(m).popElement(stack);
     EXPECT_EQ(stack.getTop(), -1);
-    EXPECT_EQ(array(m).map.first()->value.payload.v4.y, 9.0f);
+    EXPECT_EQ(array(m).map().first()->value.payload.v4.y, 9.0f);
 
     stack.push(S("k"));
     array(m).pushSwizzle(stack, swizzle({3, 1}));
@@ -186,7 +186,7 @@ TEST_F(Access, ComponentsAndSwizzlesOfElements) {
          "UserArray::popSwizzle(): uninitialized key\n"},
     };
     for (const Case &c : cases) EXPECT_EQ(error(c.access), c.message);
-    EXPECT_EQ(array(m).map.size(), 1);
+    EXPECT_EQ(array(m).map().size(), 1);
 
     int fresh = world.addArray();
     const char *names[] = {"pushElement", "popElement", "pushSwizzle", "popSwizzle"};
@@ -300,7 +300,7 @@ TEST_F(Access, RemovingAUserClassResetsItsValuesAndErasesItsKeys) {
 
     // One object key: linked without a comparison.
     int keyed = mapOf({{a, I(1)}});
-    array(keyed).cursorNode = array(keyed).map.first();
+    array(keyed).cursorNode = array(keyed).map().first();
     array(keyed).removeUserClass(gone.classID);
     EXPECT_EQ(content(keyed), "");
     EXPECT_EQ(array(keyed).cursorNode, nullptr);

@@ -271,7 +271,7 @@ TEST_F(Call, CalleesMayChangeTheArrayBeingWalked) {
     world.log.clear();
     int m = -1;
     const int erase = 1 + world.defineFunction("erase", 500, 0, [&](VariableStack &s) {
-        VariableMap &map = array(m).map;
+        VariableMap &map = array(m).map();
         world.log.push_back("visit " + describe(map.first()->key));
         map.remove(Variable(map.first()->key));
         if (map.first()) map.remove(Variable(map.first()->key));
@@ -393,7 +393,7 @@ TEST_F(Delete, DestructorsMayShrinkTheArray) {
     world.log.clear();
     int m = mapOf({{I(1), newObject()}, {I(2), newObject()}, {I(3), newObject()}});
     onDestructor = [&] {
-        VariableMap &map = array(m).map;
+        VariableMap &map = array(m).map();
         if (map.size() > 1) map.remove(Variable(map.next(map.first())->key));
     };
     run(m, 5);

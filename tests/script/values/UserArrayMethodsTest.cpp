@@ -184,7 +184,7 @@ TEST_F(Methods, MapsAreReadByPositionButTestedByKey) {
     EXPECT_EQ(top(), "1");
     run(m, 21, {I(1), S("none")});
     EXPECT_EQ(top(), "'none'");
-    EXPECT_EQ(array(m).map.size(), 3);
+    EXPECT_EQ(array(m).map().size(), 3);
     // "merge" overwrites the keys that both have.
     int other = mapOf({{I(9), I(-9)}, {I(4), I(-4)}});
     run(m, 28, {I(other)});
@@ -318,12 +318,12 @@ TEST_F(Methods, MethodsResetCursorsAsTheyChangeContainers) {
     for (const MapCase &c : mapCases) {
         int m = mapOf({{I(1), I(10)}, {I(2), I(20)}, {I(3), I(30)}});
         int other = mapOf({{I(7), I(70)}});
-        array(m).cursorNode = array(m).map.find(I(2));
+        array(m).cursorNode = array(m).map().find(I(2));
         stack.clear();
         for (auto it = c.args.rbegin(); it != c.args.rend(); ++it) stack.push(I(*it == -2 ? other : *it));
         array(m).runFunction(m, c.row, stack);
         if (c.kept)
-            EXPECT_EQ(array(m).cursorNode, array(m).map.find(I(2))) << "row " << c.row;
+            EXPECT_EQ(array(m).cursorNode, array(m).map().find(I(2))) << "row " << c.row;
         else
             EXPECT_EQ(array(m).cursorNode, nullptr) << "row " << c.row;
     }
@@ -360,7 +360,7 @@ TEST_F(Methods, StepMovesTheCursorWithinTheArray) {
 
     int m = mapOf({{I(1), I(10)}, {I(2), I(20)}, {I(3), I(30)}, {I(4), I(40)}});
     UserArray &b = array(m);
-    b.cursorNode = b.map.first();
+    b.cursorNode = b.map().first();
     run(m, 32, {I(2)});
     EXPECT_EQ(describe(b.cursorNode->key), "3");
     run(m, 32, {I(-1)});

@@ -256,13 +256,13 @@ TEST_F(Table, ReconstructingAsTheOtherKindLeavesTheIdleContainerAlone) {
     array(id).constructor(-1);
     EXPECT_EQ(array(id).type, UserArray::MAP);
     EXPECT_EQ(array(id).plainValues().size(), 2);
-    array(id).map.append(I(5));
+    array(id).map().append(I(5));
     array(id).constructor(2);
     EXPECT_EQ(content(id), "0 0");
-    EXPECT_EQ(array(id).map.size(), 1);
+    EXPECT_EQ(array(id).map().size(), 1);
     EXPECT_EQ(error([&] { array(id).getMap(); }), "UserArray::getMap(): is not a map array\n");
     array(id).constructor(-2);
-    EXPECT_EQ(array(id).map.size(), 1);
+    EXPECT_EQ(array(id).map().size(), 1);
     EXPECT_EQ(error([&] { array(id).getVector(); }), "UserArray::getVector(): is not a vector array\n");
     EXPECT_EQ(error([&] { UserArray().size(); }), "UserArray::size(): unknown array type\n");
     // Packed ints kept by a vector that becomes a map are int Variables.
@@ -279,10 +279,10 @@ TEST_F(Table, ReconstructingAsTheOtherKindLeavesTheIdleContainerAlone) {
 
 TEST_F(Table, MapKeysFollowValueOrderAndEquality) {
     int m = mapOf({});
-    for (int key : {2, 1, 3}) array(m).map.append(I(key))->value.setInt(key * 10);
+    for (int key : {2, 1, 3}) array(m).map().append(I(key))->value.setInt(key * 10);
     EXPECT_EQ(content(m), "1:10 2:20 3:30");
     // int 1 and float 1.0 are one key.
-    array(m).map.append(F(1.0f))->value.setInt(99);
+    array(m).map().append(F(1.0f))->value.setInt(99);
     EXPECT_EQ(content(m), "1:99 2:20 3:30");
 
     int vecs = mapOf({});
@@ -290,10 +290,10 @@ TEST_F(Table, MapKeysFollowValueOrderAndEquality) {
     v.x = 1;
     Variable key;
     key.setVec3(v);
-    array(vecs).map.append(key);
+    array(vecs).map().append(key);
     std::string message = error([&] { run(vecs, 7, {S("text")}); });
     EXPECT_NE(message.find("bad operands"), std::string::npos) << message;
-    EXPECT_EQ(array(vecs).map.size(), 1);
+    EXPECT_EQ(array(vecs).map().size(), 1);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ protected:
     int mapOf(std::initializer_list<std::pair<Variable, Variable>> entries) {
         UserArray *array = new UserArray();
         array->constructor(-1);
-        for (const auto &[key, value] : entries) array->map.append(key)->value.set(value);
+        for (const auto &[key, value] : entries) array->map().append(key)->value.set(value);
         return adopt(array);
     }
     UserArray &array(int id) { return *world.userArrays[id]; }
@@ -149,7 +149,7 @@ protected:
         if (a.type == UserArray::VECTOR) {
             for (const Variable &v : a.getVector()) add(describe(v));
         } else {
-            for (auto &node : a.map) add(describe(node.key) + ":" + describe(node.value));
+            for (auto &node : a.map()) add(describe(node.key) + ":" + describe(node.value));
         }
         return text;
     }

@@ -71,7 +71,7 @@ protected:
     int mapOf(std::initializer_list<std::pair<Variable, Variable>> entries) {
         int id = world.addArray();
         array(id).constructor(-1);
-        for (const auto &[key, value] : entries) array(id).map.append(key)->value.set(value);
+        for (const auto &[key, value] : entries) array(id).map().append(key)->value.set(value);
         return id;
     }
 
@@ -85,7 +85,7 @@ protected:
                 text += describe(v);
             }
         } else {
-            for (auto &node : a.map) {
+            for (auto &node : a.map()) {
                 if (!text.empty()) text += ' ';
                 text += describe(node.key);
                 text += ':';
