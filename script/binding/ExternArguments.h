@@ -65,9 +65,12 @@ struct ExternArgument {
 };
 
 // int, unsigned int, char and short types: getIntSafe, cut to the width.
+// Counts and positions arrive as ints almost always: those are read without
+// the call that converts the other types.
 template <ExternSmallInteger P>
 struct ExternArgument<P> {
-    ExternArgument(Interpreter *, Variable &slot) : value(static_cast<P>(slot.getIntSafe())) {}
+    ExternArgument(Interpreter *, Variable &slot)
+        : value(static_cast<P>(slot.type == Variable::INT ? slot.scalar.i : slot.getIntSafe())) {}
     P get() const { return value; }
     P value;
 };
