@@ -10,6 +10,7 @@
 // and calls nothing. The order comes from a braced list, never from the
 // evaluation order of function arguments, which is unspecified.
 #include <cstddef>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -64,9 +65,12 @@ struct ExternArgument {
 };
 
 // int, unsigned int, char and short types: getIntSafe, cut to the width.
+// Counts and positions arrive as ints almost always: those are read without
+// the call that converts the other types.
 template <ExternSmallInteger P>
 struct ExternArgument<P> {
-    ExternArgument(Interpreter *, Variable &slot) : value(static_cast<P>(slot.getIntSafe())) {}
+    ExternArgument(Interpreter *, Variable &slot)
+        : value(static_cast<P>(slot.type == Variable::INT ? slot.scalar.i : slot.getIntSafe())) {}
     P get() const { return value; }
     P value;
 };
@@ -137,22 +141,22 @@ struct ExternArgument<const char *> {
 // The share lives here, not in a value of its own, so that a call costs no
 // pooled string object. A shared text ends at its size, with no NUL after it
 // when the slot's text is a prefix that others appended to: asking it as C
-// text would copy all of it at every call.
+// text would copy all of it at every call. The copy's buffer is built only
+// for a copy, so the common call builds and destroys one text object.
 template <>
 struct ExternArgument<const String &> {
     ExternArgument(Interpreter *, Variable &slot) {
         if (slot.type == Variable::STRING && slot.string->withoutNul()) {
             held.share(*slot.string);
-            value = &held;
             return;
         }
         const char *chars = slot.getStringSafe();
-        text = chars ? chars : "";
+        value = &text.emplace(chars ? chars : "");
     }
     const String &get() const { return *value; }
     VariableText held;
-    StringStack<256> text;
-    const String *value = &text;
+    std::optional<StringStack<256>> text;
+    const String *value = &held;
 };
 
 // The popped slot itself, unconverted.

@@ -125,13 +125,14 @@ void ExternClass<T>::remove_object(int id) {
     entry.interface = nullptr;
 }
 
-// The pointer and the holder of a live handle, gone objects included.
+// The pointer and the holder of a live handle, gone objects included; an
+// id outside the table fails under the name of the operation that asked.
 template <class T>
-void *ExternClass<T>::handleObject(int id, int instance, OrvanelWeakHolder *&watcher) {
+void *ExternClass<T>::handleObject(int id, int instance, OrvanelWeakHolder *&watcher, const char *operation) {
     SpinLockGuard guard(&lock);
     watcher = nullptr;
     if (id == -1) return nullptr;
-    if (id < 0 || id >= objects.size()) ExternClassMessages::badObject("get_object", id, className());
+    if (id < 0 || id >= objects.size()) ExternClassMessages::badObject(operation, id, className());
     const ExternObjectEntry &entry = objects[id];
     if (entry.instance != instance) return nullptr;
     watcher = entry.interface;
@@ -187,13 +188,29 @@ void ExternClass<T>::retain_object(int id, int instance, Interpreter *) {
 // objects that came and went do not pile up. So does the entry of a watched
 // object that is gone, whoever made it: its address may already belong to a
 // new object, which the tables must not take for it.
+// A release that only lowers the count, the common one, runs no more than
+// that: the rest is a call of its own, made with the lock still held.
 template <class T>
 void ExternClass<T>::release_object(int id, int instance, Interpreter *interpreter) {
+    lock.lock();
+    ExternObjectEntry *entry = handleEntry(id, instance);
+    if (!entry || --entry->references != 0) {
+        lock.unlock();
+        return;
+    }
+    releaseLast(entry, id, instance, interpreter);
+}
+
+// The lock is held at entry and given back here, also when a step fails.
+template <class T>
+void ExternClass<T>::releaseLast(ExternObjectEntry *entry, int id, int instance, Interpreter *interpreter) {
+    struct HeldLock {
+        SpinLock &held;
+        ~HeldLock() { held.unlock(); }
+    };
     bool last = false;
     {
-        SpinLockGuard guard(&lock);
-        ExternObjectEntry *entry = handleEntry(id, instance);
-        if (!entry || --entry->references != 0) return;
+        HeldLock guard{lock};
         T *pointer = static_cast<T *>(entry->object);
         const bool gone = ExternWatch::isGone(entry->interface);
         last = !gone && managed_objects.find(pointer) != nullptr;
@@ -400,14 +417,16 @@ int ExternClass<T>::construct(int constructor, Interpreter *interpreter, Variabl
 
 // Method runs from a handle -----------------------------------------------------
 
-// Two locked lookups, then the run by pointer. An id outside the table fails
-// in the class-interface lookup, which comes first.
+// One locked lookup gives the pointer and its holder, then the run by
+// pointer: a method call on a handle is among the commonest things a script
+// does. An id outside the table fails as the class-interface lookup.
 template <class T>
 void ExternClass<T>::run_function(int id, int instance, int function, Interpreter *interpreter,
                                   VariableStack &stack) {
-    if (ExternWatch::isGone(get_class_interface(id, instance)))
-        ExternClassMessages::objectDeleted(functionName(this, function), className());
-    run_function(get_object(id, instance), function, interpreter, stack);
+    OrvanelWeakHolder *watcher;
+    void *object = handleObject(id, instance, watcher, "get_class_interface");
+    if (ExternWatch::isGone(watcher)) ExternClassMessages::objectDeleted(functionName(this, function), className());
+    run_function(object, function, interpreter, stack);
 }
 
 // The object is always the receiving record's; the identity only selects the

@@ -198,6 +198,15 @@ void substr(Variable &result, const Variable &s, int start, int count) {
         const VariableText &text = *s.string;
         const int64_t wanted = count == -1 ? text.size() - static_cast<int64_t>(start) : count;
         if (wanted >= VARIABLE_TEXT_INLINE && start >= 0 && result.setStringPart(s, start, wanted)) return;
+        // A short part that lies wholly inside the text (a character or a
+        // word) goes over through a buffer on the stack, with no text object
+        // between: the result slot may share the text's block.
+        if (start >= 0 && wanted >= 0 && wanted < VARIABLE_TEXT_INLINE && start + wanted <= text.size()) {
+            char part[VARIABLE_TEXT_INLINE];
+            memcpy(part, text.get() + start, static_cast<size_t>(wanted));
+            result.setString(part, wanted);
+            return;
+        }
         result.setString(text.substr(start, count));
         return;
     }

@@ -133,17 +133,44 @@ void Machine::pushFrame(CallStack &calls, NameSpace::FunctionEntry *function, in
     frame.address = address;
 }
 
+namespace {
+
+// The receiver's counted reference, taken out of its stack slot for the
+// call: the result then lands in a slot that holds nothing, and the
+// reference goes straight to its record once the method is over (or has
+// thrown), without a lookup of the current Interpreter and the record.
+class ReceiverReference {
+public:
+    ReceiverReference(Variable &slot, ExternClassBase *record, Interpreter *interpreter)
+        : record(record), interpreter(interpreter), handle(slot.payload.handle) {
+        slot.type = Variable::INT;
+        slot.scalar.i = 0;
+    }
+    ~ReceiverReference() {
+        if (handle.object != -1) record->release_object(handle.object, handle.instance, interpreter);
+    }
+    ReceiverReference(const ReceiverReference &) = delete;
+    ReceiverReference &operator=(const ReceiverReference &) = delete;
+
+private:
+    ExternClassBase *record;
+    Interpreter *interpreter;
+    Variable::Handle handle;
+};
+
+}  // namespace
+
 // A handle of the compiled class runs the method directly; a handle of a
 // derived class runs the compiled (base) class's method through the base's
 // identity. A guid value is an object of the guid class held in the value.
 void Machine::callExternMethod(int classIndex, int function, VariableStack &stack) {
     Variable &object = stack.pop();
     if (object.type == Variable::EXTERN_CLASS) {
-        // Copied before the call: the method's result may land in this slot.
         const Variable::Handle handle = object.payload.handle;
         const int numClasses = interpreter->externClasses.size();
         if (handle.classID >= 0 && handle.classID < numClasses && classIndex >= 0 && classIndex < numClasses) {
             ExternClassBase *record = interpreter->externClasses[handle.classID].record;
+            const ReceiverReference receiver(object, record, interpreter);
             if (handle.classID == classIndex) {
                 record->run_function(handle.object, handle.instance, function, interpreter, stack);
             } else {

@@ -142,6 +142,8 @@ public:
     void setString(const String &value);
     // Up to the first NUL; null gives the empty text.
     void setString(const char *value);
+    // count bytes from text on, embedded NULs included; never from our own text.
+    void setString(const char *text, int64_t count);
     // count bytes of text's string from start on, sharing its block where
     // VariableText::sharePart allows; false, changing nothing, where the
     // part must be copied (text may be this value).

@@ -28,6 +28,15 @@ void *externObject(Interpreter *interpreter, const Variable::Handle &handle, Ext
     return owner ? owner->get_object(handle.object, handle.instance) : nullptr;
 }
 
+// The record of a live extern handle's class, read straight from the table:
+// every copy and release of a native object's handle asks it. An index
+// outside the table goes through getExternClass, which reports it.
+ExternClassBase *externRecord(Interpreter *interpreter, int classID) {
+    if (static_cast<unsigned>(classID) < static_cast<unsigned>(interpreter->externClasses.size()))
+        return interpreter->externClasses[classID].record;
+    return interpreter->getExternClass(classID);
+}
+
 }  // namespace
 
 // A cleared Interpreter (no scopes) counts no user-class references.
@@ -38,7 +47,7 @@ void Variable::grabObject(Interpreter *interpreter) {
     if (type == USER_CLASS) {
         HandleCounts::retainUser(interpreter, h);
     } else if (type == EXTERN_CLASS) {
-        ExternClassBase *record = interpreter->getExternClass(h.classID);
+        ExternClassBase *record = externRecord(interpreter, h.classID);
         if (record) record->retain_object(h.object, h.instance, interpreter);
     }
 }
@@ -50,7 +59,7 @@ void Variable::releaseObject(Interpreter *interpreter) {
     if (type == USER_CLASS) {
         HandleCounts::releaseUser(interpreter, h);
     } else if (type == EXTERN_CLASS) {
-        ExternClassBase *record = interpreter->getExternClass(h.classID);
+        ExternClassBase *record = externRecord(interpreter, h.classID);
         if (record) record->release_object(h.object, h.instance, interpreter);
     }
 }

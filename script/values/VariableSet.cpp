@@ -170,6 +170,12 @@ void Variable::setString(const char *value) {
     takeString()->assign(value);
 }
 
+void Variable::setString(const char *text, int64_t count) {
+    releaseCurrent();
+    type = STRING;
+    takeString()->assign(text, count);
+}
+
 bool Variable::setStringPart(const Variable &text, int64_t start, int64_t count) {
     if (text.type != STRING || !text.string->withoutNul()) return false;
     if (this == &text) return string->sharePart(*string, start, count);
