@@ -291,7 +291,8 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
     // wrote; the class record is the one a lookup gives, as no code ran.
     if (result.type <= Variable::PALETTE) {
         result.type = Variable::USER_CLASS;
-        result.payload.handle = Variable::Handle{classID, object.first, object.second, 0};
+        result.payload.handle =
+            Variable::Handle{classID, object.first, object.second, HandleCounts::slotOf(this, classID)};
         record->retainObject(object.first, object.second);
     } else {
         result.setUserClass(classID, object.first, object.second, this);
