@@ -291,8 +291,7 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
     // wrote; the class record is the one a lookup gives, as no code ran.
     if (result.type <= Variable::PALETTE) {
         result.type = Variable::USER_CLASS;
-        result.payload.handle =
-            Variable::Handle{classID, object.first, object.second, HandleCounts::slotOf(this, classID)};
+        result.payload.handle = Variable::Handle{classID, object.first, object.second, 0};
         record->retainObject(object.first, object.second);
     } else {
         result.setUserClass(classID, object.first, object.second, this);

@@ -99,7 +99,7 @@ private:
     const Variable &slot = stack.get(-1);
     const Variable::Handle &a = slot.payload.handle, &b = value.payload.handle;
     return slot.type == Variable::USER_CLASS && a.classID == b.classID && a.object == b.object &&
-           a.instance == b.instance;
+           a.instance == b.instance && a.unused == b.unused;
 }
 
 

@@ -4,7 +4,6 @@
 // is one of the commonest things a script does, and most of them only move
 // a count that stays above 0. Extern handles and everything unusual take
 // Variable::grabObject and Variable::releaseObject. The class record comes
-// from the class-table slot the handle carries (Handle::classSlot), else
 // from MachineClassCache, which answers a run of copies of one class's
 // handles from its last lookup.
 #include "script/runtime/ClassEntry.h"
@@ -51,30 +50,6 @@ namespace Orvanel::HandleCounts {
     return true;
 }
 
-// The class-table slot hint for a handle of class classID: 1 + the slot
-// its class entry names, 0 when there is none.
-inline int32_t slotOf(Interpreter *interpreter, int classID) {
-    const NameSpace::ClassEntry *entry = findClassEntry(interpreter, classID);
-    return entry && entry->userClass >= 0 && entry->userClass < interpreter->userClasses.size() ? entry->userClass + 1
-                                                                                               : 0;
-}
-
-// The record of the handle's class from the slot the handle carries: one
-// bounds check and two loads, where the lookups walk four tables or check
-// the versions of their kept answers. A slot holds the record of that
-// class id while the class lives (records never move in the table, and a
-// slot is emptied before its record goes). Null for a handle without a
-// slot or one whose slot holds another record, and for an Interpreter
-// whose scope table was emptied, which counts nothing.
-[[gnu::always_inline]] inline UserClass *slotClass(Interpreter *interpreter, const Variable::Handle &h) {
-    const uint32_t slot = static_cast<uint32_t>(h.classSlot) - 1u;
-    if (slot >= static_cast<uint32_t>(interpreter->userClasses.size()) ||
-        NameSpace::scopeOf(h.classID) >= interpreter->nameSpaces.size())
-        return nullptr;
-    UserClass *record = interpreter->userClasses[slot];
-    return record && record->classID == h.classID ? record : nullptr;
-}
-
 // The record countedClass would give for classID, from the lookups kept so
 // far alone: the machine's last one or findUserClass's kept answer; null
 // when neither holds, without asking the tables, so that a copy can take
@@ -104,7 +79,7 @@ struct CountedParts {
     int count = 0;
 
     // Whether a release leaves every part other references.
-    [[gnu::always_inline]] bool shared() const {
+    bool shared() const {
         if (top->dying || top->references <= 1) return false;
         if (!list) [[likely]]
             return true;
@@ -112,7 +87,7 @@ struct CountedParts {
             if (list[i]->references <= 1) return false;
         return true;
     }
-    [[gnu::always_inline]] void add(int step) const {
+    void add(int step) const {
         top->references += step;
         if (!list) [[likely]]
             return;
@@ -137,26 +112,14 @@ struct CountedParts {
     counted.count = block->count;
     return counted;
 }
-// partsOf the part a handle of class record names; empty for a stale or
-// null handle.
-[[gnu::always_inline]] inline CountedParts partsAt(UserClass *record, const Variable::Handle &h) {
-    if (static_cast<uint32_t>(h.object) >= static_cast<uint32_t>(record->objects.size())) return CountedParts();
-    UserClass::Object *object = record->objects[h.object];
-    if (!object || object->generation != h.instance) return CountedParts();
-    return partsOf(record, object);
-}
-// The record a count step of the handle may go to without a call: from its
-// slot, else from the lookups kept so far; null when neither answers.
-[[gnu::always_inline]] inline UserClass *quickClass(Interpreter *interpreter, const Variable::Handle &h) {
-    if (UserClass *record = slotClass(interpreter, h)) [[likely]]
-        return record;
-    return h.classID == -1 ? nullptr : keptClass(interpreter, h.classID);
-}
 // partsOf the part a handle names, its class and part looked up first.
 [[gnu::always_inline]] inline CountedParts countedParts(Interpreter *interpreter, const Variable::Handle &h) {
     if (h.classID == -1 || h.object < 0) return CountedParts();
-    UserClass *record = quickClass(interpreter, h);
-    return record ? partsAt(record, h) : CountedParts();
+    UserClass *record = keptClass(interpreter, h.classID);
+    if (!record || h.object >= record->objects.size()) return CountedParts();
+    UserClass::Object *object = record->objects[h.object];
+    if (!object || object->generation != h.instance) return CountedParts();
+    return partsOf(record, object);
 }
 
 // A release that only lowers counts of such parts, which keep other
@@ -165,41 +128,6 @@ struct CountedParts {
     const CountedParts held = countedParts(interpreter, h);
     if (!held.count || !held.shared()) return false;
     held.add(-1);
-    return true;
-}
-
-// A user-class handle (from) copied over to, where every object concerned
-// is a whole live object and the one let go keeps other references: over a
-// handle, over a null handle or over a value that holds no reference. One
-// lookup serves both handles of one class. The copy keeps the slot that
-// found the record, so that slots spread from the handles made with one to
-// the copies of those made without. False, with nothing changed, for
-// everything else.
-[[gnu::always_inline]] inline bool copyUser(Variable &to, const Variable &from, Interpreter *interpreter) {
-    Variable::Handle &target = to.payload.handle;
-    const Variable::Handle &next = from.payload.handle;
-    if (next.classID == -1 || next.object < 0) return false;
-    UserClass *record = nullptr;
-    CountedParts held;
-    if (to.type == Variable::USER_CLASS && target.classID != -1 && target.object != -1) {
-        record = quickClass(interpreter, target);
-        if (!record) return false;
-        held = partsAt(record, target);
-        if (!held.count || !held.shared()) return false;
-    } else if (to.type > Variable::PALETTE && to.type != Variable::USER_CLASS) {
-        return false;
-    }
-    const bool sameClass = record && next.classID == target.classID;
-    UserClass *nextRecord = sameClass ? record : quickClass(interpreter, next);
-    if (!nextRecord) return false;
-    const CountedParts taken = partsAt(nextRecord, next);
-    if (!taken.count) return false;
-    const int32_t slot = next.classSlot || !sameClass ? next.classSlot : target.classSlot;
-    if (held.count) held.add(-1);
-    taken.add(1);
-    to.type = Variable::USER_CLASS;
-    target = next;
-    target.classSlot = slot;
     return true;
 }
 
@@ -213,19 +141,6 @@ namespace Orvanel {
         HandleCounts::releaseUser(interpreter, payload.handle);
     else
         releaseObject(interpreter);
-}
-
-// A number over a handle whose object keeps other references (see
-// countedParts); a handle over a handle or over anything else is copyUser's.
-[[gnu::always_inline]] inline bool Variable::copyHandle(const Variable &other, Interpreter *interpreter) {
-    if (other.type == USER_CLASS) return HandleCounts::copyUser(*this, other, interpreter);
-    if (type != USER_CLASS || !isInlineType(other.type)) return false;
-    const HandleCounts::CountedParts held = HandleCounts::countedParts(interpreter, payload.handle);
-    if (!held.count || !held.shared()) return false;
-    held.add(-1);
-    type = INT;
-    copyInline(other);
-    return true;
 }
 
 }  // namespace Orvanel

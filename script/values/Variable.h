@@ -70,16 +70,12 @@ public:
 
     // Object handle: (class id, object index, generation) of a user class,
     // (class index, object id, instance) of an extern class. Class or object
-    // -1 is a null reference. classSlot is a hint of user-class handles
-    // alone: 1 + the slot of the Interpreter's class table that held the
-    // class's record when the handle was made, so that a count step reaches
-    // the record without a lookup (see HandleCounts.h); 0 when not known.
-    // It never tells handles apart and is not saved.
+    // -1 is a null reference.
     struct Handle {
         int32_t classID;
         int32_t object;
         int32_t instance;
-        int32_t classSlot;
+        int32_t unused;
     };
 
     union Scalar {
@@ -417,9 +413,6 @@ private:
     // set() for side storage, object handles and a held reference.
     void copyFrom(const Variable &other);
     void copyFrom(const Variable &other, Interpreter *interpreter);
-    // copyFrom's count steps that need no call (see HandleCounts.h): true
-    // once the copy is done, false with nothing changed.
-    inline bool copyHandle(const Variable &other, Interpreter *interpreter);
     // The cell, attached and zero-filled on first use.
     unsigned char *takeCell();
     // Stores bytes into the cell under a new tag.

@@ -75,7 +75,7 @@ void Variable::setUserClass(int classID, int index, int generation) {
 void Variable::setUserClass(int classID, int index, int generation, Interpreter *interpreter) {
     if (type > PALETTE) releaseObject(interpreter);
     type = USER_CLASS;
-    payload.handle = Handle{classID, index, generation, interpreter ? HandleCounts::slotOf(interpreter, classID) : 0};
+    payload.handle = Handle{classID, index, generation, 0};
     HandleCounts::retainUser(interpreter, payload.handle);
 }
 

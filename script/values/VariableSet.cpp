@@ -193,11 +193,43 @@ void Variable::copyFrom(const Variable &other) {
     copyFrom(other, holdsReference() || other.holdsReference() ? Interpreter::current() : nullptr);
 }
 
-// The count steps of the commonest handle copies run without a call (see
-// copyHandle), so that they save no registers. Everything else runs the
-// whole copy below.
+// The count steps of the commonest handle copies, without a call, so that
+// they save no registers: a handle over a handle or over a value without a
+// reference, and a number over a handle, where every object concerned is a
+// whole live object of a class looked up before (see countedParts) and the
+// one let go keeps other references. Everything else runs the whole copy
+// below.
 void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
-    if (this != &other && interpreter && copyHandle(other, interpreter)) return;
+    using HandleCounts::countedParts;
+    if (this != &other && interpreter) {
+        if (type == USER_CLASS) {
+            const HandleCounts::CountedParts held = countedParts(interpreter, payload.handle);
+            if (held.count && held.shared()) {
+                if (other.type == USER_CLASS) {
+                    const HandleCounts::CountedParts taken = countedParts(interpreter, other.payload.handle);
+                    if (taken.count) {
+                        held.add(-1);
+                        taken.add(1);
+                        payload.handle = other.payload.handle;
+                        return;
+                    }
+                } else if (isInlineType(other.type)) {
+                    held.add(-1);
+                    type = INT;
+                    copyInline(other);
+                    return;
+                }
+            }
+        } else if (type <= PALETTE && other.type == USER_CLASS) {
+            const HandleCounts::CountedParts taken = countedParts(interpreter, other.payload.handle);
+            if (taken.count) {
+                taken.add(1);
+                type = USER_CLASS;
+                payload.handle = other.payload.handle;
+                return;
+            }
+        }
+    }
     // The whole copy apart, reached by a jump: the paths above then save no
     // registers for it.
     constexpr auto copyAny = [](Variable &self, const Variable &other, Interpreter *interpreter)
@@ -241,9 +273,6 @@ void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
                 break;
             case USER_CLASS:
                 self.payload.handle = other.payload.handle;
-                // The copy gets the slot its source was made without.
-                if (!self.payload.handle.classSlot && interpreter)
-                    self.payload.handle.classSlot = HandleCounts::slotOf(interpreter, self.payload.handle.classID);
                 HandleCounts::retainUser(interpreter, self.payload.handle);
                 break;
             case EXTERN_CLASS:

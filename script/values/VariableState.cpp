@@ -95,7 +95,7 @@ void Variable::restoreState(Stream *stream) {
             handle.classID = stream->readInt();
             handle.object = stream->readInt();
             handle.instance = stream->readInt();
-            handle.classSlot = 0;
+            handle.unused = 0;
             type = static_cast<Type>(tag);
             payload.handle = handle;
             return;
