@@ -6,7 +6,6 @@
 
 #include "script/compiler/CompilerText.h"
 #include "script/compiler/ExpressionCompiler.h"
-#include "script/compiler/MemberStores.h"
 #include "script/compiler/NameSpace.h"
 #include "script/compiler/ObjectMembers.h"
 #include "script/compiler/Parser.h"
@@ -93,15 +92,11 @@ private:
             throwError("Interpreter::parse_user_class(): unknown operation for \"%s\" %s\n", name.get(), kind);
     }
     // An update leaves nothing; as an expression it yields int 0 so that the
-    // enclosing 49 or 50 finds a value above the object. The update of a
-    // member variable (member, else -1) is stored through the handle where
-    // it can be (MemberStores.h).
-    void update(const std::function<void()> &statement, int member = -1) {
-        const int start = in->code.size();
+    // enclosing 49 or 50 finds a value above the object.
+    void update(const std::function<void()> &statement) {
         in->emit(OP_ENTEROBJECT, owner);
         statement();
         in->emit(OP_LEAVEOBJECT, owner);
-        if (member != -1) MemberStores::throughHandle(in, pushStart, start, owner, member);
         if (expression) StatementSupport::emitInt(in, 0);
     }
 
@@ -149,7 +144,7 @@ private:
                 return;
             }
         }
-        update([&] { in->parse_variable(id, s, scope); }, id);
+        update([&] { in->parse_variable(id, s, scope); });
     }
 
     void array(int id, const char *s) {

@@ -1,7 +1,6 @@
 #include "script/compiler/ReferenceTargets.h"
 
 #include "script/compiler/CompilerText.h"
-#include "script/compiler/MemberStores.h"
 #include "script/compiler/NameSpace.h"
 #include "script/compiler/Parser.h"
 #include "script/runtime/ClassEntry.h"
@@ -97,14 +96,10 @@ void ReferenceTarget::emitStore(Interpreter *interpreter, NameSpace *scope,
                 interpreter->parse_expression(index.get(), scope);
                 interpreter->emit(OP_ARRAYGET, id);
             }
-            {
-                const int start = interpreter->code.size();
-                interpreter->emit(OP_ENTEROBJECT, classID);
-                pushValue();
-                interpreter->emit(OP_POPVAR, member);
-                interpreter->emit(OP_LEAVEOBJECT, classID);
-                MemberStores::throughHandle(interpreter, kind == MEMBER ? start - 2 : -1, start, classID, member);
-            }
+            interpreter->emit(OP_ENTEROBJECT, classID);
+            pushValue();
+            interpreter->emit(OP_POPVAR, member);
+            interpreter->emit(OP_LEAVEOBJECT, classID);
             break;
         default:
             break;

@@ -25,9 +25,8 @@ namespace Orvanel {
 
 namespace {
 
-// "i291" when the stream stores as in memory; the number changes with the
-// operations, so that a state saved with other operations is refused.
-constexpr int STATE_MAGIC = 0x31393269;
+// "i290" when the stream stores as in memory.
+constexpr int STATE_MAGIC = 0x30393269;
 constexpr const char *BAD_DATA = "Interpreter::restore_state(): bad data\n";
 
 int readCount(Stream *stream, int minBytes, int limit = INT32_MAX) {

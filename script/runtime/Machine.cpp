@@ -35,26 +35,4 @@ void Machine::leaveKeeping(int classID, VariableStack &stack, ExecutionContext *
     MachineActivation::copyNumber(slot, result, interpreter);
 }
 
-void Machine::memberByEntry(const Variable &object, int classID, int memberID, const Variable *value,
-                            VariableStack &stack, ExecutionContext *context) {
-    const Variable::Handle handle = object.payload.handle;
-    UserClass *record = objectClass(object, classID, true);
-    // A store comes where the compiled leave came, after the value: an
-    // object the value's computation deleted gets the leave's message.
-    if (value && !record->getObjectPointer(handle.classID, handle.object, handle.instance)) {
-        record->get_object(handle.object, handle.instance, context);
-        return;
-    }
-    record->enterObject(handle.object, handle.instance, context);
-    if (memberID != -1) {
-        Variable &member = interpreter->nameSpaceVariables[NameSpace::scopeOf(memberID)][NameSpace::indexOf(memberID)];
-        if (value) {
-            MachineActivation::copyNumber(member, *value, interpreter);
-        } else {
-            MachineActivation::copyNumber(stack.push(), member, interpreter);
-        }
-    }
-    record->get_object(handle.object, handle.instance, context);
-}
-
 }  // namespace Orvanel

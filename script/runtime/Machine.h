@@ -130,15 +130,6 @@ private:
     // Operation 49: leaves the object below the result, whose slot the
     // result then takes.
     void leaveKeeping(int classID, VariableStack &stack, ExecutionContext *context);
-    // Operations checkobject, peekmember and storemember where the member
-    // is not found through the handle: the object is entered and left as
-    // the compiled entry would do it, so that a null, stale or unsuitable
-    // object gets the entry's message (a store, which stands where the leave
-    // stood, the leave's for an object deleted since); in between the member (memberID, or
-    // none for -1) is read onto the stack, or set from value when value is
-    // not null.
-    void memberByEntry(const Variable &object, int classID, int memberID, const Variable *value,
-                       VariableStack &stack, ExecutionContext *context);
 
     Interpreter *interpreter;
 };

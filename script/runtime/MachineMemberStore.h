@@ -10,12 +10,9 @@ namespace Orvanel {
 
 namespace MachineObjects {
 
-// A store to a member through an object that the compiler leaves entered
-// (script/compiler/MemberStores.h makes the others stores through the
-// handle): an element of a member array, `o.a[i] = y`, or a value that
-// reads the class's own members, compiles to
-// `enterobject C; ...; <store to m>; leaveobject C` with the handle on the
-// stack: the entry installs the object's storage as the class
+// A store to a member through an object, `o.m = y`, `o.m op= y`, `o.m++`,
+// compiles to `enterobject C; ...; <store to m>; leaveobject C` with the
+// handle on the stack: the entry installs the object's storage as the class
 // scope's, so that the code between reads and writes m as a variable, and
 // the leave puts back what was installed before. When that code is a short
 // computation of numbers (pushes of variables, constants, vector elements,

@@ -181,15 +181,15 @@ constexpr std::array<bool, 256> pushFollowers = makePushFollowers();
 }  // namespace
 
 void Machine::run(int address, ExecutionContext *context) {
-    static_assert(NUM_OPCODES == 208, "the handler table fills the other byte values with the unknown handler");
+    static_assert(NUM_OPCODES == 202, "the handler table fills the other byte values with the unknown handler");
 #define ORVANEL_HANDLER(id, name, operands, delta, flow) &&op_##id,
 #define ORVANEL_UNKNOWN2 &&op_unknown, &&op_unknown,
 #define ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2
 #define ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8
     static void *const handlers[] = {
         ORVANEL_OPCODES(ORVANEL_HANDLER)
-        // The 48 byte values that name no operation.
-        ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8};
+        // The 54 byte values that name no operation.
+        ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2};
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == 256, "one handler per value of the low byte");
 #undef ORVANEL_HANDLER
 #undef ORVANEL_UNKNOWN2
@@ -726,66 +726,6 @@ op_LEAVEOBJECTDROP : {
     objectClass(object, OPERAND(0), true)->get_object(object.payload.handle.object, object.payload.handle.instance,
                                                        context);
     NEXT(1);
-}
-
-    // A member store through an object without entering it, as `o.m = e`,
-    // `o.m op= e` and `o.m++` compile where e cannot tell whether o was
-    // entered (MemberStores.h): checkobject refuses the handle on top where
-    // the entry would have, peekmember pushes the member of the handle on
-    // top for a compound store, storemember writes the value on top into the
-    // member of the handle below it and pops both. The var forms read the
-    // handle from variable o instead, which e leaves alone. A member not
-    // found through the handle takes the entry and its message.
-op_CHECKOBJECT:
-    // Index 0 of the class's own part: a class with a stored member has one.
-    if (!MachineObjects::memberThrough(stack.top(), self, OPERAND(0), 0)) {
-        memberByEntry(stack.top(), OPERAND(0), -1, nullptr, stack.whole(), context);
-        stack.reload();
-    }
-    NEXT(1);
-op_PEEKMEMBER : {
-    if (const Variable *member = MachineObjects::memberThrough(stack.top(), self, OPERAND(0), OPERAND(1))) {
-        copyNumber(stack.push(), *member, self);
-        NEXT(2);
-    }
-    memberByEntry(stack.top(), OPERAND(0), OPERAND(1), nullptr, stack.whole(), context);
-    stack.reload();
-    NEXT(2);
-}
-op_STOREMEMBER : {
-    if (Variable *member = MachineObjects::memberThrough(stack.get(1), self, OPERAND(0), OPERAND(1))) {
-        copyNumber(*member, stack.top(), self);
-    } else {
-        memberByEntry(stack.get(1), OPERAND(0), OPERAND(1), &stack.top(), stack.whole(), context);
-        stack.reload();
-    }
-    stack.drop(2);
-    NEXT(2);
-}
-op_CHECKOBJECTVAR:
-    if (!MachineObjects::memberThrough(VAR(OPERAND(0)), self, OPERAND(1), 0)) {
-        memberByEntry(VAR(OPERAND(0)), OPERAND(1), -1, nullptr, stack.whole(), context);
-        stack.reload();
-    }
-    NEXT(2);
-op_PEEKMEMBERVAR : {
-    if (const Variable *member = MachineObjects::memberThrough(VAR(OPERAND(0)), self, OPERAND(1), OPERAND(2))) {
-        copyNumber(stack.push(), *member, self);
-        NEXT(3);
-    }
-    memberByEntry(VAR(OPERAND(0)), OPERAND(1), OPERAND(2), nullptr, stack.whole(), context);
-    stack.reload();
-    NEXT(3);
-}
-op_STOREMEMBERVAR : {
-    if (Variable *member = MachineObjects::memberThrough(VAR(OPERAND(0)), self, OPERAND(1), OPERAND(2))) {
-        copyNumber(*member, stack.top(), self);
-    } else {
-        memberByEntry(VAR(OPERAND(0)), OPERAND(1), OPERAND(2), &stack.top(), stack.whole(), context);
-        stack.reload();
-    }
-    stack.drop(1);
-    NEXT(3);
 }
 
     // Calls. Each stores where the current level continues, then resumes

@@ -341,7 +341,7 @@ TEST(StateCacheRoundTrip, TheHeaderHoldsTheTextLengthAndChecksum) {
     memcpy(&crc, bytes.data() + 4, 4);
     EXPECT_EQ(length, static_cast<int32_t>(strlen(text)));
     EXPECT_EQ(static_cast<uint32_t>(crc), CRC32::of(text, strlen(text)));
-    EXPECT_EQ(bytes.substr(8, 4), "i291");
+    EXPECT_EQ(bytes.substr(8, 4), "i290");
     delete[] text;
 }
 
