@@ -46,7 +46,7 @@ void PartImage::build(UserClass *record, UserClass *const *bases, int numBases) 
     size = total;
     std::memset(bytes, 0, size);
     UserClass::Object **list = nullptr;
-    if (count > 1) list = (new (bytes) SharedBlock{count, count, size})->parts();
+    if (count > 1) list = (new (bytes) SharedBlock{count, count, static_cast<uint32_t>(size), 0})->parts();
     for (int i = count - 1; i >= 0; i--) {
         Part &part = parts[i];
         UserClass *level = part.record;

@@ -2,6 +2,7 @@
 // The block that the parts of one object share, and the layout of a part
 // in its block.
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #include "script/runtime/PartStorage.h"
@@ -17,7 +18,10 @@ namespace Orvanel {
 struct alignas(PartStorage::GRANULE) SharedBlock {
     int live;  // parts not yet destroyed
     int count;
-    size_t bytes;
+    uint32_t bytes;
+    // Destroyed parts that code still had entered (see UserClass::retire):
+    // the block stays until they are given back too.
+    int retained;
 
     UserClass::Object **parts() { return reinterpret_cast<UserClass::Object **>(this + 1); }
     static size_t headerBytes(int count) {

@@ -46,6 +46,17 @@ UserClass::~UserClass() {
         object = nullptr;
         Object::destroy(freed);
     }
+    // What the code that still had a retired part entered stored into it goes too.
+    for (const Retired &part : retired) {
+        part.object->destroyMembers();
+        if (part.groupOffset < 0) {
+            Object::giveBack(part.object, part.groupOffset);
+            continue;
+        }
+        SharedBlock *shared =
+            reinterpret_cast<SharedBlock *>(reinterpret_cast<char *>(part.object) - part.groupOffset);
+        if (--shared->retained == 0 && shared->live == 0) PartStorage::deallocate(shared, shared->bytes);
+    }
 }
 
 const char *UserClass::getOperatorName(int number) {
@@ -171,9 +182,13 @@ void UserClass::Object::destroy(Object *object) {
     const int32_t offset = object->groupOffset;
     if (offset >= 0) object->groupOffset = FREED;
     object->destroyMembers();
+    giveBack(object, offset);
+}
+
+void UserClass::Object::giveBack(Object *object, int32_t offset) {
     if (offset >= 0) {
         SharedBlock *shared = reinterpret_cast<SharedBlock *>(reinterpret_cast<char *>(object) - offset);
-        if (--shared->live == 0) PartStorage::deallocate(shared, shared->bytes);
+        if (--shared->live == 0 && shared->retained == 0) PartStorage::deallocate(shared, shared->bytes);
         return;
     }
     const size_t bytes = blockBytes(object->numMembers, object->numArrays, object->numFunctions);

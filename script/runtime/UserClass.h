@@ -273,6 +273,17 @@ private:
     std::pair<int, int> createFromImage(const PartImage &image);
     // Takes one part out of the table and frees it, its member arrays first.
     void freePart(Object *object, int index);
+    // A part deleted while code still has it entered (a store whose value
+    // deletes the object, `delete this`): its storage may still be installed
+    // as its class scope's, so its members are let go and reset to int 0,
+    // and its block is kept until the class record goes. The leave that
+    // follows finds the index empty and fails with its message.
+    struct Retired {
+        Object *object;
+        int32_t groupOffset;  // as the part had it before it went
+    };
+    Vector<Retired> retired;
+    void retire(Object *object);
     // Empties the part's entry in the table, its index reused first.
     void vacate(int index) {
         freeIndices.append(index);
@@ -396,6 +407,9 @@ struct alignas(16) UserClass::Object {
     // Destroys the members (which lets go of what they hold) and gives the
     // block back; a shared block goes back with the last of its parts.
     static void destroy(Object *object);
+    // destroy's last step: the block back, or for a part of a shared block
+    // (groupOffset its offset in it) its share of the block.
+    static void giveBack(Object *object, int32_t groupOffset);
     // destroy's first step; inline in SharedBlock.h.
     inline void destroyMembers();
 };

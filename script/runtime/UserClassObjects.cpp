@@ -1,6 +1,7 @@
 // Making and freeing objects: the base parts, members, member arrays and
 // function table of each part, and the reuse of freed indices.
 #include <cstring>
+#include <new>
 
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/PartImage.h"
@@ -182,7 +183,26 @@ void UserClass::freePart(Object *object, int index) {
         interpreter->dropMemberArray(owned[i]);
     }
     vacate(index);
+    if (object->entered > 0) [[unlikely]] {
+        retire(object);
+        return;
+    }
     Object::destroy(object);
+}
+
+// A part of a shared block stops counting as live (the walks over its
+// object then see it gone) but holds the block until it is given back.
+void UserClass::retire(Object *object) {
+    const int32_t offset = object->groupOffset;
+    if (offset >= 0) {
+        SharedBlock *shared = SharedBlock::of(object);
+        shared->live--;
+        shared->retained++;
+        object->groupOffset = Object::FREED;
+    }
+    object->destroyMembers();
+    for (int i = 0; i < object->numMembers; i++) new (&object->members[i]) Variable();
+    retired.append(Retired{object, offset});
 }
 
 // The entry is emptied before the members go: a member that refers back to
