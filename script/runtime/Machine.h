@@ -132,6 +132,19 @@ private:
     void leaveKeeping(int classID, VariableStack &stack, ExecutionContext *context);
 
     Interpreter *interpreter;
+
+    // The member stores that ran their operations one by one last time, by
+    // the address of their `enterobject` operand: the in-place store
+    // (MachineMemberStore.h) declines the same forms every time (a handle
+    // stored, a call, a text), and its attempt costs more than the entry
+    // and the leave it would save, so a site it declined goes straight to
+    // them. Only a hint: a stale or overwritten entry changes the speed of
+    // one store, never its effect, since both ways do the same.
+    static constexpr int DECLINED_STORES = 64;
+    const int *declinedStores[DECLINED_STORES] = {};
+    static int declinedSlot(const int *operand) {
+        return static_cast<int>((reinterpret_cast<uintptr_t>(operand) >> 2) % DECLINED_STORES);
+    }
 };
 
 }  // namespace Orvanel

@@ -413,9 +413,11 @@ op_PUSHVAR : {
         if (words) NEXT(words);
     }
     // `pushvar o; enterobject`: the push, then a member store without the entry.
-    if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS) {
+    if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS &&
+        declinedStores[declinedSlot(pc + 2)] != pc + 2) {
         const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self, scratch).pushAndRun(pc, context);
         stack.reload();
+        if (words == 1) declinedStores[declinedSlot(pc + 2)] = pc + 2;
         NEXT(words);
     }
     if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
@@ -555,9 +557,12 @@ op_PUSHARRAYSWIZZLE:
     // Current objects and member access.
 op_ENTEROBJECT : {
     // A store to a member that needs no entry runs in place.
-    if (const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self, scratch).run(pc, context)) {
-        stack.reload();
-        NEXT(words);
+    if (declinedStores[declinedSlot(pc)] != pc) {
+        if (const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self, scratch).run(pc, context)) {
+            stack.reload();
+            NEXT(words);
+        }
+        declinedStores[declinedSlot(pc)] = pc;
     }
     stack.reload();
     const Variable &object = stack.top();
