@@ -415,7 +415,7 @@ op_PUSHVAR : {
     // `pushvar o; enterobject`: the push, then a member store without the entry.
     if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS &&
         declinedStores[declinedSlot(pc + 2)] != pc + 2) {
-        const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self, scratch).pushAndRun(pc, context);
+        const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).pushAndRun(pc, context);
         stack.reload();
         if (words == 1) declinedStores[declinedSlot(pc + 2)] = pc + 2;
         NEXT(words);
@@ -558,7 +558,7 @@ op_PUSHARRAYSWIZZLE:
 op_ENTEROBJECT : {
     // A store to a member that needs no entry runs in place.
     if (declinedStores[declinedSlot(pc)] != pc) {
-        if (const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self, scratch).run(pc, context)) {
+        if (const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).run(pc, context)) {
             stack.reload();
             NEXT(words);
         }
