@@ -95,8 +95,10 @@ void VariableText::toInline(const char *text, int64_t count) {
     unref(old);
 }
 
+// A text of our own shortened to its first count bytes is written in
+// place (memmove) before the old block goes.
 void VariableText::assign(const char *text, int64_t count) {
-    if (text == data) return;
+    if (text == data && count == length) return;
     if (count > MAX_LENGTH) throw ASSIGN_TOO_LONG;
     if (count < INLINE_SIZE) {
         toInline(text, count);

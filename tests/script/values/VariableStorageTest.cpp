@@ -215,6 +215,29 @@ TEST(VariableStorageTest, StringObjectIsKeptAcrossTypesAndAShortTextGoesBackInsi
     EXPECT_STREQ(v.getStringSafe(), "b");
 }
 
+// Its own text cut to a prefix, inside the value and in a block of its own
+// or a shared one.
+TEST(VariableStorageTest, OwnTextAssignedShorterKeepsThePrefix) {
+    for (const int size : {20, 1000}) {
+        for (const bool shared : {false, true}) {
+            Variable v, other;
+            std::string text(static_cast<size_t>(size), 'a');
+            text[0] = 'x';
+            text[1] = 'y';
+            v.setString(text.c_str());
+            if (shared) other.set(v);
+            v.setString(v.string->get(), 2);
+            EXPECT_STREQ(v.getStringSafe(), "xy") << size << " " << shared;
+            EXPECT_EQ(v.string->size(), 2);
+            if (shared) {
+                EXPECT_EQ(other.string->size(), size);
+            }
+            v.setString(v.string->get(), 2);
+            EXPECT_STREQ(v.getStringSafe(), "xy");
+        }
+    }
+}
+
 TEST(VariableStorageTest, StringPoolKeepsAtMostThirtyTwoMebibytesOfObjects) {
     SKIP_WITHOUT_POOLS();
     const int64_t limit = 32 * 1024 * 1024 / 64;  // 524,288
