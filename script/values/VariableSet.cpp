@@ -197,20 +197,28 @@ void Variable::copyFrom(const Variable &other) {
 // they save no registers: a handle over a handle or over a value without a
 // reference, and a number over a handle, where every object concerned is a
 // whole live object of a class looked up before (see countedParts) and the
-// one let go keeps other references. Everything else runs the whole copy
-// below.
+// one let go keeps other references. A handle over one of its own class
+// (a list walked, a parameter passed on) looks the class up once.
+// Everything else runs the whole copy below.
 void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
-    using HandleCounts::countedParts;
+    using namespace HandleCounts;
     if (this != &other && interpreter) {
         if (type == USER_CLASS) {
-            const HandleCounts::CountedParts held = countedParts(interpreter, payload.handle);
+            UserClass *heldClass;
+            UserClass::Object *heldPart = keptPart(interpreter, payload.handle, heldClass);
+            const CountedParts held = heldPart ? partsOf(heldClass, heldPart) : CountedParts();
             if (held.count && held.shared()) {
                 if (other.type == USER_CLASS) {
-                    const HandleCounts::CountedParts taken = countedParts(interpreter, other.payload.handle);
+                    const Handle &next = other.payload.handle;
+                    UserClass *nextClass = heldClass;
+                    UserClass::Object *nextPart = next.classID == payload.handle.classID
+                                                      ? livePart(heldClass, next)
+                                                      : keptPart(interpreter, next, nextClass);
+                    const CountedParts taken = nextPart ? partsOf(nextClass, nextPart) : CountedParts();
                     if (taken.count) {
                         held.add(-1);
                         taken.add(1);
-                        payload.handle = other.payload.handle;
+                        payload.handle = next;
                         return;
                     }
                 } else if (isInlineType(other.type)) {
@@ -221,7 +229,7 @@ void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
                 }
             }
         } else if (type <= PALETTE && other.type == USER_CLASS) {
-            const HandleCounts::CountedParts taken = countedParts(interpreter, other.payload.handle);
+            const CountedParts taken = countedParts(interpreter, other.payload.handle);
             if (taken.count) {
                 taken.add(1);
                 type = USER_CLASS;
