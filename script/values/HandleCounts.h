@@ -134,9 +134,18 @@ struct CountedParts {
 }
 
 // A release that only lowers counts of such parts, which keep other
-// references: true once done, false with nothing changed otherwise.
+// references: true once done, false with nothing changed otherwise. The
+// one part of an object without bases needs no parts list.
 [[gnu::always_inline]] inline bool dropShared(Interpreter *interpreter, const Variable::Handle &h) {
-    const CountedParts held = countedParts(interpreter, h);
+    UserClass *record;
+    UserClass::Object *object = keptPart(interpreter, h, record);
+    if (!object) return false;
+    if (record->baseClassID == -1) [[likely]] {
+        if (object->dying || object->references <= 1) return false;
+        object->references--;
+        return true;
+    }
+    const CountedParts held = partsOf(record, object);
     if (!held.count || !held.shared()) return false;
     held.add(-1);
     return true;

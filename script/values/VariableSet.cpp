@@ -205,7 +205,9 @@ void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
     using namespace HandleCounts;
     UserClass *heldClass = nullptr, *nextClass = nullptr;
     UserClass::Object *heldPart = nullptr, *nextPart = nullptr;
-    if (this != &other && interpreter) {
+    // A handle copied over itself needs no test of its own here: its count
+    // goes down and up again, as the release keeps the object.
+    if (interpreter) {
         if (type == USER_CLASS) {
             heldPart = keptPart(interpreter, payload.handle, heldClass);
             if (heldPart && heldClass->baseClassID == -1) [[likely]] {
