@@ -53,20 +53,44 @@ namespace Orvanel::HandleCounts {
 // The record countedClass would give for classID, from the lookups kept so
 // far alone: the machine's last one or findUserClass's kept answer; null
 // when neither holds, without asking the tables, so that a copy can take
-// its count step without a call.
+// its count step without a call. A null handle needs no test of its own:
+// class -1 names scope 0x3FFFF, which no scope table reaches (MAX_SCOPES).
 [[gnu::always_inline]] inline UserClass *keptClass(Interpreter *interpreter, int classID) {
+    // Neither keeps a null record: the caller's test of the answer then
+    // follows only the miss.
+    constexpr auto kept = [](UserClass *record) __attribute__((always_inline)) {
+        if (!record) __builtin_unreachable();
+        return record;
+    };
     if (NameSpace::scopeOf(classID) >= interpreter->nameSpaces.size()) return nullptr;
     const uint32_t tree = NameSpace::treeVersion();
     const MachineClassCache::Entry &last = MachineClassCache::last;
     if (last.classID == classID && last.interpreter == interpreter && last.treeVersion == tree &&
         last.classVersion == UserClass::classVersion())
-        return last.record;
+        return kept(last.record);
     const uint32_t hash = static_cast<uint32_t>(classID) ^ (static_cast<uint32_t>(classID) >> NameSpace::SCOPE_BITS);
-    const UserClassLookup &kept = userClassLookups[hash % USER_CLASS_LOOKUPS];
-    if (kept.interpreter == interpreter && kept.classID == classID && kept.treeVersion == tree &&
-        kept.slot < interpreter->userClasses.size() && interpreter->userClasses[kept.slot] == kept.record)
-        return kept.record;
+    const UserClassLookup &lookup = userClassLookups[hash % USER_CLASS_LOOKUPS];
+    if (lookup.interpreter == interpreter && lookup.classID == classID && lookup.treeVersion == tree &&
+        lookup.slot < interpreter->userClasses.size() && interpreter->userClasses[lookup.slot] == lookup.record)
+        return kept(lookup.record);
     return nullptr;
+}
+
+// The live part of record that a handle of its class names; null for a
+// null handle (object -1 is past every table as unsigned), a free index or
+// a stale generation.
+[[gnu::always_inline]] inline UserClass::Object *livePart(UserClass *record, const Variable::Handle &h) {
+    if (static_cast<uint32_t>(h.object) >= static_cast<uint32_t>(record->objects.size())) return nullptr;
+    UserClass::Object *object = record->objects[h.object];
+    return object && object->generation == h.instance ? object : nullptr;
+}
+
+// livePart with the record looked up first (see keptClass); record is
+// left as found, null or not.
+[[gnu::always_inline]] inline UserClass::Object *keptPart(Interpreter *interpreter, const Variable::Handle &h,
+                                                          UserClass *&record) {
+    record = keptClass(interpreter, h.classID);
+    return record ? livePart(record, h) : nullptr;
 }
 
 // The parts whose counts a count step on a handle moves, where it moves
@@ -78,15 +102,11 @@ struct CountedParts {
     UserClass::Object **list = nullptr;  // every part, top first; null for one part
     int count = 0;
 
-    // Whether a release leaves every part other references.
-    bool shared() const {
-        if (top->dying || top->references <= 1) return false;
-        if (!list) [[likely]]
-            return true;
-        for (int i = 1; i < count; i++)
-            if (list[i]->references <= 1) return false;
-        return true;
-    }
+    // Whether a release leaves every part other references. A count step
+    // moves the named part and every part above it, so no part of a whole
+    // object counts fewer references than its most derived one: that part
+    // alone answers.
+    bool shared() const { return !top->dying && top->references > 1; }
     void add(int step) const {
         top->references += step;
         if (!list) [[likely]]
@@ -114,18 +134,24 @@ struct CountedParts {
 }
 // partsOf the part a handle names, its class and part looked up first.
 [[gnu::always_inline]] inline CountedParts countedParts(Interpreter *interpreter, const Variable::Handle &h) {
-    if (h.classID == -1 || h.object < 0) return CountedParts();
-    UserClass *record = keptClass(interpreter, h.classID);
-    if (!record || h.object >= record->objects.size()) return CountedParts();
-    UserClass::Object *object = record->objects[h.object];
-    if (!object || object->generation != h.instance) return CountedParts();
-    return partsOf(record, object);
+    UserClass *record;
+    UserClass::Object *object = keptPart(interpreter, h, record);
+    return object ? partsOf(record, object) : CountedParts();
 }
 
 // A release that only lowers counts of such parts, which keep other
-// references: true once done, false with nothing changed otherwise.
+// references: true once done, false with nothing changed otherwise. The
+// one part of an object without bases needs no parts list.
 [[gnu::always_inline]] inline bool dropShared(Interpreter *interpreter, const Variable::Handle &h) {
-    const CountedParts held = countedParts(interpreter, h);
+    UserClass *record;
+    UserClass::Object *object = keptPart(interpreter, h, record);
+    if (!object) return false;
+    if (record->baseClassID == -1) [[likely]] {
+        if (object->dying || object->references <= 1) return false;
+        object->references--;
+        return true;
+    }
+    const CountedParts held = partsOf(record, object);
     if (!held.count || !held.shared()) return false;
     held.add(-1);
     return true;

@@ -196,40 +196,89 @@ void Variable::copyFrom(const Variable &other) {
 // The count steps of the commonest handle copies, without a call, so that
 // they save no registers: a handle over a handle or over a value without a
 // reference, and a number over a handle, where every object concerned is a
-// whole live object of a class looked up before (see countedParts) and the
-// one let go keeps other references. Everything else runs the whole copy
-// below.
+// live object of a class without bases looked up before (see keptPart) and
+// the one let go keeps other references. A handle over one of its own class
+// (a list walked, a parameter passed on) looks the class up once. Objects
+// with base parts go on with the parts found to copyCounted, everything
+// else to the whole copy below.
 void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
-    using HandleCounts::countedParts;
-    if (this != &other && interpreter) {
+    using namespace HandleCounts;
+    UserClass *heldClass = nullptr, *nextClass = nullptr;
+    UserClass::Object *heldPart = nullptr, *nextPart = nullptr;
+    // A handle copied over itself needs no test of its own here: its count
+    // goes down and up again, as the release keeps the object.
+    if (interpreter) {
         if (type == USER_CLASS) {
-            const HandleCounts::CountedParts held = countedParts(interpreter, payload.handle);
-            if (held.count && held.shared()) {
-                if (other.type == USER_CLASS) {
-                    const HandleCounts::CountedParts taken = countedParts(interpreter, other.payload.handle);
-                    if (taken.count) {
-                        held.add(-1);
-                        taken.add(1);
-                        payload.handle = other.payload.handle;
+            heldPart = keptPart(interpreter, payload.handle, heldClass);
+            if (heldPart && heldClass->baseClassID == -1) [[likely]] {
+                const bool shared = !heldPart->dying && heldPart->references > 1;
+                if (shared && other.type == USER_CLASS) {
+                    const Handle &next = other.payload.handle;
+                    nextClass = heldClass;
+                    nextPart = next.classID == payload.handle.classID ? livePart(heldClass, next)
+                                                                      : keptPart(interpreter, next, nextClass);
+                    if (nextPart && nextClass->baseClassID == -1) [[likely]] {
+                        heldPart->references--;
+                        nextPart->references++;
+                        payload.handle = next;
                         return;
                     }
-                } else if (isInlineType(other.type)) {
-                    held.add(-1);
+                } else if (shared && isInlineType(other.type)) {
+                    heldPart->references--;
                     type = INT;
                     copyInline(other);
                     return;
                 }
+                // Of the rest, only a handle of an object with base parts
+                // over this one goes on to copyCounted.
+                if (!nextPart) heldPart = nullptr;
             }
         } else if (type <= PALETTE && other.type == USER_CLASS) {
-            const HandleCounts::CountedParts taken = countedParts(interpreter, other.payload.handle);
-            if (taken.count) {
-                taken.add(1);
+            nextPart = keptPart(interpreter, other.payload.handle, nextClass);
+            if (nextPart && nextClass->baseClassID == -1) [[likely]] {
+                nextPart->references++;
                 type = USER_CLASS;
                 payload.handle = other.payload.handle;
                 return;
             }
         }
     }
+    // The same steps where a part found has base parts: every part of the
+    // whole object counts (see CountedParts). found is the held part over a
+    // handle, else the part other names, and record its class.
+    constexpr auto copyCounted = [](Variable &self, const Variable &other, Interpreter *interpreter,
+                                    UserClass *record, UserClass::Object *found) __attribute__((always_inline)) {
+        if (self.type != USER_CLASS) {
+            const CountedParts taken = partsOf(record, found);
+            if (!taken.count) return false;
+            taken.add(1);
+            self.type = USER_CLASS;
+            self.payload.handle = other.payload.handle;
+            return true;
+        }
+        const CountedParts held = partsOf(record, found);
+        if (!held.count || !held.shared()) return false;
+        if (other.type == USER_CLASS) {
+            const Handle &next = other.payload.handle;
+            UserClass::Object *nextPart = next.classID == self.payload.handle.classID
+                                              ? livePart(record, next)
+                                              : keptPart(interpreter, next, record);
+            const CountedParts taken = nextPart ? partsOf(record, nextPart) : CountedParts();
+            if (!taken.count) return false;
+            held.add(-1);
+            taken.add(1);
+            self.payload.handle = next;
+            return true;
+        }
+        if (!isInlineType(other.type)) return false;
+        held.add(-1);
+        self.type = INT;
+        self.copyInline(other);
+        return true;
+    };
+    if (heldPart ? copyCounted(*this, other, interpreter, heldClass, heldPart)
+                 : nextPart && copyCounted(*this, other, interpreter, nextClass, nextPart))
+        return;
     // The whole copy apart, reached by a jump: the paths above then save no
     // registers for it.
     constexpr auto copyAny = [](Variable &self, const Variable &other, Interpreter *interpreter)
