@@ -7,12 +7,12 @@
 // arguments, and a return of a nested activation puts them back. The general
 // forms (MachineCalls.cpp) move the arguments through the parameter records
 // and the result through a temporary; the fast forms here place the same
-// values in the same slots directly. They apply only where the two cannot be
-// told apart: no slot they overwrite holds an object reference (whose release
-// could let a destructor run at another moment), and, on the way back, no
-// by-reference parameter and a number result (the one-value form moves any
-// other result over its parked slot, as the general form moves it).
-// Otherwise, and for every error, the general form runs.
+// values in the same slots directly. A reference in a slot they overwrite
+// goes as the general form's write over it lets it go, through the machine's
+// Interpreter; an object value moves rather than being counted once more
+// and let go (moveValue), so that a dead slot keeps no second reference. On
+// the way back a by-reference parameter takes the general form. Otherwise,
+// and for every error, the general form runs.
 #include <cstdint>
 #include <cstring>
 
@@ -45,6 +45,23 @@ namespace MachineActivation {
 // Whether a value is of a kind that never holds an object reference: such
 // values move by their bytes (Variable::exchange).
 inline bool movable(const Variable &value) { return value.type <= Variable::PALETTE; }
+
+// from moved into to: what to held goes as a copy over it would let it go
+// (through the machine's Interpreter), and from is left a number that holds
+// nothing, so that a reference changes hands without being counted twice.
+// Each keeps a cell or a string object it has.
+[[gnu::always_inline]] inline void moveValue(Variable &to, Variable &from, Interpreter *interpreter) {
+    to.setInt(0, interpreter);
+    to.exchange(from);
+}
+
+// The references left in the dead slots above a call's arguments, which the
+// general spill's pushes would let go: let go as those pushes do, lowest
+// slot first, so that the fast forms need not leave the call to it.
+[[gnu::noinline]] inline void releaseDead(Variable *slots, int count, Interpreter *interpreter) {
+    for (int i = 0; i < count; i++)
+        if (!movable(slots[i])) slots[i].setInt(0, interpreter);
+}
 
 // A number's own words: its tag, its scalar (int, float) and the low word
 // of its payload (long, double). Under a number's tag nothing reads the
@@ -96,46 +113,37 @@ void restoreGeneral(Interpreter *interpreter, NameSpace::FunctionEntry &function
                     VariableStack &stack);
 
 // The spill with the arguments moved up over the parked values in place.
-// The parameter records still receive a copy of the arguments, as the
-// general form leaves them. Answers false, having changed nothing, when the
-// fast form does not apply.
+// Answers false, having changed nothing, when the fast form does not apply.
 // One argument and one value (the common recursive function): the steps
-// of spillFast, straight-line and inline in the call handler.
+// of spillFast, straight-line and inline in the call handler; an object
+// argument moves up rather than being counted again.
 template <class S>
-[[gnu::always_inline]] inline bool spillOne(NameSpace::FunctionEntry &function, Variable &value, S &stack) {
+[[gnu::always_inline]] inline bool spillOne(Variable &value, Interpreter *interpreter, S &stack) {
     if (!stack.holds(1) || !stack.hasRoom(1)) return false;
     Variable &argument = stack.get(0);
     Variable &above = (&argument)[1];
-    if (above.type > Variable::PALETTE) return false;
-    Variable &record = function.arguments.get()[0].value;
-    if (record.type > Variable::PALETTE || argument.type > Variable::PALETTE) record.set(argument);
-    copy(above, argument);
+    if (movable(above) && movable(argument))
+        copy(above, argument);
+    else
+        moveValue(above, argument, interpreter);
     copy(argument, value);
     stack.drop(-1);
     return true;
 }
 
 template <class S>
-[[gnu::noinline]] bool spillFast(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
-                                 int numArguments, S &stack) {
+[[gnu::noinline]] bool spillFast(const NameSpace::CallLayout &layout, int numArguments, Interpreter *interpreter,
+                                 S &stack) {
     const int numValues = layout.numValues;
     const int count = numValues + layout.numArrays;
     if (!stack.holds(numArguments) || !stack.hasRoom(count)) return false;
     // The first argument's slot: the parked values go from here up, the
     // arguments count slots higher.
     Variable *const slots = &stack.get(numArguments - 1);
-    for (int i = numArguments; i < numArguments + count; i++)
-        if (slots[i].type > Variable::PALETTE) return false;
-    // Last argument first: its record gets it, then it moves up (a move
-    // lands only on a free slot or on an argument already moved). Only the
-    // general forms read a record's value, and they write it first: a copy
-    // matters only where it changes which object the record holds.
-    NameSpace::Argument *arguments = function.arguments.get();
-    for (int i = numArguments - 1; i >= 0; i--) {
-        Variable &record = arguments[numArguments - 1 - i].value;
-        if (record.type > Variable::PALETTE || slots[i].type > Variable::PALETTE) record.set(slots[i]);
-        copy(slots[count + i], slots[i]);
-    }
+    releaseDead(slots + numArguments, count, interpreter);
+    // Last argument first: it moves up (a move lands only on a free slot or
+    // on an argument already moved).
+    for (int i = numArguments - 1; i >= 0; i--) copy(slots[count + i], slots[i]);
     Variable *const *values = layout.values;
     for (int i = 0; i < numValues; i++) copy(slots[i], *values[i]);
     // An id over a slot without a reference goes as its tag and number alone
@@ -143,7 +151,7 @@ template <class S>
     int *const *arrayIDs = layout.arrayIDs;
     for (int i = numValues; i < count; i++) {
         if (!movable(slots[i])) [[unlikely]] {
-            slots[i].setInt(*arrayIDs[i - numValues]);
+            slots[i].setInt(*arrayIDs[i - numValues], interpreter);
             continue;
         }
         slots[i].type = Variable::INT;
@@ -165,30 +173,26 @@ inline bool copiesBack(const NameSpace::FunctionEntry &function) {
     return false;
 }
 
-// The values that are not two numbers, out of line: a value and its parked
-// copy that hold no reference trade places, so that a text or a cell moves
-// instead of being copied; otherwise the general form's own step, set(),
-// releases included.
-[[gnu::noinline]] inline void restoreOther(Variable &value, Variable &parked) {
-    if (movable(value) && movable(parked))
-        value.exchange(parked);
-    else
-        value.set(parked);
+// The values that are not two numbers, out of line: the parked value moves
+// back, so that a text or a cell is not copied and an object is not counted
+// again; what the variable held goes as the general form's copy lets it go.
+[[gnu::noinline]] inline void restoreOther(Variable &value, Variable &parked, Interpreter *interpreter) {
+    moveValue(value, parked, interpreter);
 }
 
 // A parked value back into its variable; the slot is dead afterwards. Two
 // numbers go as a copy, which leaves the slot as it was.
-[[gnu::always_inline]] inline void restoreValue(Variable &value, Variable &parked) {
+[[gnu::always_inline]] inline void restoreValue(Variable &value, Variable &parked, Interpreter *interpreter) {
     if ((static_cast<unsigned>(value.type) | static_cast<unsigned>(parked.type)) <= Variable::DOUBLE) [[likely]]
         value.copyInline(parked);
     else
-        restoreOther(value, parked);
+        restoreOther(value, parked, interpreter);
 }
 
 // One value under a kept result (the common recursive function): the steps
 // of restoreFast, straight-line and inline in the return handler.
 template <class S>
-[[gnu::always_inline]] inline bool restoreOne(Variable &value, S &stack) {
+[[gnu::always_inline]] inline bool restoreOne(Variable &value, Interpreter *interpreter, S &stack) {
     if (!stack.holds(2)) return false;
     Variable &parked = stack.get(1);
     Variable &result = stack.get(0);
@@ -199,22 +203,10 @@ template <class S>
         stack.drop(1);
         return true;
     }
-    if (movable(value) && movable(parked) && movable(result)) [[likely]] {
-        restoreValue(value, parked);
-        restoreValue(parked, result);
-    } else {
-        // The parked value and the callee's trade places: the parked slot
-        // takes the result next, which lets the callee's value go there, as
-        // the general form's copy back lets it go, without counting the
-        // parked object again.
-        value.exchange(parked);
-        // A number is copied; anything else moves, as the general form
-        // moves it, so that its old slot holds no second reference.
-        if (result.type > Variable::DOUBLE)
-            parked = std::move(result);
-        else
-            copy(parked, result);
-    }
+    // Anything else moves: the parked value back, then the result over its
+    // slot, neither counted again.
+    restoreValue(value, parked, interpreter);
+    restoreValue(parked, result, interpreter);
     stack.drop(1);
     return true;
 }
@@ -225,7 +217,8 @@ template <class S>
 // be ints. Answers false, having changed nothing, when the fast form does
 // not apply.
 template <class S>
-[[gnu::noinline]] bool restoreAny(const NameSpace::CallLayout &layout, int keepResult, S &stack) {
+[[gnu::noinline]] bool restoreAny(const NameSpace::CallLayout &layout, int keepResult, Interpreter *interpreter,
+                                  S &stack) {
     const int numValues = layout.numValues;
     const int numArrays = layout.numArrays;
     const int total = numValues + numArrays + keepResult;
@@ -237,16 +230,10 @@ template <class S>
     int *const *arrayIDs = layout.arrayIDs;
     for (int i = numArrays - 1; i >= 0; i--) NameSpace::restoreArrayID(*arrayIDs[i], slots[numValues + i].scalar.i);
     Variable *const *values = layout.values;
-    for (int i = numValues - 1; i >= 0; i--) restoreValue(*values[i], slots[i]);
-    if (keepResult) {
-        // A reference left in the lowest slot goes as the general form's
-        // move of the result releases it.
-        Variable &result = slots[numValues + numArrays];
-        if (movable(slots[0]) && movable(result))
-            restoreValue(slots[0], result);
-        else
-            slots[0] = std::move(result);
-    }
+    for (int i = numValues - 1; i >= 0; i--) restoreValue(*values[i], slots[i], interpreter);
+    // A reference left in the lowest slot goes as the general form's move of
+    // the result releases it; with nothing parked the result is that slot.
+    if (keepResult && numValues + numArrays > 0) restoreValue(slots[0], slots[numValues + numArrays], interpreter);
     stack.drop(numValues + numArrays);
     return true;
 }
@@ -256,7 +243,8 @@ template <class S>
 // takes its parked number back and the result moves to the lowest slot,
 // as restoreAny leaves them. Anything else takes restoreAny.
 template <int N, class S>
-[[gnu::always_inline]] inline bool restoreShape(const NameSpace::CallLayout &layout, S &stack) {
+[[gnu::always_inline]] inline bool restoreShape(const NameSpace::CallLayout &layout, Interpreter *interpreter,
+                                               S &stack) {
     if (!stack.holds(N + 1)) return false;
     Variable *const slots = &stack.get(N);
     Variable *targets[N];
@@ -265,7 +253,7 @@ template <int N, class S>
     for (int i = 0; i < N; i++)
         tags |= static_cast<unsigned>(targets[i]->type) | static_cast<unsigned>(slots[i].type);
     if (!numbers(tags)) [[unlikely]]
-        return restoreAny(layout, 1, stack);
+        return restoreAny(layout, 1, interpreter, stack);
     // All ints: the tags are the same already, the numbers alone move.
     if (tags == Variable::INT) {
         for (int i = N - 1; i >= 0; i--) targets[i]->scalar.i = slots[i].scalar.i;
@@ -280,16 +268,17 @@ template <int N, class S>
 }
 
 template <class S>
-[[gnu::noinline]] bool restoreFast(const NameSpace::CallLayout &layout, int keepResult, S &stack) {
+[[gnu::noinline]] bool restoreFast(const NameSpace::CallLayout &layout, int keepResult, Interpreter *interpreter,
+                                   S &stack) {
     if (keepResult && layout.numArrays == 0) {
         switch (layout.numValues) {
-            case 2: return restoreShape<2>(layout, stack);
-            case 3: return restoreShape<3>(layout, stack);
-            case 4: return restoreShape<4>(layout, stack);
+            case 2: return restoreShape<2>(layout, interpreter, stack);
+            case 3: return restoreShape<3>(layout, interpreter, stack);
+            case 4: return restoreShape<4>(layout, interpreter, stack);
             default: break;
         }
     }
-    return restoreAny(layout, keepResult, stack);
+    return restoreAny(layout, keepResult, interpreter, stack);
 }
 
 // Works out the function's layout for a call at entry address (-1 when the
@@ -323,13 +312,13 @@ void fillLayout(Interpreter *interpreter, NameSpace::FunctionEntry &function, in
 // moves nothing, as spillFast and restoreFast would find, without their
 // calls.
 template <class S>
-inline void enterNested(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout, int numArguments,
-                        S &stack) {
+inline void enterNested(Interpreter *interpreter, NameSpace::FunctionEntry &function,
+                        const NameSpace::CallLayout &layout, int numArguments, S &stack) {
     function.depth++;
     if (numArguments == 0 && layout.numValues == 0 && layout.numArrays == 0) return;
     if (numArguments == 1 && layout.numValues == 1 && layout.numArrays == 0) {
-        if (spillOne(function, *layout.values[0], stack)) return;
-    } else if (spillFast(function, layout, numArguments, stack.whole())) {
+        if (spillOne(*layout.values[0], interpreter, stack)) return;
+    } else if (spillFast(layout, numArguments, interpreter, stack.whole())) {
         // Out of line on the stack itself: a local copy of the top passed
         // by reference would be pinned to memory in the whole run loop.
         stack.reload();
@@ -340,14 +329,14 @@ inline void enterNested(NameSpace::FunctionEntry &function, const NameSpace::Cal
 }
 
 template <class S>
-inline void enter(NameSpace::FunctionEntry &function, int numArguments, S &stack) {
+inline void enter(Interpreter *interpreter, NameSpace::FunctionEntry &function, int numArguments, S &stack) {
     if (function.depth == 0) {
         function.depth = 1;
         function.runner = &stack.whole();
         return;
     }
     checkRunner(function, stack);
-    enterNested(function, parkedLayout(function), numArguments, stack);
+    enterNested(interpreter, function, parkedLayout(function), numArguments, stack);
 }
 
 // One active call less; keepResult keeps the top value above the restored
@@ -363,8 +352,8 @@ inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, 
         return;
     if (!layout.copiesBack) {
         if (keepResult && layout.numValues == 1 && layout.numArrays == 0) {
-            if (restoreOne(*layout.values[0], stack)) return;
-        } else if (restoreFast(layout, keepResult, stack.whole())) {
+            if (restoreOne(*layout.values[0], interpreter, stack)) return;
+        } else if (restoreFast(layout, keepResult, interpreter, stack.whole())) {
             stack.reload();
             return;
         }
@@ -422,7 +411,7 @@ template <class S>
     Variable &argument = stack.get(0);
     Variable &above = (&argument)[1];
     if (static_cast<unsigned>(argument.type) > Variable::DOUBLE || static_cast<unsigned>(value.type) > Variable::DOUBLE ||
-        above.type > Variable::PALETTE || function.arguments.get()[0].value.type > Variable::PALETTE)
+        above.type > Variable::PALETTE)
         return -1;
     function.depth++;
     // Two ints (the commonest pair) go as their tag and number alone, as
@@ -555,25 +544,13 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
     if (layout.keepsLast) copy(slots[count], *layout.values[numArguments - 1]);
 }
 
-// The parameter records take a copy of the arguments where the general
-// form's would change which object a record holds: a record keeps its
-// object until the next call overwrites it, and that decides when the
-// object goes. The first argument is on top.
-inline void recordArguments(NameSpace::Argument *arguments, const Variable *slots, int numArguments) {
-    for (int i = 0; i < numArguments; i++) {
-        Variable &record = arguments[i].value;
-        const Variable &argument = slots[numArguments - 1 - i];
-        if (!movable(record) || !movable(argument)) record.set(argument);
-    }
-}
-
 // Any count of parameters of any kind, each tag looked at alone. An
 // argument or a parameter may hold an object: the binding only trades the
 // values round (bindBytes), which leaves every object with as many
-// references as before, as the general form's copies out and back leave
-// it; only the records are written as it writes them.
+// references as before, as the general form's moves out and back leave it.
 template <class S>
-[[gnu::noinline]] int spillAny(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout, S &stack) {
+[[gnu::noinline]] int spillAny(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
+                               Interpreter *interpreter, S &stack) {
     const int numArguments = function.arguments.size();
     const int count = layout.numValues + layout.numArrays;
     if (!stack.holds(numArguments) || !stack.hasRoom(count)) return -1;
@@ -584,10 +561,8 @@ template <class S>
     bool allNumbers = true;
     for (int i = 0; i < numArguments; i++)
         allNumbers = allNumbers && numbers(static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(values[i]->type));
-    for (int i = numArguments; i < numArguments + count; i++)
-        if (!movable(slots[i])) return -1;
+    releaseDead(slots + numArguments, count, interpreter);
     function.depth++;
-    recordArguments(function.arguments.get(), slots, numArguments);
     if (allNumbers && numArguments == 4)
         bindNumbers<4>(values, slots);
     else if (allNumbers && numArguments == 5)
@@ -606,18 +581,15 @@ template <class S>
 // in spillAny.
 template <int N, class S>
 [[gnu::always_inline]] inline int spillShape(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
-                                             S &stack) {
+                                             Interpreter *interpreter, S &stack) {
     const int count = layout.numValues + layout.numArrays;
     if (!stack.holds(N) || !stack.hasRoom(count)) return -1;
     Variable *const slots = &stack.get(N - 1);
     Variable *targets[N];
     for (int i = 0; i < N; i++) targets[i] = layout.values[i];
-    NameSpace::Argument *arguments = function.arguments.get();
-    unsigned tags = 0, others = 0, records = 0;
-    for (int i = 0; i < N; i++) {
+    unsigned tags = 0, others = 0;
+    for (int i = 0; i < N; i++)
         tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
-        records |= static_cast<unsigned>(arguments[i].value.type);
-    }
     // The parameters alone parked (the commonest): their slots above
     // without the loop.
     if (count == N) {
@@ -625,12 +597,11 @@ template <int N, class S>
     } else {
         for (int i = N; i < N + count; i++) others |= static_cast<unsigned>(slots[i].type);
     }
-    // A reference in a slot above: the general form's (as spillAny would
-    // answer).
+    // A reference in a slot above goes as the general form's push over it
+    // lets it go.
     if (others > Variable::PALETTE) [[unlikely]]
-        return -1;
+        releaseDead(slots + N, count, interpreter);
     function.depth++;
-    if ((tags | records) > Variable::PALETTE) recordArguments(arguments, slots, N);
     if (tags == Variable::INT)
         bindInts<N>(targets, slots);
     else if (numbers(tags))
@@ -645,24 +616,22 @@ template <int N, class S>
 
 // A nested call of a function whose entry pops every argument into its
 // parameters (the layout's body): spillFast and those pops as one step,
-// leaving every parked slot, record, variable and the top as they leave
-// them. The parameters are the first values the function parks, in order;
-// they trade places with the arguments (bindNumbers, bindBytes), and the
-// other values are copied up as spillFast copies them. It applies where no
-// slot above the arguments holds an object reference (which the general
-// form's pushes would let go at that moment); arguments and parameters
-// that hold objects trade places without counting, and the records take
-// their copies as the general form gives them (see spillAny). Otherwise it
-// answers -1, having changed nothing. The dead slots
-// above keep other values than the general form leaves there, which
-// nothing reads. Answers where the callee goes on.
+// leaving every parked slot, variable and the top as they leave them. The
+// parameters are the first values the function parks, in order; they trade
+// places with the arguments (bindNumbers, bindBytes), and the other values
+// are copied up as spillFast copies them. A reference in a slot above the
+// arguments goes as the general form's pushes let it go; arguments and parameters that hold objects trade places without
+// counting. Where the stack has no room it answers -1, having changed
+// nothing. The dead slots above keep other values than the general form
+// leaves there, which nothing reads. Answers where the callee goes on.
 template <class S>
-[[gnu::noinline]] int spillBound(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout, S &stack) {
+[[gnu::noinline]] int spillBound(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
+                                 Interpreter *interpreter, S &stack) {
     switch (function.arguments.size()) {
-        case 1: return spillShape<1>(function, layout, stack);
-        case 2: return spillShape<2>(function, layout, stack);
-        case 3: return spillShape<3>(function, layout, stack);
-        default: return spillAny(function, layout, stack);
+        case 1: return spillShape<1>(function, layout, interpreter, stack);
+        case 2: return spillShape<2>(function, layout, interpreter, stack);
+        case 3: return spillShape<3>(function, layout, interpreter, stack);
+        default: return spillAny(function, layout, interpreter, stack);
     }
 }
 
@@ -680,11 +649,11 @@ template <class S>
     checkRunner(function, stack);
     const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
     if (layout.body >= 0 && function.depth > 0) {
-        const int target = spillBound(function, layout, stack.whole());
+        const int target = spillBound(function, layout, interpreter, stack.whole());
         stack.reload();
         if (target >= 0) return target;
     }
-    enterNested(function, layout, function.arguments.size(), stack);
+    enterNested(interpreter, function, layout, function.arguments.size(), stack);
     return address;
 }
 
@@ -710,10 +679,11 @@ template <class S>
 
 // The callee at its entry with its arguments on top: where the entry pops
 // every argument into a parameter (the layout's body), those pops run here,
-// each exactly as `popvar` (and a last `setvar`) runs it, and the callee
-// starts after them; answers where it goes on, or -1, having changed
-// nothing, for any other entry. Out of line: the run loop's handlers keep
-// only the call.
+// each as `popvar` (and a last `setvar`) runs it, and the callee starts
+// after them; answers where it goes on, or -1, having changed nothing, for
+// any other entry. A popped object argument moves into its parameter (its
+// slot is dead) rather than being counted again. Out of line: the run
+// loop's handlers keep only the call.
 template <class S>
 [[gnu::noinline]] int bindAll(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address, S &stack) {
     const int numArguments = function.arguments.size();
@@ -721,7 +691,13 @@ template <class S>
     if (layout.body < 0 || !stack.holds(numArguments)) return -1;
     Variable *const *values = layout.values;
     const int popped = numArguments - layout.keepsLast;
-    for (int i = 0; i < popped; i++) copyNumber(*values[i], stack.pop(), interpreter);
+    for (int i = 0; i < popped; i++) {
+        Variable &argument = stack.pop();
+        if (movable(argument))
+            copyNumber(*values[i], argument, interpreter);
+        else
+            moveValue(*values[i], argument, interpreter);
+    }
     // `setvar` keeps the last on top.
     if (layout.keepsLast) values[popped]->set(stack.top(), interpreter);
     return layout.body;
@@ -769,7 +745,7 @@ inline int call(Interpreter *interpreter, Machine::CallStack &calls, int id, S &
     if constexpr (Bound)
         target = enterAt(interpreter, function, address, stack);
     else
-        enter(function, function.arguments.size(), stack);
+        enter(interpreter, function, function.arguments.size(), stack);
     Machine::Frame &frame = calls.frames[++calls.depth];
     frame.function = &function;
     frame.address = address;

@@ -37,7 +37,7 @@ void Machine::callFunction(CallStack &calls, int functionID, VariableStack &stac
 }
 
 void Machine::enterFunction(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack) {
-    MachineActivation::enter(function, numArguments, stack);
+    MachineActivation::enter(interpreter, function, numArguments, stack);
 }
 
 void Machine::leaveFunction(NameSpace::FunctionEntry &function, int keepResult, VariableStack &stack) {
@@ -97,14 +97,15 @@ void MachineActivation::runningElsewhere(const NameSpace::FunctionEntry &functio
 }
 
 // The arguments of the new call stay on top: they are moved into the
-// parameter records' value slots meanwhile, first argument first, and pushed
-// back last first.
+// parameter records' value slots meanwhile, first argument first, and moved
+// back last first. A record holds nothing once the call is made, so that no
+// object lives on in it and the fast forms need not write it.
 void MachineActivation::spillGeneral(NameSpace::FunctionEntry &function, int numArguments, VariableStack &stack) {
     NameSpace::Argument *arguments = function.arguments.get();
-    for (int i = 0; i < numArguments; i++) arguments[i].value.set(stack.pop());
+    for (int i = 0; i < numArguments; i++) arguments[i].value = std::move(stack.pop());
     function.space->pushVariables(stack);
     function.space->pushArrays(stack);
-    for (int i = numArguments - 1; i >= 0; i--) stack.push(arguments[i].value);
+    for (int i = numArguments - 1; i >= 0; i--) stack.push() = std::move(arguments[i].value);
 }
 
 // The restore puts back the outer activation's values, which would undo what
@@ -123,7 +124,8 @@ void MachineActivation::restoreGeneral(Interpreter *interpreter, NameSpace::Func
     function.space->popVariables(stack);
     if (keepResult) stack.push() = std::move(result);
     for (int i = 0; i < count; i++)
-        if (arguments[i].reference && !arguments[i].array) variableOf(interpreter, arguments[i].id).set(arguments[i].value);
+        if (arguments[i].reference && !arguments[i].array)
+            variableOf(interpreter, arguments[i].id) = std::move(arguments[i].value);
 }
 
 void Machine::pushFrame(CallStack &calls, NameSpace::FunctionEntry *function, int address) {
