@@ -143,7 +143,7 @@ void Interpreter::deleteUserObjects() {
 
 void Interpreter::resetStack() {
     stack.clear();
-    for (int i = 0; i < stack.madeSlots(); i++) stack[i].setInt(0);
+    for (int i = 0; i < VariableStack::CAPACITY; i++) stack[i].setInt(0);
 }
 
 // The scope fills its own entries of the value and array tables.

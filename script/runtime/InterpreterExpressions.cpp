@@ -40,7 +40,7 @@ void dropClassValues(Interpreter *interpreter, int classID, ExecutionContext *co
     for (int i = 0; i < interpreter->userArrays.size(); i++)
         if (UserArray *array = interpreter->userArrays[i]) array->removeUserClass(classID);
     VariableStack &stack = *context->stack;
-    for (int i = 0; i < stack.madeSlots(); i++) {
+    for (int i = 0; i < VariableStack::CAPACITY; i++) {
         Variable &value = stack[i];
         if (value.getType() == Variable::USER_CLASS && value.payload.handle.classID == classID) value.setInt(0);
     }

@@ -38,7 +38,7 @@ int defaultAddress(NameSpace::ClassEntry *entry, int functionID) {
 // Only slots above the top and inside the stack are touched; the top stays.
 void clearDeadSlots(Interpreter *interpreter, VariableStack &stack, int base, int count) {
     const int top = stack.getTop();
-    const int last = std::min(base + count, stack.madeSlots() - 1);
+    const int last = std::min(base + count, VariableStack::CAPACITY - 1);
     for (int i = std::max(base, top) + 1; i <= last; i++) {
         Variable &slot = stack[i];
         // Most hold a number already: no call to let go of nothing.

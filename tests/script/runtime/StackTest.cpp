@@ -163,30 +163,5 @@ TEST(Stack, TheMachineStackRefusesToGrowPastItsSlotsOrPopNothing) {
     EXPECT_EQ(stack->top().getIntSafe(), VariableStack::CAPACITY - 1);
 }
 
-// The machine's slots are made as the top or a room check first reaches
-// them: a shallow stack leaves the rest of its memory untouched, a deep one
-// keeps every value across the steps, and a Local taken before another
-// part of the code made more slots pushes on past its old bound.
-TEST(Stack, TheMachineStackMakesItsSlotsAsTheyAreReached) {
-    auto stack = std::make_unique<VariableStack>();
-    const int first = stack->madeSlots();
-    EXPECT_GT(first, 0);
-    EXPECT_LT(first, VariableStack::CAPACITY);
-
-    VariableStack::Local local(*stack);
-    for (int i = 0; i < first; i++) local.push().setInt(i);
-    EXPECT_EQ(stack->madeSlots(), first);
-    EXPECT_TRUE(stack->hasRoom(first + 1)) << "made by the room check, through the stack";
-    EXPECT_GE(stack->madeSlots(), 2 * first + 1);
-    for (int i = first; i < 3 * first; i++) local.push().setInt(i);
-    EXPECT_GE(stack->madeSlots(), 3 * first);
-    for (int i = 0; i < 3 * first; i++) ASSERT_EQ((*stack)[i].getIntSafe(), i) << i;
-
-    EXPECT_FALSE(stack->hasRoom(VariableStack::CAPACITY)) << "never past the last slot";
-    EXPECT_LE(stack->madeSlots(), VariableStack::CAPACITY);
-    EXPECT_TRUE(local.hasRoom(VariableStack::CAPACITY - 3 * first));
-    EXPECT_EQ(stack->madeSlots(), VariableStack::CAPACITY);
-}
-
 }  // namespace
 }  // namespace Orvanel
