@@ -1,8 +1,11 @@
 // Registration order is the script API: class indices, constant and
 // function indices follow it, so classes, constants and globals are never
 // reordered. Each class block runs: constants, constructors, constants,
-// rows, constants, base link, class record, globals. A base link copies a
-// snapshot of the base's table, so a base is complete before it is linked.
+// rows, constants, base link, class record, globals. Constructors and rows
+// are deferred to the first read of the class's tables (most scripts use
+// few of these classes), in the same order; a base link lists the base at
+// once and copies a snapshot of its table when the derived one is filled,
+// which fills the base first.
 #include "corelib/CoreLibrary.h"
 
 #include "core/Blob.h"
@@ -40,9 +43,8 @@ void add(Interpreter *interpreter) {
 
     // Dir (3), then the global isAbsolute.
     auto *dir = new ExternClass<Dir>();
-    FileClass::addDir(dir);
+    dir->deferRegistration(&FileClass::addDir, &FileClass::addDirRows);
     add(interpreter, CoreConstants::DIR_ATTRIBUTES);
-    FileClass::addDirRows(dir);
     interpreter->addExternClass("Dir", dir);
     interpreter->addExternFunction("isAbsolute", createExternFunction(&FileSystem::isAbsolute));
 
@@ -50,17 +52,17 @@ void add(Interpreter *interpreter) {
     add(interpreter, CoreConstants::STREAM_ORDERS);
     auto *stream = new ExternClass<Stream>();
     add(interpreter, CoreConstants::STREAM_TYPES);
-    StreamClass::addRows(stream);
+    stream->deferRegistration(&StreamClass::addRows);
     interpreter->addExternClass("Stream", stream);
 
     // File (5) and Blob (6) take Stream's rows after their own.
     auto *file = new ExternClass<File>();
-    FileClass::addFile(file);
+    file->deferRegistration(&FileClass::addFile);
     file->addBaseClass(stream);
     interpreter->addExternClass("File", file);
 
     auto *blob = new ExternClass<Blob>();
-    BlobClass::add(blob);
+    blob->deferRegistration(&BlobClass::add);
     blob->addBaseClass(stream);
     interpreter->addExternClass("Blob", blob);
 
@@ -70,40 +72,40 @@ void add(Interpreter *interpreter) {
     // link to Socket.
     add(interpreter, CoreConstants::SOCKET_TYPES);
     auto *socket = new ExternClass<Socket>();
-    SocketClass::addSocket(socket);
+    socket->deferRegistration(&SocketClass::addSocket);
     socket->addBaseClass(stream);
     interpreter->addExternClass("Socket", socket);
     add(interpreter, CoreConstants::SSL_SOCKET);
     auto *sslSocket = new ExternClass<SSLSocket>();
-    SocketClass::addSSLSocket(sslSocket);
+    sslSocket->deferRegistration(&SocketClass::addSSLSocket);
     sslSocket->addBaseClass(socket);
     interpreter->addExternClass("SSLSocket", sslSocket);
     // ---- end of the Socket and SSLSocket block ----
 
     // ---- Xml (9), VeskValue (10), VeskArg (11), VeskNode (12), Json (13) block ----
     auto *xml = new ExternClass<Xml>();
-    XmlClass::add(xml);
+    xml->deferRegistration(&XmlClass::add);
     interpreter->addExternClass("Xml", xml);
     auto *veskValue = new ExternClass<VeskValue>();
-    JsonClass::addVeskValue(veskValue);
+    veskValue->deferRegistration(&JsonClass::addVeskValue);
     interpreter->addExternClass("VeskValue", veskValue);
     auto *veskArg = new ExternClass<VeskArg>();
-    JsonClass::addVeskArg(veskArg);
+    veskArg->deferRegistration(&JsonClass::addVeskArg);
     interpreter->addExternClass("VeskArg", veskArg);
     auto *veskNode = new ExternClass<VeskNode>();
-    JsonClass::addVeskNode(veskNode);
+    veskNode->deferRegistration(&JsonClass::addVeskNode);
     interpreter->addExternClass("VeskNode", veskNode);
     auto *json = new ExternClass<Json>();
-    JsonClass::addJson(json);
+    json->deferRegistration(&JsonClass::addJson);
     interpreter->addExternClass("Json", json);
     // ---- end of the Xml and Json block ----
 
     // ---- SplineGraph (14) and Path (15) block ----
     auto *splineGraph = new ExternClass<SplineGraph>();
-    PathClass::addSplineGraph(splineGraph);
+    splineGraph->deferRegistration(&PathClass::addSplineGraph);
     interpreter->addExternClass("SplineGraph", splineGraph);
     auto *path = new ExternClass<Path>();
-    PathClass::addPath(path);
+    path->deferRegistration(&PathClass::addPath);
     interpreter->addExternClass("Path", path);
     // ---- end of the SplineGraph and Path block ----
 
@@ -112,7 +114,7 @@ void add(Interpreter *interpreter) {
     // global orthoTangent functions.
     add(interpreter, CoreConstants::MESH_LIGHTMAP);
     auto *mesh = new ExternClass<Mesh>();
-    MeshClass::add(mesh);
+    mesh->deferRegistration(&MeshClass::add);
     add(interpreter, CoreConstants::MESH_FLAGS);
     interpreter->addExternClass("Mesh", mesh);
     MeshClass::addFunctions(interpreter);
@@ -122,22 +124,22 @@ void add(Interpreter *interpreter) {
     // Constructors and rows of each; volumes that scripts make go with their
     // last reference (manage flag 1), so volumes made in a loop do not pile up.
     auto *sphere = new ExternClass<Math::BoundSphere>(nullptr, nullptr, nullptr, nullptr, 1);
-    BoundVolumeClass::addSphere(sphere);
+    sphere->deferRegistration(&BoundVolumeClass::addSphere);
     interpreter->addExternClass("BoundSphere", sphere);
     auto *box = new ExternClass<Math::BoundBox>(nullptr, nullptr, nullptr, nullptr, 1);
-    BoundVolumeClass::addBox(box);
+    box->deferRegistration(&BoundVolumeClass::addBox);
     interpreter->addExternClass("BoundBox", box);
     auto *frustum = new ExternClass<Math::BoundFrustum>(nullptr, nullptr, nullptr, nullptr, 1);
-    BoundVolumeClass::addFrustum(frustum);
+    frustum->deferRegistration(&BoundVolumeClass::addFrustum);
     interpreter->addExternClass("BoundFrustum", frustum);
     // ---- end of the bound volume block ----
 
     // ---- OGUID (20) and Palette (21) block ----
     auto *guid = new ExternClass<OGUID>();
-    GuidPaletteClass::addGuid(guid);
+    guid->deferRegistration(&GuidPaletteClass::addGuid);
     interpreter->addExternClass("OGUID", guid);
     auto *palette = new ExternClass<Palette>();
-    GuidPaletteClass::addPalette(palette);
+    palette->deferRegistration(&GuidPaletteClass::addPalette);
     interpreter->addExternClass("Palette", palette);
     // ---- end of the OGUID and Palette block ----
 
@@ -147,21 +149,19 @@ void add(Interpreter *interpreter) {
     // make go with their last reference (manage flag 1): objects made in a
     // loop do not pile up.
     auto *image = new ExternClass<Image>(nullptr, nullptr, nullptr, nullptr, 1);
-    ImageClass::addConstructors(image);
+    image->deferRegistration(&ImageClass::addConstructors, &ImageClass::addRows);
     add(interpreter, CoreConstants::IMAGE);
-    ImageClass::addRows(image);
     interpreter->addExternClass("Image", image);
     auto *converter = new ExternClass<ImageConverter>(nullptr, nullptr, nullptr, nullptr, 1);
-    ImageConverterClass::addConstructor(converter);
+    converter->deferRegistration(&ImageConverterClass::addConstructor, &ImageConverterClass::addRows);
     add(interpreter, CoreConstants::IMAGE_CONVERTER);
-    ImageConverterClass::addRows(converter);
     interpreter->addExternClass("ImageConverter", converter);
     // ---- end of the Image and ImageConverter block ----
 
     // ---- Curve2d (24) block ----
     add(interpreter, CoreConstants::CURVE2D);
     auto *curve = new ExternClass<Curve2d>();
-    Curve2dClass::add(curve);
+    curve->deferRegistration(&Curve2dClass::add);
     interpreter->addExternClass("Curve2d", curve);
     // ---- end of the Curve2d block ----
 
@@ -169,7 +169,7 @@ void add(Interpreter *interpreter) {
     // Constructors and rows, then re_match, re_search and re_replace, the
     // last registrations of the library.
     auto *regexp = new ExternClass<RegExp>();
-    RegExpClass::add(regexp);
+    regexp->deferRegistration(&RegExpClass::add);
     interpreter->addExternClass("RegExp", regexp);
     RegExpClass::addFunctions(interpreter);
     // ---- end of the RegExp block ----

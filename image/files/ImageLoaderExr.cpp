@@ -4,8 +4,6 @@
 // a refused image nor reads past the file.
 #include "image/files/ImageLoaderExr.h"
 
-#include <tinyexr.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -17,10 +15,12 @@
 #include "core/Log.h"
 #include "image/Image.h"
 #include "image/files/ExrBlockTable.h"
+#include "image/files/ExrLibrary.h"
 #include "image/files/ImageFileCheck.h"
 
 using Orvanel::Blob;
 using Orvanel::ExrBlockTable;
+using Orvanel::ExrLibrary;
 using Orvanel::File;
 using Orvanel::ImageFileCheck;
 using Orvanel::Log;
@@ -100,23 +100,24 @@ void loadChannels(const EXRImage &exr, int pixelType, const int map[MAX_CHANNELS
 // header (zeroed by InitEXRHeader, which FreeEXRHeader accepts) is always
 // freed.
 struct Parsed {
+    const ExrLibrary &exr;
     EXRHeader header;
     EXRImage image;
     bool imageLoaded = false;
-    Parsed() {
-        InitEXRHeader(&header);
-        InitEXRImage(&image);
+    explicit Parsed(const ExrLibrary &library) : exr(library) {
+        exr.initHeader(&header);
+        exr.initImage(&image);
     }
     ~Parsed() {
-        if (imageLoaded) FreeEXRImage(&image);
-        FreeEXRHeader(&header);
+        if (imageLoaded) exr.freeImage(&image);
+        exr.freeHeader(&header);
     }
 };
 
 // The library's error text printed in one of our messages, then freed.
-void libraryError(const char *format, const char *name, const char *error) {
+void libraryError(const ExrLibrary &exr, const char *format, const char *name, const char *error) {
     Log::error(format, name, error ? error : "unknown error");
-    if (error) FreeEXRErrorMessage(error);
+    if (error) exr.freeErrorMessage(error);
 }
 
 // The library asserts (and so aborts) on attributes it takes on trust:
@@ -216,15 +217,18 @@ int ImageLoaderExr::load(Image &image, const char *name) {
         Log::error("ImageLoaderExr::load(): invalid EXR file: %s\n", name);
         return 0;
     }
+    const ExrLibrary *library = ExrLibrary::get("ImageLoaderExr::load()");
+    if (!library) return 0;
+    const ExrLibrary &exr = *library;
     EXRVersion version;
-    if (ParseEXRVersionFromMemory(&version, data, size) != TINYEXR_SUCCESS) {
+    if (exr.parseVersion(&version, data, size) != TINYEXR_SUCCESS) {
         Log::error("ImageLoaderExr::load(): invalid EXR file: %s\n", name);
         return 0;
     }
-    auto parsed = std::make_unique<Parsed>();
+    auto parsed = std::make_unique<Parsed>(exr);
     const char *error = nullptr;
-    if (ParseEXRHeaderFromMemory(&parsed->header, &version, data, size, &error) != TINYEXR_SUCCESS) {
-        libraryError("ImageLoaderExr::load(): EXR file \"%s\" parsing error: %s\n", name, error);
+    if (exr.parseHeader(&parsed->header, &version, data, size, &error) != TINYEXR_SUCCESS) {
+        libraryError(exr, "ImageLoaderExr::load(): EXR file \"%s\" parsing error: %s\n", name, error);
         return 0;
     }
     int format = checkHeader(parsed->header, name);
@@ -238,22 +242,22 @@ int ImageLoaderExr::load(Image &image, const char *name) {
     // counts, a count the library sets on success: preset, its own clean-up
     // frees them all. It leaves the freed plane array in place.
     parsed->image.num_channels = parsed->header.num_channels;
-    if (LoadEXRImageFromMemory(&parsed->image, &parsed->header, data, size, &error) != TINYEXR_SUCCESS) {
+    if (exr.loadImage(&parsed->image, &parsed->header, data, size, &error) != TINYEXR_SUCCESS) {
         parsed->image.images = nullptr;
-        libraryError("ImageLoaderExr::load(): EXR file \"%s\" loading error: %s\n", name, error);
+        libraryError(exr, "ImageLoaderExr::load(): EXR file \"%s\" loading error: %s\n", name, error);
         return 0;
     }
     parsed->imageLoaded = true;
-    const EXRImage &exr = parsed->image;
-    if (exr.num_tiles != 0 || !exr.images) {
+    const EXRImage &loaded = parsed->image;
+    if (loaded.num_tiles != 0 || !loaded.images) {
         Log::error("ImageLoaderExr::load(): not-supported tiled EXR file: %s\n", name);
         return 0;
     }
-    if (!ImageFileCheck::size("ImageLoaderExr::load()", exr.width, exr.height, format, name)) return 0;
+    if (!ImageFileCheck::size("ImageLoaderExr::load()", loaded.width, loaded.height, format, name)) return 0;
     int map[MAX_CHANNELS];
     channelMap(parsed->header, map);
-    if (!image.create2D(exr.width, exr.height, format, 1, 1, 1)) return 0;
-    loadChannels(exr, parsed->header.pixel_types[0], map, image);
+    if (!image.create2D(loaded.width, loaded.height, format, 1, 1, 1)) return 0;
+    loadChannels(loaded, parsed->header.pixel_types[0], map, image);
     return 1;
 }
 
@@ -267,6 +271,8 @@ int ImageLoaderExr::save(const Image &image, const char *name) {
         Log::error("ImageLoaderExr::save(): Only IMAGE_2D images supported\n");
         return 0;
     }
+    const ExrLibrary *library = ExrLibrary::get("ImageLoaderExr::save()");
+    if (!library) return 0;
     int pixelType = Image::isFloatFormat(format)  ? TINYEXR_PIXELTYPE_FLOAT
                     : Image::isHalfFormat(format) ? TINYEXR_PIXELTYPE_HALF
                                                   : TINYEXR_PIXELTYPE_UINT;
@@ -318,9 +324,9 @@ int ImageLoaderExr::save(const Image &image, const char *name) {
     exr.num_channels = channels;
     unsigned char *memory = nullptr;
     const char *error = nullptr;
-    size_t bytes = SaveEXRImageToMemory(&exr, &header, &memory, &error);
+    size_t bytes = library->saveImage(&exr, &header, &memory, &error);
     if (bytes == 0) {
-        libraryError("ImageLoaderExr::save(): failed to save EXR file \"%s\": %s\n", name, error);
+        libraryError(*library, "ImageLoaderExr::save(): failed to save EXR file \"%s\": %s\n", name, error);
         return 0;
     }
     File file;

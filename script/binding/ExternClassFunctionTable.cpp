@@ -1,6 +1,7 @@
 #include "script/binding/ExternClassFunctionTable.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "core/Log.h"
 #include "script/binding/ExternClass.h"
@@ -10,6 +11,9 @@ namespace Orvanel {
 namespace ExternClassTable {
 
 namespace {
+
+// Recursive: filling a derived record reads, and so fills, its bases.
+std::recursive_mutex fillLock;
 
 // Appends an empty entry and answers it; null after a message when the
 // table is at its limit or its storage cannot grow. The Vector raises its
@@ -92,6 +96,10 @@ int has(const ExternClassFunctionVector &functions, const char *name) {
         if (sameName(entry.name.get(), name)) return 1;
     return 0;
 }
+
+FillGuard::FillGuard() { fillLock.lock(); }
+
+FillGuard::~FillGuard() { fillLock.unlock(); }
 
 }  // namespace ExternClassTable
 }  // namespace Orvanel

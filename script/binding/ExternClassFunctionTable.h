@@ -42,6 +42,16 @@ int find(const ExternClassFunctionVector &functions, const char *name, int numAr
 // 1 when some entry has that name, whatever its count.
 int has(const ExternClassFunctionVector &functions, const char *name);
 
+// Held while a record registers what it deferred: one lock for all records,
+// taken again by the same thread when a derived record fills its base.
+class FillGuard {
+public:
+    FillGuard();
+    ~FillGuard();
+    FillGuard(const FillGuard &) = delete;
+    FillGuard &operator=(const FillGuard &) = delete;
+};
+
 }  // namespace ExternClassTable
 
 }  // namespace Orvanel

@@ -400,6 +400,7 @@ void ExternClass<T>::clear() {
 // again and deletes it, so a failed `new` leaves no trace.
 template <class T>
 int ExternClass<T>::construct(int constructor, Interpreter *interpreter, VariableStack &stack) {
+    ensureRows();
     if (static_cast<unsigned>(constructor) >= static_cast<unsigned>(constructors.size()))
         ExternClassMessages::badConstructor(constructor, className());
     T *object = constructors[constructor]->run(interpreter, stack);

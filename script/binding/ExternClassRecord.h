@@ -13,8 +13,14 @@
 // constructors and function table are only read, without a lock. The lock
 // guards the object tables alone.
 //
+// A library may defer the constructors and methods (deferRegistration): they
+// are then registered on the first read of either table, under one lock for
+// all records, and the entries of the bases linked at start are appended
+// after them, as an eager registration would have.
+//
 // Every bound base class lies at the start of T: an object pointer goes to
 // a base record unchanged.
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 #include <typeinfo>
@@ -129,9 +135,22 @@ public:
         addMethod(name, function, defaults);
     }
 
+    // Registers constructors and methods through first and then second
+    // (when given) on the first read of the constructor or function table
+    // instead of now. Most scripts use few native classes, and registering
+    // every adapter at start touched about a megabyte of code, names and
+    // tables in each run. Called before any base link.
+    using Registration = void (*)(ExternClass<T> *);
+    void deferRegistration(Registration first, Registration second = nullptr) {
+        deferred_first = first;
+        deferred_second = second;
+        rows_ready.store(false, std::memory_order_relaxed);
+    }
+
     // Appends a snapshot of every entry of base as an inherited entry, then
-    // base to the base list. Refused with a line: the record itself, a base
-    // already in the list, null.
+    // base to the base list (with deferred registration: the base now, its
+    // entries when the table is filled). Refused with a line: the record
+    // itself, a base already in the list, null.
     void addBaseClass(ExternClassBase *base) {
         if (!base) return ExternClassMessages::baseIsNull();
         if (base == this) return ExternClassMessages::sameClass();
@@ -145,7 +164,7 @@ public:
         } catch (const char *) {
             return ExternClassMessages::baseNoMemory();
         }
-        ExternClassTable::inherit(functions, *base, index);
+        if (rows_ready.load(std::memory_order_relaxed)) ExternClassTable::inherit(functions, *base, index);
     }
     // The typed form also refuses a base that does not lie at the start of
     // T, because calls pass the object pointer to the base unchanged.
@@ -195,8 +214,12 @@ public:
 
     // Constructors ----------------------------------------------------------
 
-    int get_num_constructors() const override { return constructors.size(); }
+    int get_num_constructors() const override {
+        ensureRows();
+        return constructors.size();
+    }
     int get_constructor(int numArgs) override {
+        ensureRows();
         const int count = constructors.size();
         for (int i = 0; i < count; i++)
             if (constructors[i]->get_num_args() == numArgs) return i;
@@ -204,21 +227,47 @@ public:
             if (constructors[i]->get_defaults().size() != 0) return i;
         ExternClassMessages::noConstructor(numArgs);
     }
-    int get_constructor_num_args(int index) const override { return constructors[index]->get_num_args(); }
-    const String &get_constructor_defaults(int index) const override { return constructors[index]->get_defaults(); }
+    int get_constructor_num_args(int index) const override {
+        ensureRows();
+        return constructors[index]->get_num_args();
+    }
+    const String &get_constructor_defaults(int index) const override {
+        ensureRows();
+        return constructors[index]->get_defaults();
+    }
 
     // Functions -------------------------------------------------------------
 
-    int get_num_functions() const override { return functions.size(); }
-    int has_function(const char *name) const override { return ExternClassTable::has(functions, name); }
+    int get_num_functions() const override {
+        ensureRows();
+        return functions.size();
+    }
+    int has_function(const char *name) const override {
+        ensureRows();
+        return ExternClassTable::has(functions, name);
+    }
     int get_function(const char *name, int numArgs) override {
+        ensureRows();
         return ExternClassTable::find(functions, name, numArgs, className());
     }
-    const ExternClassFunctionInfo &get_function_info(int index) const override { return functions[index]; }
-    ExternTypeId get_function_type(int index) const override { return functions[index].type; }
-    int get_function_num_args(int index) const override { return functions[index].num_args; }
-    const String &get_function_defaults(int index) const override { return functions[index].getDefaults(); }
+    const ExternClassFunctionInfo &get_function_info(int index) const override {
+        ensureRows();
+        return functions[index];
+    }
+    ExternTypeId get_function_type(int index) const override {
+        ensureRows();
+        return functions[index].type;
+    }
+    int get_function_num_args(int index) const override {
+        ensureRows();
+        return functions[index].num_args;
+    }
+    const String &get_function_defaults(int index) const override {
+        ensureRows();
+        return functions[index].getDefaults();
+    }
     ExternCallShape get_function_shape(int index) const override {
+        ensureRows();
         const ExternClassFunctionInfo &entry = functions[index];
         if (entry.function) return adapterOf(entry)->get_shape();
         return base_classes[entry.base_index]->get_function_shape(entry.function_index);
@@ -226,10 +275,11 @@ public:
 
     // An inherited entry goes on to the base record that holds it, with the
     // same object pointer; each level is one virtual call. The index may
-    // come from a script (a call by number), so it is checked: one compare.
+    // come from a script (a call by number), so it is checked: one compare,
+    // which also sends a table not filled yet (empty) to be filled.
     void run_function(void *object, int function, Interpreter *interpreter, VariableStack &stack) override {
         if (!object) ExternClassMessages::objectIsNull(className());
-        if (static_cast<unsigned>(function) >= static_cast<unsigned>(functions.size()))
+        if (static_cast<unsigned>(function) >= static_cast<unsigned>(functions.size()) && !fillsIndex(function))
             ExternClassMessages::badFunction(function, className());
         const ExternClassFunctionInfo &entry = functions[function];
         if (entry.function) {
@@ -293,6 +343,31 @@ public:
     int64_t get_memory_usage() const override;
 
 protected:
+    // Deferred registration runs once, on the first read of a table.
+    void ensureRows() const {
+        if (!rows_ready.load(std::memory_order_acquire)) fillRows();
+    }
+    // Registers what was deferred, then the entries of the bases linked
+    // meanwhile. Reads from other threads wait on the lock; a read from
+    // inside the registration itself sees the table as it stands.
+    [[gnu::noinline]] void fillRows() const {
+        ExternClassTable::FillGuard guard;
+        if (rows_ready.load(std::memory_order_relaxed) || rows_filling) return;
+        rows_filling = true;
+        auto *self = const_cast<ExternClass<T> *>(this);
+        deferred_first(self);
+        if (deferred_second) deferred_second(self);
+        for (int i = 0; i < base_classes.size(); i++) ExternClassTable::inherit(self->functions, *base_classes[i], i);
+        rows_filling = false;
+        rows_ready.store(true, std::memory_order_release);
+    }
+    // After an index outside the table: fills a deferred table and answers
+    // whether the index now lies inside it.
+    [[gnu::noinline]] bool fillsIndex(int function) const {
+        ensureRows();
+        return static_cast<unsigned>(function) < static_cast<unsigned>(functions.size());
+    }
+
     // The class as messages name it: the name of the T * identity.
     const char *className() const { return pointer_type.name; }
 
@@ -365,6 +440,10 @@ protected:
     RestoreHook restore_constructed_hook;
     SaveHook save_object_hook;
     RestoreHook restore_object_hook;
+    Registration deferred_first = nullptr;
+    Registration deferred_second = nullptr;
+    mutable std::atomic<bool> rows_ready{true};
+    mutable bool rows_filling = false;
 };
 
 }  // namespace Orvanel

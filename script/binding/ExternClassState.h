@@ -195,6 +195,7 @@ void *ExternClass<T>::restore_object(Stream *stream) {
 // leaves the source as it was.
 template <class T>
 ExternClassBase *ExternClass<T>::clone() {
+    ensureRows();
     auto *copy = new ExternClass<T>(save_constructed_hook, restore_constructed_hook, save_object_hook,
                                     restore_object_hook, manage_all);
     if (!copy) return nullptr;

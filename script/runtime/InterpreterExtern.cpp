@@ -44,20 +44,26 @@ void Interpreter::addExternVariable(const char *name, ExternVariableBase *variab
 }
 
 // Overloads differ in their argument counts; all of them are compared, and
-// the name map keeps the first index of the name.
+// the name map keeps the first index of the name. A name the map lacks has
+// no overload yet, so the start-up registration of hundreds of functions
+// skips the walk; overloads all lie at or after the first index.
 void Interpreter::addExternFunction(const char *name, ExternFunctionBase *function) {
     const int numArgs = function->get_num_args();
-    for (const ExternFunctionEntry &entry : externFunctions) {
-        if (strcmp(entry.name.get(), name) == 0 && entry.function->get_num_args() == numArgs) {
-            Log::error("Interpreter::addExternFunction(): \"%s\" function with %d arguments is already defined\n",
-                       name, numArgs);
-            delete function;
-            return;
+    StringStack<256> key(name);
+    const auto *first = externFunctionNames.find(key);
+    if (first) {
+        for (int i = first->value; i < externFunctions.size(); i++) {
+            const ExternFunctionEntry &entry = externFunctions[i];
+            if (strcmp(entry.name.get(), name) == 0 && entry.function->get_num_args() == numArgs) {
+                Log::error("Interpreter::addExternFunction(): \"%s\" function with %d arguments is already defined\n",
+                           name, numArgs);
+                delete function;
+                return;
+            }
         }
     }
     externFunctions.append(ExternFunctionEntry{function, String(name)});
-    auto *node = externFunctionNames.find(StringStack<256>(name));
-    if (!node) externFunctionNames.append(StringStack<256>(name))->value = externFunctions.size() - 1;
+    if (!first) externFunctionNames.append(key)->value = externFunctions.size() - 1;
 }
 
 // A second name for a known native type is refused like a second class of
