@@ -95,11 +95,7 @@ private:
 // and the value count as references of the object, so its count is at
 // least two and releasing one of them never makes it pending.
 [[gnu::always_inline]] inline bool sameObjectAbove(VariableStack &stack, const Variable &value) {
-    if (!stack.hasRoom(1)) return false;
-    const Variable &slot = stack.get(-1);
-    const Variable::Handle &a = slot.payload.handle, &b = value.payload.handle;
-    return slot.type == Variable::USER_CLASS && a.classID == b.classID && a.object == b.object &&
-           a.instance == b.instance && a.unused == b.unused;
+    return stack.hasRoom(1) && UserArray::sameHandle(stack.get(-1), value);
 }
 
 
