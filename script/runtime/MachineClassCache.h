@@ -27,15 +27,23 @@ struct Entry {
 };
 inline constinit thread_local Entry last = {};
 
+// The record of the last lookup when it was of classID and still holds,
+// else null, without asking the tables: a caller whose only other way is a
+// call keeps that call off its common path.
+[[gnu::always_inline]] inline UserClass *kept(const Interpreter *interpreter, int classID) {
+    const Entry &cached = last;
+    if (cached.classID == classID && cached.interpreter == interpreter &&
+        cached.treeVersion == NameSpace::treeVersion() && cached.classVersion == UserClass::classVersion())
+        return cached.record;
+    return nullptr;
+}
+
 // findUserClass, answered from the last lookup while that holds.
 [[gnu::always_inline]] inline UserClass *find(Interpreter *interpreter, int classID) {
-    Entry &cached = last;
+    if (UserClass *record = kept(interpreter, classID)) return record;
     const uint32_t tree = NameSpace::treeVersion(), classes = UserClass::classVersion();
-    if (cached.classID == classID && cached.interpreter == interpreter && cached.treeVersion == tree &&
-        cached.classVersion == classes)
-        return cached.record;
     UserClass *record = findUserClass(interpreter, classID);
-    if (record) cached = Entry{interpreter, record, classID, tree, classes};
+    if (record) last = Entry{interpreter, record, classID, tree, classes};
     return record;
 }
 

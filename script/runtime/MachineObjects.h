@@ -95,11 +95,7 @@ private:
 // and the value count as references of the object, so its count is at
 // least two and releasing one of them never makes it pending.
 [[gnu::always_inline]] inline bool sameObjectAbove(VariableStack &stack, const Variable &value) {
-    if (!stack.hasRoom(1)) return false;
-    const Variable &slot = stack.get(-1);
-    const Variable::Handle &a = slot.payload.handle, &b = value.payload.handle;
-    return slot.type == Variable::USER_CLASS && a.classID == b.classID && a.object == b.object &&
-           a.instance == b.instance && a.unused == b.unused;
+    return stack.hasRoom(1) && UserArray::sameHandle(stack.get(-1), value);
 }
 
 
@@ -123,15 +119,31 @@ private:
     return part && !part->dying && part->references >= 2 ? part : nullptr;
 }
 
-// The member that `pushvar id; pushmember classID, memberID` reads in place
-// (UserClass::liveMember), null when the variable holds no live object of
-// a class with that part.
-inline Variable *memberThrough(const Variable &holder, Interpreter *interpreter, int classID, int memberID) {
-    if (holder.type != Variable::USER_CLASS) return nullptr;
-    const Variable::Handle &handle = holder.payload.handle;
+// memberThrough for a handle whose class record must be looked up, or whose
+// part of class classID is a base part.
+[[gnu::noinline]] inline Variable *memberLookedUp(const Variable::Handle &handle, Interpreter *interpreter,
+                                                 int classID, int memberID) {
     UserClass *record = MachineClassCache::find(interpreter, handle.classID);
     return record ? record->liveMember(classID, NameSpace::indexOf(memberID), handle.object, handle.instance)
                   : nullptr;
+}
+
+// The member that `pushvar id; pushmember classID, memberID` reads in place
+// (UserClass::liveMember), null when the variable holds no live object of
+// a class with that part. An object of the very class whose record was
+// looked up last, the common case, is read without a call.
+[[gnu::always_inline]] inline Variable *memberThrough(const Variable &holder, Interpreter *interpreter, int classID,
+                                                      int memberID) {
+    if (holder.type != Variable::USER_CLASS) return nullptr;
+    const Variable::Handle &handle = holder.payload.handle;
+    UserClass *record = MachineClassCache::kept(interpreter, handle.classID);
+    if (!record || record->classID != classID) [[unlikely]]
+        return memberLookedUp(handle, interpreter, classID, memberID);
+    UserClass::Object *object = UserClassScopes::restoredPart(record, handle.object, handle.instance);
+    const int member = NameSpace::indexOf(memberID);
+    return object && member < record->memberVariables.size() && member < object->numMembers
+               ? &object->members[member]
+               : nullptr;
 }
 
 // `o == NULL` and `o != NULL` (operations family EQ and NE): a user-class
@@ -172,27 +184,23 @@ inline bool combineDoubles(int family, double &left, double right) {
 }
 
 
-// `pushvar o; pushmember c, m` reads the member in place: the copy of the
-// handle would only be counted and released again. A double read so is
+// `pushvar o; pushmember c, m` with a double member (first) read in place,
 // most often combined with a second one or with a variable and stored at
 // once, as in `d = a.x - b.x` or `f = o.m * k`:
 //   pushvar o; pushmember c, m; pushvar p; pushmember d, n; <op>; popvar v
 //   pushvar o; pushmember c, m; <op>v x (or <op>c k); popvar v
 // which run here as one, when all are doubles and v holds a double, with
-// the stack slots written as the operations write them. The words run past
-// pc (the push's operand), or 0 when the first read is not in place, which
-// leaves the two operations to run one by one with their messages.
-[[gnu::noinline]] inline int readMembers(const int *pc, VariableStack &stack, Variable **variables,
-                                        const Variable *constants, Interpreter *interpreter) {
+// the stack slots written as the operations write them; otherwise the
+// double is pushed. The words run past pc (the push's operand).
+[[gnu::noinline]] inline int readDoubles(const int *pc, VariableStack &stack, Variable **variables,
+                                        const Variable *constants, Interpreter *interpreter, const Variable &first) {
     const auto member = [&](int id, int classID, int memberID) {
         return memberThrough(variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)], interpreter, classID,
                              memberID);
     };
-    const Variable *first = member(pc[0], pc[2], pc[3]);
-    if (!first) return 0;
     const int *word = pc + 4;
     const int op = opcodeOf(word[0]);
-    if (first->type == Variable::DOUBLE && stack.hasRoom(2)) {
+    if (stack.hasRoom(2)) {
         Variable *target = nullptr;
         const Variable *second = nullptr;
         int family = -1, length = 0;
@@ -209,17 +217,33 @@ inline bool combineDoubles(int family, double &left, double right) {
             target = &variables[NameSpace::scopeOf(word[3])][NameSpace::indexOf(word[3])];
             length = 4;
         }
-        double result = first->payload.d;
+        double result = first.payload.d;
         if (second && second->type == Variable::DOUBLE && target->type == Variable::DOUBLE &&
             combineDoubles(family, result, second->payload.d)) {
             Variable *above = &stack.get(-1);
-            above[0].set(*first, interpreter);
+            above[0].set(first, interpreter);
             if (length == 8) above[1].set(*second, interpreter);
             above[0].payload.d = result;
             target->payload.d = result;
             return 4 + length;
         }
     }
+    stack.push().set(first, interpreter);
+    return 4;
+}
+
+// `pushvar o; pushmember c, m` reads the member in place: the copy of the
+// handle would only be counted and released again. Inline in the handler,
+// as the read of one member is most of what a method of a linked structure
+// does; a double goes on to readDoubles. The words run past pc (the push's
+// operand), or 0 when the read is not in place, which leaves the two
+// operations to run one by one with their messages.
+[[gnu::always_inline]] inline int readMembers(const int *pc, VariableStack &stack, Variable **variables,
+                                              const Variable *constants, Interpreter *interpreter) {
+    const Variable *first =
+        memberThrough(variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])], interpreter, pc[2], pc[3]);
+    if (!first) return 0;
+    if (first->type == Variable::DOUBLE) return readDoubles(pc, stack, variables, constants, interpreter, *first);
     stack.push().set(*first, interpreter);
     return 4;
 }

@@ -345,38 +345,35 @@ op_SETVAREXTERN:
     VAR(OPERAND(0)).set(self->externVariables[OPERAND(1)].variable->get_value(self));
     ORVANEL_REFRESH();
     NEXT(2);
-op_GETARRAY : {
-    Variable &key = stack.pop();
-    ARRAY(OPERAND(1))->get(key, VAR(OPERAND(0)));
-    ORVANEL_REFRESH();
-    NEXT(2);
-}
 // A vector's element is copied directly. A copy onto a value that held no
 // object releases nothing, so no destructor (script code) can have run and
-// the tables stay where they were.
-#define GET_ELEMENT(key)                                                                        \
+// the tables stay where they were. The key is the operation's last operand
+// or, for getarray, the value on top, used before the copy.
+#define GET_ELEMENT(key, count)                                                                 \
     do {                                                                                        \
         const Variable &getKey = key;                                                           \
         if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
             Variable &target = VAR(OPERAND(0));                                                 \
             const bool plain = releasesNothing(target);                                         \
             target.set(*element, self);                                                         \
-            if (plain) NEXT(3);                                                                 \
+            if (plain) NEXT(count);                                                             \
         } else {                                                                                \
             const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(1)), getKey);          \
             if (packed && releasesNothing(VAR(OPERAND(0)))) {                                   \
                 putInt(VAR(OPERAND(0)), *packed);                                               \
-                NEXT(3);                                                                        \
+                NEXT(count);                                                                    \
             }                                                                                   \
             ARRAY(OPERAND(1))->get(getKey, VAR(OPERAND(0)));                                    \
         }                                                                                       \
         ORVANEL_REFRESH();                                                                      \
-        NEXT(3);                                                                                \
+        NEXT(count);                                                                            \
     } while (0)
+op_GETARRAY:
+    GET_ELEMENT(stack.pop(), 2);
 op_GETARRAYVAR:
-    GET_ELEMENT(VAR(OPERAND(2)));
+    GET_ELEMENT(VAR(OPERAND(2)), 3);
 op_GETARRAYCONST:
-    GET_ELEMENT(CONST(OPERAND(2)));
+    GET_ELEMENT(CONST(OPERAND(2)), 3);
 #undef GET_ELEMENT
 op_SETARRAYCONSTVAR:
     ARRAY(OPERAND(0))->set(CONST(OPERAND(1)), VAR(OPERAND(2)));

@@ -165,13 +165,24 @@ public:
     // Values of the user class become int 0; map entries keyed by one go.
     void removeUserClass(int classID);
 
-    // Exchanges two values by moves: references and side storage go with
-    // their values, and no count changes, so no object is touched (sorting
-    // an array of objects would otherwise load every object it moves).
+    // Exchanges two values by their bytes: references and side storage go
+    // with their values, each cell and string object keeps its one owner and
+    // no count changes, so no object is touched (sorting an array of objects
+    // would otherwise load every object it moves). Three moves would do the
+    // same through a third value and its destruction.
     static void exchange(Variable &a, Variable &b) {
-        Variable held(std::move(a));
-        a = std::move(b);
-        b = std::move(held);
+        const Variable::Bytes first = a.takeBytes(), second = b.takeBytes();
+        a.putBytes(second);
+        b.putBytes(first);
+    }
+
+    // Whether both values are user-class handles of the same class, part and
+    // generation: copying one over the other would release the object and
+    // retain it again, which leaves every count as it was.
+    static bool sameHandle(const Variable &a, const Variable &b) {
+        const Variable::Handle &x = a.payload.handle, &y = b.payload.handle;
+        return a.getType() == Variable::USER_CLASS && b.getType() == Variable::USER_CLASS && x.classID == y.classID &&
+               x.object == y.object && x.instance == y.instance && x.unused == y.unused;
     }
 
     // The first node whose key is greater than key, null when none: where a

@@ -210,14 +210,18 @@ int UserArray::forEachInit(Variable &variable) {
 }
 
 // The loop variable is written back where it came from, then the cursor moves.
+// A loop over objects most often leaves its variable naming the element's
+// object: that write-back would only release and retain it again.
 int UserArray::forEachStep(Variable &variable) {
     if (type == VECTOR) {
         if (cursorIndex < 0 || cursorIndex >= vectorSize()) return 0;
         // An int written back keeps the array packed; any other value unpacks it.
-        if (packed && variable.getType() == Variable::INT)
+        if (packed && variable.getType() == Variable::INT) {
             ints[cursorIndex] = variable.scalar.i;
-        else
-            unpacked()[cursorIndex].set(variable);
+        } else {
+            Variable &element = unpacked()[cursorIndex];
+            if (!sameHandle(element, variable)) element.set(variable);
+        }
         if (++cursorIndex >= vectorSize()) return 0;
         if (packed)
             copyInt(variable, ints[cursorIndex]);
