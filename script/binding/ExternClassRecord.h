@@ -399,9 +399,9 @@ protected:
     // The pointer and watcher of a live handle, gone or not; null for id -1
     // and a stale instance. Takes the lock.
     void *handleObject(int id, int instance, OrvanelWeakHolder *&watcher, const char *operation = "get_object");
-    // The entry of a live handle with an object, else null. Callers hold the lock.
     // The release of a handle's last reference, entered with the lock held.
     [[gnu::noinline]] void releaseLast(ExternObjectEntry *entry, int id, int instance, Interpreter *interpreter);
+    // The entry of a live handle with an object, else null. Callers hold the lock.
     ExternObjectEntry *handleEntry(int id, int instance) {
         if (id < 0 || id >= objects.size()) return nullptr;
         ExternObjectEntry &entry = objects[id];

@@ -135,10 +135,10 @@ private:
 
     // The member stores that ran their operations one by one last time, by
     // the address of their `enterobject` operand: the in-place store
-    // (MachineMemberStore.h) declines the same forms every time (a handle
-    // stored, a call, a text), and its attempt costs more than the entry
-    // and the leave it would save, so a site it declined goes straight to
-    // them. Only a hint: a stale or overwritten entry changes the speed of
+    // (MachineMemberStore.h) takes only doubles and declines a site's form
+    // (a handle stored, a call, a text, a longer computation) every time,
+    // so a site it declined once goes straight to the entry and the leave
+    // instead of paying for the attempt again. Only a hint: a stale or overwritten entry changes the speed of
     // one store, never its effect, since both ways do the same.
     static constexpr int DECLINED_STORES = 64;
     const int *declinedStores[DECLINED_STORES] = {};
