@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "script/compiler/CompilerText.h"
+#include "script/compiler/EnteredStores.h"
 #include "script/compiler/ExpressionCompiler.h"
 #include "script/compiler/NameSpace.h"
 #include "script/compiler/ObjectMembers.h"
@@ -14,6 +15,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
+#include "script/values/UserArray.h"
 
 namespace Orvanel {
 
@@ -91,13 +93,34 @@ private:
         if (!expression)
             throwError("Interpreter::parse_user_class(): unknown operation for \"%s\" %s\n", name.get(), kind);
     }
+    // Code inside the entry of the object on top, which leave (a leave
+    // operation) ends. The texts it computes are in rest: when they name
+    // what the entry hides, they are computed before it (null: all inside).
+    void inside(const char *rest, int leave, const std::function<void(const UpdateOperand &)> &body) {
+        if (hides(rest)) {
+            EnteredStores::compileOutside(in, scope, owner, leave, body);
+            return;
+        }
+        in->emit(OP_ENTEROBJECT, owner);
+        body(VariableUpdates::inPlace(in, scope));
+        in->emit(leave, owner);
+    }
+    bool hides(const char *rest) { return EnteredStores::hidesNames(in, scope, owner, rest); }
     // An update leaves nothing; as an expression it yields int 0 so that the
     // enclosing 49 or 50 finds a value above the object.
-    void update(const std::function<void()> &statement) {
-        in->emit(OP_ENTEROBJECT, owner);
-        statement();
-        in->emit(OP_LEAVEOBJECT, owner);
+    void update(const char *rest, const std::function<void(const UpdateOperand &)> &statement) {
+        inside(rest, OP_LEAVEOBJECT, statement);
         if (expression) StatementSupport::emitInt(in, 0);
+    }
+    // A member object (read pushes it in place of the object on top) and
+    // the chain on it, when rest names what an entry of the object hides:
+    // then the object is never entered.
+    bool chainOutside(const char *rest, int tag, int memberClass, const char *chain,
+                      const std::function<void()> &read) {
+        if (!hides(rest)) return false;
+        read();
+        ObjectMembers::onTop(in, tag, memberClass, !expression, chain, scope);
+        return true;
     }
 
     void variable(int id, const char *s) {
@@ -107,6 +130,7 @@ private:
             return;
         }
         int tag, memberClass;
+        bool dynamic = false;
         if (*s == '.' && ObjectMembers::classOfVariable(in, id, tag, memberClass)) {
             if (expression) {
                 // The member object replaces the object; the rest applies to it.
@@ -114,6 +138,7 @@ private:
                 ObjectMembers::onTop(in, tag, memberClass, false, s + 1, scope);
                 return;
             }
+            if (chainOutside(s, tag, memberClass, s + 1, [&] { in->emit(OP_PUSHMEMBER, owner, id); })) return;
         } else if (*s == '.') {
             StringStack<256> component;
             const char *after = s + 1 + Interpreter::read_member_name(s + 1, component);
@@ -122,7 +147,8 @@ private:
                 in->emit(OP_PUSHMEMBERSWIZZLE, owner, id, Interpreter::get_swizzle(component.get()));
                 return;
             }
-            if (expression && strcmp(component.get(), "call") == 0) {
+            dynamic = strcmp(component.get(), "call") == 0;
+            if (expression && dynamic) {
                 // A dynamic call on the member's value keeps its result.
                 StringStack<256> arguments;
                 after += CompilerText::readGroup(after, arguments, '(', ')');
@@ -144,7 +170,9 @@ private:
                 return;
             }
         }
-        update([&] { in->parse_variable(id, s, scope); });
+        // A dynamic call's arguments still compile inside.
+        update(dynamic ? nullptr : s,
+               [&](const UpdateOperand &operand) { VariableUpdates::variable(in, id, s, scope, operand); });
     }
 
     void array(int id, const char *s) {
@@ -159,18 +187,24 @@ private:
                 return;
             }
             int tag, elementClass;
+            bool dynamic = false;
             if (*after == '[') {
                 const char *end = after + CompilerText::readGroup(after, second, '[', ']');
                 if (CompilerText::isBlank(end)) {
                     readOnly("array");
-                    in->emit(OP_ENTEROBJECT, owner);
-                    in->parse_expression(index.get(), scope);
-                    in->parse_expression(second.get(), scope);
-                    in->emit(OP_PUSHARRAYELEMENT, id);
-                    in->emit(OP_LEAVEOBJECTKEEP, owner);
+                    inside(s, OP_LEAVEOBJECTKEEP, [&](const UpdateOperand &operand) {
+                        operand(index.get(), false);
+                        operand(second.get(), false);
+                        in->emit(OP_PUSHARRAYELEMENT, id);
+                    });
                     return;
                 }
             } else if (*after == '.' && ObjectMembers::classOfArray(in, id, tag, elementClass)) {
+                if (chainOutside(s, tag, elementClass, after + 1, [&] {
+                        in->parse_expression(index.get(), scope);
+                        in->emit(OP_PUSHMEMBERARRAY, owner, id);
+                    }))
+                    return;
                 if (expression) {
                     in->emit(OP_ENTEROBJECT, owner);
                     in->parse_expression(index.get(), scope);
@@ -181,16 +215,19 @@ private:
                 }
             } else if (*after == '.') {
                 const char *end = after + 1 + Interpreter::read_member_name(after + 1, component);
-                if (CompilerText::isBlank(end) && strcmp(component.get(), "call") != 0) {
+                dynamic = strcmp(component.get(), "call") == 0;
+                if (CompilerText::isBlank(end) && !dynamic) {
                     readOnly("array");
-                    in->emit(OP_ENTEROBJECT, owner);
-                    in->parse_expression(index.get(), scope);
-                    in->emit(OP_PUSHARRAYSWIZZLE, id, Interpreter::get_swizzle(component.get()));
-                    in->emit(OP_LEAVEOBJECTKEEP, owner);
+                    inside(s, OP_LEAVEOBJECTKEEP, [&](const UpdateOperand &operand) {
+                        operand(index.get(), false);
+                        in->emit(OP_PUSHARRAYSWIZZLE, id, Interpreter::get_swizzle(component.get()));
+                    });
                     return;
                 }
             }
-            update([&] { in->parse_user_array_variable(id, index.get(), after, scope); });
+            update(dynamic ? nullptr : s, [&](const UpdateOperand &operand) {
+                VariableUpdates::arrayElement(in, id, index.get(), after, scope, operand);
+            });
             return;
         }
         if (*s == '.') {
@@ -199,19 +236,35 @@ private:
             s += Parser::readName(s, function);
             s += CompilerText::readGroup(s, arguments, '(', ')');
             Parser::expectSymbol(s, 0);
+            if (hides(arguments.get())) return arrayMethodOutside(id, function.get(), arguments.get());
             in->emit(OP_ENTEROBJECT, owner);
             in->parse_user_array_function(id, function.get(), arguments.get(), scope);
             in->emit(mode, owner);
             return;
         }
         if (*s == '=') {
-            update([&] {
-                in->parse_expression_array(s + 1, scope);
+            update(s + 1, [&](const UpdateOperand &operand) {
+                operand(s + 1, true);
                 in->emit(OP_POPARRAYID, id);
             });
             return;
         }
         throwError("Interpreter::parse_user_class(): arrays can't be used in expressions\n");
+    }
+
+    // A method of a member array whose arguments name what the entry
+    // hides: the entry only reads the array, which a hidden array of the
+    // same kind then holds (as an array variable bound to a member array,
+    // it keeps the array alive) while the arguments compile outside.
+    void arrayMethodOutside(int id, const char *function, const char *arguments) {
+        const UserArray *member = in->userArrays[in->nameSpaces[NameSpace::scopeOf(id)]->arrayIDs[NameSpace::indexOf(id)]];
+        in->emit(OP_ENTEROBJECT, owner);
+        in->emit(OP_PUSHARRAYID, id);
+        in->emit(OP_LEAVEOBJECTKEEP, owner);
+        const int hidden = scope->addArray(member->elementType, member->classID, nullptr);
+        in->emit(OP_POPARRAYID, hidden);
+        in->parse_user_array_function(hidden, function, arguments, scope);
+        if (!expression) in->emit(OP_POP);
     }
 
     void method(const char *s) {

@@ -9,6 +9,7 @@
 #include "script/compiler/ObjectMembers.h"
 #include "script/compiler/Parser.h"
 #include "script/compiler/StatementSupport.h"
+#include "script/compiler/UpdateOperands.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
@@ -108,11 +109,11 @@ bool compileDynamicCall(Interpreter *interpreter, const Selector &selector, Name
 // A compound update (or ++ / --) of an element whose index is on top of the
 // stack: the index waits in register A and the value in register B while get
 // pushes the element; the result ends below the index, ready for the store.
-void compileIndexedUpdate(Interpreter *interpreter, const Update *update, const char *value, NameSpace *scope,
-                          const std::function<void()> &get) {
+void compileIndexedUpdate(Interpreter *interpreter, const Update *update, const char *value,
+                          const UpdateOperand &operand, const std::function<void()> &get) {
     const bool step = update->op == OP_INC || update->op == OP_DEC;
     if (!step) {
-        interpreter->parse_expression(value, scope);
+        operand(value, false);
         interpreter->emit(OP_POPSCRATCH1);
     }
     interpreter->emit(OP_SETSCRATCH0);
@@ -185,105 +186,127 @@ void Interpreter::parse_variable_constructor(const char *type, const char *text,
 }
 
 void Interpreter::parse_variable(int id, const char *text, NameSpace *scope) {
-    const auto push = [&] { emit(OP_PUSHVAR, id); };
-    if (compileObjectMember(this, id, text, scope, ObjectMembers::classOfVariable, push)) return;
+    VariableUpdates::variable(this, id, text, scope, VariableUpdates::inPlace(this, scope));
+}
+
+void Interpreter::parse_user_array_variable(int id, const char *index, const char *text, NameSpace *scope) {
+    VariableUpdates::arrayElement(this, id, index, text, scope, VariableUpdates::inPlace(this, scope));
+}
+
+namespace VariableUpdates {
+
+UpdateOperand inPlace(Interpreter *in, NameSpace *scope) {
+    return [in, scope](const char *text, bool array) {
+        if (array)
+            in->parse_expression_array(text, scope);
+        else
+            in->parse_expression(text, scope);
+    };
+}
+
+void variable(Interpreter *in, int id, const char *text, NameSpace *scope, const UpdateOperand &operand) {
+    const auto push = [&] { in->emit(OP_PUSHVAR, id); };
+    if (compileObjectMember(in, id, text, scope, ObjectMembers::classOfVariable, push)) return;
     const char *s = text;
     Selector selector;
     readSelector(s, selector);
-    if (compileDynamicCall(this, selector, scope, push)) return;
+    if (compileDynamicCall(in, selector, scope, push)) return;
     const Update *update = expectUpdate(s, "parse_variable", "variable");
     const bool step = update->op == OP_INC || update->op == OP_DEC;
     switch (selector.kind) {
         case Selector::NONE:
             if (update->op == -1) {
-                parse_expression(s, scope);
+                operand(s, false);
             } else if (step) {
-                emit(update->op == OP_INC ? OP_INCVAR : OP_DECVAR, id);
+                in->emit(update->op == OP_INC ? OP_INCVAR : OP_DECVAR, id);
                 return;
             } else {
-                emit(OP_PUSHVAR, id);
-                parse_expression(s, scope);
-                emit(update->op);
+                in->emit(OP_PUSHVAR, id);
+                operand(s, false);
+                in->emit(update->op);
             }
-            emit(OP_POPVAR, id);
+            in->emit(OP_POPVAR, id);
             return;
         case Selector::SWIZZLE:
             if (update->op == -1) {
-                parse_expression(s, scope);
+                operand(s, false);
             } else {
-                emit(OP_PUSHVARSWIZZLE, id, selector.swizzle);
-                if (!step) parse_expression(s, scope);
-                emit(update->op);
+                in->emit(OP_PUSHVARSWIZZLE, id, selector.swizzle);
+                if (!step) operand(s, false);
+                in->emit(update->op);
             }
-            emit(OP_POPVARSWIZZLE, id, selector.swizzle);
+            in->emit(OP_POPVARSWIZZLE, id, selector.swizzle);
             return;
         default:
             if (update->op == -1) {
-                parse_expression(s, scope);
-                parse_expression(selector.text.get(), scope);
+                operand(s, false);
+                operand(selector.text.get(), false);
             } else {
-                parse_expression(selector.text.get(), scope);
-                compileIndexedUpdate(this, update, s, scope, [&] { emit(OP_VARELEMENT, id); });
+                operand(selector.text.get(), false);
+                compileIndexedUpdate(in, update, s, operand, [&] { in->emit(OP_VARELEMENT, id); });
             }
-            emit(OP_POPVARELEMENT, id);
+            in->emit(OP_POPVARELEMENT, id);
             return;
     }
 }
 
-void Interpreter::parse_user_array_variable(int id, const char *index, const char *text, NameSpace *scope) {
+void arrayElement(Interpreter *in, int id, const char *index, const char *text, NameSpace *scope,
+                  const UpdateOperand &operand) {
     const auto push = [&] {
-        parse_expression(index, scope);
-        emit(OP_ARRAYGET, id);
+        in->parse_expression(index, scope);
+        in->emit(OP_ARRAYGET, id);
     };
-    if (compileObjectMember(this, id, text, scope, ObjectMembers::classOfArray, push)) return;
+    if (compileObjectMember(in, id, text, scope, ObjectMembers::classOfArray, push)) return;
     const char *s = text;
     Selector selector;
     readSelector(s, selector);
-    if (compileDynamicCall(this, selector, scope, push)) return;
+    if (compileDynamicCall(in, selector, scope, push)) return;
     const Update *update = expectUpdate(s, "parse_user_array_variable", "array variable");
     const bool assign = update->op == -1;
     const bool step = update->op == OP_INC || update->op == OP_DEC;
-    if (assign) parse_expression(s, scope);
-    parse_expression(index, scope);
+    if (assign) operand(s, false);
+    operand(index, false);
     switch (selector.kind) {
         case Selector::NONE:
         case Selector::SWIZZLE: {
             const bool swizzle = selector.kind == Selector::SWIZZLE;
             if (!assign) {
-                compileIndexedUpdate(this, update, s, scope, [&] {
+                compileIndexedUpdate(in, update, s, operand, [&] {
                     if (swizzle)
-                        emit(OP_PUSHARRAYSWIZZLE, id, selector.swizzle);
+                        in->emit(OP_PUSHARRAYSWIZZLE, id, selector.swizzle);
                     else
-                        emit(OP_ARRAYGET, id);
+                        in->emit(OP_ARRAYGET, id);
                 });
             }
             if (swizzle)
-                emit(OP_POPARRAYSWIZZLE, id, selector.swizzle);
+                in->emit(OP_POPARRAYSWIZZLE, id, selector.swizzle);
             else
-                emit(OP_ARRAYSET, id);
+                in->emit(OP_ARRAYSET, id);
             return;
         }
         default:
-            parse_expression(selector.text.get(), scope);
+            operand(selector.text.get(), false);
             if (!assign) {
                 // j waits in register B, the value in register C, i in register A.
                 if (!step) {
-                    parse_expression(s, scope);
-                    emit(OP_POPSCRATCH2);
+                    operand(s, false);
+                    in->emit(OP_POPSCRATCH2);
                 }
-                emit(OP_POPSCRATCH1);
-                emit(OP_SETSCRATCH0);
-                emit(OP_PUSHSCRATCH1);
-                emit(OP_PUSHARRAYELEMENT, id);
-                if (!step) emit(OP_PUSHSCRATCH2);
-                emit(update->op);
-                emit(OP_PUSHSCRATCH0);
-                emit(OP_PUSHSCRATCH1);
+                in->emit(OP_POPSCRATCH1);
+                in->emit(OP_SETSCRATCH0);
+                in->emit(OP_PUSHSCRATCH1);
+                in->emit(OP_PUSHARRAYELEMENT, id);
+                if (!step) in->emit(OP_PUSHSCRATCH2);
+                in->emit(update->op);
+                in->emit(OP_PUSHSCRATCH0);
+                in->emit(OP_PUSHSCRATCH1);
             }
-            emit(OP_POPARRAYELEMENT, id);
+            in->emit(OP_POPARRAYELEMENT, id);
             return;
     }
 }
+
+}  // namespace VariableUpdates
 
 void Interpreter::parse_user_array_function(int id, const char *name, const char *arguments, NameSpace *scope) {
     const int count = get_num_args(arguments);
