@@ -257,7 +257,8 @@ private:
     // same kind then holds (as an array variable bound to a member array,
     // it keeps the array alive) while the arguments compile outside.
     void arrayMethodOutside(int id, const char *function, const char *arguments) {
-        const UserArray *member = in->userArrays[in->nameSpaces[NameSpace::scopeOf(id)]->arrayIDs[NameSpace::indexOf(id)]];
+        NameSpace *declaring = in->nameSpaces[NameSpace::scopeOf(id)];
+        const UserArray *member = in->userArrays[declaring->arrayIDs[NameSpace::indexOf(id)]];
         in->emit(OP_ENTEROBJECT, owner);
         in->emit(OP_PUSHARRAYID, id);
         in->emit(OP_LEAVEOBJECTKEEP, owner);
