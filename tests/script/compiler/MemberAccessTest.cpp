@@ -93,6 +93,26 @@ TEST_F(Members, Statements) {
     });
 }
 
+// Inside a method, a store through an object whose entry would hide the
+// method's own names computes the texts naming them before the entry; a
+// chain reads its member object through the handle instead.
+TEST_F(Members, OwnNamesOutsideTheEntry) {
+    NameSpace *node = global->classes[NameSpace::indexOf(global->getClassID("Node"))].space;
+    EXPECT_EQ(compileText("o.v = v + 1;", node),
+              "\tpushvar o\n\tpushvar v\n\taddc int: 1\n\tpopscratch2\n\tenterobject Node\n\tpushscratch2\n"
+              "\tpopvar v\n\tleaveobject Node\n");
+    EXPECT_EQ(compileText("o.p[v] += x;", node),
+              "\tpushvar o\n\tpushvar v\n\tpushvar x\n\tpopscratch2\n\tpopscratch1\n\tenterobject Node\n"
+              "\tpushscratch1\n\tpushscratch2\n\tpopscratch1\n\tsetscratch0\n\tvarelement p\n\tpushscratch1\n"
+              "\tadd\n\tpushscratch0\n\tpopvarelement p\n\tleaveobject Node\n");
+    EXPECT_EQ(compileText("o.sub.v = v;", node),
+              "\tpushvar o\n\tpushmember Node, member2\n\tpushvar v\n\tpopscratch2\n\tenterobject Node\n"
+              "\tpushscratch2\n\tpopvar v\n\tleaveobject Node\n");
+    // Names of no class, and stores at the top level, compile inside.
+    EXPECT_EQ(compileText("o.v = x;", node),
+              "\tpushvar o\n\tenterobject Node\n\tpushvar x\n\tpopvar v\n\tleaveobject Node\n");
+}
+
 TEST_F(Members, DynamicCalls) {
     expectListings({
         // A lone variable push moves behind the arguments.
