@@ -30,7 +30,7 @@ template <class T>
 ExternClassBase *recordOf(Interpreter *interpreter) {
     const int index = interpreter->findExternClass(typeOf<T>());
     ExternClassBase *record = index != -1 ? interpreter->getExternClass(index) : nullptr;
-    if (!record) throwError("Variable::setExternClassObject(): can't find %s extern class\n", typeOf<T>().name);
+    if (!record) throwError("Variable::setExternClassObject(): can't find %s extern class\n", typeOf<T>().name());
     return record;
 }
 

@@ -37,7 +37,7 @@ int arrayOf(Interpreter *interpreter, const Variable &slot, const ExternTypeId &
         }
     }
     throwError("Variable::getExternClassObject(): can't convert %s to %s\n", slot.getTypeName().get(),
-               pointerType.name);
+               pointerType.name());
 }
 
 Variable *cell(Interpreter *interpreter, int id) {

@@ -440,7 +440,7 @@ void ExternClass<T>::run_function(int id, int instance, int function, const Exte
     const bool gone = ExternWatch::isGone(watcher);
     if (!object) ExternClassMessages::objectIsNull(className());
     ExternClassBase *target = find_class(type);
-    if (!target) ExternClassMessages::noBaseClass(type.name, className());
+    if (!target) ExternClassMessages::noBaseClass(type.name(), className());
     if (gone) ExternClassMessages::objectDeleted(functionName(target, function), className());
     target->run_function(object, function, interpreter, stack);
 }

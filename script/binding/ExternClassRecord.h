@@ -369,7 +369,7 @@ protected:
     }
 
     // The class as messages name it: the name of the T * identity.
-    const char *className() const { return pointer_type.name; }
+    const char *className() const { return pointer_type.name(); }
 
     bool isOwnType(const ExternTypeId &type) const {
         return type == pointer_type || type == const_pointer_type || type == reference_type ||

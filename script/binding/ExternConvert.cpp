@@ -81,7 +81,7 @@ void storeSubObject(Interpreter *interpreter, Variable &slot, const ExternTypeId
                     OrvanelWeakHolder *holder) {
     const int classIndex = interpreter ? interpreter->findExternClass(pointerType) : -1;
     ExternClassBase *record = classIndex != -1 ? interpreter->getExternClass(classIndex) : nullptr;
-    if (!record) throwError("Variable::setExternClassObject(): can't find %s extern class\n", pointerType.name);
+    if (!record) throwError("Variable::setExternClassObject(): can't find %s extern class\n", pointerType.name());
     const int id = object ? record->get_sub_object_id(object, holder) : -1;
     const int instance = object ? record->get_instance(id) : -1;
     if (slot.getType() > Variable::PALETTE) slot.releaseObject(interpreter);

@@ -11,7 +11,13 @@ namespace Orvanel {
 
 struct ExternTypeId {
     int id;
-    const char *name;
+    // The printable name as given, when no demangling is needed.
+    const char *givenName;
+    // Answers the demangled name of a native type (get_name<X>), or null: the
+    // registration of the library at every start asks for hundreds of types
+    // and reads none of their names unless a message needs one.
+    const char *(*demangledName)() = nullptr;
+    const char *name() const { return demangledName ? demangledName() : givenName; }
 
     bool operator==(const ExternTypeId &other) const { return id == other.id; }
     bool operator!=(const ExternTypeId &other) const { return id != other.id; }
@@ -38,7 +44,7 @@ struct ExternTypeId {
     template <class X>
     static ExternTypeId get() {
         const int number = get_id<X>();
-        return ExternTypeId{number, get_name<X>()};
+        return ExternTypeId{number, nullptr, &get_name<X>};
     }
 
     // The next free number; safe when several threads ask at once.

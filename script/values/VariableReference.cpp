@@ -91,7 +91,7 @@ void Variable::setExternClassObject(Interpreter *interpreter, const ExternTypeId
                                     int manage) {
     int classIndex = interpreter ? interpreter->findExternClass(typeId) : -1;
     ExternClassBase *record = classIndex != -1 ? interpreter->getExternClass(classIndex) : nullptr;
-    if (!record) throwError("Variable::setExternClassObject(): can't find %s extern class\n", typeId.name);
+    if (!record) throwError("Variable::setExternClassObject(): can't find %s extern class\n", typeId.name());
     int id = record->get_object_id(object);
     if (id == -1) id = record->add_object(object);
     int instance = record->get_instance(id);
@@ -117,7 +117,7 @@ void *Variable::getExternClassObject(Interpreter *interpreter, const ExternTypeI
         ExternClassBase *record = interpreter->getExternClass(payload.handle.classID);
         if (record && record->is_class(typeId)) return record->get_object(payload.handle.object, payload.handle.instance);
     }
-    throwError("Variable::getExternClassObject(): can't convert %s to %s\n", typeNameOf(type), typeId.name);
+    throwError("Variable::getExternClassObject(): can't convert %s to %s\n", typeNameOf(type), typeId.name());
 }
 
 ExternTypeId Variable::getExternClassType(Interpreter *interpreter) const {

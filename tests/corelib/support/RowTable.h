@@ -36,7 +36,7 @@ inline void expectRows(Orvanel::ExternClassBase *record, const std::vector<Row> 
         EXPECT_EQ(row.name.get(), rows[i].name);
         EXPECT_EQ(row.num_args, rows[i].numArgs);
         EXPECT_EQ(row.getDefaults().get(), rows[i].defaults);
-        EXPECT_TRUE(row.type == rows[i].result) << row.type.name << " vs " << rows[i].result.name;
+        EXPECT_TRUE(row.type == rows[i].result) << row.type.name() << " vs " << rows[i].result.name();
         EXPECT_EQ(row.base_index, -1);
     }
 }

@@ -199,8 +199,8 @@ TEST(ExternClassBases, TypeTestsSearchTheBasesDepthFirst) {
     const ExternTypeId leafForms[] = {ExternTypeId::get<ToyLeaf *>(), ExternTypeId::get<const ToyLeaf *>(),
                                       ExternTypeId::get<ToyLeaf &>(), ExternTypeId::get<const ToyLeaf &>()};
     for (const ExternTypeId &form : leafForms) {
-        EXPECT_EQ(leaf.find_class(form), &leaf) << form.name;
-        EXPECT_TRUE(leaf.is_class(form)) << form.name;
+        EXPECT_EQ(leaf.find_class(form), &leaf) << form.name();
+        EXPECT_TRUE(leaf.is_class(form)) << form.name();
     }
     EXPECT_EQ(leaf.find_class(ExternTypeId::get<const Toy &>()), &first);
     EXPECT_EQ(leaf.find_class(ExternTypeId::get<ToyBase *>()), &deep) << "depth first, before the second base";

@@ -29,7 +29,7 @@ TEST(ExternClassRecord, IdentitiesAreTheFourFormsOfT) {
     EXPECT_EQ(record.get_reference_type(), ExternTypeId::get<Toy &>());
     EXPECT_EQ(record.get_const_pointer_type(), ExternTypeId::get<const Toy *>());
     EXPECT_EQ(record.get_const_reference_type(), ExternTypeId::get<const Toy &>());
-    EXPECT_STREQ(record.get_pointer_type().name, ExternTypeId::get_name<Toy *>());
+    EXPECT_STREQ(record.get_pointer_type().name(), ExternTypeId::get_name<Toy *>());
     EXPECT_EQ(record.manage_all, 0);
     EXPECT_EQ(record.instance_counter, 0);
 }
@@ -259,7 +259,7 @@ TEST(ExternClassRecord, InterpreterOwnsARegisteredRecord) {
         ASSERT_GE(index, 0);
         for (const ExternTypeId &form : {ExternTypeId::get<Toy *>(), ExternTypeId::get<Toy &>(),
                                          ExternTypeId::get<const Toy *>(), ExternTypeId::get<const Toy &>()})
-            EXPECT_EQ(interpreter.findExternClass(form), index) << form.name;
+            EXPECT_EQ(interpreter.findExternClass(form), index) << form.name();
         EXPECT_EQ(interpreter.getExternClass(index), record);
         EXPECT_EQ(stderrOf([&] { interpreter.clear(); }), "");
         EXPECT_EQ(deletedAdapters(), 0);

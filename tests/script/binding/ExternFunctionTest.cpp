@@ -561,7 +561,7 @@ TEST(ExternFunctionInfo, ResultTypeIsTheDeclaredType) {
     EXPECT_NE(byReference->get_result_type(), byValue->get_result_type());
     EXPECT_EQ(byValue->get_result_type(), ExternTypeId::get<Math::vec3>());
     EXPECT_EQ(text->get_result_type(), ExternTypeId::get<const char *>());
-    EXPECT_STREQ(text->get_result_type().name, ExternTypeId::get_name<const char *>());
+    EXPECT_STREQ(text->get_result_type().name(), ExternTypeId::get_name<const char *>());
 }
 
 TEST(ExternFunctionInfo, NoexceptFunctionsAreAdapted) {

@@ -78,7 +78,7 @@ TEST(ExternObjectDispatch, TypedCallRunsInTheRecordOfTheIdentity) {
         EXPECT_EQ(world.puppies->find_class(row.type), row.owner);
         const int function = row.owner->get_function(row.name, 0);
         callHandle(world, *world.puppies, id, 0, function, &row.type);
-        EXPECT_EQ(seen().method, row.method) << row.type.name << " " << row.name;
+        EXPECT_EQ(seen().method, row.method) << row.type.name() << " " << row.name;
         EXPECT_EQ(seen().object, puppy);
     }
 }

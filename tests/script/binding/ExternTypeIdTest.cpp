@@ -35,10 +35,10 @@ TEST(ExternTypeIdentity, FiveFormsOfAClassAreFiveIdentities) {
 
     // The reference forms carry the name of the class itself; the pointer
     // forms have names of their own.
-    EXPECT_STREQ(forms[2].name, forms[0].name);
-    EXPECT_STREQ(forms[4].name, forms[0].name);
-    EXPECT_STRNE(forms[1].name, forms[0].name);
-    EXPECT_STRNE(forms[3].name, forms[1].name);
+    EXPECT_STREQ(forms[2].name(), forms[0].name());
+    EXPECT_STREQ(forms[4].name(), forms[0].name());
+    EXPECT_STRNE(forms[1].name(), forms[0].name());
+    EXPECT_STRNE(forms[3].name(), forms[1].name());
     // Equal names, different ids: not equal.
     EXPECT_NE(forms[2], forms[4]);
 }
@@ -48,7 +48,7 @@ TEST(ExternTypeIdentity, RepeatedRequestsGiveTheSameIdAndNamePointer) {
     const ExternTypeId second = ExternTypeId::get<inner::Circle *>();
     EXPECT_EQ(first, second);
     EXPECT_EQ(first.id, ExternTypeId::get_id<inner::Circle *>());
-    EXPECT_EQ(first.name, second.name);
+    EXPECT_EQ(first.name(), second.name());
     EXPECT_EQ(ExternTypeId::get_name<inner::Circle *>(), ExternTypeId::get_name<inner::Circle *>());
 }
 
@@ -65,6 +65,11 @@ TEST(ExternTypeIdentity, NamesAreTheDemangledTypeNames) {
         {ExternTypeId::get_name<inner::Circle *>(), "(anonymous namespace)::inner::Circle*"},
         {ExternTypeId::get_name<const inner::Circle &>(), "(anonymous namespace)::inner::Circle"},
         {ExternTypeId::get_name<const inner::Circle *>(), "(anonymous namespace)::inner::Circle const*"},
+        // The identity's name is made when asked for, the same text.
+        {ExternTypeId::get<inner::Circle *>().name(), "(anonymous namespace)::inner::Circle*"},
+        {ExternTypeId::get<const inner::Circle &>().name(), "(anonymous namespace)::inner::Circle"},
+        // A name given with the number is answered as it is.
+        {ExternTypeId{-1, "Given*"}.name(), "Given*"},
     };
     for (const auto &row : rows) EXPECT_STREQ(row.name, row.expected);
 }

@@ -55,7 +55,7 @@ public:
         for (size_t i = 0; i < infos.size(); i++)
             if (strcmp(infos[i].name.get(), name) == 0 && defaults[i].size()) return static_cast<int>(i);
         throwError("ExternClass::get_function(): can't find \"%s\" function with %d arguments in \"%s\" class\n", name,
-                   numArgs, this->get_pointer_type().name);
+                   numArgs, this->get_pointer_type().name());
     }
     const ExternClassFunctionInfo &get_function_info(int index) const override { return infos[index]; }
     ExternTypeId get_function_type(int index) const override {

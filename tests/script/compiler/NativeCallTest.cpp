@@ -78,7 +78,7 @@ TEST_F(Native, Failures) {
         {"img.getWidth() 1;", "Interpreter::parse_extern_class_end(): can't parse \"getWidth() 1\" expression\n"},
     });
     EXPECT_EQ(failure("msh.clear(1);"), "ExternClass::get_function(): can't find \"clear\" function with 1 arguments in \"" +
-                                           std::string(ExternTypeId::get<Model *>().name) + "\" class\n");
+                                           std::string(ExternTypeId::get<Model *>().name()) + "\" class\n");
 }
 
 }  // namespace

@@ -285,7 +285,7 @@ struct DamageRow {
 
 std::string cantRestore(const char *operation, ExternClassBase *record) {
     return std::string("ExternClass::") + operation + "(): can't restore state in \"" +
-           record->get_pointer_type().name + "\" class\n";
+           record->get_pointer_type().name() + "\" class\n";
 }
 
 TEST(StateCacheExtern, DamagedSectionsAreRefusedWithTheOperationsMessage) {
@@ -299,7 +299,7 @@ TEST(StateCacheExtern, DamagedSectionsAreRefusedWithTheOperationsMessage) {
         {"managed index outside", true, plains, {0, 0, 1, -256 - 1, 5},
          [](World &w) {
              return std::string("ExternClass::get_constructed_object(): bad object 5 in \"") +
-                    w.plains->get_pointer_type().name + "\" class\n";
+                    w.plains->get_pointer_type().name() + "\" class\n";
          }},
         {"huge count", true, plains, {0x7fffffff},
          [](World &w) { return cantRestore("restore_constructed_objects", w.plains); }},
@@ -314,7 +314,7 @@ TEST(StateCacheExtern, DamagedSectionsAreRefusedWithTheOperationsMessage) {
         {"marker 1 outside", false, plains, {0, 1, 0, 0, -256 - 1, 4, 0},
          [](World &w) {
              return std::string("ExternClass::get_constructed_object(): bad object 4 in \"") +
-                    w.plains->get_pointer_type().name + "\" class\n";
+                    w.plains->get_pointer_type().name() + "\" class\n";
          }},
     };
     for (const DamageRow &row : rows) {

@@ -56,7 +56,7 @@ public:
     void *get_object(int id, int instance) override {
         if (id == -1) return nullptr;
         if (id < 0 || id >= static_cast<int>(entries.size()))
-            throwError("ExternClass::get_object(): bad object %d in \"%s\" class\n", id, get_pointer_type().name);
+            throwError("ExternClass::get_object(): bad object %d in \"%s\" class\n", id, get_pointer_type().name());
         return entries[id].instance == instance ? entries[id].object : nullptr;
     }
     int get_instance(int id) override { return id == -1 ? 0 : entries[id].instance; }
@@ -77,12 +77,12 @@ public:
 
     int get_function(const char *name, int numArgs) override {
         throwError("ExternClass::get_function(): can't find \"%s\" function with %d arguments in \"%s\" class\n", name,
-                   numArgs, get_pointer_type().name);
+                   numArgs, get_pointer_type().name());
     }
     void run_function(int, int, int, Interpreter *, VariableStack &) override {}
     void run_function(int, int, int, const ExternTypeId &, Interpreter *, VariableStack &) override {}
     int construct(int, Interpreter *, VariableStack &) override {
-        throwError("ExternClass::construct(): no constructors in \"%s\" class\n", get_pointer_type().name);
+        throwError("ExternClass::construct(): no constructors in \"%s\" class\n", get_pointer_type().name());
     }
     void run_function(void *, int, Interpreter *, VariableStack &) override {}
     void destructor(int, int, Interpreter *) override {}

@@ -50,7 +50,7 @@ public:
     TestExternClass(std::string className, std::vector<ExternTypeId> types, TestExternClass *base = nullptr)
         : name(std::move(className)), identities(std::move(types)), baseClass(base) {
         for (int form = static_cast<int>(identities.size()); form < 4; form++)
-            identities.push_back(ExternTypeId{identities[0].id + form * 100000, identities[0].name});
+            identities.push_back(ExternTypeId{identities[0].id + form * 100000, identities[0].name()});
     }
 
     ExternTypeId get_pointer_type() const override { return identities[0]; }
