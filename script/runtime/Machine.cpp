@@ -7,6 +7,7 @@
 #include "script/runtime/MachineActivation.h"
 #include "script/runtime/MachineObjects.h"
 #include "script/runtime/UserClass.h"
+#include "script/runtime/UserClassEntry.h"
 #include "script/values/HandleCounts.h"
 
 namespace Orvanel {
@@ -25,7 +26,7 @@ void Machine::leaveKeeping(int classID, VariableStack &stack, ExecutionContext *
     Variable &object = stack.pop();
     const Variable::Handle handle = object.payload.handle;
     UserClass *record = objectClass(object, classID, true);
-    UserClass::Object *left = record->leaveObject(handle.object, handle.instance, context);
+    UserClass::Object *left = record->leave(handle.object, handle.instance, context);
     Variable &slot = stack.push();
     const HandleCounts::CountedParts held = HandleCounts::partsOf(record, left);
     if (held.count && held.shared() && NameSpace::scopeOf(handle.classID) < interpreter->nameSpaces.size()) {

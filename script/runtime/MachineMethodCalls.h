@@ -13,6 +13,7 @@
 #include "script/runtime/MachineObjects.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
+#include "script/runtime/UserClassEntry.h"
 
 namespace Orvanel {
 
@@ -52,7 +53,7 @@ template <bool Bound = false, class S>
                                                int functionID, Machine::CallStack &calls, ExecutionContext *context,
                                                S &stack) {
     const int index = object.payload.handle.object, generation = object.payload.handle.instance;
-    record->enterObject(index, generation, context);
+    record->enter(index, generation, context);
     try {
         return MachineActivation::call<Bound>(interpreter, calls, functionID, stack);
     } catch (...) {

@@ -29,6 +29,7 @@
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
+#include "script/runtime/UserClassEntry.h"
 #include "script/runtime/UserClassInline.h"
 #include "script/values/NumberArithmetic.h"
 #include "script/values/UserArray.h"
@@ -564,7 +565,7 @@ op_ENTEROBJECT : {
     stack.reload();
     const Variable &object = stack.top();
     UserClass *record = objectClass(object, OPERAND(0), true);
-    record->enterObject(object.payload.handle.object, object.payload.handle.instance, context);
+    record->enter(object.payload.handle.object, object.payload.handle.instance, context);
     NEXT(1);
 }
 op_PUSHMEMBER : {
@@ -714,8 +715,7 @@ op_POPARRAYSWIZZLE:
     NEXT(2);
 op_LEAVEOBJECT : {
     const Variable &object = stack.pop();
-    objectClass(object, OPERAND(0), true)->get_object(object.payload.handle.object, object.payload.handle.instance,
-                                                       context);
+    objectClass(object, OPERAND(0), true)->leave(object.payload.handle.object, object.payload.handle.instance, context);
     NEXT(1);
 }
 op_LEAVEOBJECTKEEP:
@@ -725,8 +725,7 @@ op_LEAVEOBJECTKEEP:
 op_LEAVEOBJECTDROP : {
     stack.pop();
     const Variable &object = stack.pop();
-    objectClass(object, OPERAND(0), true)->get_object(object.payload.handle.object, object.payload.handle.instance,
-                                                       context);
+    objectClass(object, OPERAND(0), true)->leave(object.payload.handle.object, object.payload.handle.instance, context);
     NEXT(1);
 }
 

@@ -75,11 +75,16 @@ UserClass *UserClass::findBase() {
 }
 
 bool UserClass::derivesThroughBases(int classType) {
+    // Read first: the walk may find a base anew, which counts a change.
+    const uint32_t version = classVersion();
     for (UserClass *record = this; record; record = record->getBase()) {
-        if (record->classID == classType) return true;
+        bool found = record->classID == classType;
         const Vector<int> &ids = record->baseClassIDs;
-        for (int i = 0; i < ids.size(); i++)
-            if (ids[i] == classType) return true;
+        for (int i = 0; i < ids.size() && !found; i++) found = ids[i] == classType;
+        if (found) {
+            derivedMemo = DerivedMemo{version, classType};
+            return true;
+        }
     }
     return false;
 }

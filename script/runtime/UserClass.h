@@ -71,7 +71,13 @@ public:
     // Whether this class is classType or derives from it: along the base
     // links, each class matching by its own id or by its further base ids.
     // The class itself answers inline: most objects are used as what they are.
-    bool derivesFrom(int classType) { return classType == classID || derivesThroughBases(classType); }
+    // The last base class found answers inline too: a call of a base-class
+    // method on derived objects asks it at every entry and leave.
+    bool derivesFrom(int classType) {
+        return classType == classID ||
+               (derivedMemo.classType == classType && derivedMemo.version == classVersion()) ||
+               derivesThroughBases(classType);
+    }
     int isVirtualFunction(int functionID) const;
     // Rebuilds the descriptors and the function address table from the class
     // scope, inherits the base's operators (not its destructor) and finds the
@@ -149,6 +155,11 @@ public:
     // set_object, then marks this class as the most-derived current class of
     // every class of its primary base chain.
     void enterObject(int index, int generation, ExecutionContext *context);
+    // enterObject and leaveObject with the common case inline: the one part
+    // of an object without bases, and a chain's walk without the calls
+    // before it. Defined in UserClassEntry.h.
+    inline void enter(int index, int generation, ExecutionContext *context);
+    inline Object *leave(int index, int generation, ExecutionContext *context);
 
     // Member access through an object of this class without making it
     // current: walks up the primary base chain to the part of class classID
@@ -235,6 +246,15 @@ public:
     };
     ScopeCache bodyScope;
 
+    // The last class derivesThroughBases found this class to derive from:
+    // base links change only with the class records (classVersion), and
+    // those of a class only grow otherwise, so a found base stays one.
+    struct DerivedMemo {
+        uint32_t version = 0;  // 0 is never current
+        int classType = -1;
+    };
+    DerivedMemo derivedMemo;
+
     // The base chain the walks over this class's objects follow flat (see
     // PartChain); currentChain (UserClassInline.h) reads it anew once the
     // scope trees or the class records changed.
@@ -316,6 +336,12 @@ private:
     template <bool MARK>
     [[gnu::noinline]] void enterChain(Object *object, int index, int generation, InstanceStack *instances);
     [[gnu::noinline]] void leaveChain(Object *object, int index, int generation, InstanceStack *instances);
+    // The entry and the leave of the checked live part at index, through
+    // the chain walks below for a part with bases. Defined in
+    // UserClassEntry.h.
+    template <bool MARK>
+    inline void enterFound(Object *object, int index, int generation, InstanceStack *instances);
+    inline void leaveFound(Object *object, int index, int generation, InstanceStack *instances);
     // get_object's steps, inline in get_object and leaveObject.
     [[gnu::always_inline]] inline Object *leaveParts(int index, int generation, ExecutionContext *context);
     // Walks from this class's part up the primary chain to the part of class

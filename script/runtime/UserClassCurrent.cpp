@@ -11,6 +11,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
+#include "script/runtime/UserClassEntry.h"
 #include "script/runtime/UserClassInline.h"
 
 namespace Orvanel {
@@ -26,78 +27,24 @@ constexpr int LEAVE_RING = 256;
 static_assert(LEAVE_RING >= MAX_ENTERED && (LEAVE_RING & (LEAVE_RING - 1)) == 0);
 static_assert(MAX_ENTERED <= PartChain::MAX_LEVELS, "a chain cut short never passes as a whole one");
 
-using UserClassScopes::install;
+}  // namespace
 
-[[noreturn]] void objectIsNull(UserClass *record, const char *operation) {
+void UserClassEntry::objectIsNull(UserClass *record, const char *operation) {
     throwError("UserClass::%s(): object is NULL in \"%s\" class\n", operation,
                record->interpreter ? record->interpreter->get_user_class_name(record->classID).get() : "");
 }
 
-}  // namespace
-
 UserClass::Object *UserClass::livePart(int index, int generation, const char *operation) {
     Object *object = findObject(index, generation, operation);
-    if (!object) objectIsNull(this, operation);
+    if (!object) UserClassEntry::objectIsNull(this, operation);
     return object;
 }
 
 namespace {
 
-// Open entries of one part summed over every thread can pass what its
-// 16-bit count holds: the count then sticks at this value and is never
-// counted down, so the part only goes in the pending pass, as any part
-// whose count could not tell.
-constexpr int16_t ENTERED_STUCK = std::numeric_limits<int16_t>::max();
-
-// Entering one part, with its instance-stack entry at hand: the entry
-// remembers what was current before. install(object) installs the part's
-// storage into its class's body scope, asked only when the part switches.
-template <class Install>
-[[gnu::always_inline]] inline void enterPart(InstanceStack::Entry &entry, UserClass *part, UserClass::Object *object,
-                                             int index, int generation, Install install) {
-    if (object->entered < ENTERED_STUCK) object->entered++;
-    const int current = part->currentObject, currentGeneration = part->currentGeneration;
-    entry = InstanceStack::Entry{0, current, currentGeneration, part->mostDerivedClass};
-    if (current == index && currentGeneration == generation) return;
-    entry.switched = 1;
-    install(object);
-    part->currentObject = index;
-    part->currentGeneration = generation;
-}
-// The install of a part through the class tables.
-[[gnu::always_inline]] inline void installPart(UserClass *part, UserClass::Object *object) {
-    if (NameSpace *body = UserClassScopes::bodyScope(part)) install(body, part->interpreter, object);
-}
-// One part made current on top of the instance stack; the caller has
-// checked that the entry fits.
-[[gnu::always_inline]] inline void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object,
-                                             int index, int generation) {
-    enterPart(instances->entries[++instances->top], part, object, index, generation,
-              [part](UserClass::Object *entered) { installPart(part, entered); });
-}
-
-// One entry count fewer for a part being left; a stuck count stays.
-void leaveCount(UserClass::Object *object) {
-    if (object->entered > 0 && object->entered < ENTERED_STUCK) object->entered--;
-}
-
-// The instance-stack entry of one part popped, and what was current before
-// it made current again where the entry had switched it; install as for
-// enterPart, with the part restored (null for the scope's own storage).
-template <class Install>
-[[gnu::always_inline]] inline void leavePart(InstanceStack *instances, UserClass *part, Install install) {
-    if (instances->top < 0) throwError("UserClass::get_object(): instance stack underflow\n");
-    const InstanceStack::Entry entry = instances->entries[instances->top--];
-    if (!entry.switched) return;
-    part->currentObject = entry.object;
-    part->currentGeneration = entry.generation;
-    part->mostDerivedClass = entry.classID;
-    if (UserClassScopes::throwsOnRestore(part, entry.object)) objectIsNull(part, "get_object");
-    install(UserClassScopes::restoredPart(part, entry.object, entry.generation));
-}
-[[gnu::always_inline]] inline void leavePart(InstanceStack *instances, UserClass *part) {
-    leavePart(instances, part, [part](UserClass::Object *restored) { installPart(part, restored); });
-}
+using UserClassEntry::enterPart;
+using UserClassEntry::leaveCount;
+using UserClassEntry::leavePart;
 
 // The Interpreter's storage tables as a walk over a chain of its classes
 // installs parts into them: read once for the walk, since installing only
@@ -149,16 +96,7 @@ void UserClass::enterParts(int index, int generation, ExecutionContext *context)
     InstanceStack *instances = context ? context->instanceStack : nullptr;
     if (!instances) throwError("UserClass::set_object(): unknown thread\n");
     Object *object = livePart(index, generation, "set_object");
-    // A class without a base has one part, which most method calls enter:
-    // the same steps as the chain below for a chain of one.
-    if (baseClassID == -1) {
-        if (instances->top + 2 > InstanceStack::CAPACITY)
-            throwError("UserClass::set_object(): instance stack overflow\n");
-        enterPart(instances, this, object, index, generation);
-        if (MARK) mostDerivedClass = -1;
-        return;
-    }
-    enterChain<MARK>(object, index, generation, instances);
+    enterFound<MARK>(object, index, generation, instances);
 }
 
 // The chain's walk keeps its lists on the stack: apart, so that the entry of
@@ -238,13 +176,7 @@ inline UserClass::Object *UserClass::leaveParts(int index, int generation, Execu
     InstanceStack *instances = context ? context->instanceStack : nullptr;
     if (!instances) throwError("UserClass::get_object(): unknown thread\n");
     Object *object = livePart(index, generation, "get_object");
-    // One part (a class without a base): the chain below for a chain of one.
-    if (baseClassID == -1) {
-        leaveCount(object);
-        leavePart(instances, this);
-        return object;
-    }
-    leaveChain(object, index, generation, instances);
+    leaveFound(object, index, generation, instances);
     return object;
 }
 
@@ -255,6 +187,8 @@ void UserClass::get_object(int index, int generation, ExecutionContext *context)
 UserClass::Object *UserClass::leaveObject(int index, int generation, ExecutionContext *context) {
     return leaveParts(index, generation, context);
 }
+
+template void UserClass::enterChain<true>(Object *, int, int, InstanceStack *);
 
 // get_object's walk over a chain, apart for the reason enterChain is.
 void UserClass::leaveChain(Object *object, int index, int generation, InstanceStack *instances) {
