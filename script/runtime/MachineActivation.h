@@ -432,22 +432,19 @@ template <class S>
 // A nested call of a function whose one spilled value is its one parameter,
 // bound by its first operation (the usual small recursive function): the
 // spill and the binding as three copies of numbers, leaving every slot,
-// value and the top exactly as spillOne and bindFirst leave them. Answers
-// where the callee goes on, or -1, having changed nothing, when that does
-// not apply (other shapes, any value that is no number, a reference in the
-// slot above, no room).
+// value and the top exactly as spillOne and bindFirst leave them. The
+// call's layout tells which entries those are (its body: `popvar`, or
+// `setvar` where it keeps the argument), without reading the code again.
+// Answers where the callee goes on, or -1, having changed nothing, when
+// that does not apply (other shapes, any value that is no number, a
+// reference in the slot above, no room).
 template <class S>
-[[gnu::always_inline]] inline int enterBoundOne(NameSpace::FunctionEntry &function, const int *code, int address,
-                                                Variable *const *variables, S &stack) {
+[[gnu::always_inline]] inline int enterBoundOne(Interpreter *interpreter, NameSpace::FunctionEntry &function,
+                                                int address, S &stack) {
     if (function.depth <= 0 || function.arguments.size() != 1) return -1;
-    const NameSpace::SpillPlan &plan = function.space->spillPlan();
-    if (plan.values.size() != 1 || plan.arrayIDs.size() != 0) return -1;
-    const int *entry = code + address;
-    const int op = opcodeOf(entry[0]);
-    if (op != OP_SETVAR && op != OP_POPVAR) return -1;
-    Variable &value = *plan.values.get()[0];
-    const uint32_t id = static_cast<uint32_t>(entry[1]);
-    if (&variables[id & NameSpace::SCOPE_MASK][id >> NameSpace::SCOPE_BITS] != &value) return -1;
+    const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
+    if (layout.body < 0 || layout.numValues != 1 || layout.numArrays != 0) return -1;
+    Variable &value = *layout.values[0];
     if (!stack.holds(1) || !stack.hasRoom(1)) return -1;
     Variable &argument = stack.get(0);
     Variable &above = (&argument)[1];
@@ -470,8 +467,8 @@ template <class S>
     }
     // `setvar` keeps the argument on top; `popvar` took it, its copy left
     // in the dead slot above the top.
-    if (op == OP_SETVAR) stack.drop(-1);
-    return address + 2;
+    if (layout.keepsLast) stack.drop(-1);
+    return layout.body;
 }
 
 // The most parameters an entry's binding may pop (the layout's body): their
@@ -807,7 +804,7 @@ template <class S>
     // One number parameter bound by `setvar` or `popvar`: three copies.
     if (function.depth > 0 && function.arguments.size() == 1) {
         checkRunner(function, stack);
-        target = enterBoundOne(function, code, address, variables, stack);
+        target = enterBoundOne(interpreter, function, address, stack);
     }
     if (target < 0) target = enterAt(interpreter, function, address, stack);
     Machine::Frame &frame = calls.frames[++calls.depth];
