@@ -279,10 +279,22 @@ template <class S>
     return true;
 }
 
-// N values (2 to 4) and a kept result, all numbers (the usual recursive
-// function), straight-line with one test of all their tags: each value
-// takes its parked number back and the result moves to the lowest slot,
-// as restoreAny leaves them. Anything else takes restoreAny.
+// N values (2 to 4) and a kept result (the usual recursive function),
+// straight-line with one test of all their tags: each value takes its
+// parked number back and the result moves to the lowest slot, as
+// restoreAny leaves them; other values move back one by one.
+// Objects or other values among the N values and the result: each moves
+// back on its own, as restoreAny moves it, without its checks again. Out
+// of line, so that the numbers' path keeps its registers.
+template <int N, class S>
+[[gnu::noinline]] bool restoreMixed(Variable *const *values, Interpreter *interpreter, S &stack) {
+    Variable *const slots = &stack.get(N);
+    for (int i = N - 1; i >= 0; i--) restoreValue<true>(*values[i], slots[i], interpreter);
+    restoreValue<true>(slots[0], slots[N], interpreter);
+    stack.drop(N);
+    return true;
+}
+
 template <int N, class S>
 [[gnu::always_inline]] inline bool restoreShape(const NameSpace::CallLayout &layout, Interpreter *interpreter,
                                                S &stack) {
@@ -294,7 +306,7 @@ template <int N, class S>
     for (int i = 0; i < N; i++)
         tags |= static_cast<unsigned>(targets[i]->type) | static_cast<unsigned>(slots[i].type);
     if (!numbers(tags)) [[unlikely]]
-        return restoreAny(layout, 1, interpreter, stack);
+        return restoreMixed<N>(layout.values, interpreter, stack);
     // All ints: the tags are the same already, the numbers alone move.
     if (tags == Variable::INT) {
         for (int i = N - 1; i >= 0; i--) targets[i]->scalar.i = slots[i].scalar.i;
