@@ -279,10 +279,6 @@ template <class S>
     return true;
 }
 
-// N values (2 to 4) and a kept result (the usual recursive function),
-// straight-line with one test of all their tags: each value takes its
-// parked number back and the result moves to the lowest slot, as
-// restoreAny leaves them; other values move back one by one.
 // Objects or other values among the N values and the result: each moves
 // back on its own, as restoreAny moves it, without its checks again. Out
 // of line, so that the numbers' path keeps its registers.
@@ -295,6 +291,10 @@ template <int N, class S>
     return true;
 }
 
+// N values (2 to 4) and a kept result (the usual recursive function),
+// straight-line with one test of all their tags: each value takes its
+// parked number back and the result moves to the lowest slot, as
+// restoreAny leaves them; other values move back one by one.
 template <int N, class S>
 [[gnu::always_inline]] inline bool restoreShape(const NameSpace::CallLayout &layout, Interpreter *interpreter,
                                                S &stack) {
