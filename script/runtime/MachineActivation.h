@@ -33,10 +33,11 @@ namespace MachineActivation {
 // and return paths are past the size where the compiler inlines set() on
 // its own, and a call per copy is most of a small function's call. Numbers
 // over a value without a reference take set()'s own inline copy; every other
-// pair takes set().
-[[gnu::always_inline]] inline void copy(Variable &to, const Variable &from) {
+// pair takes set(), counting through the machine's Interpreter rather than
+// looking the current one up per copy.
+[[gnu::always_inline]] inline void copy(Variable &to, const Variable &from, Interpreter *interpreter) {
     if (to.type > Variable::PALETTE || static_cast<unsigned>(from.type) > Variable::DOUBLE) {
-        to.set(from);
+        to.set(from, interpreter);
         return;
     }
     to.copyInline(from);
@@ -58,9 +59,18 @@ inline bool movable(const Variable &value) { return value.type <= Variable::PALE
 // The references left in the dead slots above a call's arguments, which the
 // general spill's pushes would let go: let go as those pushes do, lowest
 // slot first, so that the fast forms need not leave the call to it.
-[[gnu::noinline]] inline void releaseDead(Variable *slots, int count, Interpreter *interpreter) {
+[[gnu::noinline]] inline void releaseHeldIn(Variable *slots, int count, Interpreter *interpreter) {
     for (int i = 0; i < count; i++)
         if (!movable(slots[i])) slots[i].setInt(0, interpreter);
+}
+// Most dead slots hold no reference: their tags are looked at together
+// first (a union no larger than PALETTE holds only where each tag is; one
+// larger sends a few slots without a reference to the loop as well).
+[[gnu::always_inline]] inline void releaseDead(Variable *slots, int count, Interpreter *interpreter) {
+    unsigned tags = 0;
+    for (int i = 0; i < count; i++) tags |= static_cast<unsigned>(slots[i].type);
+    if (tags > Variable::PALETTE) [[unlikely]]
+        releaseHeldIn(slots, count, interpreter);
 }
 
 // A number's own words: its tag, its scalar (int, float) and the low word
@@ -123,10 +133,10 @@ template <class S>
     Variable &argument = stack.get(0);
     Variable &above = (&argument)[1];
     if (movable(above) && movable(argument))
-        copy(above, argument);
+        copy(above, argument, interpreter);
     else
         moveValue(above, argument, interpreter);
-    copy(argument, value);
+    copy(argument, value, interpreter);
     stack.drop(-1);
     return true;
 }
@@ -142,10 +152,17 @@ template <class S>
     Variable *const slots = &stack.get(numArguments - 1);
     releaseDead(slots + numArguments, count, interpreter);
     // Last argument first: it moves up (a move lands only on a free slot or
-    // on an argument already moved).
-    for (int i = numArguments - 1; i >= 0; i--) copy(slots[count + i], slots[i]);
+    // on an argument already moved, neither holding a reference), an object
+    // by trading places, so that it is not counted again and let go when
+    // its old slot takes a parked value.
+    for (int i = numArguments - 1; i >= 0; i--) {
+        if (movable(slots[i]))
+            copy(slots[count + i], slots[i], interpreter);
+        else
+            slots[count + i].exchange(slots[i]);
+    }
     Variable *const *values = layout.values;
-    for (int i = 0; i < numValues; i++) copy(slots[i], *values[i]);
+    for (int i = 0; i < numValues; i++) copy(slots[i], *values[i], interpreter);
     // An id over a slot without a reference goes as its tag and number alone
     // (an argument's old slot may still hold one).
     int *const *arrayIDs = layout.arrayIDs;
@@ -173,18 +190,41 @@ inline bool copiesBack(const NameSpace::FunctionEntry &function) {
     return false;
 }
 
-// The values that are not two numbers, out of line: the parked value moves
-// back, so that a text or a cell is not copied and an object is not counted
-// again; what the variable held goes as the general form's copy lets it go.
+// Whether a value lies wholly in its tag, scalar and payload words: a
+// number or an object handle (a cell or a string object is never read
+// under those tags).
+inline bool inWords(const Variable &value) {
+    return static_cast<unsigned>(value.type) <= Variable::DOUBLE || value.type > Variable::PALETTE;
+}
+
+// The values that are not two numbers: the parked value moves back, so that
+// a text or a cell is not copied and an object is not counted again; what
+// the variable held goes as the general form's copy lets it go. A number or
+// a handle moves by its words alone (each keeps its cell and string object)
+// and the slot is left an int; anything else trades places whole.
+[[gnu::always_inline]] inline void moveBack(Variable &value, Variable &parked, Interpreter *interpreter) {
+    value.setInt(0, interpreter);
+    if (inWords(parked)) {
+        value.copyInline(parked);
+        parked.type = Variable::INT;
+    } else {
+        value.exchange(parked);
+    }
+}
+// Out of line, for the return handler's inline restore (restoreOne).
 [[gnu::noinline]] inline void restoreOther(Variable &value, Variable &parked, Interpreter *interpreter) {
-    moveValue(value, parked, interpreter);
+    moveBack(value, parked, interpreter);
 }
 
 // A parked value back into its variable; the slot is dead afterwards. Two
-// numbers go as a copy, which leaves the slot as it was.
+// numbers go as a copy, which leaves the slot as it was. Inline means the
+// other values move in place too (moveBack), else through restoreOther.
+template <bool Inline = false>
 [[gnu::always_inline]] inline void restoreValue(Variable &value, Variable &parked, Interpreter *interpreter) {
     if ((static_cast<unsigned>(value.type) | static_cast<unsigned>(parked.type)) <= Variable::DOUBLE) [[likely]]
         value.copyInline(parked);
+    else if constexpr (Inline)
+        moveBack(value, parked, interpreter);
     else
         restoreOther(value, parked, interpreter);
 }
@@ -230,18 +270,31 @@ template <class S>
     int *const *arrayIDs = layout.arrayIDs;
     for (int i = numArrays - 1; i >= 0; i--) NameSpace::restoreArrayID(*arrayIDs[i], slots[numValues + i].scalar.i);
     Variable *const *values = layout.values;
-    for (int i = numValues - 1; i >= 0; i--) restoreValue(*values[i], slots[i], interpreter);
+    for (int i = numValues - 1; i >= 0; i--) restoreValue<true>(*values[i], slots[i], interpreter);
     // A reference left in the lowest slot goes as the general form's move of
     // the result releases it; with nothing parked the result is that slot.
-    if (keepResult && numValues + numArrays > 0) restoreValue(slots[0], slots[numValues + numArrays], interpreter);
+    if (keepResult && numValues + numArrays > 0)
+        restoreValue<true>(slots[0], slots[numValues + numArrays], interpreter);
     stack.drop(numValues + numArrays);
     return true;
 }
 
-// N values (2 to 4) and a kept result, all numbers (the usual recursive
-// function), straight-line with one test of all their tags: each value
-// takes its parked number back and the result moves to the lowest slot,
-// as restoreAny leaves them. Anything else takes restoreAny.
+// Objects or other values among the N values and the result: each moves
+// back on its own, as restoreAny moves it, without its checks again. Out
+// of line, so that the numbers' path keeps its registers.
+template <int N, class S>
+[[gnu::noinline]] bool restoreMixed(Variable *const *values, Interpreter *interpreter, S &stack) {
+    Variable *const slots = &stack.get(N);
+    for (int i = N - 1; i >= 0; i--) restoreValue<true>(*values[i], slots[i], interpreter);
+    restoreValue<true>(slots[0], slots[N], interpreter);
+    stack.drop(N);
+    return true;
+}
+
+// N values (2 to 4) and a kept result (the usual recursive function),
+// straight-line with one test of all their tags: each value takes its
+// parked number back and the result moves to the lowest slot, as
+// restoreAny leaves them; other values move back one by one.
 template <int N, class S>
 [[gnu::always_inline]] inline bool restoreShape(const NameSpace::CallLayout &layout, Interpreter *interpreter,
                                                S &stack) {
@@ -253,7 +306,7 @@ template <int N, class S>
     for (int i = 0; i < N; i++)
         tags |= static_cast<unsigned>(targets[i]->type) | static_cast<unsigned>(slots[i].type);
     if (!numbers(tags)) [[unlikely]]
-        return restoreAny(layout, 1, interpreter, stack);
+        return restoreMixed<N>(layout.values, interpreter, stack);
     // All ints: the tags are the same already, the numbers alone move.
     if (tags == Variable::INT) {
         for (int i = N - 1; i >= 0; i--) targets[i]->scalar.i = slots[i].scalar.i;
@@ -391,22 +444,19 @@ template <class S>
 // A nested call of a function whose one spilled value is its one parameter,
 // bound by its first operation (the usual small recursive function): the
 // spill and the binding as three copies of numbers, leaving every slot,
-// value and the top exactly as spillOne and bindFirst leave them. Answers
-// where the callee goes on, or -1, having changed nothing, when that does
-// not apply (other shapes, any value that is no number, a reference in the
-// slot above, no room).
+// value and the top exactly as spillOne and bindFirst leave them. The
+// call's layout tells which entries those are (its body: `popvar`, or
+// `setvar` where it keeps the argument), without reading the code again.
+// Answers where the callee goes on, or -1, having changed nothing, when
+// that does not apply (other shapes, any value that is no number, a
+// reference in the slot above, no room).
 template <class S>
-[[gnu::always_inline]] inline int enterBoundOne(NameSpace::FunctionEntry &function, const int *code, int address,
-                                                Variable *const *variables, S &stack) {
+[[gnu::always_inline]] inline int enterBoundOne(Interpreter *interpreter, NameSpace::FunctionEntry &function,
+                                                int address, S &stack) {
     if (function.depth <= 0 || function.arguments.size() != 1) return -1;
-    const NameSpace::SpillPlan &plan = function.space->spillPlan();
-    if (plan.values.size() != 1 || plan.arrayIDs.size() != 0) return -1;
-    const int *entry = code + address;
-    const int op = opcodeOf(entry[0]);
-    if (op != OP_SETVAR && op != OP_POPVAR) return -1;
-    Variable &value = *plan.values.get()[0];
-    const uint32_t id = static_cast<uint32_t>(entry[1]);
-    if (&variables[id & NameSpace::SCOPE_MASK][id >> NameSpace::SCOPE_BITS] != &value) return -1;
+    const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
+    if (layout.body < 0 || layout.numValues != 1 || layout.numArrays != 0) return -1;
+    Variable &value = *layout.values[0];
     if (!stack.holds(1) || !stack.hasRoom(1)) return -1;
     Variable &argument = stack.get(0);
     Variable &above = (&argument)[1];
@@ -429,8 +479,8 @@ template <class S>
     }
     // `setvar` keeps the argument on top; `popvar` took it, its copy left
     // in the dead slot above the top.
-    if (op == OP_SETVAR) stack.drop(-1);
-    return address + 2;
+    if (layout.keepsLast) stack.drop(-1);
+    return layout.body;
 }
 
 // The most parameters an entry's binding may pop (the layout's body): their
@@ -525,10 +575,11 @@ inline void bindBytes(Variable *const *values, Variable *slots, int numArguments
 
 // The values after the parameters and the array ids, copied up over the
 // slots above the arguments (the general form pushes them there).
-inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int numArguments) {
+inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int numArguments,
+                       Interpreter *interpreter) {
     Variable *const *values = layout.values;
     const int numValues = layout.numValues, count = numValues + layout.numArrays;
-    for (int i = numArguments; i < numValues; i++) copy(slots[i], *values[i]);
+    for (int i = numArguments; i < numValues; i++) copy(slots[i], *values[i], interpreter);
     int *const *arrayIDs = layout.arrayIDs;
     for (int i = numValues; i < count; i++) {
         slots[i].type = Variable::INT;
@@ -539,9 +590,10 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
 // A binding that ends in `setvar` leaves the last argument on top, just
 // above the parked values: a slot the general form writes as well, so
 // that it holds no reference here.
-[[gnu::always_inline]] inline void keepLast(const NameSpace::CallLayout &layout, Variable *slots, int numArguments) {
+[[gnu::always_inline]] inline void keepLast(const NameSpace::CallLayout &layout, Variable *slots, int numArguments,
+                                           Interpreter *interpreter) {
     const int count = layout.numValues + layout.numArrays;
-    if (layout.keepsLast) copy(slots[count], *layout.values[numArguments - 1]);
+    if (layout.keepsLast) copy(slots[count], *layout.values[numArguments - 1], interpreter);
 }
 
 // Any count of parameters of any kind, each tag looked at alone. An
@@ -569,8 +621,8 @@ template <class S>
         bindNumbers<5>(values, slots);
     else
         bindBytes(values, slots, numArguments);
-    parkOthers(layout, slots, numArguments);
-    keepLast(layout, slots, numArguments);
+    parkOthers(layout, slots, numArguments, interpreter);
+    keepLast(layout, slots, numArguments, interpreter);
     stack.drop(numArguments - count - layout.keepsLast);
     return layout.body;
 }
@@ -587,19 +639,15 @@ template <int N, class S>
     Variable *const slots = &stack.get(N - 1);
     Variable *targets[N];
     for (int i = 0; i < N; i++) targets[i] = layout.values[i];
-    unsigned tags = 0, others = 0;
+    unsigned tags = 0;
     for (int i = 0; i < N; i++)
         tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
-    // The parameters alone parked (the commonest): their slots above
-    // without the loop.
-    if (count == N) {
-        for (int i = N; i < 2 * N; i++) others |= static_cast<unsigned>(slots[i].type);
-    } else {
-        for (int i = N; i < N + count; i++) others |= static_cast<unsigned>(slots[i].type);
-    }
     // A reference in a slot above goes as the general form's push over it
-    // lets it go.
-    if (others > Variable::PALETTE) [[unlikely]]
+    // lets it go. The parameters alone parked (the commonest): their slots
+    // above without the loop.
+    if (count == N)
+        releaseDead(slots + N, N, interpreter);
+    else
         releaseDead(slots + N, count, interpreter);
     function.depth++;
     if (tags == Variable::INT)
@@ -608,8 +656,8 @@ template <int N, class S>
         bindNumbers<N>(targets, slots);
     else
         bindBytes(targets, slots, N);
-    if (count > N) parkOthers(layout, slots, N);
-    keepLast(layout, slots, N);
+    if (count > N) parkOthers(layout, slots, N, interpreter);
+    keepLast(layout, slots, N, interpreter);
     stack.drop(N - count - layout.keepsLast);
     return layout.body;
 }
@@ -768,7 +816,7 @@ template <class S>
     // One number parameter bound by `setvar` or `popvar`: three copies.
     if (function.depth > 0 && function.arguments.size() == 1) {
         checkRunner(function, stack);
-        target = enterBoundOne(function, code, address, variables, stack);
+        target = enterBoundOne(interpreter, function, address, stack);
     }
     if (target < 0) target = enterAt(interpreter, function, address, stack);
     Machine::Frame &frame = calls.frames[++calls.depth];
