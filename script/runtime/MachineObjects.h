@@ -130,20 +130,35 @@ private:
 
 // The member that `pushvar id; pushmember classID, memberID` reads in place
 // (UserClass::liveMember), null when the variable holds no live object of
-// a class with that part. An object of the very class whose record was
-// looked up last, the common case, is read without a call.
+// a class with that part. An object whose class record is kept
+// (MachineClassCache::keptAny), the common case, is read without a call.
 [[gnu::always_inline]] inline Variable *memberThrough(const Variable &holder, Interpreter *interpreter, int classID,
                                                       int memberID) {
     if (holder.type != Variable::USER_CLASS) return nullptr;
     const Variable::Handle &handle = holder.payload.handle;
-    UserClass *record = MachineClassCache::kept(interpreter, handle.classID);
+    UserClass *record = MachineClassCache::keptAny(interpreter, handle.classID);
     if (!record || record->classID != classID) [[unlikely]]
         return memberLookedUp(handle, interpreter, classID, memberID);
-    UserClass::Object *object = UserClassScopes::restoredPart(record, handle.object, handle.instance);
+    UserClass::Object *object = HandleCounts::livePart(record, handle);
     const int member = NameSpace::indexOf(memberID);
     return object && member < record->memberVariables.size() && member < object->numMembers
                ? &object->members[member]
                : nullptr;
+}
+
+// The handle in slot gives up its reference where that only lowers a
+// count, the object keeping others, so that no destructor can run: the slot
+// is left an int, ready to take a copy of what was read from the object in
+// place. False, with nothing changed, for every other value and for a last
+// reference (a call's result, `mk(1).t`), which the reads keep while they
+// copy (HeldObject).
+[[gnu::always_inline]] inline bool releaseShared(Interpreter *interpreter, Variable &slot) {
+    if (slot.type != Variable::USER_CLASS) return false;
+    const Variable::Handle &handle = slot.payload.handle;
+    UserClass *record = MachineClassCache::keptAny(interpreter, handle.classID);
+    if (!record || !record->dropReference(handle.object, handle.instance)) return false;
+    slot.type = Variable::INT;
+    return true;
 }
 
 // `o == NULL` and `o != NULL` (operations family EQ and NE): a user-class

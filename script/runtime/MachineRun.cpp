@@ -81,9 +81,7 @@ using MachineObjects::vectorElement;
     const int id = record->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance);
     const Variable *element = vectorElement(interpreter, id, stack.top());
     const int32_t *packed = element ? nullptr : packedElement(interpreter, id, stack.top());
-    if ((!element && !packed) || !record->dropReference(handle.object, handle.instance)) return false;
-    // The count is already down: the slot gives up the handle without a release.
-    holder.type = Variable::INT;
+    if ((!element && !packed) || !MachineObjects::releaseShared(interpreter, holder)) return false;
     if (element)
         holder.set(*element, interpreter);
     else
@@ -568,6 +566,15 @@ op_ENTEROBJECT : {
     NEXT(1);
 }
 op_PUSHMEMBER : {
+    // A member of an object that keeps other references replaces its handle
+    // in place: the handle's release only lowers a count.
+    if (const Variable *member = MachineObjects::memberThrough(stack.top(), self, OPERAND(0), OPERAND(1))) {
+        Variable &holder = stack.top();
+        if (MachineObjects::releaseShared(self, holder)) {
+            holder.set(*member, self);
+            NEXT(2);
+        }
+    }
     {
         Variable &object = stack.pop();
         const Variable::Handle handle = object.payload.handle;
