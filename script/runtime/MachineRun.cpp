@@ -403,7 +403,7 @@ op_PUSHVAR : {
     // handle would only be counted and released again. Anything the read
     // would refuse takes the two operations for their message.
     if (second == OP_PUSHMEMBER) {
-        const int words = MachineObjects::readMembers(pc, stack.whole(), variables, constants, self);
+        const int words = MachineObjects::readMembers(pc, stack.whole(), variables, self);
         stack.reload();
         if (words) NEXT(words);
     }
