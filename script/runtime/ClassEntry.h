@@ -39,18 +39,31 @@ static constexpr int USER_CLASS_LOOKUPS = 32;
 inline constinit thread_local UserClassLookup userClassLookups[USER_CLASS_LOOKUPS] = {};
 
 // The record of the class with that symbol id; null when none.
-inline UserClass *findUserClass(Interpreter *interpreter, int classID) {
+inline UserClassLookup &userClassLookup(int classID) {
     const uint32_t hash = static_cast<uint32_t>(classID) ^ (static_cast<uint32_t>(classID) >> NameSpace::SCOPE_BITS);
-    UserClassLookup &cached = userClassLookups[hash % USER_CLASS_LOOKUPS];
-    const uint32_t version = NameSpace::treeVersion();
-    if (cached.interpreter == interpreter && cached.classID == classID && cached.treeVersion == version &&
+    return userClassLookups[hash % USER_CLASS_LOOKUPS];
+}
+
+// The record findUserClass kept for the class id while it still holds;
+// null otherwise, without asking the tables: a caller that reads objects
+// of several classes by turns finds each without a call.
+[[gnu::always_inline]] inline UserClass *keptUserClass(const Interpreter *interpreter, int classID) {
+    const UserClassLookup &cached = userClassLookup(classID);
+    if (cached.interpreter == interpreter && cached.classID == classID &&
+        cached.treeVersion == NameSpace::treeVersion() &&
         NameSpace::scopeOf(classID) < interpreter->nameSpaces.size() && cached.slot < interpreter->userClasses.size() &&
         interpreter->userClasses[cached.slot] == cached.record)
         return cached.record;
+    return nullptr;
+}
+
+inline UserClass *findUserClass(Interpreter *interpreter, int classID) {
+    if (UserClass *record = keptUserClass(interpreter, classID)) return record;
+    const uint32_t version = NameSpace::treeVersion();
     NameSpace::ClassEntry *entry = findClassEntry(interpreter, classID);
     if (!entry || entry->userClass < 0 || entry->userClass >= interpreter->userClasses.size()) return nullptr;
     UserClass *record = interpreter->userClasses[entry->userClass];
-    if (record) cached = UserClassLookup{interpreter, record, classID, entry->userClass, version};
+    if (record) userClassLookup(classID) = UserClassLookup{interpreter, record, classID, entry->userClass, version};
     return record;
 }
 

@@ -38,6 +38,15 @@ inline constinit thread_local Entry last = {};
     return nullptr;
 }
 
+// kept, else findUserClass's own kept answer, else null; without a call
+// either way. The member reads ask it: a loop that reads objects of two or
+// three classes by turns (a list node and its list) moves the last lookup
+// at every read, while findUserClass keeps one answer per class.
+[[gnu::always_inline]] inline UserClass *keptAny(const Interpreter *interpreter, int classID) {
+    if (UserClass *record = kept(interpreter, classID)) return record;
+    return keptUserClass(interpreter, classID);
+}
+
 // findUserClass, answered from the last lookup while that holds.
 [[gnu::always_inline]] inline UserClass *find(Interpreter *interpreter, int classID) {
     if (UserClass *record = kept(interpreter, classID)) return record;

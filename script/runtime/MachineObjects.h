@@ -130,20 +130,46 @@ private:
 
 // The member that `pushvar id; pushmember classID, memberID` reads in place
 // (UserClass::liveMember), null when the variable holds no live object of
-// a class with that part. An object of the very class whose record was
-// looked up last, the common case, is read without a call.
+// a class with that part. An object whose class record is kept
+// (MachineClassCache::keptAny), the common case, is read without a call.
+// record is the record of the holder's class where the caller knows it
+// already (the read before it in one handler, as `a.x - b.x` reads), else
+// null, and comes back as the record the member was read through, or null
+// for a base part.
 [[gnu::always_inline]] inline Variable *memberThrough(const Variable &holder, Interpreter *interpreter, int classID,
-                                                      int memberID) {
+                                                      int memberID, UserClass *&record) {
     if (holder.type != Variable::USER_CLASS) return nullptr;
     const Variable::Handle &handle = holder.payload.handle;
-    UserClass *record = MachineClassCache::kept(interpreter, handle.classID);
-    if (!record || record->classID != classID) [[unlikely]]
+    if (!record || record->classID != handle.classID) record = MachineClassCache::keptAny(interpreter, handle.classID);
+    if (!record || record->classID != classID) [[unlikely]] {
+        record = nullptr;
         return memberLookedUp(handle, interpreter, classID, memberID);
-    UserClass::Object *object = UserClassScopes::restoredPart(record, handle.object, handle.instance);
+    }
+    UserClass::Object *object = HandleCounts::livePart(record, handle);
     const int member = NameSpace::indexOf(memberID);
     return object && member < record->memberVariables.size() && member < object->numMembers
                ? &object->members[member]
                : nullptr;
+}
+[[gnu::always_inline]] inline Variable *memberThrough(const Variable &holder, Interpreter *interpreter, int classID,
+                                                      int memberID) {
+    UserClass *record = nullptr;
+    return memberThrough(holder, interpreter, classID, memberID, record);
+}
+
+// The handle in slot gives up its reference where that only lowers a
+// count, the object keeping others, so that no destructor can run: the slot
+// is left an int, ready to take a copy of what was read from the object in
+// place. False, with nothing changed, for every other value and for a last
+// reference (a call's result, `mk(1).t`), which the reads keep while they
+// copy (HeldObject).
+[[gnu::always_inline]] inline bool releaseShared(Interpreter *interpreter, Variable &slot) {
+    if (slot.type != Variable::USER_CLASS) return false;
+    const Variable::Handle &handle = slot.payload.handle;
+    UserClass *record = MachineClassCache::keptAny(interpreter, handle.classID);
+    if (!record || !record->dropReference(handle.object, handle.instance)) return false;
+    slot.type = Variable::INT;
+    return true;
 }
 
 // `o == NULL` and `o != NULL` (operations family EQ and NE): a user-class
@@ -191,12 +217,16 @@ inline bool combineDoubles(int family, double &left, double right) {
 //   pushvar o; pushmember c, m; <op>v x (or <op>c k); popvar v
 // which run here as one, when all are doubles and v holds a double, with
 // the stack slots written as the operations write them; otherwise the
-// double is pushed. The words run past pc (the push's operand).
+// double is pushed. The words run past pc (the push's operand). record is
+// the record first was read through, or null. The constants come from the
+// Interpreter (the form with one is the rarer), which keeps every argument
+// in a register.
+inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV && op <= OP_SUBC); }
 [[gnu::noinline]] inline int readDoubles(const int *pc, VariableStack &stack, Variable **variables,
-                                        const Variable *constants, Interpreter *interpreter, const Variable &first) {
+                                        Interpreter *interpreter, const Variable &first, UserClass *record) {
     const auto member = [&](int id, int classID, int memberID) {
         return memberThrough(variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)], interpreter, classID,
-                             memberID);
+                             memberID, record);
     };
     const int *word = pc + 4;
     const int op = opcodeOf(word[0]);
@@ -212,7 +242,7 @@ inline bool combineDoubles(int family, double &left, double right) {
             length = 8;
         } else if (op >= OP_MULV && op <= OP_SUBC && opcodeOf(word[2]) == OP_POPVAR) {
             const bool constant = op >= OP_MULC;
-            second = constant ? &constants[word[1]] : &variables[NameSpace::scopeOf(word[1])][NameSpace::indexOf(word[1])];
+            second = constant ? &interpreter->constants.get()[word[1]] : &variables[NameSpace::scopeOf(word[1])][NameSpace::indexOf(word[1])];
             family = op - (constant ? OP_MULC : OP_MULV);
             target = &variables[NameSpace::scopeOf(word[3])][NameSpace::indexOf(word[3])];
             length = 4;
@@ -235,15 +265,18 @@ inline bool combineDoubles(int family, double &left, double right) {
 // `pushvar o; pushmember c, m` reads the member in place: the copy of the
 // handle would only be counted and released again. Inline in the handler,
 // as the read of one member is most of what a method of a linked structure
-// does; a double goes on to readDoubles. The words run past pc (the push's
-// operand), or 0 when the read is not in place, which leaves the two
-// operations to run one by one with their messages.
+// does; a double that an operation readDoubles takes follows goes on to it.
+// The words run past pc (the push's operand), or 0 when the read is not in
+// place, which leaves the two operations to run one by one with their
+// messages.
 [[gnu::always_inline]] inline int readMembers(const int *pc, VariableStack &stack, Variable **variables,
-                                              const Variable *constants, Interpreter *interpreter) {
-    const Variable *first =
-        memberThrough(variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])], interpreter, pc[2], pc[3]);
+                                              Interpreter *interpreter) {
+    UserClass *record = nullptr;
+    const Variable *first = memberThrough(variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])],
+                                          interpreter, pc[2], pc[3], record);
     if (!first) return 0;
-    if (first->type == Variable::DOUBLE) return readDoubles(pc, stack, variables, constants, interpreter, *first);
+    if (first->type == Variable::DOUBLE && combinesDouble(opcodeOf(pc[4])))
+        return readDoubles(pc, stack, variables, interpreter, *first, record);
     stack.push().set(*first, interpreter);
     return 4;
 }

@@ -67,29 +67,72 @@ using MachineObjects::vectorElement;
     target.scalar.i = value;
 }
 
-// `<object> <key> pushmemberarray c, m` with a vector's element under an int
-// key in range: the element replaces the handle in its slot and the key is
-// dropped, as the member read leaves them. The handle's release must lower
-// a count and do nothing else (the object keeps other references), so that
-// no destructor can run between; false, with nothing changed, for every
-// other case, which the member read handles with its own messages.
+// setInt without a call where the value holds no object reference; a
+// reference goes through the machine's Interpreter.
+inline void storeInt(Variable &value, int number, Interpreter *interpreter) {
+    if (value.type <= Variable::PALETTE) {
+        value.type = Variable::INT;
+        value.scalar.i = number;
+    } else {
+        value.setInt(number, interpreter);
+    }
+}
+
+// Element [key] of member array m of the part of class c of the object a
+// value names, as `o.items[i]` reads it (`<object> <key> pushmemberarray c,
+// m`): a vector's element, or a packed vector's int, under an int key in
+// range, found in place. Neither for every other case, which the member
+// read handles with its own messages.
+struct MemberElement {
+    const Variable *element = nullptr;
+    const int32_t *packed = nullptr;
+
+    MemberElement(Interpreter *interpreter, const Variable &holder, const Variable &key, int classID, int memberID) {
+        if (holder.type != Variable::USER_CLASS) return;
+        const Variable::Handle &handle = holder.payload.handle;
+        UserClass *record = MachineClassCache::keptAny(interpreter, handle.classID);
+        if (!record && !(record = MachineClassCache::find(interpreter, handle.classID))) return;
+        const int id = record->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance);
+        element = vectorElement(interpreter, id, key);
+        if (!element) packed = packedElement(interpreter, id, key);
+    }
+    explicit operator bool() const { return element || packed; }
+    // The copy onto slot that the array's push makes.
+    void copyTo(Variable &slot, Interpreter *interpreter) const {
+        if (element)
+            slot.set(*element, interpreter);
+        else
+            storeInt(slot, *packed, interpreter);
+    }
+};
+
+// `<object> <key> pushmemberarray c, m` with the element read in place: the
+// element replaces the handle in its slot and the key is dropped, as the
+// member read leaves them. The handle's release must lower a count and do
+// nothing else (the object keeps other references), so that no destructor
+// can run between; false, with nothing changed, for every other case.
 [[gnu::noinline]] bool readMemberElement(Interpreter *interpreter, VariableStack &stack, int classID, int memberID) {
     Variable &holder = stack.get(1);
-    if (holder.type != Variable::USER_CLASS) return false;
-    const Variable::Handle handle = holder.payload.handle;
-    UserClass *record = MachineClassCache::find(interpreter, handle.classID);
-    if (!record) return false;
-    const int id = record->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance);
-    const Variable *element = vectorElement(interpreter, id, stack.top());
-    const int32_t *packed = element ? nullptr : packedElement(interpreter, id, stack.top());
-    if ((!element && !packed) || !record->dropReference(handle.object, handle.instance)) return false;
-    // The count is already down: the slot gives up the handle without a release.
-    holder.type = Variable::INT;
-    if (element)
-        holder.set(*element, interpreter);
-    else
-        holder.scalar.i = *packed;
+    const MemberElement read(interpreter, holder, stack.top(), classID, memberID);
+    if (!read || !MachineObjects::releaseShared(interpreter, holder)) return false;
+    read.copyTo(holder, interpreter);
     stack.drop(1);
+    return true;
+}
+
+// `pushvarvar o, i; pushmemberarray c, m` (or pushvar o; pushvar i or
+// pushconst k) with the element read in place: the handle's copy would only
+// be counted and released again. The two slots are left as the operations
+// leave them, the element on top and the key above it. False, with nothing
+// changed, when the element is not read in place.
+[[gnu::noinline]] bool pushMemberElement(Interpreter *interpreter, VariableStack &stack, const Variable &holder,
+                                         const Variable &key, int classID, int memberID) {
+    const MemberElement read(interpreter, holder, key, classID, memberID);
+    if (!read || !stack.hasRoom(2)) return false;
+    Variable *above = &stack.get(-1);
+    read.copyTo(above[0], interpreter);
+    above[1].set(key, interpreter);
+    stack.drop(-1);
     return true;
 }
 
@@ -106,17 +149,6 @@ inline bool countsAlike(const Variable &target, const Variable &source, Interpre
 inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
 
 using MachineActivation::copyNumber;
-
-// setInt without a call where the value holds no object reference; a
-// reference goes through the machine's Interpreter.
-inline void storeInt(Variable &value, int number, Interpreter *interpreter) {
-    if (value.type <= Variable::PALETTE) {
-        value.type = Variable::INT;
-        value.scalar.i = number;
-    } else {
-        value.setInt(number, interpreter);
-    }
-}
 
 // Counts the runs nested on the calling thread for the life of one run.
 class NestedRun {
@@ -406,7 +438,7 @@ op_PUSHVAR : {
     // handle would only be counted and released again. Anything the read
     // would refuse takes the two operations for their message.
     if (second == OP_PUSHMEMBER) {
-        const int words = MachineObjects::readMembers(pc, stack.whole(), variables, constants, self);
+        const int words = MachineObjects::readMembers(pc, stack.whole(), variables, self);
         stack.reload();
         if (words) NEXT(words);
     }
@@ -420,6 +452,12 @@ op_PUSHVAR : {
     }
     if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
         const int op = opcodeOf(next[2]);
+        if (op == OP_PUSHMEMBERARRAY) {
+            const Variable &key = second == OP_PUSHVAR ? VAR(next[1]) : CONST(next[1]);
+            const bool read = pushMemberElement(self, stack.whole(), VAR(OPERAND(0)), key, next[3], next[4]);
+            stack.reload();
+            if (read) NEXT(6);
+        }
         const auto method = inPlaceMethods[op];
         if (method && MachineInPlace::storesBack(next + 3, OPERAND(0))) {
             Variable &target = VAR(OPERAND(0));
@@ -450,6 +488,11 @@ op_PUSHCONST:
     copyNumber(stack.push(), CONST(OPERAND(0)), self);
     NEXT(1);
 op_PUSHVARVAR:
+    if (opcodeOf(pc[2]) == OP_PUSHMEMBERARRAY) {
+        const bool read = pushMemberElement(self, stack.whole(), VAR(OPERAND(0)), VAR(OPERAND(1)), pc[3], pc[4]);
+        stack.reload();
+        if (read) NEXT(5);
+    }
     copyNumber(stack.push(), VAR(OPERAND(0)), self);
     // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads the
     // member in place as `pushvar o; pushmember` does: the copy of the handle
@@ -569,6 +612,15 @@ op_ENTEROBJECT : {
     NEXT(1);
 }
 op_PUSHMEMBER : {
+    // A member of an object that keeps other references replaces its handle
+    // in place: the handle's release only lowers a count.
+    if (const Variable *member = MachineObjects::memberThrough(stack.top(), self, OPERAND(0), OPERAND(1))) {
+        Variable &holder = stack.top();
+        if (MachineObjects::releaseShared(self, holder)) {
+            holder.set(*member, self);
+            NEXT(2);
+        }
+    }
     {
         Variable &object = stack.pop();
         const Variable::Handle handle = object.payload.handle;
