@@ -52,8 +52,10 @@ inline UserClassLookup &userClassLookup(int classID) {
     if (cached.interpreter == interpreter && cached.classID == classID &&
         cached.treeVersion == NameSpace::treeVersion() &&
         NameSpace::scopeOf(classID) < interpreter->nameSpaces.size() && cached.slot < interpreter->userClasses.size() &&
-        interpreter->userClasses[cached.slot] == cached.record)
+        interpreter->userClasses[cached.slot] == cached.record) {
+        if (!cached.record) __builtin_unreachable();  // only found records are kept
         return cached.record;
+    }
     return nullptr;
 }
 

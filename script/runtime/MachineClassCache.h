@@ -33,8 +33,12 @@ inline constinit thread_local Entry last = {};
 [[gnu::always_inline]] inline UserClass *kept(const Interpreter *interpreter, int classID) {
     const Entry &cached = last;
     if (cached.classID == classID && cached.interpreter == interpreter &&
-        cached.treeVersion == NameSpace::treeVersion() && cached.classVersion == UserClass::classVersion())
+        cached.treeVersion == NameSpace::treeVersion() && cached.classVersion == UserClass::classVersion()) {
+        // Only a found record is kept: a caller's test of the answer then
+        // follows only the miss.
+        if (!cached.record) __builtin_unreachable();
         return cached.record;
+    }
     return nullptr;
 }
 

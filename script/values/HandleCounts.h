@@ -56,24 +56,8 @@ namespace Orvanel::HandleCounts {
 // its count step without a call. A null handle needs no test of its own:
 // class -1 names scope 0x3FFFF, which no scope table reaches (MAX_SCOPES).
 [[gnu::always_inline]] inline UserClass *keptClass(Interpreter *interpreter, int classID) {
-    // Neither keeps a null record: the caller's test of the answer then
-    // follows only the miss.
-    constexpr auto kept = [](UserClass *record) __attribute__((always_inline)) {
-        if (!record) __builtin_unreachable();
-        return record;
-    };
     if (NameSpace::scopeOf(classID) >= interpreter->nameSpaces.size()) return nullptr;
-    const uint32_t tree = NameSpace::treeVersion();
-    const MachineClassCache::Entry &last = MachineClassCache::last;
-    if (last.classID == classID && last.interpreter == interpreter && last.treeVersion == tree &&
-        last.classVersion == UserClass::classVersion())
-        return kept(last.record);
-    const uint32_t hash = static_cast<uint32_t>(classID) ^ (static_cast<uint32_t>(classID) >> NameSpace::SCOPE_BITS);
-    const UserClassLookup &lookup = userClassLookups[hash % USER_CLASS_LOOKUPS];
-    if (lookup.interpreter == interpreter && lookup.classID == classID && lookup.treeVersion == tree &&
-        lookup.slot < interpreter->userClasses.size() && interpreter->userClasses[lookup.slot] == lookup.record)
-        return kept(lookup.record);
-    return nullptr;
+    return MachineClassCache::keptAny(interpreter, classID);
 }
 
 // The live part of record that a handle of its class names; null for a
