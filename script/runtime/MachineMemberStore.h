@@ -2,9 +2,10 @@
 // The member store through an object that runs without entering it: the
 // machine's handlers of `pushvar o; enterobject` and `enterobject` try it
 // first (see MemberStore).
+#include <array>
 #include <cstdint>
 
-#include "script/runtime/MachineObjects.h"
+#include "script/runtime/MachineStoreValues.h"
 
 namespace Orvanel {
 
@@ -14,30 +15,66 @@ namespace MachineObjects {
 // compiles to `enterobject C; ...; <store to m>; leaveobject C` with the
 // handle on the stack: the entry installs the object's storage as the class
 // scope's, so that the code between reads and writes m as a variable, and
-// the leave puts back what was installed before. The commonest stores of
-// number-crunching code, a double member combined with doubles of
-// variables, constants or one member read through a handle (see doubles),
-// can't tell whether the object was entered: they run here on the object's
-// members, in registers, with every effect the entry and the leave would
-// have left behind:
+// the leave puts back what was installed before. A store whose value is a
+// number computed from numbers (variables, constants, the registers and
+// members read through handles, combined by the binary operations) and
+// whose object has no base can't tell whether the object was entered: it
+// runs here on the object's members, with every effect the entry and the
+// leave would have left behind:
 // - the class's current object, generation and most-derived link, and the
 //   storage installed for the object that was current before;
 // - the object's entry count and the instance stack, back as they were;
 // - the handle, popped as the leave pops it (its dead slot still holds it);
 // - the stack slots the computation writes, written as it writes them.
-// Anything else answers 0 before anything observable changed, and the
-// operations run one by one with their own messages: a longer computation
-// runs faster as the machine's own operations between the entry and the
-// leave than it would step by step here.
+// Nothing between the entry and the leave of such a store runs script code
+// (an operator of a class takes objects, a number never) or releases an
+// object, so nothing else could see the difference. Anything else answers 0
+// before anything observable changed, and the operations run one by one
+// with their own messages.
 //
 // The forms of the operations are read by their distance from the first
 // of their family (mul, div, mod, add, sub).
 static_assert(OP_SUB == OP_MUL + 4 && OP_SUBV == OP_MULV + 4 && OP_SUBC == OP_MULC + 4);
 static_assert(OP_MULVC == OP_MULVV + 5 && OP_MULCV == OP_MULVV + 10 && OP_SUBCV == OP_MULVV + 14);
+enum class StoreStep : uint8_t {
+    OTHER,
+    BINARY,           // mul .. sub
+    BINARY_VARIABLE,  // mulv .. subv
+    BINARY_CONSTANT,  // mulc .. subc
+    BINARY_PUSH,      // mulvv .. subcv
+    PUSH,             // pushvar, with the pushmember chain after it
+    PUSH_TWO,         // pushvarvar, likewise
+    PUSH_CONSTANT,
+    PUSH_CONSTANTS,
+    PUSH_REGISTER,    // pushscratch0 .. 2
+    POP,              // popvar: the store of the computed value
+    SET,              // setvarvar, setvarconst: a store without computation
+    STEP,             // incvar, decvar
+};
+constexpr std::array<StoreStep, 256> makeStoreSteps() {
+    std::array<StoreStep, 256> steps{};
+    for (int op = OP_MUL; op <= OP_SUB; op++) steps[op] = StoreStep::BINARY;
+    for (int op = OP_MULV; op <= OP_SUBV; op++) steps[op] = StoreStep::BINARY_VARIABLE;
+    for (int op = OP_MULC; op <= OP_SUBC; op++) steps[op] = StoreStep::BINARY_CONSTANT;
+    for (int op = OP_MULVV; op <= OP_SUBCV; op++) steps[op] = StoreStep::BINARY_PUSH;
+    for (int op = OP_PUSHSCRATCH0; op <= OP_PUSHSCRATCH2; op++) steps[op] = StoreStep::PUSH_REGISTER;
+    steps[OP_PUSHVAR] = StoreStep::PUSH;
+    steps[OP_PUSHVARVAR] = StoreStep::PUSH_TWO;
+    steps[OP_PUSHCONST] = StoreStep::PUSH_CONSTANT;
+    steps[OP_PUSHCONSTCONST] = StoreStep::PUSH_CONSTANTS;
+    steps[OP_POPVAR] = StoreStep::POP;
+    steps[OP_SETVARVAR] = steps[OP_SETVARCONST] = StoreStep::SET;
+    steps[OP_INCVAR] = steps[OP_DECVAR] = StoreStep::STEP;
+    return steps;
+}
+// What each operation is to a store's computation.
+inline constexpr std::array<StoreStep, 256> STORE_STEPS = makeStoreSteps();
+
 class MemberStore {
 public:
-    MemberStore(VariableStack &stack, Variable **variables, const Variable *constants, Interpreter *interpreter)
-        : stack(stack), variables(variables), constants(constants), interpreter(interpreter) {}
+    MemberStore(VariableStack &stack, Variable **variables, const Variable *constants, const Variable *scratch,
+                Interpreter *interpreter)
+        : stack(stack), variables(variables), constants(constants), scratch(scratch), interpreter(interpreter) {}
 
     // `pushvar o; enterobject`, pc at the push's operand: the push, which
     // finds the same object's handle in the dead slot above as often as
@@ -57,6 +94,10 @@ public:
     // pc is the operand word of `enterobject`; the words run, up to and
     // including the leave's operand, or 0.
     [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) { return store(pc, context); }
+
+    // Whether the store that did not run here never will: its code's shape
+    // or its class is one this does not take, whatever the values.
+    bool declines() const { return declined; }
 
 private:
     // The store after pc, and those right after it through a variable that
@@ -102,12 +143,6 @@ private:
                sameObjectAbove(stack, variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)]);
     }
 
-    // One store's computation, word after `enterobject`: the end of its
-    // leave, or null.
-    [[gnu::always_inline]] const int *computed(const int *word, int classID) {
-        return doubles(word, classID);
-    }
-
     // The object of the handle on top, when entering it would succeed and
     // would make one part current: its class is classID itself, without a
     // base. Leaving must succeed too: the object current before, restored
@@ -118,7 +153,12 @@ private:
         const Variable::Handle handle = handleValue.payload.handle;
         if (handle.classID != classID) return false;
         record = MachineClassCache::find(interpreter, classID);
-        if (!record || record->classID != classID || record->getBase()) return false;
+        if (!record || record->classID != classID) return false;
+        // The entry of an object with bases installs every part: left to it.
+        if (record->getBase()) {
+            declined = true;
+            return false;
+        }
         object = UserClassScopes::restoredPart(record, handle.object, handle.instance);
         if (!object) return false;
         const InstanceStack *instances = context->instanceStack;
@@ -132,6 +172,32 @@ private:
         if (switched && UserClassScopes::throwsOnRestore(record, record->currentObject)) return false;
         base = &stack.get(-1);
         return true;
+    }
+
+    // The most operations one store's computation runs here: a longer one
+    // gains less from the missing entry and leave than a failed try costs.
+    static constexpr int MAX_STEPS = 24;
+
+    // A shape this evaluator never runs: the handlers stop trying it there.
+    const int *unsupported() {
+        declined = true;
+        return nullptr;
+    }
+
+    // One store's computation, word after `enterobject`: the shortest
+    // forms matched whole (doubles), which that costs half of what the walk
+    // through the operations does, else the walk, in registers when its
+    // operands are doubles, else in the slots above the handle.
+    [[gnu::always_inline]] const int *computed(const int *word, int classID) {
+        if (const int *end = doubles(word, classID)) return end;
+        return walked(word, classID);
+    }
+    // Out of line: each caller's copy would only make the machine's code
+    // larger.
+    [[gnu::noinline]] const int *walked(const int *word, int classID) {
+        if (!stack.hasRoom(STORE_DEPTH)) return nullptr;
+        if (const int *end = walk<DoubleValues>(word, classID)) return end;
+        return declined ? nullptr : walk<SlotValues>(word, classID);
     }
 
     // Whether the count stack slots above the handle exist and hold no
@@ -223,6 +289,112 @@ private:
         return leave + 2;
     }
 
+
+    // `pushvar id` and the member reads through it that follow, as
+    // `pushvar o; pushmember c, m` reads o.m and a chain `o.p.m` reads on:
+    // the word after them, or null.
+    template <class Values>
+    [[gnu::always_inline]] const int *pushRead(Values &values, const int *operand) {
+        const Variable *value = variable(operand[0]);
+        const int *next = operand + 1;
+        while (opcodeOf(next[0]) == OP_PUSHMEMBER) {
+            value = value ? memberThrough(*value, interpreter, next[1], next[2]) : nullptr;
+            next += 3;
+        }
+        return values.push(value) ? next : nullptr;
+    }
+
+    // The computation run as the machine's operations would run it on
+    // numbers, then the store to the member, then the leave: the end of the
+    // leave, or null, with nothing changed but dead slots above the handle,
+    // which held no value a write releases (see Values). The value's
+    // operations read variables, constants, the registers and members
+    // through handles (pushes, pushmember chains, the binary operations in
+    // every form); the store is `popvar m`, `setvarvar m, a`,
+    // `setvarconst m, k`, `incvar m` or `decvar m`. A variable of the
+    // class's scope is the object's member. A value that is no number, a
+    // missing object and an integer division by zero answer null, for the
+    // operations' own messages and results.
+    template <class Values>
+    [[gnu::always_inline]] const int *walk(const int *word, int classID) {
+        Values values(base, interpreter);
+        const Variable *source = nullptr;  // of a setvar form
+        int targetID = 0;
+        int step = 0;  // 1 for ++, -1 for --
+        for (int steps = 0;; steps++) {
+            if (steps == MAX_STEPS) return unsupported();
+            const int op = opcodeOf(word[0]);
+            const StoreStep kind = STORE_STEPS[op];
+            if (kind == StoreStep::BINARY) {
+                if (values.depth < 2) return unsupported();
+                if (!values.combineTop(op - OP_MUL)) return nullptr;
+                word += 1;
+            } else if (kind == StoreStep::BINARY_VARIABLE || kind == StoreStep::BINARY_CONSTANT) {
+                const bool constant = kind == StoreStep::BINARY_CONSTANT;
+                if (values.depth < 1) return unsupported();
+                if (!values.combine(op - (constant ? OP_MULC : OP_MULV),
+                                    constant ? &constants[word[1]] : variable(word[1])))
+                    return nullptr;
+                word += 2;
+            } else if (kind == StoreStep::BINARY_PUSH) {
+                // The vv, vc and cv forms follow each other, five apiece.
+                const unsigned offset = op - OP_MULVV;
+                const unsigned form = offset >= 10 ? 2 : offset >= 5 ? 1 : 0;
+                if (!values.push(form == 2 ? &constants[word[1]] : variable(word[1])) ||
+                    !values.combine(offset - 5 * form, form == 1 ? &constants[word[2]] : variable(word[2])))
+                    return nullptr;
+                word += 3;
+            } else if (kind == StoreStep::PUSH) {
+                if (!(word = pushRead(values, word + 1))) return nullptr;
+            } else if (kind == StoreStep::PUSH_TWO) {
+                if (!values.push(variable(word[1])) || !(word = pushRead(values, word + 2))) return nullptr;
+            } else if (kind == StoreStep::PUSH_CONSTANT) {
+                if (!values.push(&constants[word[1]])) return nullptr;
+                word += 2;
+            } else if (kind == StoreStep::PUSH_CONSTANTS) {
+                if (!values.push(&constants[word[1]]) || !values.push(&constants[word[2]])) return nullptr;
+                word += 3;
+            } else if (kind == StoreStep::PUSH_REGISTER) {
+                if (!values.push(&scratch[op - OP_PUSHSCRATCH0])) return nullptr;
+                word += 1;
+            } else if (kind == StoreStep::POP) {
+                if (values.depth != 1) return unsupported();
+                targetID = word[1];
+                word += 2;
+                break;
+            } else if (kind == StoreStep::SET) {
+                if (values.depth != 0) return unsupported();
+                source = op == OP_SETVARCONST ? &constants[word[2]] : variable(word[2]);
+                if (!isNumber(source)) return nullptr;
+                targetID = word[1];
+                word += 3;
+                break;
+            } else if (kind == StoreStep::STEP) {
+                if (values.depth != 0) return unsupported();
+                step = op == OP_INCVAR ? 1 : -1;
+                targetID = word[1];
+                word += 2;
+                break;
+            } else {
+                return unsupported();
+            }
+        }
+        if (opcodeOf(word[0]) != OP_LEAVEOBJECT || word[1] != classID) return unsupported();
+        Variable *target = variable(targetID);
+        if (!target || holdsObject(*target) || (step && !isNumber(target))) return nullptr;
+        // The store, as its operation runs it.
+        if (step > 0) {
+            if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(*target)) target->inc();
+        } else if (step < 0) {
+            if (!NumberArithmetic::stepInt<NumberArithmetic::Op::SUB>(*target)) target->dec();
+        } else if (source) {
+            MachineActivation::copyNumber(*target, *source, interpreter);
+        } else {
+            values.store(*target);
+        }
+        return word + 2;
+    }
+
 private:
     static bool holdsObject(const Variable &value) {
         return value.type == Variable::USER_CLASS || value.type == Variable::EXTERN_CLASS;
@@ -247,6 +419,7 @@ private:
     VariableStack &stack;
     Variable **variables;
     const Variable *constants;
+    const Variable *scratch;  // the machine's registers
     Interpreter *interpreter;
     UserClass *record = nullptr;
     UserClass::Object *object = nullptr;
@@ -255,6 +428,7 @@ private:
     int scopeID = -1;
     int numMembers = 0;
     Variable *base = nullptr;  // the slot above the handle
+    bool declined = false;     // the code's shape is one computed never runs
 };
 
 }  // namespace MachineObjects

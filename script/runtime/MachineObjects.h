@@ -199,7 +199,7 @@ inline bool nullTest(Interpreter *interpreter, const Variable &left, const Varia
 
 // left op= right for two doubles, the operation by its place in its family
 // of five (mul, div, mod, add, sub); false for mod, which is not taken.
-inline bool combineDoubles(int family, double &left, double right) {
+[[gnu::always_inline]] inline bool combineDoubles(int family, double &left, double right) {
     switch (family) {
         case 0: left *= right; return true;
         case 1: left /= right; return true;

@@ -445,9 +445,10 @@ op_PUSHVAR : {
     // `pushvar o; enterobject`: the push, then a member store without the entry.
     if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS &&
         declinedStores[declinedSlot(pc + 2)] != pc + 2) {
-        const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).pushAndRun(pc, context);
+        MachineObjects::MemberStore store(stack.whole(), variables, constants, scratch, self);
+        const int words = store.pushAndRun(pc, context);
         stack.reload();
-        if (words == 1) declinedStores[declinedSlot(pc + 2)] = pc + 2;
+        if (words == 1 && store.declines()) declinedStores[declinedSlot(pc + 2)] = pc + 2;
         NEXT(words);
     }
     if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
@@ -599,11 +600,12 @@ op_PUSHARRAYSWIZZLE:
 op_ENTEROBJECT : {
     // A store to a member that needs no entry runs in place.
     if (declinedStores[declinedSlot(pc)] != pc) {
-        if (const int words = MachineObjects::MemberStore(stack.whole(), variables, constants, self).run(pc, context)) {
+        MachineObjects::MemberStore store(stack.whole(), variables, constants, scratch, self);
+        if (const int words = store.run(pc, context)) {
             stack.reload();
             NEXT(words);
         }
-        declinedStores[declinedSlot(pc)] = pc;
+        if (store.declines()) declinedStores[declinedSlot(pc)] = pc;
     }
     stack.reload();
     const Variable &object = stack.top();
