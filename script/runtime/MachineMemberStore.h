@@ -76,52 +76,68 @@ public:
                 Interpreter *interpreter)
         : stack(stack), variables(variables), constants(constants), scratch(scratch), interpreter(interpreter) {}
 
-    // `pushvar o; enterobject`, pc at the push's operand: the push, which
-    // finds the same object's handle in the dead slot above as often as
-    // not and then counts nothing, and the store after it. The words run
-    // past pc: up to the leave's operand, or the push's alone.
+    // `pushvar o; enterobject`, pc at the push's operand: the store after
+    // it, without the push where the slot the push would write holds no
+    // object (the handle would only be counted there and stay behind in
+    // the dead slot); else the push, which finds the same object's handle
+    // in the dead slot above as often as not and then counts nothing, and
+    // the store. The words run past pc: up to the leave's operand, the
+    // push's alone, or none.
     [[gnu::noinline]] int pushAndRun(const int *pc, ExecutionContext *context) {
         const Variable &value = variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])];
         if (sameObjectAbove(stack, value)) {
             stack.drop(-1);
+        } else if (stack.hasRoom(1) && !holdsObject(stack.get(-1))) {
+            if (const int words = store(value, false, pc + 2, context)) return 2 + words;
+            stack.push().set(value, interpreter);
+            return 1;
         } else {
             stack.push().set(value, interpreter);
         }
-        const int words = store(pc + 2, context);
+        const int words = store(stack.top(), true, pc + 2, context);
         return words ? 2 + words : 1;
     }
 
     // pc is the operand word of `enterobject`; the words run, up to and
     // including the leave's operand, or 0.
-    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) { return store(pc, context); }
+    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) {
+        return store(stack.top(), true, pc, context);
+    }
 
     // Whether the store that did not run here never will: its code's shape
     // or its class is one this does not take, whatever the values.
     bool declines() const { return declined; }
 
 private:
-    // The store after pc, and those right after it through a variable that
-    // holds the same object, as `o.x += a; o.y += b` compiles: their push
-    // finds the handle in the slot above and counts nothing, and the
-    // object, found once, stays as it is, since nothing between them can
-    // free it or make another object current. The words run, up to the
-    // last leave's operand or to the entry of a store that does not run
-    // here (its push done); 0 when none ran.
-    [[gnu::always_inline]] int store(const int *pc, ExecutionContext *context) {
+    // The store after pc through the object of handleValue, on top when
+    // pushed, else still in its variable, and the stores right after it
+    // through a variable that holds the same object, as `o.x += a; o.y += b`
+    // compiles: the object, found once, stays as it is, since nothing
+    // between them can free it or make another object current. Pushed, the
+    // handle is popped as the leave pops it, and the next store's push finds
+    // it in the slot above and counts nothing. The words run, up to the last
+    // leave's operand or to a store that does not run here (its push done
+    // where the first one's was); 0 when none ran.
+    [[gnu::always_inline]] int store(const Variable &handleValue, bool pushed, const int *pc,
+                                     ExecutionContext *context) {
         const int classID = pc[0];
-        if (!resolve(classID, context)) return 0;
+        // The slots the computation may write, from the one above the
+        // handle, where the handle is or would be.
+        if (!stack.hasRoom(STORE_DEPTH + (pushed ? 0 : 1))) return 0;
+        base = &stack.get(-1) + (pushed ? 0 : 1);
+        if (!resolve(handleValue, classID, context)) return 0;
         const int *end = computed(pc + 1, classID);
         if (!end) return 0;
-        stack.drop(1);
+        if (pushed) stack.drop(1);
         while (opcodeOf(end[0]) == OP_PUSHVAR && opcodeOf(end[2]) == OP_ENTEROBJECT && end[3] == classID &&
                holdsSameObject(end[1])) {
-            stack.drop(-1);
+            if (pushed) stack.drop(-1);
             const int *next = computed(end + 4, classID);
             if (!next) {
-                end += 2;
+                if (pushed) end += 2;
                 break;
             }
-            stack.drop(1);
+            if (pushed) stack.drop(1);
             end = next;
         }
         // What the entry and the leave leave behind, the same after each.
@@ -136,21 +152,22 @@ private:
     }
 
     // Whether variable id, read as the code after a leave reads it, holds
-    // the handle in the slot above the top. The class scope's variables are
-    // left alone: after the leave they read the storage it restores.
+    // the handle of the object stored through. The class scope's variables
+    // are left alone: after the leave they read the storage it restores.
     [[gnu::always_inline]] bool holdsSameObject(int id) {
-        return NameSpace::scopeOf(id) != scopeID &&
-               sameObjectAbove(stack, variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)]);
+        if (NameSpace::scopeOf(id) == scopeID) return false;
+        const Variable &value = variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
+        return value.type == Variable::USER_CLASS && value.payload.handle.classID == handle.classID &&
+               value.payload.handle.object == handle.object && value.payload.handle.instance == handle.instance;
     }
 
-    // The object of the handle on top, when entering it would succeed and
+    // The object of handleValue, when entering it would succeed and
     // would make one part current: its class is classID itself, without a
     // base. Leaving must succeed too: the object current before, restored
     // by the leave, may not have a freed index.
-    [[gnu::always_inline]] bool resolve(int classID, ExecutionContext *context) {
-        const Variable &handleValue = stack.top();
+    [[gnu::always_inline]] bool resolve(const Variable &handleValue, int classID, ExecutionContext *context) {
         if (handleValue.type != Variable::USER_CLASS) return false;
-        const Variable::Handle handle = handleValue.payload.handle;
+        handle = handleValue.payload.handle;
         if (handle.classID != classID) return false;
         record = MachineClassCache::find(interpreter, classID);
         if (!record || record->classID != classID) return false;
@@ -170,7 +187,7 @@ private:
                                                                          : record->memberVariables.size();
         switched = record->currentObject != handle.object || record->currentGeneration != handle.instance;
         if (switched && UserClassScopes::throwsOnRestore(record, record->currentObject)) return false;
-        base = &stack.get(-1);
+        readRecord = record;
         return true;
     }
 
@@ -195,15 +212,14 @@ private:
     // Out of line: each caller's copy would only make the machine's code
     // larger.
     [[gnu::noinline]] const int *walked(const int *word, int classID) {
-        if (!stack.hasRoom(STORE_DEPTH)) return nullptr;
         if (const int *end = walk<DoubleValues>(word, classID)) return end;
         return declined ? nullptr : walk<SlotValues>(word, classID);
     }
 
-    // Whether the count stack slots above the handle exist and hold no
-    // object: what the computation writes there is then seen by nothing.
+    // Whether the count stack slots above the handle (which store found to
+    // exist) hold no object: what the computation writes there is then
+    // seen by nothing.
     [[gnu::always_inline]] bool slotsFree(int count) {
-        if (!stack.hasRoom(count)) return false;
         for (int i = 0; i < count; i++)
             if (holdsObject(base[i])) return false;
         return true;
@@ -298,7 +314,7 @@ private:
         const Variable *value = variable(operand[0]);
         const int *next = operand + 1;
         while (opcodeOf(next[0]) == OP_PUSHMEMBER) {
-            value = value ? memberThrough(*value, interpreter, next[1], next[2]) : nullptr;
+            value = value ? memberThrough(*value, interpreter, next[1], next[2], readRecord) : nullptr;
             next += 3;
         }
         return values.push(value) ? next : nullptr;
@@ -422,6 +438,8 @@ private:
     const Variable *scratch;  // the machine's registers
     Interpreter *interpreter;
     UserClass *record = nullptr;
+    UserClass *readRecord = nullptr;  // the class record the last member read went through
+    Variable::Handle handle{};
     UserClass::Object *object = nullptr;
     NameSpace *scope = nullptr;
     bool switched = false;
