@@ -60,6 +60,14 @@ namespace Orvanel::HandleCounts {
     return MachineClassCache::keptAny(interpreter, classID);
 }
 
+// keptClass from the machine's two kept entries alone (see
+// MachineClassCache::keptAny), for a copy inline in the machine's loop,
+// whose miss goes on to the whole copy and its lookups.
+[[gnu::always_inline]] inline UserClass *recentClass(Interpreter *interpreter, int classID) {
+    if (NameSpace::scopeOf(classID) >= interpreter->nameSpaces.size()) return nullptr;
+    return MachineClassCache::recent(interpreter, classID);
+}
+
 // The live part of record that a handle of its class names; null for a
 // null handle (object -1 is past every table as unsigned), a free index or
 // a stale generation.
@@ -121,6 +129,24 @@ struct CountedParts {
     UserClass *record;
     UserClass::Object *object = keptPart(interpreter, h, record);
     return object ? partsOf(record, object) : CountedParts();
+}
+
+// A copy of a user-class handle over a value that holds no reference, the
+// commonest copy the machine makes (a push onto a dead slot that held a
+// number, an object put in a local that held none), without a call: true
+// once done, where the object is a live one of a class without bases whose
+// record the machine has at hand; false, with nothing changed, for every
+// other pair, which takes Variable::set.
+[[gnu::always_inline]] inline bool retainOnto(Variable &target, const Variable &source, Interpreter *interpreter) {
+    if (target.type > Variable::PALETTE || source.type != Variable::USER_CLASS) return false;
+    const Variable::Handle &handle = source.payload.handle;
+    UserClass *record = recentClass(interpreter, handle.classID);
+    UserClass::Object *part = record ? livePart(record, handle) : nullptr;
+    if (!part || record->baseClassID != -1) return false;
+    part->references++;
+    target.type = Variable::USER_CLASS;
+    target.payload.handle = handle;
+    return true;
 }
 
 // A release that only lowers counts of such parts, which keep other
