@@ -278,7 +278,7 @@ inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV &
     if (first->type == Variable::DOUBLE && combinesDouble(opcodeOf(pc[4])))
         return readDoubles(pc, stack, variables, interpreter, *first, record);
     Variable &slot = stack.push();
-    if (!HandleCounts::retainOnto(slot, *first, interpreter)) slot.set(*first, interpreter);
+    if (!HandleCounts::copyOnto(slot, *first, interpreter)) slot.set(*first, interpreter);
     return 4;
 }
 

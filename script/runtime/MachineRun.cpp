@@ -151,11 +151,11 @@ inline bool releasesNothing(const Variable &value) { return value.type <= Variab
 
 using MachineActivation::copyNumber;
 
-// copyNumber, with a user-class handle over a value that holds no reference
-// copied without a call as well (HandleCounts::retainOnto): the copies that
-// pushes and loads of locals, elements and members make most.
+// copyNumber, with the commonest copies of a user-class handle made
+// without a call as well (HandleCounts::copyOnto): those of pushes, loads
+// and pops of locals, elements and members.
 [[gnu::always_inline]] inline void copyValue(Variable &target, const Variable &source, Interpreter *interpreter) {
-    if (!HandleCounts::retainOnto(target, source, interpreter)) copyNumber(target, source, interpreter);
+    if (!HandleCounts::copyOnto(target, source, interpreter)) copyNumber(target, source, interpreter);
 }
 
 // Counts the runs nested on the calling thread for the life of one run.
@@ -549,7 +549,7 @@ op_PUSHARRAYID:
 op_ARRAYGET : {
     Variable &key = stack.top();
     if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), key)) {
-        copyNumber(key, *element, self);
+        copyValue(key, *element, self);
         NEXT(1);
     }
     if (const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(0)), key)) {
@@ -695,11 +695,11 @@ op_POPSCRATCH2:
     scratch[2].set(stack.pop(), self);
     NEXT(0);
 op_POPVAR:
-    copyNumber(VAR(OPERAND(0)), stack.pop(), self);
+    copyValue(VAR(OPERAND(0)), stack.pop(), self);
     NEXT(1);
 op_POPVARVAR:
-    copyNumber(VAR(OPERAND(0)), stack.pop(), self);
-    copyNumber(VAR(OPERAND(1)), stack.pop(), self);
+    copyValue(VAR(OPERAND(0)), stack.pop(), self);
+    copyValue(VAR(OPERAND(1)), stack.pop(), self);
     NEXT(2);
 op_POPVARELEMENT : {
     const Variable &index = stack.pop();

@@ -133,19 +133,30 @@ struct CountedParts {
 
 // A copy of a user-class handle over a value that holds no reference, the
 // commonest copy the machine makes (a push onto a dead slot that held a
-// number, an object put in a local that held none), without a call: true
-// once done, where the object is a live one of a class without bases whose
+// number, an object put in a local that held none), or over a handle of
+// the same class whose object keeps other references (a dead slot of the
+// same push in a loop, a local walking a list), without a call: true once
+// done, where the objects are live ones of a class without bases whose
 // record the machine has at hand; false, with nothing changed, for every
 // other pair, which takes Variable::set.
-[[gnu::always_inline]] inline bool retainOnto(Variable &target, const Variable &source, Interpreter *interpreter) {
-    if (target.type > Variable::PALETTE || source.type != Variable::USER_CLASS) return false;
-    const Variable::Handle &handle = source.payload.handle;
-    UserClass *record = recentClass(interpreter, handle.classID);
-    UserClass::Object *part = record ? livePart(record, handle) : nullptr;
+[[gnu::always_inline]] inline bool copyOnto(Variable &target, const Variable &source, Interpreter *interpreter) {
+    if (source.type != Variable::USER_CLASS) return false;
+    const Variable::Handle &next = source.payload.handle;
+    const bool plain = target.type <= Variable::PALETTE;
+    if (!plain && (target.type != Variable::USER_CLASS || target.payload.handle.classID != next.classID)) return false;
+    UserClass *record = recentClass(interpreter, next.classID);
+    UserClass::Object *part = record ? livePart(record, next) : nullptr;
     if (!part || record->baseClassID != -1) return false;
+    if (!plain) {
+        // The release first, as the whole copy runs it: it only lowers a
+        // count that stays above 0, also where both name one object.
+        UserClass::Object *held = livePart(record, target.payload.handle);
+        if (!held || held->dying || held->references <= 1) return false;
+        held->references--;
+    }
     part->references++;
     target.type = Variable::USER_CLASS;
-    target.payload.handle = handle;
+    target.payload.handle = next;
     return true;
 }
 
