@@ -26,14 +26,24 @@ struct Entry {
     uint32_t classVersion = 0;
 };
 inline constinit thread_local Entry last = {};
+// The class of the last keptAny answer that the last lookup did not give:
+// the copies and member reads of a loop over objects of two or three
+// classes by turns (a list node and its list, a disc and its peg) find the
+// one their method calls do not look up here.
+inline constinit thread_local Entry other = {};
+
+// Whether an entry answers for classID now.
+[[gnu::always_inline]] inline bool holds(const Entry &cached, const Interpreter *interpreter, int classID) {
+    return cached.classID == classID && cached.interpreter == interpreter &&
+           cached.treeVersion == NameSpace::treeVersion() && cached.classVersion == UserClass::classVersion();
+}
 
 // The record of the last lookup when it was of classID and still holds,
 // else null, without asking the tables: a caller whose only other way is a
 // call keeps that call off its common path.
 [[gnu::always_inline]] inline UserClass *kept(const Interpreter *interpreter, int classID) {
     const Entry &cached = last;
-    if (cached.classID == classID && cached.interpreter == interpreter &&
-        cached.treeVersion == NameSpace::treeVersion() && cached.classVersion == UserClass::classVersion()) {
+    if (holds(cached, interpreter, classID)) {
         // Only a found record is kept: a caller's test of the answer then
         // follows only the miss.
         if (!cached.record) __builtin_unreachable();
@@ -42,13 +52,24 @@ inline constinit thread_local Entry last = {};
     return nullptr;
 }
 
-// kept, else findUserClass's own kept answer, else null; without a call
-// either way. The member reads ask it: a loop that reads objects of two or
-// three classes by turns (a list node and its list) moves the last lookup
-// at every read, while findUserClass keeps one answer per class.
-[[gnu::always_inline]] inline UserClass *keptAny(const Interpreter *interpreter, int classID) {
+// kept, else the other entry's record, else null.
+[[gnu::always_inline]] inline UserClass *recent(const Interpreter *interpreter, int classID) {
     if (UserClass *record = kept(interpreter, classID)) return record;
-    return keptUserClass(interpreter, classID);
+    const Entry &cached = other;
+    if (holds(cached, interpreter, classID)) {
+        if (!cached.record) __builtin_unreachable();
+        return cached.record;
+    }
+    return nullptr;
+}
+
+// recent, else findUserClass's own kept answer (which then becomes the
+// other entry), else null; without a call either way.
+[[gnu::always_inline]] inline UserClass *keptAny(const Interpreter *interpreter, int classID) {
+    if (UserClass *record = recent(interpreter, classID)) return record;
+    UserClass *record = keptUserClass(interpreter, classID);
+    if (record) other = Entry{interpreter, record, classID, NameSpace::treeVersion(), UserClass::classVersion()};
+    return record;
 }
 
 // findUserClass, answered from the last lookup while that holds.

@@ -277,7 +277,8 @@ inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV &
     if (!first) return 0;
     if (first->type == Variable::DOUBLE && combinesDouble(opcodeOf(pc[4])))
         return readDoubles(pc, stack, variables, interpreter, *first, record);
-    stack.push().set(*first, interpreter);
+    Variable &slot = stack.push();
+    if (!HandleCounts::copyOnto(slot, *first, interpreter)) slot.set(*first, interpreter);
     return 4;
 }
 

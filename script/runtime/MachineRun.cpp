@@ -31,6 +31,7 @@
 #include "script/runtime/UserClass.h"
 #include "script/runtime/UserClassEntry.h"
 #include "script/runtime/UserClassInline.h"
+#include "script/values/HandleCounts.h"
 #include "script/values/NumberArithmetic.h"
 #include "script/values/UserArray.h"
 
@@ -149,6 +150,13 @@ inline bool countsAlike(const Variable &target, const Variable &source, Interpre
 inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
 
 using MachineActivation::copyNumber;
+
+// copyNumber, with the commonest copies of a user-class handle made
+// without a call as well (HandleCounts::copyOnto): those of pushes, loads
+// and pops of locals, elements and members.
+[[gnu::always_inline]] inline void copyValue(Variable &target, const Variable &source, Interpreter *interpreter) {
+    if (!HandleCounts::copyOnto(target, source, interpreter)) copyNumber(target, source, interpreter);
+}
 
 // Counts the runs nested on the calling thread for the life of one run.
 class NestedRun {
@@ -369,7 +377,7 @@ op_SETVAR:
     VAR(OPERAND(0)).set(stack.top(), self);
     NEXT(1);
 op_SETVARVAR:
-    copyNumber(VAR(OPERAND(0)), VAR(OPERAND(1)), self);
+    copyValue(VAR(OPERAND(0)), VAR(OPERAND(1)), self);
     NEXT(2);
 op_SETVARCONST:
     copyNumber(VAR(OPERAND(0)), CONST(OPERAND(1)), self);
@@ -388,7 +396,7 @@ op_SETVAREXTERN:
         if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
             Variable &target = VAR(OPERAND(0));                                                 \
             const bool plain = releasesNothing(target);                                         \
-            target.set(*element, self);                                                         \
+            copyValue(target, *element, self);                                                  \
             if (plain) NEXT(count);                                                             \
         } else {                                                                                \
             const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(1)), getKey);          \
@@ -478,7 +486,7 @@ pushVariable:
         if (MachineObjects::sameObjectAbove(stack.whole(), value)) {
             stack.drop(-1);
         } else {
-            stack.push().set(value, self);
+            copyValue(stack.push(), value, self);
         }
         NEXT(1);
     }
@@ -494,7 +502,7 @@ op_PUSHVARVAR:
         stack.reload();
         if (read) NEXT(5);
     }
-    copyNumber(stack.push(), VAR(OPERAND(0)), self);
+    copyValue(stack.push(), VAR(OPERAND(0)), self);
     // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads the
     // member in place as `pushvar o; pushmember` does: the copy of the handle
     // would only be counted and released again. Anything the read refuses
@@ -505,7 +513,7 @@ op_PUSHVARVAR:
             NEXT(5);
         }
     }
-    copyNumber(stack.push(), VAR(OPERAND(1)), self);
+    copyValue(stack.push(), VAR(OPERAND(1)), self);
     NEXT(2);
 op_PUSHCONSTCONST:
     copyNumber(stack.push(), CONST(OPERAND(0)), self);
@@ -542,7 +550,7 @@ op_PUSHARRAYID:
 op_ARRAYGET : {
     Variable &key = stack.top();
     if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), key)) {
-        copyNumber(key, *element, self);
+        copyValue(key, *element, self);
         NEXT(1);
     }
     if (const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(0)), key)) {
@@ -567,7 +575,7 @@ op_ARRAYGET : {
             if (countsAlike(stack.get(-1), *element, self)) {                              \
                 Variable &slot = stack.push();                                             \
                 const bool plain = releasesNothing(slot);                                  \
-                slot.set(*element, self);                                                  \
+                copyValue(slot, *element, self);                                           \
                 if (plain) NEXT(2);                                                        \
                 ORVANEL_REFRESH();                                                         \
                 NEXT(2);                                                                   \
@@ -619,7 +627,7 @@ op_PUSHMEMBER : {
     if (const Variable *member = MachineObjects::memberThrough(stack.top(), self, OPERAND(0), OPERAND(1))) {
         Variable &holder = stack.top();
         if (MachineObjects::releaseShared(self, holder)) {
-            holder.set(*member, self);
+            copyValue(holder, *member, self);
             NEXT(2);
         }
     }
@@ -689,11 +697,11 @@ op_POPSCRATCH2:
     scratch[2].set(stack.pop(), self);
     NEXT(0);
 op_POPVAR:
-    copyNumber(VAR(OPERAND(0)), stack.pop(), self);
+    copyValue(VAR(OPERAND(0)), stack.pop(), self);
     NEXT(1);
 op_POPVARVAR:
-    copyNumber(VAR(OPERAND(0)), stack.pop(), self);
-    copyNumber(VAR(OPERAND(1)), stack.pop(), self);
+    copyValue(VAR(OPERAND(0)), stack.pop(), self);
+    copyValue(VAR(OPERAND(1)), stack.pop(), self);
     NEXT(2);
 op_POPVARELEMENT : {
     const Variable &index = stack.pop();

@@ -60,6 +60,14 @@ namespace Orvanel::HandleCounts {
     return MachineClassCache::keptAny(interpreter, classID);
 }
 
+// keptClass from the machine's two kept entries alone (see
+// MachineClassCache::keptAny), for a copy inline in the machine's loop,
+// whose miss goes on to the whole copy and its lookups.
+[[gnu::always_inline]] inline UserClass *recentClass(Interpreter *interpreter, int classID) {
+    if (NameSpace::scopeOf(classID) >= interpreter->nameSpaces.size()) return nullptr;
+    return MachineClassCache::recent(interpreter, classID);
+}
+
 // The live part of record that a handle of its class names; null for a
 // null handle (object -1 is past every table as unsigned), a free index or
 // a stale generation.
@@ -121,6 +129,35 @@ struct CountedParts {
     UserClass *record;
     UserClass::Object *object = keptPart(interpreter, h, record);
     return object ? partsOf(record, object) : CountedParts();
+}
+
+// A copy of a user-class handle over a value that holds no reference, the
+// commonest copy the machine makes (a push onto a dead slot that held a
+// number, an object put in a local that held none), or over a handle of
+// the same class whose object keeps other references (a dead slot of the
+// same push in a loop, a local walking a list), without a call: true once
+// done, where the objects are live ones of a class without bases whose
+// record the machine has at hand; false, with nothing changed, for every
+// other pair, which takes Variable::set.
+[[gnu::always_inline]] inline bool copyOnto(Variable &target, const Variable &source, Interpreter *interpreter) {
+    if (source.type != Variable::USER_CLASS) return false;
+    const Variable::Handle &next = source.payload.handle;
+    const bool plain = target.type <= Variable::PALETTE;
+    if (!plain && (target.type != Variable::USER_CLASS || target.payload.handle.classID != next.classID)) return false;
+    UserClass *record = recentClass(interpreter, next.classID);
+    UserClass::Object *part = record ? livePart(record, next) : nullptr;
+    if (!part || record->baseClassID != -1) return false;
+    if (!plain) {
+        // The release first, as the whole copy runs it: it only lowers a
+        // count that stays above 0, also where both name one object.
+        UserClass::Object *held = livePart(record, target.payload.handle);
+        if (!held || held->dying || held->references <= 1) return false;
+        held->references--;
+    }
+    part->references++;
+    target.type = Variable::USER_CLASS;
+    target.payload.handle = next;
+    return true;
 }
 
 // A release that only lowers counts of such parts, which keep other
