@@ -141,9 +141,46 @@ template <class S>
     return true;
 }
 
+// A call without arguments of a function that parks N values (1 to 4) and
+// no array ids (a method that only reads members and a few locals): the
+// steps of spillFast straight-line, with one test of all the values' tags.
+// Numbers go as their words alone; other values are copied as spillFast
+// copies them.
+template <int N, class S>
+[[gnu::always_inline]] inline bool parkShape(const NameSpace::CallLayout &layout, Interpreter *interpreter,
+                                            S &stack) {
+    if (!stack.hasRoom(N)) return false;
+    Variable *const slots = &stack.get(-1);
+    Variable *sources[N];
+    for (int i = 0; i < N; i++) sources[i] = layout.values[i];
+    unsigned dead = 0, tags = 0;
+    for (int i = 0; i < N; i++) {
+        dead |= static_cast<unsigned>(slots[i].type);
+        tags |= static_cast<unsigned>(sources[i]->type);
+    }
+    if (dead > Variable::PALETTE) [[unlikely]]
+        releaseHeldIn(slots, N, interpreter);
+    if (numbers(tags)) {
+        for (int i = 0; i < N; i++) moveNumber(slots[i], *sources[i]);
+    } else {
+        for (int i = 0; i < N; i++) copy(slots[i], *sources[i], interpreter);
+    }
+    stack.drop(-N);
+    return true;
+}
+
 template <class S>
 [[gnu::noinline]] bool spillFast(const NameSpace::CallLayout &layout, int numArguments, Interpreter *interpreter,
                                  S &stack) {
+    if (numArguments == 0 && layout.numArrays == 0) {
+        switch (layout.numValues) {
+            case 1: return parkShape<1>(layout, interpreter, stack);
+            case 2: return parkShape<2>(layout, interpreter, stack);
+            case 3: return parkShape<3>(layout, interpreter, stack);
+            case 4: return parkShape<4>(layout, interpreter, stack);
+            default: break;
+        }
+    }
     const int numValues = layout.numValues;
     const int count = numValues + layout.numArrays;
     if (!stack.holds(numArguments) || !stack.hasRoom(count)) return false;
