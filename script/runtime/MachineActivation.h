@@ -832,7 +832,7 @@ template <class S>
 // spill may bind the arguments as well (enterAt) and the answer is then
 // where the callee goes on past that binding (bindFrame tells which).
 template <bool Bound = false, class S>
-inline int call(Interpreter *interpreter, Machine::CallStack &calls, int id, S &stack) {
+[[gnu::always_inline]] inline int call(Interpreter *interpreter, Machine::CallStack &calls, int id, S &stack) {
     if (calls.depth + 1 >= Machine::MAX_FRAMES) throwError("Machine::run(): too many nested calls\n");
     NameSpace *scope = interpreter->nameSpaces[NameSpace::scopeOf(id)];
     const int index = NameSpace::indexOf(id);
