@@ -141,9 +141,46 @@ template <class S>
     return true;
 }
 
+// A call without arguments of a function that parks N values (1 to 4) and
+// no array ids (a method that only reads members and a few locals): the
+// steps of spillFast straight-line, with one test of all the values' tags.
+// Numbers go as their words alone; other values are copied as spillFast
+// copies them.
+template <int N, class S>
+[[gnu::always_inline]] inline bool parkShape(const NameSpace::CallLayout &layout, Interpreter *interpreter,
+                                            S &stack) {
+    if (!stack.hasRoom(N)) return false;
+    Variable *const slots = &stack.get(-1);
+    Variable *sources[N];
+    for (int i = 0; i < N; i++) sources[i] = layout.values[i];
+    unsigned dead = 0, tags = 0;
+    for (int i = 0; i < N; i++) {
+        dead |= static_cast<unsigned>(slots[i].type);
+        tags |= static_cast<unsigned>(sources[i]->type);
+    }
+    if (dead > Variable::PALETTE) [[unlikely]]
+        releaseHeldIn(slots, N, interpreter);
+    if (numbers(tags)) {
+        for (int i = 0; i < N; i++) moveNumber(slots[i], *sources[i]);
+    } else {
+        for (int i = 0; i < N; i++) copy(slots[i], *sources[i], interpreter);
+    }
+    stack.drop(-N);
+    return true;
+}
+
 template <class S>
 [[gnu::noinline]] bool spillFast(const NameSpace::CallLayout &layout, int numArguments, Interpreter *interpreter,
                                  S &stack) {
+    if (numArguments == 0 && layout.numArrays == 0) {
+        switch (layout.numValues) {
+            case 1: return parkShape<1>(layout, interpreter, stack);
+            case 2: return parkShape<2>(layout, interpreter, stack);
+            case 3: return parkShape<3>(layout, interpreter, stack);
+            case 4: return parkShape<4>(layout, interpreter, stack);
+            default: break;
+        }
+    }
     const int numValues = layout.numValues;
     const int count = numValues + layout.numArrays;
     if (!stack.holds(numArguments) || !stack.hasRoom(count)) return false;
@@ -279,57 +316,70 @@ template <class S>
     return true;
 }
 
-// Objects or other values among the N values and the result: each moves
-// back on its own, as restoreAny moves it, without its checks again. Out
-// of line, so that the numbers' path keeps its registers.
-template <int N, class S>
+// Objects or other values among the N values (and the result, Keep): each
+// moves back on its own, as restoreAny moves it, without its checks again.
+// Out of line, so that the numbers' path keeps its registers.
+template <int N, bool Keep, class S>
 [[gnu::noinline]] bool restoreMixed(Variable *const *values, Interpreter *interpreter, S &stack) {
-    Variable *const slots = &stack.get(N);
+    Variable *const slots = &stack.get(N - 1 + Keep);
     for (int i = N - 1; i >= 0; i--) restoreValue<true>(*values[i], slots[i], interpreter);
-    restoreValue<true>(slots[0], slots[N], interpreter);
+    if constexpr (Keep) restoreValue<true>(slots[0], slots[N], interpreter);
     stack.drop(N);
     return true;
 }
 
-// N values (2 to 4) and a kept result (the usual recursive function),
-// straight-line with one test of all their tags: each value takes its
-// parked number back and the result moves to the lowest slot, as
+// N values (1 to 4) parked without arrays, a kept result above them or
+// none (Keep), straight-line with one test of all their tags: each value
+// takes its parked number back and a result moves to the lowest slot, as
 // restoreAny leaves them; other values move back one by one.
-template <int N, class S>
+template <int N, bool Keep, class S>
 [[gnu::always_inline]] inline bool restoreShape(const NameSpace::CallLayout &layout, Interpreter *interpreter,
                                                S &stack) {
-    if (!stack.holds(N + 1)) return false;
-    Variable *const slots = &stack.get(N);
+    if (!stack.holds(N + Keep)) return false;
+    Variable *const slots = &stack.get(N - 1 + Keep);
     Variable *targets[N];
     for (int i = 0; i < N; i++) targets[i] = layout.values[i];
-    unsigned tags = static_cast<unsigned>(slots[N].type);
+    unsigned tags = Keep ? static_cast<unsigned>(slots[N].type) : 0u;
     for (int i = 0; i < N; i++)
         tags |= static_cast<unsigned>(targets[i]->type) | static_cast<unsigned>(slots[i].type);
     if (!numbers(tags)) [[unlikely]]
-        return restoreMixed<N>(layout.values, interpreter, stack);
+        return restoreMixed<N, Keep>(layout.values, interpreter, stack);
     // All ints: the tags are the same already, the numbers alone move.
     if (tags == Variable::INT) {
         for (int i = N - 1; i >= 0; i--) targets[i]->scalar.i = slots[i].scalar.i;
-        slots[0].scalar.i = slots[N].scalar.i;
+        if constexpr (Keep) slots[0].scalar.i = slots[N].scalar.i;
         stack.drop(N);
         return true;
     }
     for (int i = N - 1; i >= 0; i--) moveNumber(*targets[i], slots[i]);
-    moveNumber(slots[0], slots[N]);
+    if constexpr (Keep) moveNumber(slots[0], slots[N]);
     stack.drop(N);
     return true;
+}
+
+// The shapes of restoreShape for one kind of return; false where the count
+// has none.
+template <bool Keep, class S>
+[[gnu::always_inline]] inline bool restoreShapes(const NameSpace::CallLayout &layout, Interpreter *interpreter,
+                                                S &stack, bool &done) {
+    done = true;
+    switch (layout.numValues) {
+        case 1: return restoreShape<1, Keep>(layout, interpreter, stack);
+        case 2: return restoreShape<2, Keep>(layout, interpreter, stack);
+        case 3: return restoreShape<3, Keep>(layout, interpreter, stack);
+        case 4: return restoreShape<4, Keep>(layout, interpreter, stack);
+        default: done = false; return false;
+    }
 }
 
 template <class S>
 [[gnu::noinline]] bool restoreFast(const NameSpace::CallLayout &layout, int keepResult, Interpreter *interpreter,
                                    S &stack) {
-    if (keepResult && layout.numArrays == 0) {
-        switch (layout.numValues) {
-            case 2: return restoreShape<2>(layout, interpreter, stack);
-            case 3: return restoreShape<3>(layout, interpreter, stack);
-            case 4: return restoreShape<4>(layout, interpreter, stack);
-            default: break;
-        }
+    if (layout.numArrays == 0) {
+        bool done;
+        const bool restored = keepResult ? restoreShapes<true>(layout, interpreter, stack, done)
+                                         : restoreShapes<false>(layout, interpreter, stack, done);
+        if (done) return restored;
     }
     return restoreAny(layout, keepResult, interpreter, stack);
 }
@@ -615,9 +665,7 @@ template <class S>
         allNumbers = allNumbers && numbers(static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(values[i]->type));
     releaseDead(slots + numArguments, count, interpreter);
     function.depth++;
-    if (allNumbers && numArguments == 4)
-        bindNumbers<4>(values, slots);
-    else if (allNumbers && numArguments == 5)
+    if (allNumbers && numArguments == 5)
         bindNumbers<5>(values, slots);
     else
         bindBytes(values, slots, numArguments);
@@ -627,7 +675,7 @@ template <class S>
     return layout.body;
 }
 
-// N parameters (1 to 3, the commonest) straight-line: all the tags at once
+// N parameters (1 to 4, the commonest) straight-line: all the tags at once
 // first, since a union no larger than a bound holds only where each tag is;
 // values that are not all numbers (objects, texts) trade places whole, as
 // in spillAny.
@@ -679,6 +727,7 @@ template <class S>
         case 1: return spillShape<1>(function, layout, interpreter, stack);
         case 2: return spillShape<2>(function, layout, interpreter, stack);
         case 3: return spillShape<3>(function, layout, interpreter, stack);
+        case 4: return spillShape<4>(function, layout, interpreter, stack);
         default: return spillAny(function, layout, interpreter, stack);
     }
 }
@@ -783,7 +832,7 @@ template <class S>
 // spill may bind the arguments as well (enterAt) and the answer is then
 // where the callee goes on past that binding (bindFrame tells which).
 template <bool Bound = false, class S>
-inline int call(Interpreter *interpreter, Machine::CallStack &calls, int id, S &stack) {
+[[gnu::always_inline]] inline int call(Interpreter *interpreter, Machine::CallStack &calls, int id, S &stack) {
     if (calls.depth + 1 >= Machine::MAX_FRAMES) throwError("Machine::run(): too many nested calls\n");
     NameSpace *scope = interpreter->nameSpaces[NameSpace::scopeOf(id)];
     const int index = NameSpace::indexOf(id);
