@@ -21,13 +21,17 @@ Machine::~Machine() {}
 // the parts just left, it is done here with the class and part the leave
 // found, rather than by a copy that would look both up again; the result
 // then goes over a slot that holds no reference.
+// The result and the object are checked there once; the result then goes
+// into the object's slot, which stays on the stack.
 void Machine::leaveKeeping(int classID, VariableStack &stack, ExecutionContext *context) {
-    Variable &result = stack.pop();
-    Variable &object = stack.pop();
-    const Variable::Handle handle = object.payload.handle;
-    UserClass *record = objectClass(object, classID, true);
+    if (!stack.holds(2)) [[unlikely]]
+        StackErrorHandlerThrow::underflow();
+    Variable &result = stack.top();
+    Variable &slot = stack.get(1);
+    const Variable::Handle handle = slot.payload.handle;
+    UserClass *record = objectClass(slot, classID, true);
     UserClass::Object *left = record->leave(handle.object, handle.instance, context);
-    Variable &slot = stack.push();
+    stack.drop(1);
     const HandleCounts::CountedParts held = HandleCounts::partsOf(record, left);
     if (held.count && held.shared() && NameSpace::scopeOf(handle.classID) < interpreter->nameSpaces.size()) {
         held.add(-1);
