@@ -1,7 +1,8 @@
 #pragma once
 // The machine's call of a script-class method whose callee is named by the
 // code (callucf) or chosen by the object's class (callucfv), inline for the
-// run loop's handlers and shared with their out-of-line forms.
+// run loop's handlers and shared with their out-of-line forms, and the leave
+// of a method that returns a value.
 #include <climits>
 
 #include "script/runtime/ClassEntry.h"
@@ -14,6 +15,7 @@
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 #include "script/runtime/UserClassEntry.h"
+#include "script/values/HandleCounts.h"
 
 namespace Orvanel {
 
@@ -109,4 +111,30 @@ template <class S>
 }
 
 }  // namespace MachineMethods
+
+// The result over the object's slot lets the object's handle go first, as
+// the copy of any value over it does. Where that only lowers the counts of
+// the parts just left, it is done here with the class and part the leave
+// found, rather than by a copy that would look both up again; the result
+// then goes over a slot that holds no reference. Inline, since every method
+// that returns a value ends here: a call would save and restore the loop's
+// registers around the short common path.
+template <class S>
+[[gnu::always_inline]] inline void Machine::leaveKeeping(int classID, S &stack, ExecutionContext *context) {
+    if (!stack.holds(2)) [[unlikely]]
+        StackErrorHandlerThrow::underflow();
+    Variable &result = stack.top();
+    Variable &slot = stack.get(1);
+    const Variable::Handle handle = slot.payload.handle;
+    UserClass *record = objectClass(slot, classID, true);
+    UserClass::Object *left = record->leave(handle.object, handle.instance, context);
+    stack.drop(1);
+    const HandleCounts::CountedParts held = HandleCounts::partsOf(record, left);
+    if (held.count && held.shared() && NameSpace::scopeOf(handle.classID) < interpreter->nameSpaces.size()) {
+        held.add(-1);
+        slot.type = Variable::INT;
+    }
+    MachineActivation::copyNumber(slot, result, interpreter);
+}
+
 }  // namespace Orvanel
