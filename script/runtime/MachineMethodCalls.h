@@ -48,20 +48,29 @@ inline UserClass *objectClass(Interpreter *interpreter, const Variable &object, 
     return record;
 }
 
-// The object entered and the method's frame pushed: the steps every form
-// of the call shares once the object's class is known.
-template <bool Bound = false, class S>
-[[gnu::always_inline]] inline int enterAndCall(Interpreter *interpreter, UserClass *record, const Variable &object,
-                                               int functionID, Machine::CallStack &calls, ExecutionContext *context,
-                                               S &stack) {
+// The method's frame pushed for the object just entered; a call that
+// fails leaves the object again.
+template <bool Bound, class S>
+[[gnu::always_inline]] inline int callEntered(Interpreter *interpreter, UserClass *record, const Variable &object,
+                                              int functionID, Machine::CallStack &calls, ExecutionContext *context,
+                                              S &stack) {
     const int index = object.payload.handle.object, generation = object.payload.handle.instance;
-    record->enter(index, generation, context);
     try {
         return MachineActivation::call<Bound>(interpreter, calls, functionID, stack);
     } catch (...) {
         record->get_object(index, generation, context);
         throw;
     }
+}
+
+// The object entered and the method's frame pushed: the steps every form
+// of the call shares once the object's class is known.
+template <bool Bound = false, class S>
+[[gnu::always_inline]] inline int enterAndCall(Interpreter *interpreter, UserClass *record, const Variable &object,
+                                               int functionID, Machine::CallStack &calls, ExecutionContext *context,
+                                               S &stack) {
+    record->enter(object.payload.handle.object, object.payload.handle.instance, context);
+    return callEntered<Bound>(interpreter, record, object, functionID, calls, context, stack);
 }
 
 // The call at operands (class, method, argument count). The object stays
@@ -88,12 +97,13 @@ template <class S>
 // What callDirect answers for a call it leaves alone: no code address.
 constexpr int NOT_DIRECT = INT_MIN;
 
-// The call on a live-indexed object of the compiled class or one derived
-// from it, the usual case, for the run loop itself: answers the callee's
-// code address, past the arguments' binding where the spill bound them
-// (MachineActivation::bindFrame tells which), or NOT_DIRECT, having
-// changed nothing, for anything else,
-// which the handler's out-of-line form takes with its messages.
+// The call on a live object of the compiled class or one derived from it,
+// on a running thread, the usual case, for the run loop itself: answers the
+// callee's code address, past the arguments' binding where the spill bound
+// them (MachineActivation::bindFrame tells which), or NOT_DIRECT, having
+// changed nothing, for anything else, which the handler's out-of-line form
+// takes with its messages. The part found here is the one entered: the
+// entry looks nothing up again.
 template <class S>
 [[gnu::always_inline]] inline int callDirect(Interpreter *interpreter, const int *operands, Machine::CallStack &calls,
                                              ExecutionContext *context, bool isVirtual, S &stack) {
@@ -106,8 +116,12 @@ template <class S>
     if (!record || handle.classID != record->classID || handle.object < 0 || handle.object >= record->objects.size() ||
         !record->derivesFrom(operands[0]))
         return NOT_DIRECT;
+    UserClass::Object *part = record->objects[handle.object];
+    InstanceStack *instances = context ? context->instanceStack : nullptr;
+    if (!part || part->generation != handle.instance || !instances) return NOT_DIRECT;
     const int functionID = isVirtual ? resolveVirtual(record, operands[1]) : operands[1];
-    return enterAndCall<true>(interpreter, record, object, functionID, calls, context, stack);
+    record->enterLive(part, handle.object, handle.instance, instances);
+    return callEntered<true>(interpreter, record, object, functionID, calls, context, stack);
 }
 
 }  // namespace MachineMethods

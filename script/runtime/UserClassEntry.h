@@ -131,6 +131,10 @@ inline void UserClass::enter(int index, int generation, ExecutionContext *contex
     enterFound<true>(object, index, generation, instances);
 }
 
+inline void UserClass::enterLive(Object *object, int index, int generation, InstanceStack *instances) {
+    enterFound<true>(object, index, generation, instances);
+}
+
 // The same for leaveObject.
 inline UserClass::Object *UserClass::leave(int index, int generation, ExecutionContext *context) {
     InstanceStack *instances = context ? context->instanceStack : nullptr;
