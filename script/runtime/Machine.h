@@ -128,8 +128,10 @@ private:
     // class classID or derived from it; its class record.
     UserClass *objectClass(const Variable &value, int classID, bool checkClass);
     // Operation 49: leaves the object below the result, whose slot the
-    // result then takes.
-    void leaveKeeping(int classID, VariableStack &stack, ExecutionContext *context);
+    // result then takes; inline for the loop (MachineMethodCalls.h). The
+    // stack is the VariableStack or a local copy of its top.
+    template <class S>
+    void leaveKeeping(int classID, S &stack, ExecutionContext *context);
 
     Interpreter *interpreter;
 

@@ -1,7 +1,8 @@
 #pragma once
 // The machine's call of a script-class method whose callee is named by the
 // code (callucf) or chosen by the object's class (callucfv), inline for the
-// run loop's handlers and shared with their out-of-line forms.
+// run loop's handlers and shared with their out-of-line forms, and the leave
+// of a method that returns a value.
 #include <climits>
 
 #include "script/runtime/ClassEntry.h"
@@ -14,6 +15,7 @@
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 #include "script/runtime/UserClassEntry.h"
+#include "script/values/HandleCounts.h"
 
 namespace Orvanel {
 
@@ -46,20 +48,29 @@ inline UserClass *objectClass(Interpreter *interpreter, const Variable &object, 
     return record;
 }
 
-// The object entered and the method's frame pushed: the steps every form
-// of the call shares once the object's class is known.
-template <bool Bound = false, class S>
-[[gnu::always_inline]] inline int enterAndCall(Interpreter *interpreter, UserClass *record, const Variable &object,
-                                               int functionID, Machine::CallStack &calls, ExecutionContext *context,
-                                               S &stack) {
+// The method's frame pushed for the object just entered; a call that
+// fails leaves the object again.
+template <bool Bound, class S>
+[[gnu::always_inline]] inline int callEntered(Interpreter *interpreter, UserClass *record, const Variable &object,
+                                              int functionID, Machine::CallStack &calls, ExecutionContext *context,
+                                              S &stack) {
     const int index = object.payload.handle.object, generation = object.payload.handle.instance;
-    record->enter(index, generation, context);
     try {
         return MachineActivation::call<Bound>(interpreter, calls, functionID, stack);
     } catch (...) {
         record->get_object(index, generation, context);
         throw;
     }
+}
+
+// The object entered and the method's frame pushed: the steps every form
+// of the call shares once the object's class is known.
+template <bool Bound = false, class S>
+[[gnu::always_inline]] inline int enterAndCall(Interpreter *interpreter, UserClass *record, const Variable &object,
+                                               int functionID, Machine::CallStack &calls, ExecutionContext *context,
+                                               S &stack) {
+    record->enter(object.payload.handle.object, object.payload.handle.instance, context);
+    return callEntered<Bound>(interpreter, record, object, functionID, calls, context, stack);
 }
 
 // The call at operands (class, method, argument count). The object stays
@@ -86,12 +97,13 @@ template <class S>
 // What callDirect answers for a call it leaves alone: no code address.
 constexpr int NOT_DIRECT = INT_MIN;
 
-// The call on a live-indexed object of the compiled class or one derived
-// from it, the usual case, for the run loop itself: answers the callee's
-// code address, past the arguments' binding where the spill bound them
-// (MachineActivation::bindFrame tells which), or NOT_DIRECT, having
-// changed nothing, for anything else,
-// which the handler's out-of-line form takes with its messages.
+// The call on a live object of the compiled class or one derived from it,
+// on a running thread, the usual case, for the run loop itself: answers the
+// callee's code address, past the arguments' binding where the spill bound
+// them (MachineActivation::bindFrame tells which), or NOT_DIRECT, having
+// changed nothing, for anything else, which the handler's out-of-line form
+// takes with its messages. The part found here is the one entered: the
+// entry looks nothing up again.
 template <class S>
 [[gnu::always_inline]] inline int callDirect(Interpreter *interpreter, const int *operands, Machine::CallStack &calls,
                                              ExecutionContext *context, bool isVirtual, S &stack) {
@@ -104,9 +116,39 @@ template <class S>
     if (!record || handle.classID != record->classID || handle.object < 0 || handle.object >= record->objects.size() ||
         !record->derivesFrom(operands[0]))
         return NOT_DIRECT;
+    UserClass::Object *part = record->objects[handle.object];
+    InstanceStack *instances = context ? context->instanceStack : nullptr;
+    if (!part || part->generation != handle.instance || !instances) return NOT_DIRECT;
     const int functionID = isVirtual ? resolveVirtual(record, operands[1]) : operands[1];
-    return enterAndCall<true>(interpreter, record, object, functionID, calls, context, stack);
+    record->enterLive(part, handle.object, handle.instance, instances);
+    return callEntered<true>(interpreter, record, object, functionID, calls, context, stack);
 }
 
 }  // namespace MachineMethods
+
+// The result over the object's slot lets the object's handle go first, as
+// the copy of any value over it does. Where that only lowers the counts of
+// the parts just left, it is done here with the class and part the leave
+// found, rather than by a copy that would look both up again; the result
+// then goes over a slot that holds no reference. Inline, since every method
+// that returns a value ends here: a call would save and restore the loop's
+// registers around the short common path.
+template <class S>
+[[gnu::always_inline]] inline void Machine::leaveKeeping(int classID, S &stack, ExecutionContext *context) {
+    if (!stack.holds(2)) [[unlikely]]
+        StackErrorHandlerThrow::underflow();
+    Variable &result = stack.top();
+    Variable &slot = stack.get(1);
+    const Variable::Handle handle = slot.payload.handle;
+    UserClass *record = objectClass(slot, classID, true);
+    UserClass::Object *left = record->leave(handle.object, handle.instance, context);
+    stack.drop(1);
+    const HandleCounts::CountedParts held = HandleCounts::partsOf(record, left);
+    if (held.count && held.shared() && NameSpace::scopeOf(handle.classID) < interpreter->nameSpaces.size()) {
+        held.add(-1);
+        slot.type = Variable::INT;
+    }
+    MachineActivation::copyNumber(slot, result, interpreter);
+}
+
 }  // namespace Orvanel

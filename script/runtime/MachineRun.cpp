@@ -781,8 +781,7 @@ op_LEAVEOBJECT : {
     NEXT(1);
 }
 op_LEAVEOBJECTKEEP:
-    leaveKeeping(OPERAND(0), stack.whole(), context);
-    stack.reload();
+    leaveKeeping(OPERAND(0), stack, context);
     NEXT(1);
 op_LEAVEOBJECTDROP : {
     stack.pop();

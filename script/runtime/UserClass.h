@@ -160,6 +160,9 @@ public:
     // before it. Defined in UserClassEntry.h.
     inline void enter(int index, int generation, ExecutionContext *context);
     inline Object *leave(int index, int generation, ExecutionContext *context);
+    // enter for a caller that has found the live part at index and the
+    // running thread's instance stack itself.
+    inline void enterLive(Object *object, int index, int generation, InstanceStack *instances);
 
     // Member access through an object of this class without making it
     // current: walks up the primary base chain to the part of class classID

@@ -34,6 +34,8 @@ void UserClassEntry::objectIsNull(UserClass *record, const char *operation) {
                record->interpreter ? record->interpreter->get_user_class_name(record->classID).get() : "");
 }
 
+void UserClassEntry::instanceStackUnderflow() { throwError("UserClass::get_object(): instance stack underflow\n"); }
+
 UserClass::Object *UserClass::livePart(int index, int generation, const char *operation) {
     Object *object = findObject(index, generation, operation);
     if (!object) UserClassEntry::objectIsNull(this, operation);
@@ -200,12 +202,17 @@ void UserClass::leaveChain(Object *object, int index, int generation, InstanceSt
     Object *const *list =
         flat.oneInterpreter ? UserClassScopes::flatParts(flat, object, objects, MAX_ENTERED, parts) : nullptr;
     if (list) {
+        // All the entries are there or none is popped; the top is kept in
+        // a register while they are, and written before a restore's message.
+        if (instances->top + 1 < parts) UserClassEntry::instanceStackUnderflow();
         for (int i = 0; i < parts; i++) leaveCount(list[i]);
         const PartChain::Level *levels = flat.levels.get();
         const Tables tables(interpreter);
+        const InstanceStack::Entry *entries = instances->entries + (instances->top + 1 - parts);
+        instances->top = static_cast<short>(instances->top - parts);
         for (int i = parts - 1; i >= 0; i--)
-            leavePart(instances, levels[i].record,
-                      [&tables, level = &levels[i]](Object *restored) { tables.install(*level, restored); });
+            UserClassEntry::restorePart(entries[i], levels[i].record,
+                                        [&tables, level = &levels[i]](Object *restored) { tables.install(*level, restored); });
         return;
     }
     UserClass *records[LEAVE_RING];

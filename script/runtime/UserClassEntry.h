@@ -60,21 +60,35 @@ template <class Install>
     if (object->entered > 0 && object->entered < ENTERED_STUCK) object->entered--;
 }
 
-// The instance-stack entry of one part popped, and what was current before
-// it made current again where the entry had switched it; install as for
-// enterPart, with the part restored (null for the scope's own storage).
+// What was current before a popped entry made current again where the
+// entry had switched it; install as for enterPart, with the part restored
+// (null for the scope's own storage). The table is read once for both the
+// freed index's message and the part: a live part of another generation
+// gives the scope its own storage, as restoredPart does.
 template <class Install>
-[[gnu::always_inline]] inline void leavePart(InstanceStack *instances, UserClass *part, Install install) {
-    if (instances->top < 0) [[unlikely]]
-        throwError("UserClass::get_object(): instance stack underflow\n");
-    const InstanceStack::Entry entry = instances->entries[instances->top--];
+[[gnu::always_inline]] inline void restorePart(const InstanceStack::Entry &entry, UserClass *part, Install install) {
     if (!entry.switched) return;
     part->currentObject = entry.object;
     part->currentGeneration = entry.generation;
     part->mostDerivedClass = entry.classID;
-    if (UserClassScopes::throwsOnRestore(part, entry.object)) [[unlikely]]
-        objectIsNull(part, "get_object");
-    install(UserClassScopes::restoredPart(part, entry.object, entry.generation));
+    UserClass::Object *restored = nullptr;
+    if (entry.object >= 0 && entry.object < part->objects.size()) {
+        restored = part->objects[entry.object];
+        if (!restored) [[unlikely]]
+            objectIsNull(part, "get_object");
+        if (restored->generation != entry.generation) restored = nullptr;
+    }
+    install(restored);
+}
+
+[[noreturn, gnu::cold]] void instanceStackUnderflow();
+
+// The instance-stack entry of one part popped and restored.
+template <class Install>
+[[gnu::always_inline]] inline void leavePart(InstanceStack *instances, UserClass *part, Install install) {
+    if (instances->top < 0) [[unlikely]]
+        instanceStackUnderflow();
+    restorePart(instances->entries[instances->top--], part, install);
 }
 [[gnu::always_inline]] inline void leavePart(InstanceStack *instances, UserClass *part) {
     leavePart(instances, part, [part](UserClass::Object *restored) { installPart(part, restored); });
@@ -114,6 +128,10 @@ inline void UserClass::enter(int index, int generation, ExecutionContext *contex
         enterObject(index, generation, context);
         return;
     }
+    enterFound<true>(object, index, generation, instances);
+}
+
+inline void UserClass::enterLive(Object *object, int index, int generation, InstanceStack *instances) {
     enterFound<true>(object, index, generation, instances);
 }
 
