@@ -205,18 +205,18 @@ private:
     }
 
     // One store's computation, word after `enterobject`: the shortest
-    // forms matched whole (doubles), which that costs half of what the walk
-    // through the operations does, else the walk, in registers when its
+    // forms matched whole (doubles), which costs half of what the walk
+    // through their operations does, else the walk, in registers when its
     // operands are doubles, else in the slots above the handle.
     [[gnu::always_inline]] const int *computed(const int *word, int classID) {
         if (const int *end = doubles(word, classID)) return end;
         return walked(word, classID);
     }
-    // Out of line: each caller's copy would only make the machine's code
-    // larger.
-    // A computation that fails in the slots declines the code for good, as
-    // its shape would: a store of a text or an object stays one, and slots
-    // that hold objects where it runs most often hold them the next time.
+    // The walk, out of line: a copy at each call would only make the
+    // store's code larger. A computation that fails in the slots declines
+    // the code for good, as its shape would: a store of a text or an object
+    // stays one, and slots that hold objects where it runs most often hold
+    // them the next time.
     [[gnu::noinline]] const int *walked(const int *word, int classID) {
         DoubleValues registers(base);
         if (const int *end = walk(registers, word, classID)) return end;
