@@ -25,7 +25,11 @@ namespace MachineObjects {
 //   storage installed for the object that was current before;
 // - the object's entry count and the instance stack, back as they were;
 // - the handle, popped as the leave pops it (its dead slot still holds it);
-// - the stack slots the computation writes, written as it writes them.
+//   a store through a variable does not push it where the slot the push
+//   would write holds no object: the counted copy would only stay behind
+//   in the dead slot;
+// - the stack slots the computation writes, written as it writes them, or
+//   for doubles computed in registers left with the numbers they held.
 // Nothing between the entry and the leave of such a store runs script code
 // (an operator of a class takes objects, a number never) or releases an
 // object, so nothing else could see the difference. Anything else answers 0
@@ -118,8 +122,7 @@ private:
     // it in the slot above and counts nothing. The words run, up to the last
     // leave's operand or to a store that does not run here (its push done
     // where the first one's was); 0 when none ran.
-    [[gnu::always_inline]] int store(const Variable &handleValue, bool pushed, const int *pc,
-                                     ExecutionContext *context) {
+    [[gnu::noinline]] int store(const Variable &handleValue, bool pushed, const int *pc, ExecutionContext *context) {
         const int classID = pc[0];
         // The slots the computation may write, from the one above the
         // handle, where the handle is or would be.
@@ -202,18 +205,26 @@ private:
     }
 
     // One store's computation, word after `enterobject`: the shortest
-    // forms matched whole (doubles), which that costs half of what the walk
-    // through the operations does, else the walk, in registers when its
+    // forms matched whole (doubles), which costs half of what the walk
+    // through their operations does, else the walk, in registers when its
     // operands are doubles, else in the slots above the handle.
     [[gnu::always_inline]] const int *computed(const int *word, int classID) {
         if (const int *end = doubles(word, classID)) return end;
         return walked(word, classID);
     }
-    // Out of line: each caller's copy would only make the machine's code
-    // larger.
+    // The walk, out of line: a copy at each call would only make the
+    // store's code larger. A computation that fails in the slots declines
+    // the code for good, as its shape would: a store of a text or an object
+    // stays one, and slots that hold objects where it runs most often hold
+    // them the next time.
     [[gnu::noinline]] const int *walked(const int *word, int classID) {
-        if (const int *end = walk<DoubleValues>(word, classID)) return end;
-        return declined ? nullptr : walk<SlotValues>(word, classID);
+        DoubleValues registers(base);
+        if (const int *end = walk(registers, word, classID)) return end;
+        if (declined) return nullptr;
+        SlotValues values(base, interpreter);
+        const int *end = walk(values, word, classID);
+        if (!end) declined = true;
+        return end;
     }
 
     // Whether the count stack slots above the handle (which store found to
@@ -332,8 +343,7 @@ private:
     // missing object and an integer division by zero answer null, for the
     // operations' own messages and results.
     template <class Values>
-    [[gnu::always_inline]] const int *walk(const int *word, int classID) {
-        Values values(base, interpreter);
+    [[gnu::always_inline]] const int *walk(Values &values, const int *word, int classID) {
         const Variable *source = nullptr;  // of a setvar form
         int targetID = 0;
         int step = 0;  // 1 for ++, -1 for --
@@ -381,7 +391,7 @@ private:
             } else if (kind == StoreStep::SET) {
                 if (values.depth != 0) return unsupported();
                 source = op == OP_SETVARCONST ? &constants[word[2]] : variable(word[2]);
-                if (!isNumber(source)) return nullptr;
+                if (!isNumber(source)) return source ? unsupported() : nullptr;
                 targetID = word[1];
                 word += 3;
                 break;
@@ -397,7 +407,8 @@ private:
         }
         if (opcodeOf(word[0]) != OP_LEAVEOBJECT || word[1] != classID) return unsupported();
         Variable *target = variable(targetID);
-        if (!target || holdsObject(*target) || (step && !isNumber(target))) return nullptr;
+        if (!target) return nullptr;
+        if (holdsObject(*target) || (step && !isNumber(target))) return unsupported();
         // The store, as its operation runs it.
         if (step > 0) {
             if (!NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(*target)) target->inc();

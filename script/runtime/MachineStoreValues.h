@@ -79,7 +79,7 @@ private:
 // SlotValues.
 class DoubleValues {
 public:
-    DoubleValues(Variable *base, Interpreter *) : base(base) {}
+    explicit DoubleValues(const Variable *base) : base(base) {}
 
     [[gnu::always_inline]] bool push(const Variable *value) {
         if (!value || value->type != Variable::DOUBLE || !slotWritable(base, depth)) return false;
