@@ -29,7 +29,9 @@ command_for() {  # language program
     case $1 in
         ours) echo "$ours $here/compare/$2.ovs" ;;
         lua5.4) echo "lua5.4 $here/compare/$2.lua" ;;
-        python3) echo "python3 $here/compare/$2.py" ;;
+        # -I keeps the programs' own folder off the module path: collections.py
+        # there would stand in for the standard module of that name.
+        python3) echo "python3 -I $here/compare/$2.py" ;;
     esac
 }
 # The languages a program is written in: lua5.4 only where its file is there.
