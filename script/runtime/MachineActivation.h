@@ -442,6 +442,20 @@ inline void enter(Interpreter *interpreter, NameSpace::FunctionEntry &function, 
     enterNested(interpreter, function, parkedLayout(function), numArguments, stack);
 }
 
+// A return of a constant (`ret0`, `retc`) stands for a push of it and `ret`:
+// that push would let go of a reference left in the dead slot above the
+// top (an object a `setvar` kept there, say) at this level, before the
+// return's pending releases run. It goes here, as the push would let it go:
+// after the restore the constant lands in a lower slot and the reference
+// would stay in the dead one, its object alive to the program's end.
+template <class S>
+[[gnu::always_inline]] inline void releaseAboveTop(Interpreter *interpreter, S &stack) {
+    if (!stack.hasRoom(1)) return;
+    Variable &above = stack.get(-1);
+    if (!movable(above)) [[unlikely]]
+        above.setInt(0, interpreter);
+}
+
 // One active call less; keepResult keeps the top value above the restored
 // locals.
 template <class S>

@@ -1320,6 +1320,7 @@ op_RET : {
     CONTINUE_FRAME();
 }
 op_RET0 : {
+    MachineActivation::releaseAboveTop(self, stack);
     RELEASE_PENDING();
     const Frame &frame = calls.frames[calls.depth];
     if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack);
@@ -1329,6 +1330,7 @@ op_RET0 : {
     CONTINUE_FRAME();
 }
 op_RETC : {
+    MachineActivation::releaseAboveTop(self, stack);
     RELEASE_PENDING();
     const Frame &frame = calls.frames[calls.depth];
     if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack);
