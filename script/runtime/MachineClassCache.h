@@ -32,18 +32,10 @@ inline constinit thread_local Entry last = {};
 // one their method calls do not look up here.
 inline constinit thread_local Entry other = {};
 
-// Whether an entry answers for classID now.
-[[gnu::always_inline]] inline bool holds(const Entry &cached, const Interpreter *interpreter, int classID) {
-    return cached.classID == classID && cached.interpreter == interpreter &&
-           cached.treeVersion == NameSpace::treeVersion() && cached.classVersion == UserClass::classVersion();
-}
-
-// The record of the last lookup when it was of classID and still holds,
-// else null, without asking the tables: a caller whose only other way is a
-// call keeps that call off its common path.
-[[gnu::always_inline]] inline UserClass *kept(const Interpreter *interpreter, int classID) {
-    const Entry &cached = last;
-    if (holds(cached, interpreter, classID)) {
+// The record of an entry that answers for classID now, else null.
+[[gnu::always_inline]] inline UserClass *answer(const Entry &cached, const Interpreter *interpreter, int classID) {
+    if (cached.classID == classID && cached.interpreter == interpreter &&
+        cached.treeVersion == NameSpace::treeVersion() && cached.classVersion == UserClass::classVersion()) {
         // Only a found record is kept: a caller's test of the answer then
         // follows only the miss.
         if (!cached.record) __builtin_unreachable();
@@ -52,15 +44,17 @@ inline constinit thread_local Entry other = {};
     return nullptr;
 }
 
+// The record of the last lookup when it was of classID and still holds,
+// else null, without asking the tables: a caller whose only other way is a
+// call keeps that call off its common path.
+[[gnu::always_inline]] inline UserClass *kept(const Interpreter *interpreter, int classID) {
+    return answer(last, interpreter, classID);
+}
+
 // kept, else the other entry's record, else null.
 [[gnu::always_inline]] inline UserClass *recent(const Interpreter *interpreter, int classID) {
     if (UserClass *record = kept(interpreter, classID)) return record;
-    const Entry &cached = other;
-    if (holds(cached, interpreter, classID)) {
-        if (!cached.record) __builtin_unreachable();
-        return cached.record;
-    }
-    return nullptr;
+    return answer(other, interpreter, classID);
 }
 
 // recent, else findUserClass's own kept answer (which then becomes the

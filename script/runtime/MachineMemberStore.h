@@ -316,7 +316,6 @@ private:
         return leave + 2;
     }
 
-
     // `pushvar id` and the member reads through it that follow, as
     // `pushvar o; pushmember c, m` reads o.m and a chain `o.p.m` reads on:
     // the word after them, or null.

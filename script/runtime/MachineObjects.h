@@ -209,7 +209,6 @@ inline bool nullTest(Interpreter *interpreter, const Variable &left, const Varia
     }
 }
 
-
 // `pushvar o; pushmember c, m` with a double member (first) read in place,
 // most often combined with a second one or with a variable and stored at
 // once, as in `d = a.x - b.x` or `f = o.m * k`:
