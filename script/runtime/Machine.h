@@ -55,7 +55,14 @@ public:
     // destructors run and they are freed, the way the pass at the end of a
     // host call does. Runs only where no expression is being evaluated at
     // that level (a return, a loop's next round); false when nothing ran.
-    static bool releasePending(ExecutionContext *context);
+    // The level is compared here: an object released in a caller (a loop's
+    // old object that waits for the loop's next round) keeps pendingLevel
+    // set while every return below it finds nothing of its own.
+    static bool releasePending(ExecutionContext *context) {
+        return pendingLevel >= callLevel() && releasePendingHere(context);
+    }
+    // releasePending once the level holds.
+    static bool releasePendingHere(ExecutionContext *context);
 
     explicit Machine(Interpreter *owner);
     virtual ~Machine();

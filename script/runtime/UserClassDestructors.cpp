@@ -128,7 +128,7 @@ int UserClass::runPendingFrom(int level, ExecutionContext *context) {
 }
 
 // Derived classes come after their bases, as in the host's pass.
-bool Machine::releasePending(ExecutionContext *context) {
+bool Machine::releasePendingHere(ExecutionContext *context) {
     // The destructors a pass runs return and loop too: their releases join
     // the pass under way, which visits what is appended to the lists. The
     // mark is the process's, not the thread's: a background job that takes
