@@ -22,6 +22,7 @@
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/Stack.h"
 #include "script/runtime/ThrowError.h"
+#include "script/values/HandleCounts.h"
 
 namespace Orvanel {
 
@@ -479,6 +480,18 @@ inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, 
     stack.reload();
 }
 
+// Any other value than an int over a number bound by a callee's first
+// operation, copied as the handler copies it. An object argument over the
+// parameter's object of the previous call (most often one of its own class
+// that others still hold) or over a value without a reference takes
+// copyOnto's count steps, without the whole copy's lookups; the argument's
+// slot keeps its handle as a pop leaves it, for a push of the same object
+// that follows to find there. Out of line: the call handlers keep only the
+// number path.
+[[gnu::noinline]] inline void bindValue(Variable &target, const Variable &argument, Interpreter *interpreter) {
+    if (!HandleCounts::copyOnto(target, argument, interpreter)) target.set(argument, interpreter);
+}
+
 // A callee whose first operation binds the argument on top to a variable
 // (`setvar v` keeps the value for the operation after it, `popvar v` takes
 // it) has that operation run by the call, exactly as its own handler runs
@@ -500,7 +513,7 @@ template <class S>
         target.type = Variable::INT;
         target.scalar.i = argument.scalar.i;
     } else {
-        target.set(argument, interpreter);
+        bindValue(target, argument, interpreter);
     }
     return address + 2;
 }
