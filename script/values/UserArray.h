@@ -76,6 +76,9 @@ public:
     Vector<int32_t> &packedInts() { return ints; }
     // Elements of a vector, packed or not.
     int vectorSize() const { return packed ? ints.size() : values.size(); }
+    // No element names an object and the map has no entry: letting the
+    // array go then ends no object and runs no code.
+    bool holdsNoObject() const;
     // The Variables of an array that is not packed, without unpacking: the
     // machine's in-place element access, where a packed array has none.
     Vector<Variable> &plainValues() { return values; }
