@@ -308,7 +308,10 @@ bool arraysGoAlone(const UserClass *record, const UserClass::Object *part) {
     const int *owned = part->ownedArrayIDs();
     for (int i = 0; i < part->numArrays; i++) {
         if (part->arrayIDs[i] != owned[i]) return false;
-        const UserArray *array = record->interpreter->getUserArray(owned[i]);
+        const Interpreter *interpreter = record->interpreter;
+        const UserArray *array = static_cast<unsigned>(owned[i]) < static_cast<unsigned>(interpreter->userArrays.size())
+                                     ? interpreter->userArrays[owned[i]]
+                                     : nullptr;
         if (array && (array->pins > 0 || array->orphan || !array->holdsNoObject())) return false;
     }
     return true;

@@ -27,9 +27,8 @@ UserArray::UserArray() : interpreter(Interpreter::current()) { cursorIndex = 0; 
 // only drop their references.
 UserArray::~UserArray() { delete mapStore; }
 
-bool UserArray::holdsNoObject() const {
+bool UserArray::valuesHoldNoObject() const {
     if (map().size()) return false;
-    if (packed) return true;
     for (const Variable &value : values)
         if (value.getType() > Variable::PALETTE && value.payload.handle.classID != -1 &&
             value.payload.handle.object != -1)
