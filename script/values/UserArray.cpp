@@ -28,12 +28,11 @@ UserArray::UserArray() : interpreter(Interpreter::current()) { cursorIndex = 0; 
 UserArray::~UserArray() { delete mapStore; }
 
 bool UserArray::valuesHoldNoObject() const {
-    if (map().size()) return false;
     for (const Variable &value : values)
         if (value.getType() > Variable::PALETTE && value.payload.handle.classID != -1 &&
             value.payload.handle.object != -1)
             return false;
-    return true;
+    return !mapStore || mapStore->size() == 0;
 }
 
 VariableMap &UserArray::makeMap() {
