@@ -377,8 +377,8 @@ private:
     bool releaseAlone(Object *top, int index);
     // Marks the parts of the object dying when it may go without the pending
     // pass once its count reaches 0: a whole object whose parts all count
-    // alike, with no destructor, member arrays that may not go with it,
-    // code running on it or place on a pending list. False, with nothing marked, otherwise.
+    // alike, with no destructor, member arrays, code running on it or place
+    // on a pending list. False, with nothing marked, otherwise.
     bool claimForRelease(Object *top);
     void markDying(Object *top, bool dying);
 };

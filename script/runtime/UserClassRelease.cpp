@@ -58,23 +58,6 @@ struct Freeing {
 constexpr int MAX_SHARED = 4096;
 constexpr int MAX_STAYING = 1024;
 
-// Whether the part's member arrays are its own, bound to no array variable
-// and hold no object: they then go with the part and end nothing else. The
-// leaves of a structure whose nodes keep their children in member arrays
-// are such.
-bool arraysGoAlone(const UserClass *record, const UserClass::Object *part) {
-    const int *owned = part->ownedArrayIDs();
-    for (int i = 0; i < part->numArrays; i++) {
-        if (part->arrayIDs[i] != owned[i]) return false;
-        const Interpreter *interpreter = record->interpreter;
-        const UserArray *array = static_cast<unsigned>(owned[i]) < static_cast<unsigned>(interpreter->userArrays.size())
-                                     ? interpreter->userArrays[owned[i]]
-                                     : nullptr;
-        if (array && (array->pins > 0 || array->orphan || !array->holdsNoObject())) return false;
-    }
-    return true;
-}
-
 // How many doomed references reach the object so far, this one included.
 int countHit(UserClass *record, int index) {
     for (SharedHit &hit : sharedHits)
@@ -86,15 +69,13 @@ int countHit(UserClass *record, int index) {
 // Calls visit(record, part, member) for every live script object that a part
 // of the object holds in a member and that is not doomed already. False,
 // without visiting further, when a class of the chain has a destructor, a
-// part has member arrays that may not go with it (see arraysGoAlone) or
-// holds a native object, or visit says false.
+// part has member arrays or holds a native object, or visit says false.
 // Native objects are let through when allowNative is set.
 template <class Visit>
 bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object *object, Visit visit,
                  bool allowNative = false) {
     for (int steps = 0; object && steps <= UserClass::MAX_PART_WALK; steps++) {
-        if (record->operators[UserClass::DESTRUCTOR] != -1 || (object->numArrays && !arraysGoAlone(record, object)))
-            return false;
+        if (record->operators[UserClass::DESTRUCTOR] != -1 || object->numArrays) return false;
         for (int m = 0; m < object->numMembers; m++) {
             Variable &member = object->members[m];
             const int type = member.getType();
@@ -174,9 +155,8 @@ bool UserClass::claimForRelease(Object *top) {
         int claimed = 0;
         for (; claimed < count; claimed++) {
             Object *object = flat[claimed];
-            if (object->references != references || object->entered || object->queued ||
-                levels[claimed].record->operators[DESTRUCTOR] != -1 ||
-                (object->numArrays && !arraysGoAlone(levels[claimed].record, object)))
+            if (object->references != references || object->entered || object->queued || object->numArrays ||
+                levels[claimed].record->operators[DESTRUCTOR] != -1)
                 break;
             object->dying = 1;
         }
@@ -187,8 +167,8 @@ bool UserClass::claimForRelease(Object *top) {
     UserClass *record = this;
     Object *object = top;
     for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
-        if (object->references != top->references || object->entered || object->queued ||
-            record->operators[DESTRUCTOR] != -1 || (object->numArrays && !arraysGoAlone(record, object)))
+        if (object->references != top->references || object->entered || object->queued || object->numArrays ||
+            record->operators[DESTRUCTOR] != -1)
             break;
         object->dying = 1;
         object = nextPart(record, object);
@@ -298,9 +278,8 @@ bool UserClass::releaseNow(int index, int generation) {
         }
     } guard;
     const Freeing marked;
-    // Doomed objects hold no native objects and their member arrays no
-    // object, and the members cleared here lead only to dying objects:
-    // nothing reads them.
+    // Doomed objects hold no member arrays and no native objects, and the
+    // members cleared here lead only to dying objects: nothing reads them.
     for (Variable *member : spentMembers) {
         member->type = Variable::INT;
         member->scalar.i = 0;
@@ -320,6 +299,23 @@ bool UserClass::releaseNow(int index, int generation) {
 }
 
 namespace {
+
+// Whether the part's member arrays are its own, bound to no array variable
+// and hold no object: they then go with the part and end nothing else. The
+// leaves of a structure whose nodes keep their children in member arrays
+// are such.
+bool arraysGoAlone(const UserClass *record, const UserClass::Object *part) {
+    const int *owned = part->ownedArrayIDs();
+    for (int i = 0; i < part->numArrays; i++) {
+        if (part->arrayIDs[i] != owned[i]) return false;
+        const Interpreter *interpreter = record->interpreter;
+        const UserArray *array = static_cast<unsigned>(owned[i]) < static_cast<unsigned>(interpreter->userArrays.size())
+                                     ? interpreter->userArrays[owned[i]]
+                                     : nullptr;
+        if (array && (array->pins > 0 || array->orphan || !array->holdsNoObject())) return false;
+    }
+    return true;
+}
 
 // Whether the last reference to the part of record is the only thing that
 // keeps it: the checks of claimForRelease and forEachHeld for the part

@@ -28,11 +28,12 @@ UserArray::UserArray() : interpreter(Interpreter::current()) { cursorIndex = 0; 
 UserArray::~UserArray() { delete mapStore; }
 
 bool UserArray::valuesHoldNoObject() const {
+    if (map().size()) return false;
     for (const Variable &value : values)
         if (value.getType() > Variable::PALETTE && value.payload.handle.classID != -1 &&
             value.payload.handle.object != -1)
             return false;
-    return !mapStore || mapStore->size() == 0;
+    return true;
 }
 
 VariableMap &UserArray::makeMap() {

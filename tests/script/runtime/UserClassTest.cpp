@@ -336,10 +336,10 @@ TEST_F(UserClassTest, ReleasedObjectsThatAScriptCouldMissWaitForThePendingPass) 
 }
 
 // Member arrays that hold no object and that no array variable names go
-// with their object at its last handle, whatever else they hold, and so does
-// an object that a member holds alone; an array holding an object, bound to a
-// variable or rebound to another array keeps the object (and the array) for
-// the pending pass. A derived object's arrays go part by part the same way.
+// with their object at its last handle, whatever else they hold; an array
+// holding an object, bound to a variable or rebound to another array keeps
+// the object (and the array) for the pending pass. A derived object's arrays
+// go part by part the same way.
 TEST_F(UserClassTest, TheLastHandleFreesAnObjectWithMemberArraysOnlyWhenTheyHoldNoObject) {
     struct Case {
         const char *name;
@@ -348,21 +348,17 @@ TEST_F(UserClassTest, TheLastHandleFreesAnObjectWithMemberArraysOnlyWhenTheyHold
         bool heldObject;   // an object appended after them
         bool pinned;       // an array variable names the array
         bool rebound;      // the member names another array
-        bool heldMember;   // a member holds an object that only it names
         bool goesAtOnce;
     };
     const Case cases[] = {
-        {"never constructed", false, -1, false, false, false, false, true},
-        {"empty", false, 0, false, false, false, false, true},
-        {"numbers", false, 3, false, false, false, false, true},
-        {"numbers, derived", true, 3, false, false, false, false, true},
-        {"numbers, an object in a member", false, 3, false, false, false, true, true},
-        {"empty, an object in a member, derived", true, 0, false, false, false, true, true},
-        {"an object", false, 2, true, false, false, false, false},
-        {"an object, derived", true, 0, true, false, false, false, false},
-        {"bound to a variable", false, 1, false, true, false, false, false},
-        {"bound, an object in a member", false, 1, false, true, false, true, false},
-        {"rebound", false, 1, false, false, true, false, false},
+        {"never constructed", false, -1, false, false, false, true},
+        {"empty", false, 0, false, false, false, true},
+        {"numbers", false, 3, false, false, false, true},
+        {"numbers, derived", true, 3, false, false, false, true},
+        {"an object", false, 2, true, false, false, false},
+        {"an object, derived", true, 0, true, false, false, false},
+        {"bound to a variable", false, 1, false, true, false, false},
+        {"rebound", false, 1, false, false, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,14 +367,9 @@ TEST_F(UserClassTest, TheLastHandleFreesAnObjectWithMemberArraysOnlyWhenTheyHold
         const int holder = c.derived ? declareClass(("Holder" + suffix).c_str(), root) : root;
         const int held = declareClass(("Held" + suffix).c_str());
         body(holder)->addArray(Variable::INT, -1, "items");
-        body(holder)->addVariable(Variable::USER_CLASS, held, "part");
         for (int id : {root, holder, held}) record(id)->finish();
         const Handle object = record(holder)->createObject();
         UserClass::Object *part = record(holder)->getObjectPointer(holder, object.first, object.second);
-        if (c.heldMember) {
-            const Handle member = record(held)->createObject();
-            part->members[0].setUserClass(held, member.first, member.second);
-        }
         const int arrayID = part->ownedArrayIDs()[0];
         UserArray *array = interpreter.getUserArray(arrayID);
         ASSERT_NE(array, nullptr);
@@ -408,7 +399,6 @@ TEST_F(UserClassTest, TheLastHandleFreesAnObjectWithMemberArraysOnlyWhenTheyHold
         EXPECT_EQ(interpreter.getUserArray(arrayID) != nullptr, !c.goesAtOnce);
         if (c.heldObject)
             EXPECT_EQ(record(held)->getObjectPointer(held, heldObject.first, heldObject.second)->references, 1);
-        EXPECT_EQ(record(held)->getNumObjects(), (c.heldObject ? 1 : 0) + (c.heldMember && !c.goesAtOnce ? 1 : 0));
         // Freed later, the object lets go of its arrays; a bound one stays.
         if (!c.goesAtOnce) record(holder)->destructor(object.first, object.second);
         EXPECT_EQ(record(holder)->getNumObjects(), 0);
