@@ -8,6 +8,7 @@
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
+#include "script/values/UserArray.h"
 
 namespace Orvanel {
 
@@ -16,6 +17,8 @@ namespace {
 // Jumps followed from a member initialiser's entry before it counts as code
 // that does something.
 constexpr int MAX_INITIALISER_JUMPS = 8;
+// Member arrays an initialiser sizes before it counts as code to run.
+constexpr int MAX_SIZED_ARRAYS = 64;
 
 }  // namespace
 
@@ -41,12 +44,64 @@ bool ConstructionPlan::onlyReturns(const Vector<int> &code, int address) {
     return false;
 }
 
+// A class whose members include arrays compiles each declaration to its
+// size pushed and `newarray`: most classes' initialisers are only that.
+// Sizes that the array constructor refuses leave the code to run, for its
+// message.
+void ConstructionPlan::readSizes(const Interpreter *interpreter, const Level &level, int address) {
+    const Vector<int> &code = interpreter->code;
+    const NameSpace *scope = level.entry->space;
+    const int first = arraySizes.size();
+    for (int jumps = 0; scope && address >= 0 && address < code.size();) {
+        const int op = opcodeOf(code[address]);
+        if (op == OP_RET) {
+            sizings.append(Sizing{first, arraySizes.size() - first});
+            return;
+        }
+        if (op == OP_JMP && address + 1 < code.size() && jumps++ < MAX_INITIALISER_JUMPS) {
+            address = code[address + 1];
+            continue;
+        }
+        if (op != OP_PUSHCONST || address + 3 >= code.size() || opcodeOf(code[address + 2]) != OP_NEWARRAY ||
+            arraySizes.size() - first >= MAX_SIZED_ARRAYS)
+            break;
+        const int constant = code[address + 1], array = code[address + 3];
+        if (constant < 0 || constant >= interpreter->constants.size() ||
+            interpreter->constants[constant].getType() != Variable::INT ||
+            interpreter->constants[constant].getIntSafe() < -2)
+            break;
+        if (NameSpace::scopeOf(array) != scope->id || NameSpace::indexOf(array) >= level.record->memberArrays.size())
+            break;
+        arraySizes.append(ArraySize{array, constant});
+        address += 4;
+    }
+    arraySizes.resize(first);
+    sizings.append(Sizing{first, -1});
+}
+
+// The arrays are found as the code finds them, through the tables the
+// entered object installed.
+bool ConstructionPlan::applySizes(Interpreter *interpreter, int k) const {
+    const Sizing sizing = sizings[k];
+    if (sizing.count < 0) return false;
+    for (int i = sizing.first; i < sizing.first + sizing.count; i++) {
+        const ArraySize &size = arraySizes[i];
+        UserArray *array = interpreter->getUserArray(
+            interpreter->nameSpaceArrays[NameSpace::scopeOf(size.array)][NameSpace::indexOf(size.array)]);
+        if (!array) return false;
+        array->constructor(interpreter->constants[size.constant].getIntSafe());
+    }
+    return true;
+}
+
 void ConstructionPlan::build(Interpreter *interpreter, UserClass *record, NameSpace::ClassEntry *entry, int maxChain) {
     treeVersion = 0;
     bases.clear();
     levels.clear();
     initialisers.clear();
     busyInitialisers.clear();
+    sizings.clear();
+    arraySizes.clear();
     baseConstructors.clear();
     // Read first: the lookups below may fill caches but change nothing.
     const uint32_t tree = NameSpace::treeVersion(), classes = UserClass::classVersion();
@@ -61,7 +116,9 @@ void ConstructionPlan::build(Interpreter *interpreter, UserClass *record, NameSp
         NameSpace::ClassEntry *levelEntry = levels[i].entry;
         if (!levelEntry || levelEntry->start == -1) continue;
         initialisers.append(i);
-        if (!onlyReturns(interpreter->code, levelEntry->start)) busyInitialisers.append(i);
+        if (onlyReturns(interpreter->code, levelEntry->start)) continue;
+        busyInitialisers.append(i);
+        readSizes(interpreter, levels[i], levelEntry->start);
     }
     for (int i = 0; i + 1 < levels.size(); i++) {
         int functionID = 0;

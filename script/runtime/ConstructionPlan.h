@@ -34,6 +34,21 @@ struct ConstructionPlan {
     // of those the ones whose code does more than return.
     Vector<int> initialisers;
     Vector<int> busyInitialisers;
+    // A member array that an initialiser only sizes: its array operand and
+    // the constant pool index of its size.
+    struct ArraySize {
+        int array;
+        int constant;
+    };
+    // One per busy initialiser: the range of arraySizes its code comes down
+    // to (constant sizes for member arrays of its own class, then the
+    // return), or count -1 when the code does more and runs.
+    struct Sizing {
+        int first;
+        int count;
+    };
+    Vector<Sizing> sizings;
+    Vector<ArraySize> arraySizes;
     // Bases with their own parameterless constructor, deepest first.
     Vector<BaseConstructor> baseConstructors;
 
@@ -61,11 +76,17 @@ struct ConstructionPlan {
     // The per-level answers the plan keeps, asked of the tables as they
     // stand; construction asks them directly once the plan went stale.
     static bool onlyReturns(const Vector<int> &code, int address);
+    // Sizes the member arrays of busy initialiser k of the entered object as
+    // its code would, without a run of the machine: false (and a run is
+    // needed) when its count is -1 or an array it names is gone.
+    bool applySizes(Interpreter *interpreter, int k) const;
     [[gnu::always_inline]] static inline NameSpace::FunctionEntry *ownConstructor(UserClass *record,
                                                                                    NameSpace::ClassEntry *entry,
                                                                                    int numArgs, int &functionID);
 
 private:
+    // The sizing of the initialiser of level at address, appended to sizings.
+    void readSizes(const Interpreter *interpreter, const Level &level, int address);
     // The method "__" + name + "__" of numArgs parameters declared in the
     // class scope itself; -1 when none.
     static int findOwnConstructor(NameSpace::ClassEntry *entry, int numArgs);

@@ -299,12 +299,14 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
 
     // Member initialisers, deepest base first, then the class's own. The
     // entries stay put while construction code runs, as the class's own does.
-    // A level whose code only returns is not run, unless the run would fail.
+    // A level whose code only returns is not run, nor one that only sizes
+    // member arrays (its sizes are set here), unless the run would fail.
     const bool skipEmpty = Machine::canNestRun();
     const Vector<int> &initialisers = skipEmpty ? plan.busyInitialisers : plan.initialisers;
     int stale = numLevels;  // the first level asked of the tables
     for (int k = 0; k < initialisers.size(); k++) {
         const int level = initialisers[k];
+        if (skipEmpty && plan.applySizes(this, k)) continue;
         machine->run(levels[level].entry->start, context);
         if (!plan.isCurrent(this)) {
             stale = level + 1;

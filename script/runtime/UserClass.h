@@ -296,6 +296,9 @@ private:
     std::pair<int, int> createFromImage(const PartImage &image);
     // Takes one part out of the table and frees it, its member arrays first.
     void freePart(Object *object, int index);
+    // freePart's first step: the part's member arrays go (or are left to the
+    // array variables still bound to them).
+    void dropArrays(Object *object);
     // A part deleted while code still has it entered (a store whose value
     // deletes the object, `delete this`): its storage may still be installed
     // as its class scope's, so its members are let go and reset to int 0,

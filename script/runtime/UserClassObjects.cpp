@@ -177,17 +177,21 @@ std::pair<int, int> UserClass::addPart(Object *object) {
 // below to inline; the release of objects without bases calls it directly.
 // A member bound to another array (`items = other;`) no longer names it.
 void UserClass::freePart(Object *object, int index) {
-    const int *owned = object->ownedArrayIDs();
-    for (int i = 0; i < memberArrays.size() && i < object->numArrays; i++) {
-        if (object->arrayIDs[i] != owned[i]) interpreter->unpinArray(object->arrayIDs[i]);
-        interpreter->dropMemberArray(owned[i]);
-    }
+    dropArrays(object);
     vacate(index);
     if (object->entered > 0) [[unlikely]] {
         retire(object);
         return;
     }
     Object::destroy(object);
+}
+
+void UserClass::dropArrays(Object *object) {
+    const int *owned = object->ownedArrayIDs();
+    for (int i = 0; i < memberArrays.size() && i < object->numArrays; i++) {
+        if (object->arrayIDs[i] != owned[i]) interpreter->unpinArray(object->arrayIDs[i]);
+        interpreter->dropMemberArray(owned[i]);
+    }
 }
 
 // A part of a shared block stops counting as live (the walks over its

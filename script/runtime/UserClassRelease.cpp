@@ -11,6 +11,7 @@
 #include "script/runtime/PartStorage.h"
 #include "script/runtime/UserClass.h"
 #include "script/runtime/UserClassInline.h"
+#include "script/values/UserArray.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel {
@@ -299,12 +300,29 @@ bool UserClass::releaseNow(int index, int generation) {
 
 namespace {
 
+// Whether the part's member arrays are its own, bound to no array variable
+// and hold no object: they then go with the part and end nothing else. The
+// leaves of a structure whose nodes keep their children in member arrays
+// are such.
+bool arraysGoAlone(const UserClass *record, const UserClass::Object *part) {
+    const int *owned = part->ownedArrayIDs();
+    for (int i = 0; i < part->numArrays; i++) {
+        if (part->arrayIDs[i] != owned[i]) return false;
+        const Interpreter *interpreter = record->interpreter;
+        const UserArray *array = static_cast<unsigned>(owned[i]) < static_cast<unsigned>(interpreter->userArrays.size())
+                                     ? interpreter->userArrays[owned[i]]
+                                     : nullptr;
+        if (array && (array->pins > 0 || array->orphan || !array->holdsNoObject())) return false;
+    }
+    return true;
+}
+
 // Whether the last reference to the part of record is the only thing that
 // keeps it: the checks of claimForRelease and forEachHeld for the part
 // alone, on the count the release would leave (0). A member naming any
 // object, even a gone one, leaves the part to the walks.
 [[gnu::always_inline]] inline bool goesAlone(const UserClass *record, const UserClass::Object *part) {
-    if (part->references != 1 || part->dying || part->entered || part->queued || part->numArrays ||
+    if (part->references != 1 || part->dying || part->entered || part->queued ||
         record->operators[UserClass::DESTRUCTOR] != -1)
         return false;
     for (int m = 0; m < part->numMembers; m++) {
@@ -313,7 +331,7 @@ namespace {
             member.payload.handle.object != -1)
             return false;
     }
-    return true;
+    return part->numArrays == 0 || arraysGoAlone(record, part);
 }
 
 }  // namespace
@@ -335,11 +353,12 @@ bool UserClass::releaseWhole(Object *top, int index) {
     const PartChain::Level *levels = flat.levels.get();
     for (int i = 0; i < count; i++)
         if (!goesAlone(levels[i].record, list[i])) return false;
-    // freePart's steps without member arrays; the block goes after its last
-    // part, as destroy would give it back.
+    // freePart's steps; the block goes after its last part, as destroy
+    // would give it back.
     const Freeing alone;
     for (int i = count - 1; i >= 0; i--) {
         Object *part = list[i];
+        if (part->numArrays) levels[i].record->dropArrays(part);
         levels[i].record->vacate(i > 0 ? list[i - 1]->baseIndex : index);
         part->groupOffset = Object::FREED;
         part->destroyMembers();
@@ -349,15 +368,13 @@ bool UserClass::releaseWhole(Object *top, int index) {
 }
 
 // releaseWhole for an object of a class without bases, in a block of its
-// own: freePart's steps without member arrays, as releaseNow takes them for
-// an object that holds nothing.
+// own, as releaseNow takes it for an object that holds nothing.
 bool UserClass::releaseAlone(Object *top, int index) {
     if (freeing || !interpreter || baseClassID != -1 || top->basePart || top->groupOffset != Object::OWN_BLOCK ||
         !goesAlone(this, top))
         return false;
     const Freeing alone;
-    vacate(index);
-    Object::destroy(top);
+    freePart(top, index);
     return true;
 }
 

@@ -27,6 +27,15 @@ UserArray::UserArray() : interpreter(Interpreter::current()) { cursorIndex = 0; 
 // only drop their references.
 UserArray::~UserArray() { delete mapStore; }
 
+bool UserArray::valuesHoldNoObject() const {
+    if (map().size()) return false;
+    for (const Variable &value : values)
+        if (value.getType() > Variable::PALETTE && value.payload.handle.classID != -1 &&
+            value.payload.handle.object != -1)
+            return false;
+    return true;
+}
+
 VariableMap &UserArray::makeMap() {
     mapStore = new VariableMap();
     return *mapStore;

@@ -76,6 +76,12 @@ public:
     Vector<int32_t> &packedInts() { return ints; }
     // Elements of a vector, packed or not.
     int vectorSize() const { return packed ? ints.size() : values.size(); }
+    // No element names an object and the map has no entry: letting the
+    // array go then ends no object and runs no code. Inline for the empty
+    // array, the common case.
+    bool holdsNoObject() const {
+        return (packed || values.size() == 0) ? !mapStore || mapStore->size() == 0 : valuesHoldNoObject();
+    }
     // The Variables of an array that is not packed, without unpacking: the
     // machine's in-place element access, where a packed array has none.
     Vector<Variable> &plainValues() { return values; }
@@ -225,6 +231,8 @@ private:
 
     VariableMap &makeMap();
     static const VariableMap &emptyMap();
+    // holdsNoObject for an array with Variables.
+    bool valuesHoldNoObject() const;
     // Turns the ints into int Variables and frees them.
     void unpack();
     // Makes an empty vector packed when it may be, answers whether it is:

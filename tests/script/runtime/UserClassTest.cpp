@@ -335,6 +335,78 @@ TEST_F(UserClassTest, ReleasedObjectsThatAScriptCouldMissWaitForThePendingPass) 
     }
 }
 
+// Member arrays that hold no object and that no array variable names go
+// with their object at its last handle, whatever else they hold; an array
+// holding an object, bound to a variable or rebound to another array keeps
+// the object (and the array) for the pending pass. A derived object's arrays
+// go part by part the same way.
+TEST_F(UserClassTest, TheLastHandleFreesAnObjectWithMemberArraysOnlyWhenTheyHoldNoObject) {
+    struct Case {
+        const char *name;
+        bool derived;
+        int ints;          // int elements appended to the array
+        bool heldObject;   // an object appended after them
+        bool pinned;       // an array variable names the array
+        bool rebound;      // the member names another array
+        bool goesAtOnce;
+    };
+    const Case cases[] = {
+        {"never constructed", false, -1, false, false, false, true},
+        {"empty", false, 0, false, false, false, true},
+        {"numbers", false, 3, false, false, false, true},
+        {"numbers, derived", true, 3, false, false, false, true},
+        {"an object", false, 2, true, false, false, false},
+        {"an object, derived", true, 0, true, false, false, false},
+        {"bound to a variable", false, 1, false, true, false, false},
+        {"rebound", false, 1, false, false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string suffix = std::to_string(&c - cases);
+        const int root = declareClass(("Root" + suffix).c_str());
+        const int holder = c.derived ? declareClass(("Holder" + suffix).c_str(), root) : root;
+        const int held = declareClass(("Held" + suffix).c_str());
+        body(holder)->addArray(Variable::INT, -1, "items");
+        for (int id : {root, holder, held}) record(id)->finish();
+        const Handle object = record(holder)->createObject();
+        UserClass::Object *part = record(holder)->getObjectPointer(holder, object.first, object.second);
+        const int arrayID = part->ownedArrayIDs()[0];
+        UserArray *array = interpreter.getUserArray(arrayID);
+        ASSERT_NE(array, nullptr);
+        if (c.ints >= 0) array->constructor(0);
+        for (int i = 0; i < c.ints; i++) {
+            Variable value;
+            value.setInt(i + 1);
+            array->append_1(value);
+        }
+        Handle heldObject{-1, -1};
+        if (c.heldObject) {
+            heldObject = record(held)->createObject();
+            Variable value;
+            value.setUserClass(held, heldObject.first, heldObject.second);
+            array->append_1(value);
+        }
+        if (c.pinned) array->pins++;
+        const int other = interpreter.addUserArray(new UserArray());
+        if (c.rebound) interpreter.bindArray(part->arrayIDs[0], other);
+        {
+            Variable v;
+            v.setUserClass(holder, object.first, object.second);
+        }
+        EXPECT_EQ(record(holder)->getNumObjects(), c.goesAtOnce ? 0 : 1);
+        EXPECT_EQ(listOf(record(holder)->getPendingReleases()),
+                  c.goesAtOnce ? std::vector<int>{} : std::vector<int>{object.first});
+        EXPECT_EQ(interpreter.getUserArray(arrayID) != nullptr, !c.goesAtOnce);
+        if (c.heldObject)
+            EXPECT_EQ(record(held)->getObjectPointer(held, heldObject.first, heldObject.second)->references, 1);
+        // Freed later, the object lets go of its arrays; a bound one stays.
+        if (!c.goesAtOnce) record(holder)->destructor(object.first, object.second);
+        EXPECT_EQ(record(holder)->getNumObjects(), 0);
+        EXPECT_EQ(interpreter.getUserArray(arrayID) != nullptr, c.pinned);
+        interpreter.removeUserArray(other);
+    }
+}
+
 // The last handle of an object whose parts all count 1 frees every part at
 // once, whatever its members hold that nothing counts; one part that differs
 // (counted by another handle, running code, on a pending list) leaves the
