@@ -17,6 +17,7 @@
 #include "core/String.h"
 #include "core/Vector.h"
 #include "script/compiler/NameSpaceIndex.h"
+#include "script/runtime/ClassStamp.h"
 #include "script/runtime/Stack.h"
 #include "script/values/Variable.h"
 
@@ -227,7 +228,10 @@ public:
     // that does not fit on the stack throws with nothing pushed.
     // Every change of a scope tree (a scope made, filled, restored or
     // deleted) calls this: it invalidates the spill plans.
-    static void treeChanged() { treeGeneration.fetch_add(1, std::memory_order_relaxed); }
+    static void treeChanged() {
+        treeGeneration.fetch_add(1, std::memory_order_relaxed);
+        ClassStamp::changed();
+    }
     // The count of those changes so far: a cache of what a scope tree
     // answers is current while this stays the same.
     static uint32_t treeVersion() { return treeGeneration.load(std::memory_order_relaxed); }

@@ -110,6 +110,7 @@ void Interpreter::clear(bool runScriptDestructors) {
     }
     freeNameSpaceIds.clear();
     nameSpaces.clear();
+    classRecords.clear();
     nameSpaceVariables.clear();
     nameSpaceArrays.clear();
     labels.clear();

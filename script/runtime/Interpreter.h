@@ -13,6 +13,7 @@
 #include "core/Vector.h"
 #include "script/binding/ExternTypeId.h"
 #include "script/compiler/Parser.h"
+#include "script/runtime/ClassRecordTable.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/ExpressionSources.h"
 #include "script/runtime/ExpressionTable.h"
@@ -381,6 +382,8 @@ public:
     Vector<Variable> constants;
     Vector<UserArray *> userArrays;
     Vector<UserClass *> userClasses;
+    // The records the machine looked up by class id (MachineClassCache).
+    ClassRecordTable classRecords;
     Vector<UserThread *> userThreads;
     Map<int, String> gotoFixups;  // code position of a goto operand -> label
     Vector<int> freeArrayIds;

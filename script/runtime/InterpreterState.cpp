@@ -290,6 +290,7 @@ void readExternSections(Interpreter *self, Stream *stream) {
 void readScopes(Interpreter *self, Stream *stream) {
     const int n = readCount(stream, 1, NameSpace::MAX_SCOPES);
     self->nameSpaces.resize(n);
+    self->classRecords.clear();
     for (NameSpace *&scope : self->nameSpaces) scope = nullptr;
     self->nameSpaceVariables.resize(n);
     self->nameSpaceArrays.resize(n);

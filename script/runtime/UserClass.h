@@ -13,6 +13,7 @@
 #include "core/Map.h"
 #include "core/Set.h"
 #include "core/Vector.h"
+#include "script/runtime/ClassStamp.h"
 #include "script/runtime/PartChain.h"
 #include "script/runtime/StackFwd.h"
 
@@ -275,7 +276,10 @@ public:
     // trees or the code size: class records made, deleted or restored, base
     // links set or found anew, functions declared, class entries given code
     // or a scope, and optimiser runs (which rewrite code in place).
-    static void classesChanged() { classGeneration.fetch_add(1, std::memory_order_relaxed); }
+    static void classesChanged() {
+        classGeneration.fetch_add(1, std::memory_order_relaxed);
+        ClassStamp::changed();
+    }
     static uint32_t classVersion() { return classGeneration.load(std::memory_order_relaxed); }
 
 private:

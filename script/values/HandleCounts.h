@@ -13,12 +13,9 @@
 
 namespace Orvanel::HandleCounts {
 
-// The record a count step goes to: the machine's last lookup, once the
-// scope table still reaches the class id, which findUserClass checks of its
-// own remembered answers too (an Interpreter whose scope table was emptied
-// counts nothing, and emptying it moves no version).
+// The record a count step goes to (see MachineClassCache): null for a
+// class id that leads to none, the null handle's -1 among them.
 [[gnu::always_inline]] inline UserClass *countedClass(Interpreter *interpreter, int classID) {
-    if (NameSpace::scopeOf(classID) >= interpreter->nameSpaces.size()) return nullptr;
     return MachineClassCache::find(interpreter, classID);
 }
 
@@ -51,20 +48,16 @@ namespace Orvanel::HandleCounts {
 }
 
 // The record countedClass would give for classID, from the lookups kept so
-// far alone: the machine's last one or findUserClass's kept answer; null
-// when neither holds, without asking the tables, so that a copy can take
-// its count step without a call. A null handle needs no test of its own:
-// class -1 names scope 0x3FFFF, which no scope table reaches (MAX_SCOPES).
+// far alone (see MachineClassCache::keptAny); null when none holds, so that
+// a copy can take its count step without a call. A null handle (class -1)
+// finds nothing: no record is kept for it.
 [[gnu::always_inline]] inline UserClass *keptClass(Interpreter *interpreter, int classID) {
-    if (NameSpace::scopeOf(classID) >= interpreter->nameSpaces.size()) return nullptr;
     return MachineClassCache::keptAny(interpreter, classID);
 }
 
-// keptClass from the machine's two kept entries alone (see
-// MachineClassCache::keptAny), for a copy inline in the machine's loop,
-// whose miss goes on to the whole copy and its lookups.
+// keptClass from the machine's table alone, for a copy inline in the
+// machine's loop, whose miss goes on to the whole copy and its lookups.
 [[gnu::always_inline]] inline UserClass *recentClass(Interpreter *interpreter, int classID) {
-    if (NameSpace::scopeOf(classID) >= interpreter->nameSpaces.size()) return nullptr;
     return MachineClassCache::recent(interpreter, classID);
 }
 
