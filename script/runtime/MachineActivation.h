@@ -737,6 +737,68 @@ template <int N, class S>
     return layout.body;
 }
 
+// spillShape in three functions, so that the commonest call, of a function
+// that parks its parameters alone, calls nothing and saves no registers:
+// spillTrade binds the parameters by trading them with the arguments, moves
+// the top and answers the body; slots above that hold a reference go first
+// (spillReleased), and a kept last argument that is no number takes
+// spillShape whole (spillShapeOut), as does a function with other values.
+// Each leaves every slot, value and the top as spillShape leaves them.
+template <int N, class S>
+[[gnu::noinline]] int spillShapeOut(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
+                                    Interpreter *interpreter, S &stack) {
+    return spillShape<N>(function, layout, interpreter, stack);
+}
+
+template <int N, class S>
+[[gnu::noinline]] int spillReleased(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
+                                    Interpreter *interpreter, S &stack);
+
+template <int N, class S, bool Released = false>
+[[gnu::noinline]] int spillTrade(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
+                                 Interpreter *interpreter, S &stack) {
+    if (!stack.holds(N) || !stack.hasRoom(N)) return spillShapeOut<N>(function, layout, interpreter, stack);
+    Variable *const slots = &stack.get(N - 1);
+    Variable *targets[N];
+    for (int i = 0; i < N; i++) targets[i] = layout.values[i];
+    unsigned tags = 0, dead = 0;
+    for (int i = 0; i < N; i++) {
+        tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
+        dead |= static_cast<unsigned>(slots[N + i].type);
+    }
+    const int keepsLast = layout.keepsLast;
+    if (keepsLast && !numbers(tags)) [[unlikely]]
+        return spillShapeOut<N>(function, layout, interpreter, stack);
+    // A union of tags past PALETTE may come of slots without a reference
+    // as well: once released, the slots are not looked at again.
+    if (!Released && dead > Variable::PALETTE) [[unlikely]]
+        return spillReleased<N>(function, layout, interpreter, stack);
+    function.depth++;
+    if (tags == Variable::INT)
+        bindInts<N>(targets, slots);
+    else if (numbers(tags))
+        bindNumbers<N>(targets, slots);
+    else
+        bindBytes(targets, slots, N);
+    if (keepsLast) slots[N].copyInline(*targets[N - 1]);
+    stack.drop(-keepsLast);
+    return layout.body;
+}
+
+template <int N, class S>
+[[gnu::noinline]] int spillReleased(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
+                                    Interpreter *interpreter, S &stack) {
+    releaseHeldIn(&stack.get(N - 1) + N, N, interpreter);
+    return spillTrade<N, S, true>(function, layout, interpreter, stack);
+}
+
+template <int N, class S>
+[[gnu::always_inline]] inline int spillCount(bool parameters, NameSpace::FunctionEntry &function,
+                                             const NameSpace::CallLayout &layout, Interpreter *interpreter, S &stack) {
+    if (parameters) return spillTrade<N>(function, layout, interpreter, stack);
+    return spillShapeOut<N>(function, layout, interpreter, stack);
+}
+
 // A nested call of a function whose entry pops every argument into its
 // parameters (the layout's body): spillFast and those pops as one step,
 // leaving every parked slot, variable and the top as they leave them. The
@@ -750,11 +812,13 @@ template <int N, class S>
 template <class S>
 [[gnu::noinline]] int spillBound(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
                                  Interpreter *interpreter, S &stack) {
-    switch (function.arguments.size()) {
-        case 1: return spillShape<1>(function, layout, interpreter, stack);
-        case 2: return spillShape<2>(function, layout, interpreter, stack);
-        case 3: return spillShape<3>(function, layout, interpreter, stack);
-        case 4: return spillShape<4>(function, layout, interpreter, stack);
+    const int numArguments = function.arguments.size();
+    const bool parameters = layout.numValues + layout.numArrays == numArguments;
+    switch (numArguments) {
+        case 1: return spillCount<1>(parameters, function, layout, interpreter, stack);
+        case 2: return spillCount<2>(parameters, function, layout, interpreter, stack);
+        case 3: return spillCount<3>(parameters, function, layout, interpreter, stack);
+        case 4: return spillCount<4>(parameters, function, layout, interpreter, stack);
         default: return spillAny(function, layout, interpreter, stack);
     }
 }
