@@ -8,6 +8,7 @@
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
+#include "script/runtime/UserClassInline.h"
 #include "script/values/UserArray.h"
 
 namespace Orvanel {
@@ -94,6 +95,26 @@ bool ConstructionPlan::applySizes(Interpreter *interpreter, int k) const {
     return true;
 }
 
+// The code of each level sizes the arrays its entry installed: those of the
+// new object's part when the part's class belongs to this Interpreter and
+// its scope's storage is one of the tables, else the scope's own ones, which
+// only a run of the code may size.
+void ConstructionPlan::readPartSizings(const Interpreter *interpreter) {
+    for (int k = 0; k < busyInitialisers.size(); k++) {
+        const int level = busyInitialisers[k];
+        const Sizing sizing = sizings[k];
+        if (sizing.count < 0 || levels[level].record->interpreter != interpreter ||
+            !UserClassScopes::installable(levels[level].entry->space, interpreter)) {
+            partSizings.clear();
+            return;
+        }
+        for (int i = sizing.first; i < sizing.first + sizing.count; i++)
+            partSizings.append(UserClass::ArraySizing{levels.size() - 1 - level, NameSpace::indexOf(arraySizes[i].array),
+                                                      interpreter->constants[arraySizes[i].constant].getIntSafe()});
+    }
+    presized = true;
+}
+
 void ConstructionPlan::build(Interpreter *interpreter, UserClass *record, NameSpace::ClassEntry *entry, int maxChain) {
     treeVersion = 0;
     bases.clear();
@@ -102,6 +123,8 @@ void ConstructionPlan::build(Interpreter *interpreter, UserClass *record, NameSp
     busyInitialisers.clear();
     sizings.clear();
     arraySizes.clear();
+    presized = false;
+    partSizings.clear();
     baseConstructors.clear();
     // Read first: the lookups below may fill caches but change nothing.
     const uint32_t tree = NameSpace::treeVersion(), classes = UserClass::classVersion();
@@ -120,6 +143,7 @@ void ConstructionPlan::build(Interpreter *interpreter, UserClass *record, NameSp
         busyInitialisers.append(i);
         readSizes(interpreter, levels[i], levelEntry->start);
     }
+    readPartSizings(interpreter);
     for (int i = 0; i + 1 < levels.size(); i++) {
         int functionID = 0;
         if (levels[i].entry && ownConstructor(levels[i].record, levels[i].entry, 0, functionID))

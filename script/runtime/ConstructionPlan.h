@@ -49,6 +49,12 @@ struct ConstructionPlan {
     };
     Vector<Sizing> sizings;
     Vector<ArraySize> arraySizes;
+    // Whether every busy initialiser only sizes arrays of the object's own
+    // parts, through the storage an entry installs: its arrays can then be
+    // made sized (partSizings, as createObject takes them), with no
+    // initialiser left to apply or run.
+    bool presized = false;
+    Vector<UserClass::ArraySizing> partSizings;
     // Bases with their own parameterless constructor, deepest first.
     Vector<BaseConstructor> baseConstructors;
 
@@ -87,6 +93,8 @@ struct ConstructionPlan {
 private:
     // The sizing of the initialiser of level at address, appended to sizings.
     void readSizes(const Interpreter *interpreter, const Level &level, int address);
+    // presized and partSizings, from the sizings read.
+    void readPartSizings(const Interpreter *interpreter);
     // The method "__" + name + "__" of numArgs parameters declared in the
     // class scope itself; -1 when none.
     static int findOwnConstructor(NameSpace::ClassEntry *entry, int numArgs);

@@ -285,7 +285,17 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         constructor->space->pushArrays(stack);
     }
 
-    const std::pair<int, int> object = record->createObject(plan.bases.get(), plan.bases.size());
+    // Member initialisers that only size arrays are not run, their sizes are
+    // set here (unless a run would fail), and where every one does no more
+    // the arrays are made sized.
+    const bool skipEmpty = Machine::canNestRun();
+    bool presized = skipEmpty && plan.presized;
+    std::pair<int, int> object;
+    if (!presized || !plan.partSizings.size())
+        object = record->createObject(plan.bases.get(), plan.bases.size());
+    else if (!record->createSized(plan.bases.get(), plan.bases.size(), plan.partSizings.get(), plan.partSizings.size(),
+                                  object))
+        presized = false, object = record->createObject(plan.bases.get(), plan.bases.size());
     record->enterObject(object.first, object.second, context);
     // The result holds the int 0 set above unless it is a slot the spill
     // wrote; the class record is the one a lookup gives, as no code ran.
@@ -299,12 +309,10 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
 
     // Member initialisers, deepest base first, then the class's own. The
     // entries stay put while construction code runs, as the class's own does.
-    // A level whose code only returns is not run, nor one that only sizes
-    // member arrays (its sizes are set here), unless the run would fail.
-    const bool skipEmpty = Machine::canNestRun();
+    // A level whose code only returns is not run.
     const Vector<int> &initialisers = skipEmpty ? plan.busyInitialisers : plan.initialisers;
     int stale = numLevels;  // the first level asked of the tables
-    for (int k = 0; k < initialisers.size(); k++) {
+    for (int k = 0; k < (presized ? 0 : initialisers.size()); k++) {
         const int level = initialisers[k];
         if (skipEmpty && plan.applySizes(this, k)) continue;
         machine->run(levels[level].entry->start, context);

@@ -27,6 +27,7 @@
 #include "script/runtime/MachineMethodCalls.h"
 #include "script/runtime/MachineObjects.h"
 #include "script/runtime/Opcodes.h"
+#include "script/runtime/RunScratch.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
 #include "script/runtime/UserClassEntry.h"
@@ -247,7 +248,7 @@ void Machine::run(int address, ExecutionContext *context) {
     calls.frames[0] = Frame{nullptr, address};
     const RunningCalls running(calls);
     // Destroyed with the run, also when an error leaves it.
-    Variable scratch[3];
+    RunScratch scratch;
 
     // The code pointer pc walks the code vector itself (one register, no
     // index arithmetic per operand); where the vector may have moved it is

@@ -87,9 +87,23 @@ public:
 
     // A new object with its base parts, members and member arrays: (index, generation).
     std::pair<int, int> createObject();
+    // A member array made sized, as an initialiser whose code only sizes
+    // arrays would size it: the part (0 the object's own, its deepest base
+    // last), the array's index in that part's class, and the size.
+    struct ArraySizing {
+        int part;
+        int array;
+        int size;
+    };
     // The same for a caller that has the chain at hand: bases are the
     // classes getBase leads to, nearest first.
     std::pair<int, int> createObject(UserClass *const *bases, int numBases);
+    // The same with member arrays made sized: the sizings are listed from
+    // the deepest part up, each part's in the order its initialiser's code
+    // would apply them. A chain too long to share one block takes none
+    // (false): its caller sizes the arrays through their initialisers.
+    bool createSized(UserClass *const *bases, int numBases, const ArraySizing *sizings, int count,
+                     std::pair<int, int> &object);
     // One reference more or less on every part of a live object; anything
     // else is ignored. A release to 0 queues the object for its destructor,
     // or frees it at once where nothing could tell the difference (see
@@ -296,8 +310,16 @@ private:
     // addPart's last steps, for a part whose members and function table
     // are filled: its member arrays made, and its entry in the table.
     std::pair<int, int> tablePart(Object *object);
-    // createObject as a copy of the current image.
-    std::pair<int, int> createFromImage(const PartImage &image);
+    // The image of this class with the given bases, built anew once the
+    // classes changed.
+    const PartImage &currentImage(UserClass *const *bases, int numBases);
+    // createObject as a copy of the current image; SIZED with the sizings
+    // from sizings to end (createSized's).
+    template <bool SIZED>
+    std::pair<int, int> createFromImage(const PartImage &image, const ArraySizing *sizings, const ArraySizing *end);
+    // The sizings of the made part at index part applied to its arrays;
+    // next moves past them.
+    void sizeArrays(const Object *object, int part, const ArraySizing *&next, const ArraySizing *end);
     // Takes one part out of the table and frees it, its member arrays first.
     void freePart(Object *object, int index);
     // freePart's first step: the part's member arrays go (or are left to the

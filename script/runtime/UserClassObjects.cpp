@@ -45,12 +45,25 @@ std::pair<int, int> UserClass::createObject() {
 // part above it.
 std::pair<int, int> UserClass::createObject(UserClass *const *bases, int numBases) {
     if (numBases >= MAX_SHARED_PARTS) return createPart();
-    if (!image) image = new PartImage();
-    if (!image->fits(this, bases, numBases)) image->build(this, bases, numBases);
-    return createFromImage(*image);
+    return createFromImage<false>(currentImage(bases, numBases), nullptr, nullptr);
 }
 
-std::pair<int, int> UserClass::createFromImage(const PartImage &image) {
+bool UserClass::createSized(UserClass *const *bases, int numBases, const ArraySizing *sizings, int count,
+                            std::pair<int, int> &object) {
+    if (numBases >= MAX_SHARED_PARTS) return false;
+    object = createFromImage<true>(currentImage(bases, numBases), sizings, sizings + count);
+    return true;
+}
+
+inline const PartImage &UserClass::currentImage(UserClass *const *bases, int numBases) {
+    if (!image) image = new PartImage();
+    if (!image->fits(this, bases, numBases)) image->build(this, bases, numBases);
+    return *image;
+}
+
+template <bool SIZED>
+std::pair<int, int> UserClass::createFromImage(const PartImage &image, const ArraySizing *sizings,
+                                               const ArraySizing *end) {
     const int count = image.parts.size();
     char *block = static_cast<char *>(PartStorage::allocate(image.size));
     if (!block) throwError("UserClass::createObject(): can't allocate memory\n");
@@ -64,7 +77,9 @@ std::pair<int, int> UserClass::createFromImage(const PartImage &image) {
         object->place();
         object->generation = nextGeneration++;
         for (int k = 0; k < parts[0].numFixes; k++) setDefault(object->members[fixes[k]], memberVariables[fixes[k]]);
-        return tablePart(object);
+        const std::pair<int, int> entered = tablePart(object);
+        if (SIZED) sizeArrays(object, 0, sizings, end);
+        return entered;
     }
     Object **list = reinterpret_cast<SharedBlock *>(block)->parts();
     std::pair<int, int> entered{-1, -1};
@@ -85,8 +100,17 @@ std::pair<int, int> UserClass::createFromImage(const PartImage &image) {
             setDefault(object->members[member], record->memberVariables[member]);
         }
         entered = record->tablePart(object);
+        if (SIZED) record->sizeArrays(object, i, sizings, end);
     }
     return entered;
+}
+
+// The part is in the table already: an array that fails to take its size
+// leaves it there, to go with the object, as the initialiser's code would.
+void UserClass::sizeArrays(const Object *object, int part, const ArraySizing *&next, const ArraySizing *end) {
+    const int *owned = object->ownedArrayIDs();
+    for (; next != end && next->part == part; next++)
+        if (next->array < object->numArrays) interpreter->userArrays[owned[next->array]]->constructor(next->size);
 }
 
 // The base part is made first so that a failure leaves no half-linked part
