@@ -89,17 +89,19 @@ public:
     // push's alone, or none.
     [[gnu::noinline]] int pushAndRun(const int *pc, ExecutionContext *context) {
         const Variable &value = variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])];
-        if (sameObjectAbove(stack, value)) {
-            stack.drop(-1);
-        } else if (stack.hasRoom(1) && !holdsObject(stack.get(-1))) {
-            if (const int words = store(value, false, pc + 2, context)) return 2 + words;
-            stack.push().set(value, interpreter);
-            return 1;
-        } else {
-            stack.push().set(value, interpreter);
+        // One call of store, whichever way the handle is found: its code is
+        // laid out once, with the walk inside it.
+        const bool inPlace = stack.hasRoom(1) && !holdsObject(stack.get(-1));
+        if (!inPlace) {
+            if (sameObjectAbove(stack, value)) {
+                stack.drop(-1);
+            } else {
+                stack.push().set(value, interpreter);
+            }
         }
-        const int words = store(stack.top(), true, pc + 2, context);
-        return words ? 2 + words : 1;
+        if (const int words = store(inPlace ? value : stack.top(), !inPlace, pc + 2, context)) return 2 + words;
+        if (inPlace) stack.push().set(value, interpreter);
+        return 1;
     }
 
     // pc is the operand word of `enterobject`; the words run, up to and
@@ -129,19 +131,30 @@ private:
         if (!stack.hasRoom(STORE_DEPTH + (pushed ? 0 : 1))) return 0;
         base = &stack.get(-1) + (pushed ? 0 : 1);
         if (!resolve(handleValue, classID, context)) return 0;
-        const int *end = computed(pc + 1, classID);
-        if (!end) return 0;
-        if (pushed) stack.drop(1);
-        while (opcodeOf(end[0]) == OP_PUSHVAR && opcodeOf(end[2]) == OP_ENTEROBJECT && end[3] == classID &&
-               holdsSameObject(end[1])) {
-            if (pushed) stack.drop(-1);
-            const int *next = computed(end + 4, classID);
+        // Each store's computation from one place, so that the walk is laid
+        // out once, inline. Pushed, the handle stays on top while the stores
+        // run: the next store's push would find it there, and each leave
+        // pops it.
+        const int *end = nullptr;  // the end of the last store that ran
+        bool ranAll = true;
+        for (const int *word = pc + 1;; word = end + 4) {
+            const int *next = computed(word, classID);
             if (!next) {
-                if (pushed) end += 2;
+                if (!end) return 0;
+                ranAll = false;
                 break;
             }
-            if (pushed) stack.drop(1);
             end = next;
+            if (opcodeOf(end[0]) != OP_PUSHVAR || opcodeOf(end[2]) != OP_ENTEROBJECT || end[3] != classID ||
+                !holdsSameObject(end[1]))
+                break;
+        }
+        if (pushed) {
+            if (ranAll) {
+                stack.drop(1);
+            } else {
+                end += 2;  // the push of the store that did not run
+            }
         }
         // What the entry and the leave leave behind, the same after each.
         if (switched) {
@@ -212,15 +225,18 @@ private:
         if (const int *end = doubles(word, classID)) return end;
         return walked(word, classID);
     }
-    // The walk, out of line: a copy at each call would only make the
-    // store's code larger. A computation that fails in the slots declines
-    // the code for good, as its shape would: a store of a text or an object
-    // stays one, and slots that hold objects where it runs most often hold
-    // them the next time.
-    [[gnu::noinline]] const int *walked(const int *word, int classID) {
+    // The walk in registers, inline at computed's one call; in the slots,
+    // out of line, as it runs only for ints and mixed numbers. A
+    // computation that fails in the slots declines the code for good, as
+    // its shape would: a store of a text or an object stays one, and slots
+    // that hold objects where it runs most often hold them the next time.
+    [[gnu::always_inline]] const int *walked(const int *word, int classID) {
         DoubleValues registers(base);
         if (const int *end = walk(registers, word, classID)) return end;
         if (declined) return nullptr;
+        return walkedInSlots(word, classID);
+    }
+    [[gnu::noinline]] const int *walkedInSlots(const int *word, int classID) {
         SlotValues values(base, interpreter);
         const int *end = walk(values, word, classID);
         if (!end) declined = true;
@@ -447,16 +463,18 @@ private:
     const Variable *constants;
     const Variable *scratch;  // the machine's registers
     Interpreter *interpreter;
-    UserClass *record = nullptr;
-    UserClass *readRecord = nullptr;  // the class record the last member read went through
-    Variable::Handle handle{};
-    UserClass::Object *object = nullptr;
-    NameSpace *scope = nullptr;
-    bool switched = false;
-    int scopeID = -1;
-    int numMembers = 0;
-    Variable *base = nullptr;  // the slot above the handle
-    bool declined = false;     // the code's shape is one computed never runs
+    // Set by store and resolve before any read: the handlers make one of
+    // these per store, and nothing needs them cleared first.
+    UserClass *record;
+    UserClass *readRecord;  // the class record the last member read went through
+    Variable::Handle handle;
+    UserClass::Object *object;
+    NameSpace *scope;
+    bool switched;
+    int scopeID;
+    int numMembers;
+    Variable *base;          // the slot above the handle
+    bool declined = false;  // the code's shape is one computed never runs
 };
 
 }  // namespace MachineObjects
