@@ -87,34 +87,45 @@ public:
     // in the dead slot above as often as not and then counts nothing, and
     // the store. The words run past pc: up to the leave's operand, the
     // push's alone, or none.
-    [[gnu::noinline]] int pushAndRun(const int *pc, ExecutionContext *context) {
-        const Variable &value = variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])];
-        // One call of store, whichever way the handle is found: its code is
-        // laid out once, with the walk inside it.
-        const bool inPlace = stack.hasRoom(1) && !holdsObject(stack.get(-1));
-        if (!inPlace) {
-            if (sameObjectAbove(stack, value)) {
-                stack.drop(-1);
-            } else {
-                stack.push().set(value, interpreter);
-            }
-        }
-        if (const int words = store(inPlace ? value : stack.top(), !inPlace, pc + 2, context)) return 2 + words;
-        if (inPlace) stack.push().set(value, interpreter);
-        return 1;
+    [[gnu::always_inline]] int pushAndRun(const int *pc, ExecutionContext *context) {
+        return storeFrom(pc, true, context);
     }
 
     // pc is the operand word of `enterobject`; the words run, up to and
     // including the leave's operand, or 0.
-    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) {
-        return store(stack.top(), true, pc, context);
-    }
+    [[gnu::always_inline]] int run(const int *pc, ExecutionContext *context) { return storeFrom(pc, false, context); }
 
     // Whether the store that did not run here never will: its code's shape
     // or its class is one this does not take, whatever the values.
     bool declines() const { return declined; }
 
 private:
+    // pushAndRun when afterPush, else run: one call, with one call of the
+    // store inside it, whichever way the handle is found, so that the
+    // store and its walk are laid out once, inline.
+    [[gnu::noinline]] int storeFrom(const int *pc, bool afterPush, ExecutionContext *context) {
+        const Variable *handleValue = &stack.top();
+        bool pushed = true;
+        int skipped = 0;  // the push's words before the entry's operand
+        if (afterPush) {
+            const Variable &value = variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])];
+            pushed = !stack.hasRoom(1) || holdsObject(stack.get(-1));
+            if (!pushed) {
+                handleValue = &value;
+            } else if (sameObjectAbove(stack, value)) {
+                stack.drop(-1);
+            } else {
+                stack.push().set(value, interpreter);
+            }
+            if (pushed) handleValue = &stack.top();
+            skipped = 2;
+        }
+        if (const int words = store(*handleValue, pushed, pc + skipped, context)) return skipped + words;
+        if (!afterPush) return 0;
+        if (!pushed) stack.push().set(*handleValue, interpreter);
+        return 1;
+    }
+
     // The store after pc through the object of handleValue, on top when
     // pushed, else still in its variable, and the stores right after it
     // through a variable that holds the same object, as `o.x += a; o.y += b`
@@ -124,7 +135,8 @@ private:
     // it in the slot above and counts nothing. The words run, up to the last
     // leave's operand or to a store that does not run here (its push done
     // where the first one's was); 0 when none ran.
-    [[gnu::noinline]] int store(const Variable &handleValue, bool pushed, const int *pc, ExecutionContext *context) {
+    [[gnu::always_inline]] int store(const Variable &handleValue, bool pushed, const int *pc,
+                                     ExecutionContext *context) {
         const int classID = pc[0];
         // The slots the computation may write, from the one above the
         // handle, where the handle is or would be.
