@@ -87,32 +87,45 @@ public:
     // in the dead slot above as often as not and then counts nothing, and
     // the store. The words run past pc: up to the leave's operand, the
     // push's alone, or none.
-    [[gnu::noinline]] int pushAndRun(const int *pc, ExecutionContext *context) {
-        const Variable &value = variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])];
-        if (sameObjectAbove(stack, value)) {
-            stack.drop(-1);
-        } else if (stack.hasRoom(1) && !holdsObject(stack.get(-1))) {
-            if (const int words = store(value, false, pc + 2, context)) return 2 + words;
-            stack.push().set(value, interpreter);
-            return 1;
-        } else {
-            stack.push().set(value, interpreter);
-        }
-        const int words = store(stack.top(), true, pc + 2, context);
-        return words ? 2 + words : 1;
+    [[gnu::always_inline]] int pushAndRun(const int *pc, ExecutionContext *context) {
+        return storeFrom(pc, true, context);
     }
 
     // pc is the operand word of `enterobject`; the words run, up to and
     // including the leave's operand, or 0.
-    [[gnu::noinline]] int run(const int *pc, ExecutionContext *context) {
-        return store(stack.top(), true, pc, context);
-    }
+    [[gnu::always_inline]] int run(const int *pc, ExecutionContext *context) { return storeFrom(pc, false, context); }
 
     // Whether the store that did not run here never will: its code's shape
     // or its class is one this does not take, whatever the values.
     bool declines() const { return declined; }
 
 private:
+    // pushAndRun when afterPush, else run: one call, with one call of the
+    // store inside it, whichever way the handle is found, so that the
+    // store and its walk are laid out once, inline.
+    [[gnu::noinline]] int storeFrom(const int *pc, bool afterPush, ExecutionContext *context) {
+        const Variable *handleValue = &stack.top();
+        bool pushed = true;
+        int skipped = 0;  // the push's words before the entry's operand
+        if (afterPush) {
+            const Variable &value = variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])];
+            pushed = !stack.hasRoom(1) || holdsObject(stack.get(-1));
+            if (!pushed) {
+                handleValue = &value;
+            } else if (sameObjectAbove(stack, value)) {
+                stack.drop(-1);
+            } else {
+                stack.push().set(value, interpreter);
+            }
+            if (pushed) handleValue = &stack.top();
+            skipped = 2;
+        }
+        if (const int words = store(*handleValue, pushed, pc + skipped, context)) return skipped + words;
+        if (!afterPush) return 0;
+        if (!pushed) stack.push().set(*handleValue, interpreter);
+        return 1;
+    }
+
     // The store after pc through the object of handleValue, on top when
     // pushed, else still in its variable, and the stores right after it
     // through a variable that holds the same object, as `o.x += a; o.y += b`
@@ -122,26 +135,38 @@ private:
     // it in the slot above and counts nothing. The words run, up to the last
     // leave's operand or to a store that does not run here (its push done
     // where the first one's was); 0 when none ran.
-    [[gnu::noinline]] int store(const Variable &handleValue, bool pushed, const int *pc, ExecutionContext *context) {
+    [[gnu::always_inline]] int store(const Variable &handleValue, bool pushed, const int *pc,
+                                     ExecutionContext *context) {
         const int classID = pc[0];
         // The slots the computation may write, from the one above the
         // handle, where the handle is or would be.
         if (!stack.hasRoom(STORE_DEPTH + (pushed ? 0 : 1))) return 0;
         base = &stack.get(-1) + (pushed ? 0 : 1);
         if (!resolve(handleValue, classID, context)) return 0;
-        const int *end = computed(pc + 1, classID);
-        if (!end) return 0;
-        if (pushed) stack.drop(1);
-        while (opcodeOf(end[0]) == OP_PUSHVAR && opcodeOf(end[2]) == OP_ENTEROBJECT && end[3] == classID &&
-               holdsSameObject(end[1])) {
-            if (pushed) stack.drop(-1);
-            const int *next = computed(end + 4, classID);
+        // Each store's computation from one place, so that the walk is laid
+        // out once, inline. Pushed, the handle stays on top while the stores
+        // run: the next store's push would find it there, and each leave
+        // pops it.
+        const int *end = nullptr;  // the end of the last store that ran
+        bool ranAll = true;
+        for (const int *word = pc + 1;; word = end + 4) {
+            const int *next = computed(word, classID);
             if (!next) {
-                if (pushed) end += 2;
+                if (!end) return 0;
+                ranAll = false;
                 break;
             }
-            if (pushed) stack.drop(1);
             end = next;
+            if (opcodeOf(end[0]) != OP_PUSHVAR || opcodeOf(end[2]) != OP_ENTEROBJECT || end[3] != classID ||
+                !holdsSameObject(end[1]))
+                break;
+        }
+        if (pushed) {
+            if (ranAll) {
+                stack.drop(1);
+            } else {
+                end += 2;  // the push of the store that did not run
+            }
         }
         // What the entry and the leave leave behind, the same after each.
         if (switched) {
@@ -212,15 +237,18 @@ private:
         if (const int *end = doubles(word, classID)) return end;
         return walked(word, classID);
     }
-    // The walk, out of line: a copy at each call would only make the
-    // store's code larger. A computation that fails in the slots declines
-    // the code for good, as its shape would: a store of a text or an object
-    // stays one, and slots that hold objects where it runs most often hold
-    // them the next time.
-    [[gnu::noinline]] const int *walked(const int *word, int classID) {
+    // The walk in registers, inline at computed's one call; in the slots,
+    // out of line, as it runs only for ints and mixed numbers. A
+    // computation that fails in the slots declines the code for good, as
+    // its shape would: a store of a text or an object stays one, and slots
+    // that hold objects where it runs most often hold them the next time.
+    [[gnu::always_inline]] const int *walked(const int *word, int classID) {
         DoubleValues registers(base);
         if (const int *end = walk(registers, word, classID)) return end;
         if (declined) return nullptr;
+        return walkedInSlots(word, classID);
+    }
+    [[gnu::noinline]] const int *walkedInSlots(const int *word, int classID) {
         SlotValues values(base, interpreter);
         const int *end = walk(values, word, classID);
         if (!end) declined = true;
@@ -447,16 +475,18 @@ private:
     const Variable *constants;
     const Variable *scratch;  // the machine's registers
     Interpreter *interpreter;
-    UserClass *record = nullptr;
-    UserClass *readRecord = nullptr;  // the class record the last member read went through
-    Variable::Handle handle{};
-    UserClass::Object *object = nullptr;
-    NameSpace *scope = nullptr;
-    bool switched = false;
-    int scopeID = -1;
-    int numMembers = 0;
-    Variable *base = nullptr;  // the slot above the handle
-    bool declined = false;     // the code's shape is one computed never runs
+    // Set by store and resolve before any read: the handlers make one of
+    // these per store, and nothing needs them cleared first.
+    UserClass *record;
+    UserClass *readRecord;  // the class record the last member read went through
+    Variable::Handle handle;
+    UserClass::Object *object;
+    NameSpace *scope;
+    bool switched;
+    int scopeID;
+    int numMembers;
+    Variable *base;          // the slot above the handle
+    bool declined = false;  // the code's shape is one computed never runs
 };
 
 }  // namespace MachineObjects

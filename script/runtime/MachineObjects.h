@@ -209,6 +209,18 @@ inline bool nullTest(Interpreter *interpreter, const Variable &left, const Varia
     }
 }
 
+// A push of the double source, with value as its number, written to a
+// dead stack slot: over a value that holds no reference only the tag and
+// the number, all that a double's reader looks at; over any other by set,
+// which releases what the slot held.
+[[gnu::always_inline]] inline void writeDouble(Variable &slot, const Variable &source, double value,
+                                               Interpreter *interpreter) {
+    if (slot.type > Variable::PALETTE) [[unlikely]]
+        slot.set(source, interpreter);
+    slot.type = Variable::DOUBLE;
+    slot.payload.d = value;
+}
+
 // `pushvar o; pushmember c, m` with a double member (first) read in place,
 // most often combined with a second one or with a variable and stored at
 // once, as in `d = a.x - b.x` or `f = o.m * k`:
@@ -250,9 +262,8 @@ inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV &
         if (second && second->type == Variable::DOUBLE && target->type == Variable::DOUBLE &&
             combineDoubles(family, result, second->payload.d)) {
             Variable *above = &stack.get(-1);
-            above[0].set(first, interpreter);
-            if (length == 8) above[1].set(*second, interpreter);
-            above[0].payload.d = result;
+            writeDouble(above[0], first, result, interpreter);
+            if (length == 8) writeDouble(above[1], *second, second->payload.d, interpreter);
             target->payload.d = result;
             return 4 + length;
         }
