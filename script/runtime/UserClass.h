@@ -313,10 +313,12 @@ private:
     // The image of this class with the given bases, built anew once the
     // classes changed.
     const PartImage &currentImage(UserClass *const *bases, int numBases);
-    // createObject as a copy of the current image; SIZED with the sizings
-    // from sizings to end (createSized's).
+    // createObject as a copy of the current image.
+    std::pair<int, int> createFromImage(const PartImage &image);
+    // Its steps, inline in it and in createSized; SIZED with the sizings
+    // from sizings to end.
     template <bool SIZED>
-    std::pair<int, int> createFromImage(const PartImage &image, const ArraySizing *sizings, const ArraySizing *end);
+    std::pair<int, int> copyImage(const PartImage &image, const ArraySizing *sizings, const ArraySizing *end);
     // The sizings of the made part at index part applied to its arrays;
     // next moves past them.
     void sizeArrays(const Object *object, int part, const ArraySizing *&next, const ArraySizing *end);

@@ -40,21 +40,6 @@ std::pair<int, int> UserClass::createObject() {
     return createObject(bases, numBases);
 }
 
-// The parts are copied from the class's image, which is built anew once
-// the classes changed; then each is entered, deepest first, linked to the
-// part above it.
-std::pair<int, int> UserClass::createObject(UserClass *const *bases, int numBases) {
-    if (numBases >= MAX_SHARED_PARTS) return createPart();
-    return createFromImage<false>(currentImage(bases, numBases), nullptr, nullptr);
-}
-
-bool UserClass::createSized(UserClass *const *bases, int numBases, const ArraySizing *sizings, int count,
-                            std::pair<int, int> &object) {
-    if (numBases >= MAX_SHARED_PARTS) return false;
-    object = createFromImage<true>(currentImage(bases, numBases), sizings, sizings + count);
-    return true;
-}
-
 inline const PartImage &UserClass::currentImage(UserClass *const *bases, int numBases) {
     if (!image) image = new PartImage();
     if (!image->fits(this, bases, numBases)) image->build(this, bases, numBases);
@@ -62,8 +47,9 @@ inline const PartImage &UserClass::currentImage(UserClass *const *bases, int num
 }
 
 template <bool SIZED>
-std::pair<int, int> UserClass::createFromImage(const PartImage &image, const ArraySizing *sizings,
-                                               const ArraySizing *end) {
+[[gnu::always_inline]] inline std::pair<int, int> UserClass::copyImage(const PartImage &image,
+                                                                     const ArraySizing *sizings,
+                                                                     const ArraySizing *end) {
     const int count = image.parts.size();
     char *block = static_cast<char *>(PartStorage::allocate(image.size));
     if (!block) throwError("UserClass::createObject(): can't allocate memory\n");
@@ -103,6 +89,25 @@ std::pair<int, int> UserClass::createFromImage(const PartImage &image, const Arr
         if (SIZED) record->sizeArrays(object, i, sizings, end);
     }
     return entered;
+}
+
+// The parts are copied from the class's image, which is built anew once
+// the classes changed; then each is entered, deepest first, linked to the
+// part above it.
+std::pair<int, int> UserClass::createObject(UserClass *const *bases, int numBases) {
+    if (numBases >= MAX_SHARED_PARTS) return createPart();
+    return createFromImage(currentImage(bases, numBases));
+}
+
+bool UserClass::createSized(UserClass *const *bases, int numBases, const ArraySizing *sizings, int count,
+                            std::pair<int, int> &object) {
+    if (numBases >= MAX_SHARED_PARTS) return false;
+    object = copyImage<true>(currentImage(bases, numBases), sizings, sizings + count);
+    return true;
+}
+
+std::pair<int, int> UserClass::createFromImage(const PartImage &image) {
+    return copyImage<false>(image, nullptr, nullptr);
 }
 
 // The part is in the table already: an array that fails to take its size
