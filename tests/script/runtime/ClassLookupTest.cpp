@@ -1,7 +1,8 @@
-// The class lookup of a class id (findUserClass) keeps its last answers per
-// thread: each change of what an answer rests on must give the answer the
-// table walk gives now.
+// The class lookups of a class id (findUserClass, and the machine's
+// MachineClassCache) keep their last answers: each change of what an answer
+// rests on must give the answer the table walk gives now.
 #include "script/runtime/ClassEntry.h"
+#include "script/runtime/MachineClassCache.h"
 #include "tests/script/runtime/support/ScriptScopes.h"
 
 namespace Orvanel::RuntimeTest {
@@ -85,6 +86,57 @@ TEST_F(ClassLookup, EachInterpreterGetsItsOwnRecords) {
     EXPECT_EQ(lookup(a), mine);
     EXPECT_EQ(findUserClass(nullptr, a), nullptr);
     EXPECT_EQ(lookup(-1), nullptr);
+}
+
+// The machine's lookups (MachineClassCache) keep their answers in the
+// Interpreter, each checked against one count of reported changes: an
+// answer kept is given without the tables until a change is reported, and
+// never to another Interpreter or after the scope table is emptied.
+TEST_F(ClassLookup, TheMachineTableFollowsReportedChanges) {
+    const int a = declareClass("A"), b = declareClass("B");
+    UserClass *recordA = MachineClassCache::find(&interpreter, a), *recordB = MachineClassCache::find(&interpreter, b);
+    ASSERT_NE(recordA, nullptr);
+    ASSERT_NE(recordB, nullptr);
+    ASSERT_NE(recordA, recordB);
+    // Both kept, asked for by turns; the last lookup's alone by kept.
+    EXPECT_EQ(MachineClassCache::recent(&interpreter, a), recordA);
+    EXPECT_EQ(MachineClassCache::recent(&interpreter, b), recordB);
+    EXPECT_EQ(MachineClassCache::kept(&interpreter, b), recordB);
+    EXPECT_EQ(MachineClassCache::keptAny(&interpreter, a), recordA);
+    EXPECT_EQ(MachineClassCache::recent(&interpreter, -1), nullptr);
+    EXPECT_EQ(MachineClassCache::find(&interpreter, -1), nullptr);
+
+    TestDouble::TestInterpreter other;
+    EXPECT_EQ(MachineClassCache::recent(&other, a), nullptr);
+    EXPECT_EQ(MachineClassCache::find(&other, a), nullptr);
+
+    // A's entry leads to B's record, the change reported: no kept answer
+    // holds, and the lookup gives the new one, then the old one again.
+    NameSpace::ClassEntry &entry = global->classes[NameSpace::indexOf(a)];
+    const int slot = entry.userClass;
+    entry.userClass = slotOf(b);
+    NameSpace::treeChanged();
+    EXPECT_EQ(MachineClassCache::recent(&interpreter, a), nullptr);
+    EXPECT_EQ(MachineClassCache::recent(&interpreter, b), nullptr);
+    EXPECT_EQ(MachineClassCache::find(&interpreter, a), recordB);
+    entry.userClass = slot;
+    NameSpace::treeChanged();
+    EXPECT_EQ(MachineClassCache::find(&interpreter, a), recordA);
+    UserClass::classesChanged();
+    EXPECT_EQ(MachineClassCache::recent(&interpreter, a), nullptr);
+    EXPECT_EQ(MachineClassCache::find(&interpreter, a), recordA);
+
+    // The scope table emptied, as Interpreter::clear does, with the table.
+    const int count = interpreter.nameSpaces.size();
+    NameSpace *saved[8] = {};
+    ASSERT_LE(count, 8);
+    for (int i = 0; i < count; i++) saved[i] = interpreter.nameSpaces[i];
+    interpreter.nameSpaces.clear();
+    interpreter.classRecords.clear();
+    EXPECT_EQ(MachineClassCache::recent(&interpreter, a), nullptr);
+    EXPECT_EQ(MachineClassCache::find(&interpreter, a), nullptr);
+    for (int i = 0; i < count; i++) interpreter.nameSpaces.append(saved[i]);
+    EXPECT_EQ(MachineClassCache::find(&interpreter, a), recordA);
 }
 
 }  // namespace

@@ -262,10 +262,13 @@ public:
 class TestInterpreter : public Interpreter {
 public:
     TestInterpreter() { addNameSpace(nullptr); }
+    // The scope table emptied as Interpreter::clear empties it, with the
+    // class records kept for its class ids.
     void clearScopes() {
         nameSpaces.clear();
         nameSpaceVariables.clear();
         nameSpaceArrays.clear();
+        classRecords.clear();
     }
 
     // Registers the record with the real tables, which take it over.
