@@ -21,7 +21,9 @@ const UserArray::Function UserArray::functions[NUM_FUNCTIONS] = {
     {"step", 1, nullptr},       {"typeinfo", 0, nullptr},  {"call", -1, nullptr},
 };
 
-UserArray::UserArray() : interpreter(Interpreter::current()) { cursorIndex = 0; }
+UserArray::UserArray() : UserArray(Interpreter::current()) {}
+
+UserArray::UserArray(Interpreter *owner) : interpreter(owner) {}
 
 // The containers free their nodes and elements; elements holding objects
 // only drop their references.

@@ -38,7 +38,11 @@ public:
     // Above this cosine, quaternions are blended with linear weights.
     static const float SLERP_LINEAR_LIMIT;
 
+    // An array of the calling thread's Interpreter.
     UserArray();
+    // An array of owner: the objects that make member arrays know theirs,
+    // and the thread's lookup is saved on each new.
+    explicit UserArray(Interpreter *owner);
     ~UserArray();
     UserArray(const UserArray &) = delete;
     UserArray &operator=(const UserArray &) = delete;
