@@ -702,6 +702,18 @@ template <class S>
     return layout.body;
 }
 
+// The N parameters bound from their argument slots by the union of their
+// tags: ints and other numbers copied by value, anything else traded whole.
+template <int N>
+[[gnu::always_inline]] inline void bindByTags(Variable *const *targets, Variable *slots, unsigned tags) {
+    if (tags == Variable::INT)
+        bindInts<N>(targets, slots);
+    else if (numbers(tags))
+        bindNumbers<N>(targets, slots);
+    else
+        bindBytes(targets, slots, N);
+}
+
 // N parameters (1 to 4, the commonest) straight-line: all the tags at once
 // first, since a union no larger than a bound holds only where each tag is;
 // values that are not all numbers (objects, texts) trade places whole, as
@@ -725,12 +737,7 @@ template <int N, class S>
     else
         releaseDead(slots + N, count, interpreter);
     function.depth++;
-    if (tags == Variable::INT)
-        bindInts<N>(targets, slots);
-    else if (numbers(tags))
-        bindNumbers<N>(targets, slots);
-    else
-        bindBytes(targets, slots, N);
+    bindByTags<N>(targets, slots, tags);
     if (count > N) parkOthers(layout, slots, N, interpreter);
     keepLast(layout, slots, N, interpreter);
     stack.drop(N - count - layout.keepsLast);
@@ -774,12 +781,7 @@ template <int N, class S, bool Released = false>
     if (!Released && dead > Variable::PALETTE) [[unlikely]]
         return spillReleased<N>(function, layout, interpreter, stack);
     function.depth++;
-    if (tags == Variable::INT)
-        bindInts<N>(targets, slots);
-    else if (numbers(tags))
-        bindNumbers<N>(targets, slots);
-    else
-        bindBytes(targets, slots, N);
+    bindByTags<N>(targets, slots, tags);
     if (keepsLast) slots[N].copyInline(*targets[N - 1]);
     stack.drop(-keepsLast);
     return layout.body;
