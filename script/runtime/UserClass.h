@@ -370,6 +370,13 @@ private:
     template <bool MARK>
     [[gnu::noinline]] void enterChain(Object *object, int index, int generation, InstanceStack *instances);
     [[gnu::noinline]] void leaveChain(Object *object, int index, int generation, InstanceStack *instances);
+    // The chain walks past a whole shared block (parts gone, parts of
+    // blocks of their own, another Interpreter's classes, an entry that
+    // does not fit), apart so that the common walk sets up no frame for
+    // their lists.
+    template <bool MARK>
+    [[gnu::noinline]] void enterWalk(Object *object, int index, int generation, InstanceStack *instances);
+    [[gnu::noinline]] void leaveWalk(Object *object, int index, int generation, InstanceStack *instances);
     // The entry and the leave of the checked live part at index, through
     // the chain walks below for a part with bases. Defined in
     // UserClassEntry.h.

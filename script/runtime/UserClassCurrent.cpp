@@ -73,6 +73,73 @@ private:
     int size;
 };
 
+// A part's index and generation as one word: the records, the parts and
+// the instance-stack entries keep the two side by side, so that a walk
+// compares and moves them as one.
+[[gnu::always_inline]] inline uint64_t pairOf(int index, int generation) {
+    return static_cast<uint32_t>(index) | static_cast<uint64_t>(static_cast<uint32_t>(generation)) << 32;
+}
+
+// The entries of the parts in list, as many as the chain has levels, each
+// part with its level's class; the caller has checked that they fit. The
+// steps of UserClassEntry::enterPart, with each part's index and generation
+// read from the part below it as one word.
+template <bool MARK>
+[[gnu::always_inline]] inline void enterFlat(UserClass *derived, const PartChain &chain, UserClass::Object *const *list,
+                                             int index, int generation, InstanceStack *instances) {
+    const PartChain::Level *level = chain.levels.get();
+    const PartChain::Level *const end = level + chain.levels.size();
+    InstanceStack::Entry *entry = instances->entries + (instances->top + 1);
+    instances->top = static_cast<short>(instances->top + chain.levels.size());
+    const Tables tables(derived->interpreter);
+    // Each part's entry saves its mark before it changes: the class's own
+    // part is the most derived, every other part is marked with the class.
+    int mark = -1;
+    uint64_t key = pairOf(index, generation);
+    for (; level != end; level++, entry++, list++) {
+        UserClass::Object *part = *list;
+        UserClass *record = level->record;
+        if (part->entered < UserClassEntry::ENTERED_STUCK) part->entered++;
+        const int current = record->currentObject, currentGeneration = record->currentGeneration;
+        entry->object = current;
+        entry->generation = currentGeneration;
+        entry->classID = record->mostDerivedClass;
+        if (pairOf(current, currentGeneration) == key) {
+            entry->switched = 0;
+        } else {
+            entry->switched = 1;
+            tables.install(*level, part);
+            record->currentObject = static_cast<int>(key);
+            record->currentGeneration = static_cast<int>(key >> 32);
+        }
+        if (MARK) {
+            record->mostDerivedClass = mark;
+            mark = derived->classID;
+        }
+        key = pairOf(part->baseIndex, part->baseGeneration);
+    }
+}
+
+// The mirror of enterFlat for the parts in list, whose entries are on top
+// of the instance stack: every part's entry count is lowered before the
+// first entry is popped, the base parts' entries, pushed last, first.
+[[gnu::always_inline]] inline void leaveFlat(Interpreter *interpreter, const PartChain &chain,
+                                             UserClass::Object *const *list, InstanceStack *instances) {
+    const int parts = chain.levels.size();
+    for (int i = 0; i < parts; i++) leaveCount(list[i]);
+    const PartChain::Level *const first = chain.levels.get();
+    const PartChain::Level *level = first + parts;
+    const InstanceStack::Entry *entry = instances->entries + (instances->top + 1);
+    instances->top = static_cast<short>(instances->top - parts);
+    const Tables tables(interpreter);
+    while (level != first) {
+        --level;
+        --entry;
+        UserClassEntry::restorePart(*entry, level->record,
+                                    [&tables, level](UserClass::Object *restored) { tables.install(*level, restored); });
+    }
+}
+
 }  // namespace
 
 void UserClass::rebuildChain() {
@@ -101,13 +168,27 @@ void UserClass::enterParts(int index, int generation, ExecutionContext *context)
     enterFound<MARK>(object, index, generation, instances);
 }
 
-// The chain's walk keeps its lists on the stack: apart, so that the entry of
-// a part without bases (most method calls) sets up no frame for them.
+// The chain's walk: the parts of a whole shared block in one flat loop
+// without a frame for lists, every other object (a block with parts gone,
+// parts of blocks of their own, a chain of another Interpreter's classes,
+// an entry that does not fit) through the walk apart with its lists on the
+// stack.
 template <bool MARK>
 void UserClass::enterChain(Object *object, int index, int generation, InstanceStack *instances) {
+    const PartChain &flat = currentChain();
+    Object *const *list = UserClassScopes::wholeParts(flat, object);
+    if (!list || instances->top + 1 + flat.levels.size() > InstanceStack::CAPACITY) [[unlikely]] {
+        enterWalk<MARK>(object, index, generation, instances);
+        return;
+    }
+    enterFlat<MARK>(this, flat, list, index, generation, instances);
+}
+
+// enterChain's walk for every other object: the same entries in the same
+// order, the parts of a shared block followed flat where they all live.
+template <bool MARK>
+void UserClass::enterWalk(Object *object, int index, int generation, InstanceStack *instances) {
     Object *objects[MAX_ENTERED];
-    // The parts of a shared block with the classes of the chain: the same
-    // entries in the same order as the walk below makes.
     const PartChain &flat = currentChain();
     int parts;
     Object *const *list =
@@ -115,21 +196,7 @@ void UserClass::enterChain(Object *object, int index, int generation, InstanceSt
     if (list) {
         if (instances->top + 1 + parts > InstanceStack::CAPACITY)
             throwError("UserClass::set_object(): instance stack overflow\n");
-        const PartChain::Level *levels = flat.levels.get();
-        InstanceStack::Entry *entries = instances->entries + (instances->top + 1);
-        const Tables tables(interpreter);
-        const int derived = classID;
-        for (int i = 0; i < parts; i++) {
-            Object *part = list[i];
-            UserClass *record = levels[i].record;
-            enterPart(entries[i], record, part, index, generation,
-                      [&tables, level = &levels[i]](Object *entered) { tables.install(*level, entered); });
-            // Each part's entry has saved its mark before it changes.
-            if (MARK) record->mostDerivedClass = i > 0 ? derived : -1;
-            index = part->baseIndex;
-            generation = part->baseGeneration;
-        }
-        instances->top = static_cast<short>(instances->top + parts);
+        enterFlat<MARK>(this, flat, list, index, generation, instances);
         return;
     }
     UserClass *records[MAX_ENTERED];
@@ -192,27 +259,29 @@ UserClass::Object *UserClass::leaveObject(int index, int generation, ExecutionCo
 
 template void UserClass::enterChain<true>(Object *, int, int, InstanceStack *);
 
-// get_object's walk over a chain, apart for the reason enterChain is.
+// get_object's walk over a chain, flat or apart as enterChain's.
 void UserClass::leaveChain(Object *object, int index, int generation, InstanceStack *instances) {
-    // The parts of a shared block are all checked before the first count
-    // changes, so that a failing walk below starts from the same state.
+    const PartChain &flat = currentChain();
+    Object *const *list = UserClassScopes::wholeParts(flat, object);
+    if (!list || instances->top + 1 < flat.levels.size()) [[unlikely]] {
+        leaveWalk(object, index, generation, instances);
+        return;
+    }
+    leaveFlat(interpreter, flat, list, instances);
+}
+
+// leaveChain's walk for every other object. The parts of a shared block are
+// all checked before the first count changes, so that a failing walk below
+// starts from the same state; all their entries are there or none is popped.
+void UserClass::leaveWalk(Object *object, int index, int generation, InstanceStack *instances) {
     const PartChain &flat = currentChain();
     Object *objects[MAX_ENTERED];
     int parts;
     Object *const *list =
         flat.oneInterpreter ? UserClassScopes::flatParts(flat, object, objects, MAX_ENTERED, parts) : nullptr;
     if (list) {
-        // All the entries are there or none is popped; the top is kept in
-        // a register while they are, and written before a restore's message.
         if (instances->top + 1 < parts) UserClassEntry::instanceStackUnderflow();
-        for (int i = 0; i < parts; i++) leaveCount(list[i]);
-        const PartChain::Level *levels = flat.levels.get();
-        const Tables tables(interpreter);
-        const InstanceStack::Entry *entries = instances->entries + (instances->top + 1 - parts);
-        instances->top = static_cast<short>(instances->top - parts);
-        for (int i = parts - 1; i >= 0; i--)
-            UserClassEntry::restorePart(entries[i], levels[i].record,
-                                        [&tables, level = &levels[i]](Object *restored) { tables.install(*level, restored); });
+        leaveFlat(interpreter, flat, list, instances);
         return;
     }
     UserClass *records[LEAVE_RING];

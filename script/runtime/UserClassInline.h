@@ -97,6 +97,21 @@ inline bool throwsOnRestore(UserClass *record, int index) {
     return index >= 0 && index < record->objects.size() && !record->objects[index];
 }
 
+// The list of the shared block of object, object first, when the block
+// holds count parts and every one of them lives: the walks' common case,
+// which then needs no scratch and no look at any part.
+inline UserClass::Object *const *wholeBlock(UserClass::Object *object, int count) {
+    if (object->groupOffset < 0) return nullptr;
+    SharedBlock *shared = SharedBlock::of(object);
+    UserClass::Object **list = shared->parts();
+    return shared->live == count && shared->count == count && list[0] == object ? list : nullptr;
+}
+// The same for the chain's whole length, where the chain is of one
+// Interpreter's classes (see flatParts).
+inline UserClass::Object *const *wholeParts(const PartChain &chain, UserClass::Object *object) {
+    return chain.oneInterpreter ? wholeBlock(object, chain.levels.size()) : nullptr;
+}
+
 // The parts of an object of the chain's class, object first, when every
 // one of them lies in the object's shared block and is live, the chain
 // ends with the block and the chain is no longer than maxParts: then the
@@ -108,9 +123,7 @@ inline UserClass::Object *const *flatParts(const PartChain &chain, UserClass::Ob
                                            UserClass::Object **scratch, int maxParts, int &count) {
     count = chain.levels.size();
     if (count > maxParts || object->groupOffset < 0) return nullptr;
-    SharedBlock *shared = SharedBlock::of(object);
-    UserClass::Object **list = shared->parts();
-    if (shared->live == count && shared->count == count && list[0] == object) return list;
+    if (UserClass::Object *const *list = wholeBlock(object, count)) return list;
     scratch[0] = object;
     for (int i = 1; i < count; i++) {
         UserClass::Object *below = scratch[i - 1];
