@@ -23,12 +23,14 @@ struct PartChain {
     // takes, so that the walks leave it to the class tables.
     Vector<Level> levels;
     // What the chain was read from: the scope trees and the class records
-    // with their base links. 0 is never current.
-    uint32_t treeVersion = 0;
-    uint32_t classVersion = 0;
+    // with their base links, both counted by ClassStamp. 0 is never current.
+    uint32_t stamp = 0;
     // Every class of the chain belongs to the first one's Interpreter, so
     // that a walk reads that Interpreter's storage tables once for all.
     bool oneInterpreter = false;
+    // The number of levels where oneInterpreter holds, else 0, which no
+    // block of a live part counts: the flat walks' one test of both.
+    int flatCount = 0;
 
     // Deeper chains than any instance stack holds are never walked flat.
     static constexpr int MAX_LEVELS = 130;

@@ -144,7 +144,7 @@ template <bool MARK>
 
 void UserClass::rebuildChain() {
     // Read first: the lookups below may fill caches but change nothing.
-    const uint32_t tree = NameSpace::treeVersion(), classes = classVersion();
+    const uint32_t stamp = ClassStamp::current();
     chain.levels.clear();
     chain.oneInterpreter = interpreter != nullptr;
     for (UserClass *record = this; record && chain.levels.size() <= PartChain::MAX_LEVELS;
@@ -153,8 +153,8 @@ void UserClass::rebuildChain() {
         chain.levels.append(PartChain::Level{record, scope, scope ? scope->id : -1});
         if (record->interpreter != interpreter) chain.oneInterpreter = false;
     }
-    chain.treeVersion = tree;
-    chain.classVersion = classes;
+    chain.flatCount = chain.oneInterpreter ? chain.levels.size() : 0;
+    chain.stamp = stamp;
 }
 
 // Every part is checked, and the instance stack is checked for room for all

@@ -45,7 +45,7 @@ inline int UserClass::liveArrayID(int classID, int member, int index, int genera
 }
 
 inline const PartChain &UserClass::currentChain() {
-    if (chain.treeVersion != NameSpace::treeVersion() || chain.classVersion != classVersion()) [[unlikely]]
+    if (chain.stamp != ClassStamp::current()) [[unlikely]]
         rebuildChain();
     return chain;
 }
@@ -109,7 +109,7 @@ inline UserClass::Object *const *wholeBlock(UserClass::Object *object, int count
 // The same for the chain's whole length, where the chain is of one
 // Interpreter's classes (see flatParts).
 inline UserClass::Object *const *wholeParts(const PartChain &chain, UserClass::Object *object) {
-    return chain.oneInterpreter ? wholeBlock(object, chain.levels.size()) : nullptr;
+    return wholeBlock(object, chain.flatCount);
 }
 
 // The parts of an object of the chain's class, object first, when every
