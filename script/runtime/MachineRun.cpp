@@ -80,29 +80,38 @@ inline void storeInt(Variable &value, int number, Interpreter *interpreter) {
     }
 }
 
+using MachineActivation::copyNumber;
+
+// copyNumber, with the commonest copies of a user-class handle made
+// without a call as well (HandleCounts::copyOnto): those of pushes, loads
+// and pops of locals, elements and members.
+[[gnu::always_inline]] inline void copyValue(Variable &target, const Variable &source, Interpreter *interpreter) {
+    if (!HandleCounts::copyOnto(target, source, interpreter)) copyNumber(target, source, interpreter);
+}
+
 // Element [key] of member array m of the part of class c of the object a
 // value names, as `o.items[i]` reads it (`<object> <key> pushmemberarray c,
 // m`): a vector's element, or a packed vector's int, under an int key in
 // range, found in place. Neither for every other case, which the member
-// read handles with its own messages.
+// read handles with its own messages. Inline in the reads below, so that
+// each makes one call: an element read through a handle is most of what a
+// loop over an object's array does.
 struct MemberElement {
     const Variable *element = nullptr;
     const int32_t *packed = nullptr;
 
-    MemberElement(Interpreter *interpreter, const Variable &holder, const Variable &key, int classID, int memberID) {
-        if (holder.type != Variable::USER_CLASS) return;
-        const Variable::Handle &handle = holder.payload.handle;
-        UserClass *record = MachineClassCache::keptAny(interpreter, handle.classID);
-        if (!record && !(record = MachineClassCache::find(interpreter, handle.classID))) return;
-        const int id = record->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance);
+    [[gnu::always_inline]] MemberElement(Interpreter *interpreter, const Variable &holder, const Variable &key,
+                                         int classID, int memberID) {
+        const int id = MachineObjects::arrayThrough(holder, interpreter, classID, memberID);
         element = vectorElement(interpreter, id, key);
         if (!element) packed = packedElement(interpreter, id, key);
     }
     explicit operator bool() const { return element || packed; }
-    // The copy onto slot that the array's push makes.
-    void copyTo(Variable &slot, Interpreter *interpreter) const {
+    // The copy onto slot that the array's push makes; a handle's count step
+    // inline where it only moves counts (HandleCounts::copyOnto).
+    [[gnu::always_inline]] void copyTo(Variable &slot, Interpreter *interpreter) const {
         if (element)
-            slot.set(*element, interpreter);
+            copyValue(slot, *element, interpreter);
         else
             storeInt(slot, *packed, interpreter);
     }
@@ -133,7 +142,7 @@ struct MemberElement {
     if (!read || !stack.hasRoom(2)) return false;
     Variable *above = &stack.get(-1);
     read.copyTo(above[0], interpreter);
-    above[1].set(key, interpreter);
+    copyNumber(above[1], key, interpreter);
     stack.drop(-1);
     return true;
 }
@@ -149,15 +158,6 @@ inline bool countsAlike(const Variable &target, const Variable &source, Interpre
 
 // Whether overwriting the value can release nothing: it holds no object.
 inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
-
-using MachineActivation::copyNumber;
-
-// copyNumber, with the commonest copies of a user-class handle made
-// without a call as well (HandleCounts::copyOnto): those of pushes, loads
-// and pops of locals, elements and members.
-[[gnu::always_inline]] inline void copyValue(Variable &target, const Variable &source, Interpreter *interpreter) {
-    if (!HandleCounts::copyOnto(target, source, interpreter)) copyNumber(target, source, interpreter);
-}
 
 // Counts the runs nested on the calling thread for the life of one run.
 class NestedRun {
@@ -375,7 +375,7 @@ op_SETSCRATCH0:
     scratch[0].set(stack.top(), self);
     NEXT(0);
 op_SETVAR:
-    VAR(OPERAND(0)).set(stack.top(), self);
+    copyValue(VAR(OPERAND(0)), stack.top(), self);
     NEXT(1);
 op_SETVARVAR:
     copyValue(VAR(OPERAND(0)), VAR(OPERAND(1)), self);
