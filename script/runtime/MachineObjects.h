@@ -182,13 +182,13 @@ private:
 // The id of member array memberID of the part of class classID of the
 // object holder names (UserClass::liveArrayID), as `o.items[i]` reaches it;
 // -1 when the value holds no live object of a class with that part. Found
-// like memberThrough's member: without a call where the class record is
-// kept and the part is the object's own.
+// like memberThrough's member, without a call where the class record is
+// kept and the part is the object's own; record comes back as
+// memberThrough's does.
 [[gnu::always_inline]] inline int arrayThrough(const Variable &holder, Interpreter *interpreter, int classID,
-                                               int memberID) {
+                                               int memberID, UserClass *&record) {
     if (holder.type != Variable::USER_CLASS) return -1;
     const Variable::Handle &handle = holder.payload.handle;
-    UserClass *record = nullptr;
     UserClass::Object *object = keptOwnPart(handle, interpreter, classID, record);
     if (!record) [[unlikely]]
         return arrayLookedUp(handle, interpreter, classID, memberID);
@@ -203,10 +203,15 @@ private:
 // place. False, with nothing changed, for every other value and for a last
 // reference (a call's result, `mk(1).t`), which the reads keep while they
 // copy (HeldObject).
-[[gnu::always_inline]] inline bool releaseShared(Interpreter *interpreter, Variable &slot) {
+//
+// record is the record of the slot's class where the caller has it at hand
+// (memberThrough's or arrayThrough's, read through the same handle just
+// before), else null.
+[[gnu::always_inline]] inline bool releaseShared(Interpreter *interpreter, Variable &slot,
+                                                 UserClass *record = nullptr) {
     if (slot.type != Variable::USER_CLASS) return false;
     const Variable::Handle &handle = slot.payload.handle;
-    UserClass *record = MachineClassCache::keptAny(interpreter, handle.classID);
+    if (!record) record = MachineClassCache::keptAny(interpreter, handle.classID);
     if (!record || !record->dropReference(handle.object, handle.instance)) return false;
     slot.type = Variable::INT;
     return true;

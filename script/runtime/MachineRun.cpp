@@ -99,10 +99,13 @@ using MachineActivation::copyNumber;
 struct MemberElement {
     const Variable *element = nullptr;
     const int32_t *packed = nullptr;
+    // The record of the holder's class where the array was found through
+    // it without a call (see MachineObjects::arrayThrough), else null.
+    UserClass *record = nullptr;
 
     [[gnu::always_inline]] MemberElement(Interpreter *interpreter, const Variable &holder, const Variable &key,
                                          int classID, int memberID) {
-        const int id = MachineObjects::arrayThrough(holder, interpreter, classID, memberID);
+        const int id = MachineObjects::arrayThrough(holder, interpreter, classID, memberID, record);
         element = vectorElement(interpreter, id, key);
         if (!element) packed = packedElement(interpreter, id, key);
     }
@@ -125,7 +128,7 @@ struct MemberElement {
 [[gnu::noinline]] bool readMemberElement(Interpreter *interpreter, VariableStack &stack, int classID, int memberID) {
     Variable &holder = stack.get(1);
     const MemberElement read(interpreter, holder, stack.top(), classID, memberID);
-    if (!read || !MachineObjects::releaseShared(interpreter, holder)) return false;
+    if (!read || !MachineObjects::releaseShared(interpreter, holder, read.record)) return false;
     read.copyTo(holder, interpreter);
     stack.drop(1);
     return true;
@@ -388,16 +391,18 @@ op_SETVAREXTERN:
     ORVANEL_REFRESH();
     NEXT(2);
 // A vector's element is copied directly. A copy onto a value that held no
-// object releases nothing, so no destructor (script code) can have run and
-// the tables stay where they were. The key is the operation's last operand
+// object releases nothing, and neither does a handle's copy that only moved
+// counts (HandleCounts::copyOnto), so no destructor (script code) can have
+// run and the tables stay where they were. The key is the operation's last operand
 // or, for getarray, the value on top, used before the copy.
 #define GET_ELEMENT(key, count)                                                                 \
     do {                                                                                        \
         const Variable &getKey = key;                                                           \
         if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
             Variable &target = VAR(OPERAND(0));                                                 \
+            if (HandleCounts::copyOnto(target, *element, self)) NEXT(count);                    \
             const bool plain = releasesNothing(target);                                         \
-            copyValue(target, *element, self);                                                  \
+            copyNumber(target, *element, self);                                                 \
             if (plain) NEXT(count);                                                             \
         } else {                                                                                \
             const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(1)), getKey);          \
@@ -563,21 +568,26 @@ op_ARRAYGET : {
     NEXT(1);
 }
 // An element of a vector is copied onto the stack directly where the copy
-// would count references as the array's push does.
+// would count references as the array's push does: a handle's copy that
+// only moves counts, a copy onto a dead slot that holds no object, and any
+// copy that countsAlike allows. Only the last can release an object, after
+// which the tables are read again.
 #define PUSH_ELEMENT(key)                                                                  \
     do {                                                                                   \
         const Variable &pushKey = key;                                                     \
         const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
         if (element && stack.hasRoom(1)) {                                                 \
-            if (releasesNothing(stack.get(-1)) && element->type != Variable::USER_CLASS) { \
+            Variable &slot = stack.get(-1);                                                \
+            if (HandleCounts::copyOnto(slot, *element, self)) {                            \
+                stack.drop(-1);                                                            \
+                NEXT(2);                                                                   \
+            }                                                                              \
+            if (releasesNothing(slot)) {                                                   \
                 copyNumber(stack.push(), *element, self);                                  \
                 NEXT(2);                                                                   \
             }                                                                              \
-            if (countsAlike(stack.get(-1), *element, self)) {                              \
-                Variable &slot = stack.push();                                             \
-                const bool plain = releasesNothing(slot);                                  \
-                copyValue(slot, *element, self);                                           \
-                if (plain) NEXT(2);                                                        \
+            if (countsAlike(slot, *element, self)) {                                       \
+                copyNumber(stack.push(), *element, self);                                  \
                 ORVANEL_REFRESH();                                                         \
                 NEXT(2);                                                                   \
             }                                                                              \
@@ -625,9 +635,10 @@ op_ENTEROBJECT : {
 op_PUSHMEMBER : {
     // A member of an object that keeps other references replaces its handle
     // in place: the handle's release only lowers a count.
-    if (const Variable *member = MachineObjects::memberThrough(stack.top(), self, OPERAND(0), OPERAND(1))) {
+    UserClass *holderClass = nullptr;
+    if (const Variable *member = MachineObjects::memberThrough(stack.top(), self, OPERAND(0), OPERAND(1), holderClass)) {
         Variable &holder = stack.top();
-        if (MachineObjects::releaseShared(self, holder)) {
+        if (MachineObjects::releaseShared(self, holder, holderClass)) {
             copyValue(holder, *member, self);
             NEXT(2);
         }
