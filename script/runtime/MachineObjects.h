@@ -128,6 +128,31 @@ private:
                   : nullptr;
 }
 
+// arrayThrough's counterpart of memberLookedUp: the id of the member array,
+// or -1.
+[[gnu::noinline]] inline int arrayLookedUp(const Variable::Handle &handle, Interpreter *interpreter, int classID,
+                                           int memberID) {
+    UserClass *record = MachineClassCache::find(interpreter, handle.classID);
+    return record ? record->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance) : -1;
+}
+
+// The live part of class classID that handle names where the record kept
+// for the handle's class (MachineClassCache::keptAny) is that class itself,
+// the common case of a member read, found without a call. record is the
+// record of the handle's class where the caller knows it already, else
+// null; it comes back as that record, or null where the part must be looked
+// up out of line (no record kept, or a base part). The part is null also
+// for a null or stale handle.
+[[gnu::always_inline]] inline UserClass::Object *keptOwnPart(const Variable::Handle &handle, Interpreter *interpreter,
+                                                             int classID, UserClass *&record) {
+    if (!record || record->classID != handle.classID) record = MachineClassCache::keptAny(interpreter, handle.classID);
+    if (!record || record->classID != classID) [[unlikely]] {
+        record = nullptr;
+        return nullptr;
+    }
+    return HandleCounts::livePart(record, handle);
+}
+
 // The member that `pushvar id; pushmember classID, memberID` reads in place
 // (UserClass::liveMember), null when the variable holds no live object of
 // a class with that part. An object whose class record is kept
@@ -140,12 +165,9 @@ private:
                                                       int memberID, UserClass *&record) {
     if (holder.type != Variable::USER_CLASS) return nullptr;
     const Variable::Handle &handle = holder.payload.handle;
-    if (!record || record->classID != handle.classID) record = MachineClassCache::keptAny(interpreter, handle.classID);
-    if (!record || record->classID != classID) [[unlikely]] {
-        record = nullptr;
+    UserClass::Object *object = keptOwnPart(handle, interpreter, classID, record);
+    if (!record) [[unlikely]]
         return memberLookedUp(handle, interpreter, classID, memberID);
-    }
-    UserClass::Object *object = HandleCounts::livePart(record, handle);
     const int member = NameSpace::indexOf(memberID);
     return object && member < record->memberVariables.size() && member < object->numMembers
                ? &object->members[member]
@@ -157,16 +179,39 @@ private:
     return memberThrough(holder, interpreter, classID, memberID, record);
 }
 
+// The id of member array memberID of the part of class classID of the
+// object holder names (UserClass::liveArrayID), as `o.items[i]` reaches it;
+// -1 when the value holds no live object of a class with that part. Found
+// like memberThrough's member, without a call where the class record is
+// kept and the part is the object's own; record comes back as
+// memberThrough's does.
+[[gnu::always_inline]] inline int arrayThrough(const Variable &holder, Interpreter *interpreter, int classID,
+                                               int memberID, UserClass *&record) {
+    if (holder.type != Variable::USER_CLASS) return -1;
+    const Variable::Handle &handle = holder.payload.handle;
+    UserClass::Object *object = keptOwnPart(handle, interpreter, classID, record);
+    if (!record) [[unlikely]]
+        return arrayLookedUp(handle, interpreter, classID, memberID);
+    const int member = NameSpace::indexOf(memberID);
+    return object && member < record->memberArrays.size() && member < object->numArrays ? object->arrayIDs[member]
+                                                                                         : -1;
+}
+
 // The handle in slot gives up its reference where that only lowers a
 // count, the object keeping others, so that no destructor can run: the slot
 // is left an int, ready to take a copy of what was read from the object in
 // place. False, with nothing changed, for every other value and for a last
 // reference (a call's result, `mk(1).t`), which the reads keep while they
 // copy (HeldObject).
-[[gnu::always_inline]] inline bool releaseShared(Interpreter *interpreter, Variable &slot) {
+//
+// record is the record of the slot's class where the caller has it at hand
+// (memberThrough's or arrayThrough's, read through the same handle just
+// before), else null.
+[[gnu::always_inline]] inline bool releaseShared(Interpreter *interpreter, Variable &slot,
+                                                 UserClass *record = nullptr) {
     if (slot.type != Variable::USER_CLASS) return false;
     const Variable::Handle &handle = slot.payload.handle;
-    UserClass *record = MachineClassCache::keptAny(interpreter, handle.classID);
+    if (!record) record = MachineClassCache::keptAny(interpreter, handle.classID);
     if (!record || !record->dropReference(handle.object, handle.instance)) return false;
     slot.type = Variable::INT;
     return true;

@@ -80,29 +80,41 @@ inline void storeInt(Variable &value, int number, Interpreter *interpreter) {
     }
 }
 
+using MachineActivation::copyNumber;
+
+// copyNumber, with the commonest copies of a user-class handle made
+// without a call as well (HandleCounts::copyOnto): those of pushes, loads
+// and pops of locals, elements and members.
+[[gnu::always_inline]] inline void copyValue(Variable &target, const Variable &source, Interpreter *interpreter) {
+    if (!HandleCounts::copyOnto(target, source, interpreter)) copyNumber(target, source, interpreter);
+}
+
 // Element [key] of member array m of the part of class c of the object a
 // value names, as `o.items[i]` reads it (`<object> <key> pushmemberarray c,
 // m`): a vector's element, or a packed vector's int, under an int key in
 // range, found in place. Neither for every other case, which the member
-// read handles with its own messages.
+// read handles with its own messages. Inline in the reads below, so that
+// each makes one call: an element read through a handle is most of what a
+// loop over an object's array does.
 struct MemberElement {
     const Variable *element = nullptr;
     const int32_t *packed = nullptr;
+    // The record of the holder's class where the array was found through
+    // it without a call (see MachineObjects::arrayThrough), else null.
+    UserClass *record = nullptr;
 
-    MemberElement(Interpreter *interpreter, const Variable &holder, const Variable &key, int classID, int memberID) {
-        if (holder.type != Variable::USER_CLASS) return;
-        const Variable::Handle &handle = holder.payload.handle;
-        UserClass *record = MachineClassCache::keptAny(interpreter, handle.classID);
-        if (!record && !(record = MachineClassCache::find(interpreter, handle.classID))) return;
-        const int id = record->liveArrayID(classID, NameSpace::indexOf(memberID), handle.object, handle.instance);
+    [[gnu::always_inline]] MemberElement(Interpreter *interpreter, const Variable &holder, const Variable &key,
+                                         int classID, int memberID) {
+        const int id = MachineObjects::arrayThrough(holder, interpreter, classID, memberID, record);
         element = vectorElement(interpreter, id, key);
         if (!element) packed = packedElement(interpreter, id, key);
     }
     explicit operator bool() const { return element || packed; }
-    // The copy onto slot that the array's push makes.
-    void copyTo(Variable &slot, Interpreter *interpreter) const {
+    // The copy onto slot that the array's push makes; a handle's count step
+    // inline where it only moves counts (HandleCounts::copyOnto).
+    [[gnu::always_inline]] void copyTo(Variable &slot, Interpreter *interpreter) const {
         if (element)
-            slot.set(*element, interpreter);
+            copyValue(slot, *element, interpreter);
         else
             storeInt(slot, *packed, interpreter);
     }
@@ -116,7 +128,7 @@ struct MemberElement {
 [[gnu::noinline]] bool readMemberElement(Interpreter *interpreter, VariableStack &stack, int classID, int memberID) {
     Variable &holder = stack.get(1);
     const MemberElement read(interpreter, holder, stack.top(), classID, memberID);
-    if (!read || !MachineObjects::releaseShared(interpreter, holder)) return false;
+    if (!read || !MachineObjects::releaseShared(interpreter, holder, read.record)) return false;
     read.copyTo(holder, interpreter);
     stack.drop(1);
     return true;
@@ -133,7 +145,7 @@ struct MemberElement {
     if (!read || !stack.hasRoom(2)) return false;
     Variable *above = &stack.get(-1);
     read.copyTo(above[0], interpreter);
-    above[1].set(key, interpreter);
+    copyNumber(above[1], key, interpreter);
     stack.drop(-1);
     return true;
 }
@@ -149,15 +161,6 @@ inline bool countsAlike(const Variable &target, const Variable &source, Interpre
 
 // Whether overwriting the value can release nothing: it holds no object.
 inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
-
-using MachineActivation::copyNumber;
-
-// copyNumber, with the commonest copies of a user-class handle made
-// without a call as well (HandleCounts::copyOnto): those of pushes, loads
-// and pops of locals, elements and members.
-[[gnu::always_inline]] inline void copyValue(Variable &target, const Variable &source, Interpreter *interpreter) {
-    if (!HandleCounts::copyOnto(target, source, interpreter)) copyNumber(target, source, interpreter);
-}
 
 // Counts the runs nested on the calling thread for the life of one run.
 class NestedRun {
@@ -375,7 +378,7 @@ op_SETSCRATCH0:
     scratch[0].set(stack.top(), self);
     NEXT(0);
 op_SETVAR:
-    VAR(OPERAND(0)).set(stack.top(), self);
+    copyValue(VAR(OPERAND(0)), stack.top(), self);
     NEXT(1);
 op_SETVARVAR:
     copyValue(VAR(OPERAND(0)), VAR(OPERAND(1)), self);
@@ -388,16 +391,18 @@ op_SETVAREXTERN:
     ORVANEL_REFRESH();
     NEXT(2);
 // A vector's element is copied directly. A copy onto a value that held no
-// object releases nothing, so no destructor (script code) can have run and
-// the tables stay where they were. The key is the operation's last operand
+// object releases nothing, and neither does a handle's copy that only moved
+// counts (HandleCounts::copyOnto), so no destructor (script code) can have
+// run and the tables stay where they were. The key is the operation's last operand
 // or, for getarray, the value on top, used before the copy.
 #define GET_ELEMENT(key, count)                                                                 \
     do {                                                                                        \
         const Variable &getKey = key;                                                           \
         if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
             Variable &target = VAR(OPERAND(0));                                                 \
+            if (HandleCounts::copyOnto(target, *element, self)) NEXT(count);                    \
             const bool plain = releasesNothing(target);                                         \
-            copyValue(target, *element, self);                                                  \
+            copyNumber(target, *element, self);                                                 \
             if (plain) NEXT(count);                                                             \
         } else {                                                                                \
             const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(1)), getKey);          \
@@ -563,21 +568,26 @@ op_ARRAYGET : {
     NEXT(1);
 }
 // An element of a vector is copied onto the stack directly where the copy
-// would count references as the array's push does.
+// would count references as the array's push does: a handle's copy that
+// only moves counts, a copy onto a dead slot that holds no object, and any
+// copy that countsAlike allows. Only the last can release an object, after
+// which the tables are read again.
 #define PUSH_ELEMENT(key)                                                                  \
     do {                                                                                   \
         const Variable &pushKey = key;                                                     \
         const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
         if (element && stack.hasRoom(1)) {                                                 \
-            if (releasesNothing(stack.get(-1)) && element->type != Variable::USER_CLASS) { \
+            Variable &slot = stack.get(-1);                                                \
+            if (HandleCounts::copyOnto(slot, *element, self)) {                            \
+                stack.drop(-1);                                                            \
+                NEXT(2);                                                                   \
+            }                                                                              \
+            if (releasesNothing(slot)) {                                                   \
                 copyNumber(stack.push(), *element, self);                                  \
                 NEXT(2);                                                                   \
             }                                                                              \
-            if (countsAlike(stack.get(-1), *element, self)) {                              \
-                Variable &slot = stack.push();                                             \
-                const bool plain = releasesNothing(slot);                                  \
-                copyValue(slot, *element, self);                                           \
-                if (plain) NEXT(2);                                                        \
+            if (countsAlike(slot, *element, self)) {                                       \
+                copyNumber(stack.push(), *element, self);                                  \
                 ORVANEL_REFRESH();                                                         \
                 NEXT(2);                                                                   \
             }                                                                              \
@@ -625,9 +635,10 @@ op_ENTEROBJECT : {
 op_PUSHMEMBER : {
     // A member of an object that keeps other references replaces its handle
     // in place: the handle's release only lowers a count.
-    if (const Variable *member = MachineObjects::memberThrough(stack.top(), self, OPERAND(0), OPERAND(1))) {
+    UserClass *holderClass = nullptr;
+    if (const Variable *member = MachineObjects::memberThrough(stack.top(), self, OPERAND(0), OPERAND(1), holderClass)) {
         Variable &holder = stack.top();
-        if (MachineObjects::releaseShared(self, holder)) {
+        if (MachineObjects::releaseShared(self, holder, holderClass)) {
             copyValue(holder, *member, self);
             NEXT(2);
         }
