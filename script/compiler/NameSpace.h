@@ -106,9 +106,9 @@ public:
         // shape again: the spill that binds the arguments too (where body is
         // set; it answers the body, or -1 having changed nothing) and the
         // restore without and with a kept result (false: the general form
-        // runs instead).
+        // runs instead), which a restore may change for the values it finds.
         int (*spill)(FunctionEntry &, const CallLayout &, Interpreter *, VariableStack &) = nullptr;
-        bool (*restore[2])(const CallLayout &, Interpreter *, VariableStack &) = {};
+        mutable bool (*restore[2])(const CallLayout &, Interpreter *, VariableStack &) = {};
     };
     struct FunctionEntry {
         String name;

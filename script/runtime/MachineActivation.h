@@ -329,13 +329,34 @@ template <int N, bool Keep, class S>
     return true;
 }
 
+// The restore of N values (and the result, Keep) once one of them was no
+// number: each moves back on its own (restoreMixed), without the test of
+// all the tags first, which such a layout most often fails again (a
+// parameter or local that holds an object).
+template <int N, bool Keep>
+[[gnu::noinline]] bool restoreEach(const NameSpace::CallLayout &layout, Interpreter *interpreter,
+                                   VariableStack &stack) {
+    if (!stack.holds(N + Keep)) return false;
+    return restoreMixed<N, Keep>(layout.values, interpreter, stack);
+}
+// The first such restore of the layout: restoreEach from now on. Out of
+// line, so that restoreShaped's numbers keep their registers.
+template <int N, bool Keep>
+[[gnu::noinline]] bool restoreEachFirst(const NameSpace::CallLayout &layout, Interpreter *interpreter,
+                                        VariableStack &stack) {
+    layout.restore[Keep] = restoreEach<N, Keep>;
+    return restoreMixed<N, Keep>(layout.values, interpreter, stack);
+}
+
 // N values (1 to 4) parked without arrays, a kept result above them or
 // none (Keep), straight-line with one test of all their tags: each value
 // takes its parked number back and a result moves to the lowest slot, as
-// restoreAny leaves them; other values move back one by one.
-template <int N, bool Keep, class S>
-[[gnu::always_inline]] inline bool restoreShape(const NameSpace::CallLayout &layout, Interpreter *interpreter,
-                                               S &stack) {
+// restoreAny leaves them. Other values move back one by one, and the
+// layout restores through restoreEach from then on. Picked per layout
+// (pickRestore), out of line.
+template <int N, bool Keep>
+[[gnu::noinline]] bool restoreShaped(const NameSpace::CallLayout &layout, Interpreter *interpreter,
+                                     VariableStack &stack) {
     if (!stack.holds(N + Keep)) return false;
     Variable *const slots = &stack.get(N - 1 + Keep);
     Variable *targets[N];
@@ -344,7 +365,7 @@ template <int N, bool Keep, class S>
     for (int i = 0; i < N; i++)
         tags |= static_cast<unsigned>(targets[i]->type) | static_cast<unsigned>(slots[i].type);
     if (!numbers(tags)) [[unlikely]]
-        return restoreMixed<N, Keep>(layout.values, interpreter, stack);
+        return restoreEachFirst<N, Keep>(layout, interpreter, stack);
     // All ints: the tags are the same already, the numbers alone move.
     if (tags == Variable::INT) {
         for (int i = N - 1; i >= 0; i--) targets[i]->scalar.i = slots[i].scalar.i;
@@ -358,13 +379,8 @@ template <int N, bool Keep, class S>
     return true;
 }
 
-// The restore forms a layout picks (pickRestore), one per shape and kind
-// of return, each out of line with the signature of CallLayout::restore.
-template <int N, bool Keep>
-[[gnu::noinline]] bool restoreShaped(const NameSpace::CallLayout &layout, Interpreter *interpreter,
-                                     VariableStack &stack) {
-    return restoreShape<N, Keep>(layout, interpreter, stack);
-}
+// The other restore forms a layout picks (pickRestore), each out of line
+// with the signature of CallLayout::restore.
 template <bool Keep>
 [[gnu::noinline]] bool restoreAll(const NameSpace::CallLayout &layout, Interpreter *interpreter, VariableStack &stack) {
     return restoreAny(layout, Keep, interpreter, stack);
