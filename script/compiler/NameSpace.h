@@ -81,6 +81,7 @@ public:
     // version) and the same entry address (a function compiled again or
     // resumed after a yield has another). A copied record starts without
     // one, so that no record answers for another's storage.
+    struct FunctionEntry;
     struct CallLayout {
         CallLayout() = default;
         CallLayout(const CallLayout &) {}
@@ -95,11 +96,19 @@ public:
         int body = -1;
         int numValues = 0;
         int numArrays = 0;
-        Variable *const *values = nullptr;  // the spill plan's, in push order
-        int *const *arrayIDs = nullptr;
         uint8_t keepsLast = 0;     // the body's binding keeps the last argument on top (`setvar`)
         uint8_t copiesBack = 0;    // a by-reference parameter gets its value back on return
         uint8_t parksNothing = 0;  // no parameter, value or array id to park
+        Variable *const *values = nullptr;  // the spill plan's, in push order
+        int *const *arrayIDs = nullptr;
+        // The fast forms a nested call and its return take, picked by the
+        // layout's shape when it is worked out, so that neither asks the
+        // shape again: the spill that binds the arguments too (where body is
+        // set; it answers the body, or -1 having changed nothing) and the
+        // restore without and with a kept result (false: the general form
+        // runs instead), which a restore may change for the values it finds.
+        int (*spill)(FunctionEntry &, const CallLayout &, Interpreter *, VariableStack &) = nullptr;
+        mutable bool (*restore[2])(const CallLayout &, Interpreter *, VariableStack &) = {};
     };
     struct FunctionEntry {
         String name;

@@ -268,7 +268,7 @@ template <bool Inline = false>
 }
 
 // One value under a kept result (the common recursive function): the steps
-// of restoreFast, straight-line and inline in the return handler.
+// of restoreAny, straight-line and inline in the return handler.
 template <class S>
 [[gnu::always_inline]] inline bool restoreOne(Variable &value, Interpreter *interpreter, S &stack) {
     if (!stack.holds(2)) return false;
@@ -329,13 +329,34 @@ template <int N, bool Keep, class S>
     return true;
 }
 
+// The restore of N values (and the result, Keep) once one of them was no
+// number: each moves back on its own (restoreMixed), without the test of
+// all the tags first, which such a layout most often fails again (a
+// parameter or local that holds an object).
+template <int N, bool Keep>
+[[gnu::noinline]] bool restoreEach(const NameSpace::CallLayout &layout, Interpreter *interpreter,
+                                   VariableStack &stack) {
+    if (!stack.holds(N + Keep)) return false;
+    return restoreMixed<N, Keep>(layout.values, interpreter, stack);
+}
+// The first such restore of the layout: restoreEach from now on. Out of
+// line, so that restoreShaped's numbers keep their registers.
+template <int N, bool Keep>
+[[gnu::noinline]] bool restoreEachFirst(const NameSpace::CallLayout &layout, Interpreter *interpreter,
+                                        VariableStack &stack) {
+    layout.restore[Keep] = restoreEach<N, Keep>;
+    return restoreMixed<N, Keep>(layout.values, interpreter, stack);
+}
+
 // N values (1 to 4) parked without arrays, a kept result above them or
 // none (Keep), straight-line with one test of all their tags: each value
 // takes its parked number back and a result moves to the lowest slot, as
-// restoreAny leaves them; other values move back one by one.
-template <int N, bool Keep, class S>
-[[gnu::always_inline]] inline bool restoreShape(const NameSpace::CallLayout &layout, Interpreter *interpreter,
-                                               S &stack) {
+// restoreAny leaves them. Other values move back one by one, and the
+// layout restores through restoreEach from then on. Picked per layout
+// (pickRestore), out of line.
+template <int N, bool Keep>
+[[gnu::noinline]] bool restoreShaped(const NameSpace::CallLayout &layout, Interpreter *interpreter,
+                                     VariableStack &stack) {
     if (!stack.holds(N + Keep)) return false;
     Variable *const slots = &stack.get(N - 1 + Keep);
     Variable *targets[N];
@@ -344,7 +365,7 @@ template <int N, bool Keep, class S>
     for (int i = 0; i < N; i++)
         tags |= static_cast<unsigned>(targets[i]->type) | static_cast<unsigned>(slots[i].type);
     if (!numbers(tags)) [[unlikely]]
-        return restoreMixed<N, Keep>(layout.values, interpreter, stack);
+        return restoreEachFirst<N, Keep>(layout, interpreter, stack);
     // All ints: the tags are the same already, the numbers alone move.
     if (tags == Variable::INT) {
         for (int i = N - 1; i >= 0; i--) targets[i]->scalar.i = slots[i].scalar.i;
@@ -358,31 +379,41 @@ template <int N, bool Keep, class S>
     return true;
 }
 
-// The shapes of restoreShape for one kind of return; false where the count
-// has none.
-template <bool Keep, class S>
-[[gnu::always_inline]] inline bool restoreShapes(const NameSpace::CallLayout &layout, Interpreter *interpreter,
-                                                S &stack, bool &done) {
-    done = true;
-    switch (layout.numValues) {
-        case 1: return restoreShape<1, Keep>(layout, interpreter, stack);
-        case 2: return restoreShape<2, Keep>(layout, interpreter, stack);
-        case 3: return restoreShape<3, Keep>(layout, interpreter, stack);
-        case 4: return restoreShape<4, Keep>(layout, interpreter, stack);
-        default: done = false; return false;
-    }
+// The other restore forms a layout picks (pickRestore), each out of line
+// with the signature of CallLayout::restore.
+template <bool Keep>
+[[gnu::noinline]] bool restoreAll(const NameSpace::CallLayout &layout, Interpreter *interpreter, VariableStack &stack) {
+    return restoreAny(layout, Keep, interpreter, stack);
 }
+// Nothing parked: a number result stays where it is (restoreAny's copy
+// onto itself); any other result takes restoreAny's move.
+template <bool Keep>
+bool restoreNothing(const NameSpace::CallLayout &layout, Interpreter *interpreter, VariableStack &stack) {
+    if (!Keep || (stack.holds(1) && static_cast<unsigned>(stack.get(0).type) <= Variable::DOUBLE)) return true;
+    return restoreAll<Keep>(layout, interpreter, stack);
+}
+// One value under a kept result: restoreOne, which the return handler runs
+// inline where it finds this form picked.
+[[gnu::noinline]] inline bool restoreSingle(const NameSpace::CallLayout &layout, Interpreter *interpreter,
+                                            VariableStack &stack) {
+    return restoreOne(*layout.values[0], interpreter, stack);
+}
+// A by-reference parameter gets its value back on return: the general form.
+inline bool restoreRefused(const NameSpace::CallLayout &, Interpreter *, VariableStack &) { return false; }
 
-template <class S>
-[[gnu::noinline]] bool restoreFast(const NameSpace::CallLayout &layout, int keepResult, Interpreter *interpreter,
-                                   S &stack) {
-    if (layout.numArrays == 0) {
-        bool done;
-        const bool restored = keepResult ? restoreShapes<true>(layout, interpreter, stack, done)
-                                         : restoreShapes<false>(layout, interpreter, stack, done);
-        if (done) return restored;
-    }
-    return restoreAny(layout, keepResult, interpreter, stack);
+// The restore of a layout whose counts and flags are worked out, for a
+// return that keeps its result or not: nothing, one value under a result,
+// up to four values without array ids straight-line, else any count.
+inline auto pickRestore(const NameSpace::CallLayout &layout, bool keep) {
+    using Step = bool (*)(const NameSpace::CallLayout &, Interpreter *, VariableStack &);
+    static constexpr Step shaped[2][5] = {
+        {restoreAll<false>, restoreShaped<1, false>, restoreShaped<2, false>, restoreShaped<3, false>,
+         restoreShaped<4, false>},
+        {restoreAll<true>, restoreSingle, restoreShaped<2, true>, restoreShaped<3, true>, restoreShaped<4, true>}};
+    if (layout.copiesBack) return Step{restoreRefused};
+    if (layout.parksNothing) return keep ? Step{restoreNothing<true>} : Step{restoreNothing<false>};
+    if (layout.numArrays != 0 || layout.numValues < 1 || layout.numValues > 4) return shaped[keep][0];
+    return shaped[keep][layout.numValues];
 }
 
 // Works out the function's layout for a call at entry address (-1 when the
@@ -413,7 +444,7 @@ void fillLayout(Interpreter *interpreter, NameSpace::FunctionEntry &function, in
 // The stack is the VariableStack or a local copy of its top (Stack::Local).
 // A function that parks nothing when it recurses (no parameter and no
 // value or array id in its scopes: a method that only reads members, say)
-// moves nothing, as spillFast and restoreFast would find, without their
+// moves nothing, as spillFast and its restore would find, without their
 // calls.
 template <class S>
 inline void enterNested(Interpreter *interpreter, NameSpace::FunctionEntry &function,
@@ -463,18 +494,12 @@ template <class S>
 inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, int keepResult, S &stack) {
     if (--function.depth <= 0) return;
     const NameSpace::CallLayout &layout = parkedLayout(function);
-    // Nothing parked: a number result stays where it is (restoreFast's
-    // copy onto itself); any other result takes the general form's move.
-    if (layout.parksNothing &&
-        (!keepResult || (stack.holds(1) && static_cast<unsigned>(stack.get(0).type) <= Variable::DOUBLE)))
+    const auto restore = layout.restore[keepResult];
+    if (keepResult && restore == restoreSingle) {
+        if (restoreOne(*layout.values[0], interpreter, stack)) return;
+    } else if (restore(layout, interpreter, stack.whole())) {
+        stack.reload();
         return;
-    if (!layout.copiesBack) {
-        if (keepResult && layout.numValues == 1 && layout.numArrays == 0) {
-            if (restoreOne(*layout.values[0], interpreter, stack)) return;
-        } else if (restoreFast(layout, keepResult, interpreter, stack.whole())) {
-            stack.reload();
-            return;
-        }
     }
     restoreGeneral(interpreter, function, keepResult, stack.whole());
     stack.reload();
@@ -794,40 +819,33 @@ template <int N, class S>
     return spillTrade<N, S, true>(function, layout, interpreter, stack);
 }
 
-template <int N, class S>
-[[gnu::always_inline]] inline int spillCount(bool parameters, NameSpace::FunctionEntry &function,
-                                             const NameSpace::CallLayout &layout, Interpreter *interpreter, S &stack) {
-    if (parameters) return spillTrade<N>(function, layout, interpreter, stack);
-    return spillShapeOut<N>(function, layout, interpreter, stack);
-}
-
 // A nested call of a function whose entry pops every argument into its
-// parameters (the layout's body): spillFast and those pops as one step,
+// parameters (the layout's body) takes spillFast and those pops as one step,
 // leaving every parked slot, variable and the top as they leave them. The
 // parameters are the first values the function parks, in order; they trade
 // places with the arguments (bindNumbers, bindBytes), and the other values
 // are copied up as spillFast copies them. A reference in a slot above the
-// arguments goes as the general form's pushes let it go; arguments and parameters that hold objects trade places without
-// counting. Where the stack has no room it answers -1, having changed
-// nothing. The dead slots above keep other values than the general form
-// leaves there, which nothing reads. Answers where the callee goes on.
-template <class S>
-[[gnu::noinline]] int spillBound(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
-                                 Interpreter *interpreter, S &stack) {
-    const int numArguments = function.arguments.size();
-    const bool parameters = layout.numValues + layout.numArrays == numArguments;
-    switch (numArguments) {
-        case 1: return spillCount<1>(parameters, function, layout, interpreter, stack);
-        case 2: return spillCount<2>(parameters, function, layout, interpreter, stack);
-        case 3: return spillCount<3>(parameters, function, layout, interpreter, stack);
-        case 4: return spillCount<4>(parameters, function, layout, interpreter, stack);
-        default: return spillAny(function, layout, interpreter, stack);
-    }
+// arguments goes as the general form's pushes let it go; arguments and
+// parameters that hold objects trade places without counting. Where the
+// stack has no room the step answers -1, having changed nothing. The dead
+// slots above keep other values than the general form leaves there, which
+// nothing reads. The step is picked once per layout by its count of
+// parameters: spillTrade where it parks them alone (the commonest), else
+// spillShape, and spillAny past four.
+inline auto pickSpill(int numArguments, bool parameters) {
+    using Step = int (*)(NameSpace::FunctionEntry &, const NameSpace::CallLayout &, Interpreter *, VariableStack &);
+    static constexpr Step shaped[2][5] = {
+        {nullptr, spillShapeOut<1, VariableStack>, spillShapeOut<2, VariableStack>, spillShapeOut<3, VariableStack>,
+         spillShapeOut<4, VariableStack>},
+        {nullptr, spillTrade<1, VariableStack>, spillTrade<2, VariableStack>, spillTrade<3, VariableStack>,
+         spillTrade<4, VariableStack>}};
+    if (numArguments < 1 || numArguments > 4) return Step{spillAny<VariableStack>};
+    return shaped[parameters][numArguments];
 }
 
 // One more active call of the function whose entry is at address: the
 // counter and the spill. Answers where the callee goes on: the entry, or
-// past its binding where the spill has bound the arguments (spillBound).
+// past its binding where the layout's spill has bound the arguments.
 template <class S>
 [[gnu::always_inline]] inline int enterAt(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address,
                                           S &stack) {
@@ -839,7 +857,7 @@ template <class S>
     checkRunner(function, stack);
     const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
     if (layout.body >= 0 && function.depth > 0) {
-        const int target = spillBound(function, layout, interpreter, stack.whole());
+        const int target = layout.spill(function, layout, interpreter, stack.whole());
         stack.reload();
         if (target >= 0) return target;
     }
@@ -944,7 +962,7 @@ template <bool Bound = false, class S>
 
 // One call of the script function `id` from the run loop: the frame pushed
 // (checked first, as in call), the counter and the spill, and the callee's
-// binding run here (enterBoundOne, spillBound, bindEntry). Answers where the
+// binding run here (enterBoundOne, the layout's spill, bindEntry). Answers where the
 // callee goes on.
 template <class S>
 [[gnu::always_inline]] inline int callBound(Interpreter *interpreter, Machine::CallStack &calls, int id,

@@ -48,7 +48,7 @@ void Machine::leaveFunction(NameSpace::FunctionEntry &function, int keepResult, 
 // where its first operations pop every argument into the plan's first
 // values, one each in order (the last may be kept on top, `setvar`), as the
 // nested call's spill parks them, so that
-// one step can bind and park them (spillBound) and a first call can bind
+// one step can bind and park them (pickSpill) and a first call can bind
 // them without running the pops (bindEntry). The targets are read through
 // the value tables as the pops read them: a table that another part's
 // storage replaces (a class scope's) never holds a function's parameters.
@@ -88,6 +88,9 @@ void MachineActivation::fillLayout(Interpreter *interpreter, NameSpace::Function
             }
         }
     }
+    layout.spill = pickSpill(numArguments, layout.numValues + layout.numArrays == numArguments);
+    layout.restore[0] = pickRestore(layout, false);
+    layout.restore[1] = pickRestore(layout, true);
     layout.entry = address;
     layout.generation = NameSpace::treeVersion();
 }
