@@ -132,7 +132,7 @@ void Interpreter::deleteUserObjects() {
     for (UserArray *&array : userArrays) {
         UserArray *deleted = array;
         array = nullptr;
-        delete deleted;
+        UserArray::destroy(deleted);
     }
     for (int i = 0; i < userThreads.size(); i++) removeUserThread(i);
     for (UserClass *&userClass : userClasses) {

@@ -44,7 +44,7 @@ int Interpreter::removeUserArray(int id) {
         userArrays[id] = nullptr;
         freeArrayIds.append(id);
     }
-    delete array;
+    UserArray::destroy(array);
     return 1;
 }
 

@@ -186,7 +186,7 @@ std::pair<int, int> UserClass::addPart(Object *object) {
     const int numArrays = memberArrays.size();
     int *owned = object->ownedArrayIDs();
     for (int i = 0; i < numArrays; i++) {
-        UserArray *array = new UserArray(interpreter);
+        UserArray *array = UserArray::makeMember(interpreter);
         array->elementType = memberArrays[i].type;
         array->classID = memberArrays[i].classID;
         object->arrayIDs[i] = owned[i] = interpreter->addUserArray(array);

@@ -3,8 +3,10 @@
 #include "script/values/UserArray.h"
 
 #include <cstring>
+#include <new>
 
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/PartStorage.h"
 #include "script/runtime/ThrowError.h"
 
 namespace Orvanel {
@@ -28,6 +30,32 @@ UserArray::UserArray(Interpreter *owner) : interpreter(owner) {}
 // The containers free their nodes and elements; elements holding objects
 // only drop their references.
 UserArray::~UserArray() { delete mapStore; }
+
+namespace {
+
+// The block of a member array: the record rounded up to the part storage's granule.
+constexpr size_t MEMBER_BLOCK =
+    (sizeof(UserArray) + PartStorage::GRANULE - 1) / PartStorage::GRANULE * PartStorage::GRANULE;
+
+}  // namespace
+
+UserArray *UserArray::makeMember(Interpreter *owner) {
+    void *block = PartStorage::allocate(MEMBER_BLOCK);
+    if (!block) throwError("UserClass::createObject(): can't allocate memory\n");
+    UserArray *array = ::new (block) UserArray(owner);
+    array->besideParts = true;
+    return array;
+}
+
+// The elements go first (they may free other arrays and parts), then the block.
+void UserArray::destroy(UserArray *array) {
+    if (!array || !array->besideParts) {
+        delete array;
+        return;
+    }
+    array->~UserArray();
+    PartStorage::deallocate(array, MEMBER_BLOCK);
+}
 
 bool UserArray::valuesHoldNoObject() const {
     if (map().size()) return false;

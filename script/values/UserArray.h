@@ -47,6 +47,15 @@ public:
     UserArray(const UserArray &) = delete;
     UserArray &operator=(const UserArray &) = delete;
 
+    // A member array of an object of owner, in the storage of object parts:
+    // made right after its part, it lies beside it, so that a walk over many
+    // objects reads the part and its array from neighbouring cache lines
+    // instead of from a pool of its own. Its life stays its own (an array
+    // bound to a variable outlives its object). Throws when no memory is left.
+    static UserArray *makeMember(Interpreter *owner);
+    // Deletes an array made by new or by makeMember.
+    static void destroy(UserArray *array);
+
     // Makes the array a vector of size default elements (size >= 0), an
     // emptied map (-1) or a map that keeps its entries (-2).
     void constructor(int size);
@@ -227,6 +236,12 @@ private:
 public:
     int classID = -1;
     bool orphan = false;
+
+private:
+    // Made by makeMember: its block goes back to the part storage.
+    bool besideParts = false;
+
+public:
     Interpreter *interpreter;
     VariableMap::Node *cursorNode = nullptr;
 

@@ -131,6 +131,34 @@ TEST_F(UserClassTest, FreeingRemovesTheDeepestBasePartFirstWithItsOwnedArrays) {
     }
 }
 
+// Member arrays are blocks of the part storage made beside their part: they
+// go back with the part, except one that an array variable still names,
+// which stays usable and goes when that variable lets go of it.
+TEST_F(UserClassTest, MemberArraysGoBackToThePartStorageOnceNothingNamesThem) {
+    int a = declareClass("A");
+    body(a)->addArray(Variable::INT, -1, "items");
+    body(a)->addArray(Variable::FLOAT, -1, "weights");
+    record(a)->finish();
+    const long blocks = PartStorage::getNumBlocks();
+    auto [index, generation] = record(a)->createObject();
+    EXPECT_EQ(PartStorage::getNumBlocks(), blocks + 3);
+    const int kept = record(a)->getObjectPointer(a, index, generation)->arrayIDs[1];
+    int variable = -1;
+    interpreter.bindArray(variable, kept);
+    interpreter.getUserArray(kept)->constructor(2);
+
+    record(a)->destructor(index, generation);
+    EXPECT_EQ(PartStorage::getNumBlocks(), blocks + 1) << "the bound array outlives its object";
+    UserArray *orphan = interpreter.getUserArray(kept);
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_TRUE(orphan->orphan);
+    EXPECT_EQ(orphan->size(), 2);
+
+    interpreter.bindArray(variable, -1);
+    EXPECT_EQ(interpreter.getUserArray(kept), nullptr);
+    EXPECT_EQ(PartStorage::getNumBlocks(), blocks);
+}
+
 // One block holds all parts of an object; a part freed on its own leaves
 // the block to the parts that live, and the walks stop at it as at a freed
 // index.
