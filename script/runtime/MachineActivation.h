@@ -348,7 +348,7 @@ template <int N, bool Keep>
     return restoreMixed<N, Keep>(layout.values, interpreter, stack);
 }
 
-// N values (1 to 4) parked without arrays, a kept result above them or
+// N values (1 to 8) parked without arrays, a kept result above them or
 // none (Keep), straight-line with one test of all their tags: each value
 // takes its parked number back and a result moves to the lowest slot, as
 // restoreAny leaves them. Other values move back one by one, and the
@@ -401,18 +401,26 @@ bool restoreNothing(const NameSpace::CallLayout &layout, Interpreter *interprete
 // A by-reference parameter gets its value back on return: the general form.
 inline bool restoreRefused(const NameSpace::CallLayout &, Interpreter *, VariableStack &) { return false; }
 
+// The most values a layout restores straight-line (restoreShaped); more,
+// or any array id, take restoreAny's loops.
+constexpr int MAX_SHAPED_VALUES = 8;
+
 // The restore of a layout whose counts and flags are worked out, for a
 // return that keeps its result or not: nothing, one value under a result,
-// up to four values without array ids straight-line, else any count.
+// up to MAX_SHAPED_VALUES values without array ids straight-line, else any
+// count.
 inline auto pickRestore(const NameSpace::CallLayout &layout, bool keep) {
     using Step = bool (*)(const NameSpace::CallLayout &, Interpreter *, VariableStack &);
-    static constexpr Step shaped[2][5] = {
+    static constexpr Step shaped[2][MAX_SHAPED_VALUES + 1] = {
         {restoreAll<false>, restoreShaped<1, false>, restoreShaped<2, false>, restoreShaped<3, false>,
-         restoreShaped<4, false>},
-        {restoreAll<true>, restoreSingle, restoreShaped<2, true>, restoreShaped<3, true>, restoreShaped<4, true>}};
+         restoreShaped<4, false>, restoreShaped<5, false>, restoreShaped<6, false>, restoreShaped<7, false>,
+         restoreShaped<8, false>},
+        {restoreAll<true>, restoreSingle, restoreShaped<2, true>, restoreShaped<3, true>, restoreShaped<4, true>,
+         restoreShaped<5, true>, restoreShaped<6, true>, restoreShaped<7, true>, restoreShaped<8, true>}};
     if (layout.copiesBack) return Step{restoreRefused};
     if (layout.parksNothing) return keep ? Step{restoreNothing<true>} : Step{restoreNothing<false>};
-    if (layout.numArrays != 0 || layout.numValues < 1 || layout.numValues > 4) return shaped[keep][0];
+    if (layout.numArrays != 0 || layout.numValues < 1 || layout.numValues > MAX_SHAPED_VALUES)
+        return shaped[keep][0];
     return shaped[keep][layout.numValues];
 }
 
