@@ -720,15 +720,9 @@ template <class S>
     Variable *const *values = layout.values;
     // The general form pushes the values and the arguments again over the
     // slots above the arguments: a reference there goes at that moment.
-    bool allNumbers = true;
-    for (int i = 0; i < numArguments; i++)
-        allNumbers = allNumbers && numbers(static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(values[i]->type));
     releaseDead(slots + numArguments, count, interpreter);
     function.depth++;
-    if (allNumbers && numArguments == 5)
-        bindNumbers<5>(values, slots);
-    else
-        bindBytes(values, slots, numArguments);
+    bindBytes(values, slots, numArguments);
     parkOthers(layout, slots, numArguments, interpreter);
     keepLast(layout, slots, numArguments, interpreter);
     stack.drop(numArguments - count - layout.keepsLast);
@@ -747,7 +741,7 @@ template <int N>
         bindBytes(targets, slots, N);
 }
 
-// N parameters (1 to 4, the commonest) straight-line: all the tags at once
+// N parameters (1 to 8) straight-line: all the tags at once
 // first, since a union no larger than a bound holds only where each tag is;
 // values that are not all numbers (objects, texts) trade places whole, as
 // in spillAny.
@@ -839,15 +833,18 @@ template <int N, class S>
 // slots above keep other values than the general form leaves there, which
 // nothing reads. The step is picked once per layout by its count of
 // parameters: spillTrade where it parks them alone (the commonest), else
-// spillShape, and spillAny past four.
+// spillShape, and spillAny past MAX_SHAPED_VALUES (the straight-line
+// restore's limit too).
 inline auto pickSpill(int numArguments, bool parameters) {
     using Step = int (*)(NameSpace::FunctionEntry &, const NameSpace::CallLayout &, Interpreter *, VariableStack &);
-    static constexpr Step shaped[2][5] = {
+    static constexpr Step shaped[2][MAX_SHAPED_VALUES + 1] = {
         {nullptr, spillShapeOut<1, VariableStack>, spillShapeOut<2, VariableStack>, spillShapeOut<3, VariableStack>,
-         spillShapeOut<4, VariableStack>},
+         spillShapeOut<4, VariableStack>, spillShapeOut<5, VariableStack>, spillShapeOut<6, VariableStack>,
+         spillShapeOut<7, VariableStack>, spillShapeOut<8, VariableStack>},
         {nullptr, spillTrade<1, VariableStack>, spillTrade<2, VariableStack>, spillTrade<3, VariableStack>,
-         spillTrade<4, VariableStack>}};
-    if (numArguments < 1 || numArguments > 4) return Step{spillAny<VariableStack>};
+         spillTrade<4, VariableStack>, spillTrade<5, VariableStack>, spillTrade<6, VariableStack>,
+         spillTrade<7, VariableStack>, spillTrade<8, VariableStack>}};
+    if (numArguments < 1 || numArguments > MAX_SHAPED_VALUES) return Step{spillAny<VariableStack>};
     return shaped[parameters][numArguments];
 }
 
