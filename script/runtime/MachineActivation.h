@@ -305,8 +305,12 @@ template <class S>
     // A parked array id that is no int takes the general form's conversion.
     for (int i = 0; i < numArrays; i++)
         if (slots[numValues + i].type != Variable::INT) return false;
+    // A variable still bound to its parked array (the commonest) keeps it
+    // without the call.
     int *const *arrayIDs = layout.arrayIDs;
-    for (int i = numArrays - 1; i >= 0; i--) NameSpace::restoreArrayID(*arrayIDs[i], slots[numValues + i].scalar.i);
+    for (int i = numArrays - 1; i >= 0; i--)
+        if (*arrayIDs[i] != slots[numValues + i].scalar.i)
+            NameSpace::restoreArrayID(*arrayIDs[i], slots[numValues + i].scalar.i);
     Variable *const *values = layout.values;
     for (int i = numValues - 1; i >= 0; i--) restoreValue<true>(*values[i], slots[i], interpreter);
     // A reference left in the lowest slot goes as the general form's move of
