@@ -10,6 +10,7 @@
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/MachineActivation.h"
 #include "script/runtime/MachineClassCache.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/Stack.h"
@@ -273,18 +274,18 @@ inline bool nullTest(Interpreter *interpreter, const Variable &left, const Varia
 //   pushvar o; pushmember c, m; <op>v x (or <op>c k); popvar v
 // which run here as one, when all are doubles and v holds a double, with
 // the stack slots written as the operations write them; otherwise the
-// double is pushed. The words run past pc (the push's operand). record is
-// the record first was read through, or null. The constants come from the
+// double is pushed. word is the operation after the read; the words run
+// past it come back (0 where only the double was pushed). record is the
+// record first was read through, or null. The constants come from the
 // Interpreter (the form with one is the rarer), which keeps every argument
 // in a register.
 inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV && op <= OP_SUBC); }
-[[gnu::noinline]] inline int readDoubles(const int *pc, VariableStack &stack, Variable **variables,
+[[gnu::noinline]] inline int readDoubles(const int *word, VariableStack &stack, Variable **variables,
                                         Interpreter *interpreter, const Variable &first, UserClass *record) {
     const auto member = [&](int id, int classID, int memberID) {
         return memberThrough(variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)], interpreter, classID,
                              memberID, record);
     };
-    const int *word = pc + 4;
     const int op = opcodeOf(word[0]);
     if (stack.hasRoom(2)) {
         Variable *target = nullptr;
@@ -310,30 +311,85 @@ inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV &
             writeDouble(above[0], first, result, interpreter);
             if (length == 8) writeDouble(above[1], *second, second->payload.d, interpreter);
             target->payload.d = result;
-            return 4 + length;
+            return length;
         }
     }
     stack.push().set(first, interpreter);
-    return 4;
+    return 0;
+}
+
+// `popvar` of a value read in place into target, as the pop copies it,
+// where the copy runs no destructor: a handle's copy that only moves counts
+// (HandleCounts::copyOnto), or any value without a reference over one
+// without. False, with nothing changed, for every other pair.
+[[gnu::always_inline]] inline bool storeQuietly(Variable &target, const Variable &value, Interpreter *interpreter) {
+    if (HandleCounts::copyOnto(target, value, interpreter)) return true;
+    if (target.type > Variable::PALETTE || value.type > Variable::PALETTE) return false;
+    MachineActivation::copyNumber(target, value, interpreter);
+    return true;
+}
+
+// Whether a dead slot above the top holds no object once a handle there
+// has given up its reference where that only lowers a count (see
+// releaseShared): a store that skips the push into that slot leaves no
+// counted copy behind, as a loop that pushed and popped there would keep
+// one for good.
+[[gnu::always_inline]] inline bool deadSlotFree(Interpreter *interpreter, Variable &slot) {
+    return slot.type <= Variable::PALETTE || releaseShared(interpreter, slot);
+}
+
+// The push of a member read in place onto the slot above the top.
+[[gnu::always_inline]] inline void pushMember(VariableStack &stack, const Variable &member, Interpreter *interpreter) {
+    Variable &slot = stack.push();
+    if (!HandleCounts::copyOnto(slot, member, interpreter)) MachineActivation::copyNumber(slot, member, interpreter);
+}
+
+// readMembers past its first member, word at the operation after it, where
+// that is a further pushmember or a popvar (see readMembers): the words run
+// past word.
+[[gnu::noinline]] inline int readOn(const int *word, VariableStack &stack, Variable **variables,
+                                    Interpreter *interpreter, const Variable *member, UserClass *record) {
+    const int *next = word;
+    while (opcodeOf(next[0]) == OP_PUSHMEMBER) {
+        const Variable *further = memberThrough(*member, interpreter, next[1], next[2], record);
+        if (!further) break;
+        member = further;
+        next += 3;
+    }
+    const int read = static_cast<int>(next - word);
+    const int op = opcodeOf(next[0]);
+    if (member->type == Variable::DOUBLE && combinesDouble(op))
+        return read + readDoubles(next, stack, variables, interpreter, *member, record);
+    if (op == OP_POPVAR && stack.hasRoom(1) && deadSlotFree(interpreter, stack.get(-1)) &&
+        storeQuietly(variables[NameSpace::scopeOf(next[1])][NameSpace::indexOf(next[1])], *member, interpreter))
+        return read + 2;
+    pushMember(stack, *member, interpreter);
+    return read;
 }
 
 // `pushvar o; pushmember c, m` reads the member in place: the copy of the
-// handle would only be counted and released again. Inline in the handler,
-// as the read of one member is most of what a method of a linked structure
-// does; a double that an operation readDoubles takes follows goes on to it.
-// The words run past pc (the push's operand), or 0 when the read is not in
-// place, which leaves the two operations to run one by one with their
-// messages.
+// handle would only be counted and released again. So does each further
+// pushmember of a chain, `o.p.m`: the objects on the way are held by the
+// members read, and nothing runs between. Inline in the handler, as the
+// read of one member is most of what a method of a linked structure does;
+// a double that an operation readDoubles takes follows goes on to it, and
+// a `popvar v` after the read stores into v at once where the push's slot
+// holds no object (deadSlotFree) and the store runs no destructor
+// (storeQuietly): the value in the dead slot is seen by nothing else. The
+// words run past pc (the push's operand), or 0 when the read is not in
+// place, which leaves the operations to run one by one with their
+// messages; a chain stops before a member it cannot read in place.
 [[gnu::always_inline]] inline int readMembers(const int *pc, VariableStack &stack, Variable **variables,
                                               Interpreter *interpreter) {
     UserClass *record = nullptr;
     const Variable *first = memberThrough(variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])],
                                           interpreter, pc[2], pc[3], record);
     if (!first) return 0;
-    if (first->type == Variable::DOUBLE && combinesDouble(opcodeOf(pc[4])))
-        return readDoubles(pc, stack, variables, interpreter, *first, record);
-    Variable &slot = stack.push();
-    if (!HandleCounts::copyOnto(slot, *first, interpreter)) slot.set(*first, interpreter);
+    const int op = opcodeOf(pc[4]);
+    if (first->type == Variable::DOUBLE && combinesDouble(op))
+        return 4 + readDoubles(pc + 4, stack, variables, interpreter, *first, record);
+    if (op == OP_PUSHMEMBER || op == OP_POPVAR) return 4 + readOn(pc + 4, stack, variables, interpreter, first, record);
+    pushMember(stack, *first, interpreter);
     return 4;
 }
 
