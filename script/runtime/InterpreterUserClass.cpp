@@ -37,7 +37,7 @@ int defaultAddress(NameSpace::ClassEntry *entry, int functionID) {
 // that are no longer on the stack hold copies of values: they are emptied,
 // also when the call failed, so that they keep no object alive.
 // Only slots above the top and inside the stack are touched; the top stays.
-void clearDeadSlots(Interpreter *interpreter, VariableStack &stack, int base, int count) {
+[[gnu::always_inline]] inline void clearDeadSlots(Interpreter *interpreter, VariableStack &stack, int base, int count) {
     const int top = stack.getTop();
     const int last = std::min(base + count, VariableStack::CAPACITY - 1);
     for (int i = std::max(base, top) + 1; i <= last; i++) {
