@@ -1148,12 +1148,13 @@ op_DECVAR : {
 
     // Comparisons leave the int the Variable relation answers; the fused
     // branches test it without leaving anything.
-// Two ints take the plain relation inline, and so does a handle tested
-// against NULL (MachineObjects::nullTest); the relation's answers for 0 and 1
-// tell == and != from the others. An ordering of doubles (or a double and an
-// int) is the plain relation of the two as doubles; equality of doubles has
-// a tolerance and stays with the Variable operator.
-#define RELATE(relation, out, left, right)                                                       \
+// Two ints take the plain relation inline (see the forms below), and so does
+// a handle tested against NULL (MachineObjects::nullTest); the relation's
+// answers for 0 and 1 tell == and != from the others. An ordering of
+// doubles (or a double and an int) is the plain relation of the two as
+// doubles; equality of doubles has a tolerance and stays with the Variable
+// operator. RELATE_OTHER is every pair but two ints.
+#define RELATE_OTHER(relation, out, left, right)                                                 \
     do {                                                                                         \
         const Variable &relateLeft = left;                                                       \
         const Variable &relateRight = right;                                                     \
@@ -1163,10 +1164,8 @@ op_DECVAR : {
                                                                             : OP_NOP;            \
         int isNull = 0;                                                                          \
         double leftNumber, rightNumber;                                                          \
-        if (NumberArithmetic::bothInts(relateLeft, relateRight)) [[likely]] {                    \
-            out = relateLeft.scalar.i relation relateRight.scalar.i;                             \
-        } else if (family == OP_NOP &&                                                           \
-                   NumberArithmetic::asDoubles(relateLeft, relateRight, leftNumber, rightNumber)) { \
+        if (family == OP_NOP &&                                                                  \
+            NumberArithmetic::asDoubles(relateLeft, relateRight, leftNumber, rightNumber)) {     \
             out = leftNumber relation rightNumber;                                               \
         } else if (MachineObjects::nullTest<family>(self, relateLeft, relateRight, isNull)) {    \
             out = static_cast<int>(isNull == 0) relation 0;                                      \
@@ -1200,31 +1199,33 @@ op_DECVAR : {
             DISPATCH();                                                 \
         }                                                               \
     } while (0)
-#define COMPARE_FORMS(OP, relation)                     \
-    op_##OP : {                                         \
-        const Variable &x = stack.pop();                \
-        Variable &y = stack.top();                      \
-        int result;                                     \
-        RELATE(relation, result, y, x);                 \
-        storeInt(y, result, self);                      \
-        BRANCH_AHEAD(result, 0);                        \
-        NEXT(0);                                        \
-    }                                                   \
-    op_##OP##V : {                                      \
-        Variable &x = stack.top();                      \
-        int result;                                     \
-        RELATE(relation, result, x, VAR(OPERAND(0)));   \
-        storeInt(x, result, self);                      \
-        BRANCH_AHEAD(result, 1);                        \
-        NEXT(1);                                        \
-    }                                                   \
-    op_##OP##C : {                                      \
-        Variable &x = stack.top();                      \
-        int result;                                     \
-        RELATE(relation, result, x, CONST(OPERAND(0))); \
-        storeInt(x, result, self);                      \
-        BRANCH_AHEAD(result, 1);                        \
-        NEXT(1);                                        \
+// The answer replaces the left value in its slot: over an int it is
+// written without the release test.
+#define COMPARE(relation, left, right, count)                                \
+    do {                                                                     \
+        Variable &compareLeft = left;                                        \
+        const Variable &compareRight = right;                                \
+        int result;                                                          \
+        if (NumberArithmetic::bothInts(compareLeft, compareRight)) [[likely]] { \
+            result = compareLeft.scalar.i relation compareRight.scalar.i;   \
+            putInt(compareLeft, result);                                     \
+        } else {                                                             \
+            RELATE_OTHER(relation, result, compareLeft, compareRight);       \
+            storeInt(compareLeft, result, self);                             \
+        }                                                                    \
+        BRANCH_AHEAD(result, count);                                         \
+        NEXT(count);                                                         \
+    } while (0)
+#define COMPARE_FORMS(OP, relation)                                \
+    op_##OP : {                                                    \
+        const Variable &x = stack.pop();                           \
+        COMPARE(relation, stack.top(), x, 0);                      \
+    }                                                              \
+    op_##OP##V : {                                                 \
+        COMPARE(relation, stack.top(), VAR(OPERAND(0)), 1);        \
+    }                                                              \
+    op_##OP##C : {                                                 \
+        COMPARE(relation, stack.top(), CONST(OPERAND(0)), 1);      \
     }
 // The two-operand branches are what `if` and `while` conditions become,
 // followed by the `jmp` to the else part or past the loop (the optimiser
@@ -1235,50 +1236,50 @@ op_DECVAR : {
     do {                                                      \
         if (opcodeOf(pc[count]) == OP_JMP) JUMP(pc[(count) + 1]); \
     } while (0)
-#define BRANCH_FORMS(OP, relation)                     \
-    op_J##OP : {                                       \
-        const Variable &x = stack.pop();               \
-        const Variable &y = stack.pop();               \
-        int taken;                                     \
-        RELATE(relation, taken, y, x);                 \
-        if (taken) JUMP(OPERAND(0));                   \
-        NEXT(1);                                       \
-    }                                                  \
-    op_J##OP##V : {                                    \
-        const Variable &x = stack.pop();               \
-        int taken;                                     \
-        RELATE(relation, taken, x, VAR(OPERAND(0)));   \
-        if (taken) JUMP(OPERAND(1));                   \
-        NEXT(2);                                       \
-    }                                                  \
-    op_J##OP##C : {                                    \
-        const Variable &x = stack.pop();               \
-        int taken;                                     \
-        RELATE(relation, taken, x, CONST(OPERAND(0))); \
-        if (taken) JUMP(OPERAND(1));                   \
-        NEXT(2);                                       \
-    }                                                  \
-    op_J##OP##VV : {                                   \
-        const Variable &x = VAR(OPERAND(0));           \
-        int taken;                                     \
-        RELATE(relation, taken, x, VAR(OPERAND(1)));   \
-        if (taken) JUMP(OPERAND(2));                   \
-        FOLLOW_JUMP(3);                                \
-        NEXT(3);                                       \
-    }                                                  \
-    op_J##OP##VC : {                                   \
-        const Variable &x = VAR(OPERAND(0));           \
-        int taken;                                     \
-        RELATE(relation, taken, x, CONST(OPERAND(1))); \
-        if (taken) JUMP(OPERAND(2));                   \
-        FOLLOW_JUMP(3);                                \
-        NEXT(3);                                       \
+// Two ints branch on the plain relation itself, without its answer as a
+// number; AFTER is what a branch not taken looks at before it goes on.
+#define BRANCH(relation, left, right, target, count, AFTER)                       \
+    do {                                                                          \
+        const Variable &branchLeft = left;                                        \
+        const Variable &branchRight = right;                                      \
+        if (NumberArithmetic::bothInts(branchLeft, branchRight)) [[likely]] {     \
+            if (branchLeft.scalar.i relation branchRight.scalar.i) JUMP(target);  \
+            AFTER;                                                                \
+            NEXT(count);                                                          \
+        }                                                                         \
+        int taken;                                                                \
+        RELATE_OTHER(relation, taken, branchLeft, branchRight);                   \
+        if (taken) JUMP(target);                                                  \
+        AFTER;                                                                    \
+        NEXT(count);                                                              \
+    } while (0)
+#define BRANCH_FORMS(OP, relation)                                                            \
+    op_J##OP : {                                                                              \
+        const Variable &x = stack.pop();                                                      \
+        const Variable &y = stack.pop();                                                      \
+        BRANCH(relation, y, x, OPERAND(0), 1, (void)0);                                       \
+    }                                                                                         \
+    op_J##OP##V : {                                                                           \
+        const Variable &x = stack.pop();                                                      \
+        BRANCH(relation, x, VAR(OPERAND(0)), OPERAND(1), 2, (void)0);                         \
+    }                                                                                         \
+    op_J##OP##C : {                                                                           \
+        const Variable &x = stack.pop();                                                      \
+        BRANCH(relation, x, CONST(OPERAND(0)), OPERAND(1), 2, (void)0);                       \
+    }                                                                                         \
+    op_J##OP##VV : {                                                                          \
+        BRANCH(relation, VAR(OPERAND(0)), VAR(OPERAND(1)), OPERAND(2), 3, FOLLOW_JUMP(3));    \
+    }                                                                                         \
+    op_J##OP##VC : {                                                                          \
+        BRANCH(relation, VAR(OPERAND(0)), CONST(OPERAND(1)), OPERAND(2), 3, FOLLOW_JUMP(3));  \
     }
     ORVANEL_RELATIONS(COMPARE_FORMS)
     ORVANEL_RELATIONS(BRANCH_FORMS)
-#undef RELATE
+#undef RELATE_OTHER
+#undef COMPARE
 #undef COMPARE_FORMS
 #undef BRANCH_AHEAD
+#undef BRANCH
 #undef BRANCH_FORMS
 #undef FOLLOW_JUMP
 
