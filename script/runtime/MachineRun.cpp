@@ -162,6 +162,25 @@ inline bool countsAlike(const Variable &target, const Variable &source, Interpre
 // Whether overwriting the value can release nothing: it holds no object.
 inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
 
+// The push of an int or a double onto a dead slot that holds no object, as
+// copyNumber makes it, without the bound test: a full stack finds the guard
+// above its top, which holds one (Stack::above()). False, with nothing
+// changed, for every other value or slot.
+[[gnu::always_inline]] inline bool pushNumber(VariableStack &stack, const Variable &value) {
+    Variable &slot = stack.above();
+    if (!releasesNothing(slot)) return false;
+    if (value.type == Variable::INT) {
+        putInt(slot, value.scalar.i);
+    } else if (value.type == Variable::DOUBLE) {
+        slot.type = Variable::DOUBLE;
+        slot.payload.d = value.payload.d;
+    } else {
+        return false;
+    }
+    stack.raiseOnto();
+    return true;
+}
+
 // Counts the runs nested on the calling thread for the life of one run.
 class NestedRun {
 public:
@@ -496,11 +515,11 @@ pushVariable:
         }
         NEXT(1);
     }
-    copyNumber(stack.push(), value, self);
+    if (!pushNumber(stack, value)) copyNumber(stack.push(), value, self);
     NEXT(1);
 }
 op_PUSHCONST:
-    copyNumber(stack.push(), CONST(OPERAND(0)), self);
+    if (!pushNumber(stack, CONST(OPERAND(0)))) copyNumber(stack.push(), CONST(OPERAND(0)), self);
     NEXT(1);
 op_PUSHVARVAR:
     if (opcodeOf(pc[2]) == OP_PUSHMEMBERARRAY) {
@@ -508,7 +527,9 @@ op_PUSHVARVAR:
         stack.reload();
         if (read) NEXT(5);
     }
-    copyValue(stack.push(), VAR(OPERAND(0)), self);
+    // A handle, the commonest other value here, is told at once.
+    if (VAR(OPERAND(0)).type == Variable::USER_CLASS || !pushNumber(stack, VAR(OPERAND(0))))
+        copyValue(stack.push(), VAR(OPERAND(0)), self);
     // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads the
     // member in place as `pushvar o; pushmember` does: the copy of the handle
     // would only be counted and released again. Anything the read refuses
@@ -519,11 +540,12 @@ op_PUSHVARVAR:
             NEXT(5);
         }
     }
-    copyValue(stack.push(), VAR(OPERAND(1)), self);
+    if (VAR(OPERAND(1)).type == Variable::USER_CLASS || !pushNumber(stack, VAR(OPERAND(1))))
+        copyValue(stack.push(), VAR(OPERAND(1)), self);
     NEXT(2);
 op_PUSHCONSTCONST:
-    copyNumber(stack.push(), CONST(OPERAND(0)), self);
-    copyNumber(stack.push(), CONST(OPERAND(1)), self);
+    if (!pushNumber(stack, CONST(OPERAND(0)))) copyNumber(stack.push(), CONST(OPERAND(0)), self);
+    if (!pushNumber(stack, CONST(OPERAND(1)))) copyNumber(stack.push(), CONST(OPERAND(1)), self);
     NEXT(2);
 op_VARELEMENT : {
     Variable &value = VAR(OPERAND(0));
@@ -1088,19 +1110,22 @@ op_DECVAR : {
         }                                                                           \
     }
 // The pushed first operand combined with the second: two ints or two
-// doubles go straight into the new slot, as the copy and the combination
-// would leave it; every other pair takes those two steps.
+// doubles go straight into the dead slot above the top where it holds no
+// object (with no bound test, as in pushNumber), as the copy and the
+// combination would leave it; every other pair takes those two steps.
 // AHEAD is what the inline result looks at next: STORE_AHEAD(2), or nothing
 // where the next operation is known not to be a store.
 #define PUSH_COMBINE(method, left, right, AHEAD)                                       \
     do {                                                                               \
-        Variable &x = stack.push();                                                    \
         const Variable &pushLeft = left;                                               \
         const Variable &pushRight = right;                                             \
-        if (releasesNothing(x) && NumberArithmetic::method##Into(x, pushLeft, pushRight)) [[likely]] { \
+        Variable &dead = stack.above();                                                \
+        if (releasesNothing(dead) && NumberArithmetic::method##Into(dead, pushLeft, pushRight)) [[likely]] { \
+            stack.raiseOnto();                                                         \
             AHEAD;                                                                     \
             NEXT(2);                                                                   \
         }                                                                              \
+        Variable &x = stack.push();                                                    \
         copyNumber(x, pushLeft, self);                                                 \
         COMBINE(x, method, pushRight, 2);                                              \
     } while (0)
