@@ -779,8 +779,8 @@ template <int N, class S>
 // that parks its parameters alone, calls nothing and saves no registers:
 // spillTrade binds the parameters by trading them with the arguments, moves
 // the top and answers the body; slots above that hold a reference go first
-// (spillReleased), and a kept last argument that is no number takes
-// spillShape whole (spillShapeOut), as does a function with other values.
+// (spillReleased), and a function with other values takes spillShape whole
+// (spillShapeOut).
 // Each leaves every slot, value and the top as spillShape leaves them.
 template <int N, class S>
 [[gnu::noinline]] int spillShapeOut(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
@@ -804,16 +804,22 @@ template <int N, class S, bool Released = false>
         tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
         dead |= static_cast<unsigned>(slots[N + i].type);
     }
-    const int keepsLast = layout.keepsLast;
-    if (keepsLast && !numbers(tags)) [[unlikely]]
-        return spillShapeOut<N>(function, layout, interpreter, stack);
     // A union of tags past PALETTE may come of slots without a reference
     // as well: once released, the slots are not looked at again.
     if (!Released && dead > Variable::PALETTE) [[unlikely]]
         return spillReleased<N>(function, layout, interpreter, stack);
     function.depth++;
     bindByTags<N>(targets, slots, tags);
-    if (keepsLast) slots[N].copyInline(*targets[N - 1]);
+    // A kept last argument is a copy of its parameter over a slot that
+    // holds no reference now: a number by its words, an object counted
+    // once more (bindValue), as the general form's `setvar` counts it.
+    const int keepsLast = layout.keepsLast;
+    if (keepsLast) {
+        if (numbers(tags))
+            slots[N].copyInline(*targets[N - 1]);
+        else
+            bindValue(slots[N], *targets[N - 1], interpreter);
+    }
     stack.drop(-keepsLast);
     return layout.body;
 }
