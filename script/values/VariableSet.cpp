@@ -246,9 +246,11 @@ void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
     copyInline(other);
 }
 
-// The rest of copyFrom: the count steps of objects with base parts, whose
-// whole object counts (see CountedParts), and of records found beyond the
-// machine's table (see keptPart), else the whole copy with its lookups.
+// The rest of copyFrom: handles of records found beyond the machine's
+// table (see keptPart) or of parts that count apart from their whole
+// object, a release that could drop an object's last reference, and values
+// with side storage. The count steps go first where they only move counts,
+// else the whole copy runs with its own lookups, the release first.
 void Variable::copyOther(const Variable &other, Interpreter *interpreter) {
     using namespace HandleCounts;
     // The steps on the parts found: found is the held part over a handle,
@@ -282,9 +284,9 @@ void Variable::copyOther(const Variable &other, Interpreter *interpreter) {
         self.copyInline(other);
         return true;
     };
+    UserClass *record = nullptr;
+    UserClass::Object *found = nullptr;
     if (interpreter) {
-        UserClass *record;
-        UserClass::Object *found = nullptr;
         if (type == USER_CLASS)
             found = keptPart(interpreter, payload.handle, record);
         else if (type <= PALETTE && other.type == USER_CLASS)
@@ -293,12 +295,11 @@ void Variable::copyOther(const Variable &other, Interpreter *interpreter) {
     }
     // Copying onto itself changes nothing (a release first could drop the last reference).
     if (this == &other) return;
-    if (type == USER_CLASS && other.type == USER_CLASS &&
-        HandleCounts::replaceUser(interpreter, payload.handle, other.payload.handle)) [[likely]] {
-        payload.handle = other.payload.handle;
-        return;
-    }
-    if (holdsReference()) releaseHeld(interpreter);
+    // A held part found above goes through its record without a second lookup.
+    if (found && type == USER_CLASS)
+        record->releaseObject(payload.handle.object, payload.handle.instance);
+    else if (holdsReference())
+        releaseHeld(interpreter);
     type = other.type;
     switch (other.type) {
         case INT:
