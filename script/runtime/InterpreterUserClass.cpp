@@ -15,6 +15,7 @@
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
+#include "script/runtime/UserClassEntry.h"
 #include "script/values/HandleCounts.h"
 
 namespace Orvanel {
@@ -36,7 +37,7 @@ int defaultAddress(NameSpace::ClassEntry *entry, int functionID) {
 // that are no longer on the stack hold copies of values: they are emptied,
 // also when the call failed, so that they keep no object alive.
 // Only slots above the top and inside the stack are touched; the top stays.
-void clearDeadSlots(Interpreter *interpreter, VariableStack &stack, int base, int count) {
+[[gnu::always_inline]] inline void clearDeadSlots(Interpreter *interpreter, VariableStack &stack, int base, int count) {
     const int top = stack.getTop();
     const int last = std::min(base + count, VariableStack::CAPACITY - 1);
     for (int i = std::max(base, top) + 1; i <= last; i++) {
@@ -296,7 +297,9 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
     else if (!record->createSized(plan.bases.get(), plan.bases.size(), plan.partSizings.get(), plan.partSizings.size(),
                                   object))
         presized = false, object = record->createObject(plan.bases.get(), plan.bases.size());
-    record->enterObject(object.first, object.second, context);
+    // Entered and left inline: the part was just made, so the lookups find
+    // it at once; a missing one takes the full way for its message.
+    record->enter(object.first, object.second, context);
     // The result holds the int 0 set above unless it is a slot the spill
     // wrote; the class record is the one a lookup gives, as no code ran.
     if (result.type <= Variable::PALETTE) {
@@ -369,7 +372,7 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         machine->run(defaultAddress(entry, constructorID), context);
         stack.pop();
     }
-    record->get_object(object.first, object.second, context);
+    record->leave(object.first, object.second, context);
     if (constructor && --constructor->depth > 0) {
         constructor->space->popArrays(stack);
         constructor->space->popVariables(stack);

@@ -701,6 +701,28 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
     }
 }
 
+// parkOthers for a layout without array ids over slots that hold no
+// reference: numbers alone (the commonest locals) go as their words, in a
+// loop that calls nothing; otherwise each number goes so and every other
+// value is copied as bindValue copies it (an object counted inline).
+[[gnu::always_inline]] inline void parkLocals(const NameSpace::CallLayout &layout, Variable *slots, int numArguments,
+                                              Interpreter *interpreter) {
+    Variable *const *values = layout.values;
+    const int numValues = layout.numValues;
+    unsigned tags = 0;
+    for (int i = numArguments; i < numValues; i++) tags |= static_cast<unsigned>(values[i]->type);
+    if (numbers(tags)) [[likely]] {
+        for (int i = numArguments; i < numValues; i++) slots[i].copyInline(*values[i]);
+        return;
+    }
+    for (int i = numArguments; i < numValues; i++) {
+        if (numbers(static_cast<unsigned>(values[i]->type)))
+            slots[i].copyInline(*values[i]);
+        else
+            bindValue(slots[i], *values[i], interpreter);
+    }
+}
+
 // A binding that ends in `setvar` leaves the last argument on top, just
 // above the parked values: a slot the general form writes as well, so
 // that it holds no reference here.
@@ -779,8 +801,8 @@ template <int N, class S>
 // that parks its parameters alone, calls nothing and saves no registers:
 // spillTrade binds the parameters by trading them with the arguments, moves
 // the top and answers the body; slots above that hold a reference go first
-// (spillReleased), and a kept last argument that is no number takes
-// spillShape whole (spillShapeOut), as does a function with other values.
+// (spillReleased), and a function with other values takes spillShape whole
+// (spillShapeOut).
 // Each leaves every slot, value and the top as spillShape leaves them.
 template <int N, class S>
 [[gnu::noinline]] int spillShapeOut(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
@@ -792,29 +814,43 @@ template <int N, class S>
 [[gnu::noinline]] int spillReleased(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
                                     Interpreter *interpreter, S &stack);
 
-template <int N, class S, bool Released = false>
+// Locals: the function parks other values after its parameters (and no
+// array ids); they are copied up over the slots above the arguments as
+// spillShape copies them (parkOthers), and those slots are looked at in a
+// loop (releaseDead).
+template <int N, class S, bool Released = false, bool Locals = false>
 [[gnu::noinline]] int spillTrade(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
                                  Interpreter *interpreter, S &stack) {
-    if (!stack.holds(N) || !stack.hasRoom(N)) return spillShapeOut<N>(function, layout, interpreter, stack);
+    const int count = Locals ? layout.numValues : N;
+    if (!stack.holds(N) || !stack.hasRoom(count)) return spillShapeOut<N>(function, layout, interpreter, stack);
     Variable *const slots = &stack.get(N - 1);
     Variable *targets[N];
     for (int i = 0; i < N; i++) targets[i] = layout.values[i];
     unsigned tags = 0, dead = 0;
     for (int i = 0; i < N; i++) {
         tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
-        dead |= static_cast<unsigned>(slots[N + i].type);
+        if constexpr (!Locals) dead |= static_cast<unsigned>(slots[N + i].type);
     }
-    const int keepsLast = layout.keepsLast;
-    if (keepsLast && !numbers(tags)) [[unlikely]]
-        return spillShapeOut<N>(function, layout, interpreter, stack);
     // A union of tags past PALETTE may come of slots without a reference
     // as well: once released, the slots are not looked at again.
-    if (!Released && dead > Variable::PALETTE) [[unlikely]]
+    if constexpr (Locals)
+        releaseDead(slots + N, count, interpreter);
+    else if (!Released && dead > Variable::PALETTE) [[unlikely]]
         return spillReleased<N>(function, layout, interpreter, stack);
     function.depth++;
     bindByTags<N>(targets, slots, tags);
-    if (keepsLast) slots[N].copyInline(*targets[N - 1]);
-    stack.drop(-keepsLast);
+    if constexpr (Locals) parkLocals(layout, slots, N, interpreter);
+    // A kept last argument is a copy of its parameter over a slot that
+    // holds no reference now: a number by its words, an object counted
+    // once more (bindValue), as the general form's `setvar` counts it.
+    const int keepsLast = layout.keepsLast;
+    if (keepsLast) {
+        if (numbers(tags))
+            slots[count].copyInline(*targets[N - 1]);
+        else
+            bindValue(slots[count], *targets[N - 1], interpreter);
+    }
+    stack.drop(N - count - keepsLast);
     return layout.body;
 }
 
@@ -836,20 +872,24 @@ template <int N, class S>
 // stack has no room the step answers -1, having changed nothing. The dead
 // slots above keep other values than the general form leaves there, which
 // nothing reads. The step is picked once per layout by its count of
-// parameters: spillTrade where it parks them alone (the commonest), else
-// spillShape, and spillAny past MAX_SHAPED_VALUES (the straight-line
-// restore's limit too).
-inline auto pickSpill(int numArguments, bool parameters) {
+// parameters: spillTrade where it parks them alone (the commonest) or with
+// other values but no array ids, else spillShape, and spillAny past
+// MAX_SHAPED_VALUES (the straight-line restore's limit too).
+inline auto pickSpill(int numArguments, int numValues, int numArrays) {
     using Step = int (*)(NameSpace::FunctionEntry &, const NameSpace::CallLayout &, Interpreter *, VariableStack &);
-    static constexpr Step shaped[2][MAX_SHAPED_VALUES + 1] = {
-        {nullptr, spillShapeOut<1, VariableStack>, spillShapeOut<2, VariableStack>, spillShapeOut<3, VariableStack>,
-         spillShapeOut<4, VariableStack>, spillShapeOut<5, VariableStack>, spillShapeOut<6, VariableStack>,
-         spillShapeOut<7, VariableStack>, spillShapeOut<8, VariableStack>},
-        {nullptr, spillTrade<1, VariableStack>, spillTrade<2, VariableStack>, spillTrade<3, VariableStack>,
-         spillTrade<4, VariableStack>, spillTrade<5, VariableStack>, spillTrade<6, VariableStack>,
-         spillTrade<7, VariableStack>, spillTrade<8, VariableStack>}};
+    using Stack = VariableStack;
+    enum { SHAPED, PARAMETERS, LOCALS };
+    static constexpr Step shaped[3][MAX_SHAPED_VALUES + 1] = {
+        {nullptr, spillShapeOut<1, Stack>, spillShapeOut<2, Stack>, spillShapeOut<3, Stack>, spillShapeOut<4, Stack>,
+         spillShapeOut<5, Stack>, spillShapeOut<6, Stack>, spillShapeOut<7, Stack>, spillShapeOut<8, Stack>},
+        {nullptr, spillTrade<1, Stack>, spillTrade<2, Stack>, spillTrade<3, Stack>, spillTrade<4, Stack>,
+         spillTrade<5, Stack>, spillTrade<6, Stack>, spillTrade<7, Stack>, spillTrade<8, Stack>},
+        {nullptr, spillTrade<1, Stack, false, true>, spillTrade<2, Stack, false, true>,
+         spillTrade<3, Stack, false, true>, spillTrade<4, Stack, false, true>, spillTrade<5, Stack, false, true>,
+         spillTrade<6, Stack, false, true>, spillTrade<7, Stack, false, true>, spillTrade<8, Stack, false, true>}};
     if (numArguments < 1 || numArguments > MAX_SHAPED_VALUES) return Step{spillAny<VariableStack>};
-    return shaped[parameters][numArguments];
+    const int form = numArrays != 0 ? SHAPED : numValues == numArguments ? PARAMETERS : LOCALS;
+    return shaped[form][numArguments];
 }
 
 // One more active call of the function whose entry is at address: the

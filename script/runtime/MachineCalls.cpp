@@ -88,7 +88,7 @@ void MachineActivation::fillLayout(Interpreter *interpreter, NameSpace::Function
             }
         }
     }
-    layout.spill = pickSpill(numArguments, layout.numValues + layout.numArrays == numArguments);
+    layout.spill = pickSpill(numArguments, layout.numValues, layout.numArrays);
     layout.restore[0] = pickRestore(layout, false);
     layout.restore[1] = pickRestore(layout, true);
     layout.entry = address;

@@ -162,6 +162,25 @@ inline bool countsAlike(const Variable &target, const Variable &source, Interpre
 // Whether overwriting the value can release nothing: it holds no object.
 inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
 
+// The push of an int or a double onto a dead slot that holds no object, as
+// copyNumber makes it, without the bound test: a full stack finds the guard
+// above its top, which holds one (Stack::above()). False, with nothing
+// changed, for every other value or slot.
+[[gnu::always_inline]] inline bool pushNumber(VariableStack &stack, const Variable &value) {
+    Variable &slot = stack.above();
+    if (!releasesNothing(slot)) return false;
+    if (value.type == Variable::INT) {
+        putInt(slot, value.scalar.i);
+    } else if (value.type == Variable::DOUBLE) {
+        slot.type = Variable::DOUBLE;
+        slot.payload.d = value.payload.d;
+    } else {
+        return false;
+    }
+    stack.raiseOnto();
+    return true;
+}
+
 // Counts the runs nested on the calling thread for the life of one run.
 class NestedRun {
 public:
@@ -496,11 +515,11 @@ pushVariable:
         }
         NEXT(1);
     }
-    copyNumber(stack.push(), value, self);
+    if (!pushNumber(stack, value)) copyNumber(stack.push(), value, self);
     NEXT(1);
 }
 op_PUSHCONST:
-    copyNumber(stack.push(), CONST(OPERAND(0)), self);
+    if (!pushNumber(stack, CONST(OPERAND(0)))) copyNumber(stack.push(), CONST(OPERAND(0)), self);
     NEXT(1);
 op_PUSHVARVAR:
     if (opcodeOf(pc[2]) == OP_PUSHMEMBERARRAY) {
@@ -508,7 +527,9 @@ op_PUSHVARVAR:
         stack.reload();
         if (read) NEXT(5);
     }
-    copyValue(stack.push(), VAR(OPERAND(0)), self);
+    // A handle, the commonest other value here, is told at once.
+    if (VAR(OPERAND(0)).type == Variable::USER_CLASS || !pushNumber(stack, VAR(OPERAND(0))))
+        copyValue(stack.push(), VAR(OPERAND(0)), self);
     // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads the
     // member in place as `pushvar o; pushmember` does: the copy of the handle
     // would only be counted and released again. Anything the read refuses
@@ -519,11 +540,12 @@ op_PUSHVARVAR:
             NEXT(5);
         }
     }
-    copyValue(stack.push(), VAR(OPERAND(1)), self);
+    if (VAR(OPERAND(1)).type == Variable::USER_CLASS || !pushNumber(stack, VAR(OPERAND(1))))
+        copyValue(stack.push(), VAR(OPERAND(1)), self);
     NEXT(2);
 op_PUSHCONSTCONST:
-    copyNumber(stack.push(), CONST(OPERAND(0)), self);
-    copyNumber(stack.push(), CONST(OPERAND(1)), self);
+    if (!pushNumber(stack, CONST(OPERAND(0)))) copyNumber(stack.push(), CONST(OPERAND(0)), self);
+    if (!pushNumber(stack, CONST(OPERAND(1)))) copyNumber(stack.push(), CONST(OPERAND(1)), self);
     NEXT(2);
 op_VARELEMENT : {
     Variable &value = VAR(OPERAND(0));
@@ -1088,19 +1110,22 @@ op_DECVAR : {
         }                                                                           \
     }
 // The pushed first operand combined with the second: two ints or two
-// doubles go straight into the new slot, as the copy and the combination
-// would leave it; every other pair takes those two steps.
+// doubles go straight into the dead slot above the top where it holds no
+// object (with no bound test, as in pushNumber), as the copy and the
+// combination would leave it; every other pair takes those two steps.
 // AHEAD is what the inline result looks at next: STORE_AHEAD(2), or nothing
 // where the next operation is known not to be a store.
 #define PUSH_COMBINE(method, left, right, AHEAD)                                       \
     do {                                                                               \
-        Variable &x = stack.push();                                                    \
         const Variable &pushLeft = left;                                               \
         const Variable &pushRight = right;                                             \
-        if (releasesNothing(x) && NumberArithmetic::method##Into(x, pushLeft, pushRight)) [[likely]] { \
+        Variable &dead = stack.above();                                                \
+        if (releasesNothing(dead) && NumberArithmetic::method##Into(dead, pushLeft, pushRight)) [[likely]] { \
+            stack.raiseOnto();                                                         \
             AHEAD;                                                                     \
             NEXT(2);                                                                   \
         }                                                                              \
+        Variable &x = stack.push();                                                    \
         copyNumber(x, pushLeft, self);                                                 \
         COMBINE(x, method, pushRight, 2);                                              \
     } while (0)
@@ -1148,12 +1173,13 @@ op_DECVAR : {
 
     // Comparisons leave the int the Variable relation answers; the fused
     // branches test it without leaving anything.
-// Two ints take the plain relation inline, and so does a handle tested
-// against NULL (MachineObjects::nullTest); the relation's answers for 0 and 1
-// tell == and != from the others. An ordering of doubles (or a double and an
-// int) is the plain relation of the two as doubles; equality of doubles has
-// a tolerance and stays with the Variable operator.
-#define RELATE(relation, out, left, right)                                                       \
+// Two ints take the plain relation inline (see the forms below), and so does
+// a handle tested against NULL (MachineObjects::nullTest); the relation's
+// answers for 0 and 1 tell == and != from the others. An ordering of
+// doubles (or a double and an int) is the plain relation of the two as
+// doubles; equality of doubles has a tolerance and stays with the Variable
+// operator. RELATE_OTHER is every pair but two ints.
+#define RELATE_OTHER(relation, out, left, right)                                                 \
     do {                                                                                         \
         const Variable &relateLeft = left;                                                       \
         const Variable &relateRight = right;                                                     \
@@ -1163,10 +1189,8 @@ op_DECVAR : {
                                                                             : OP_NOP;            \
         int isNull = 0;                                                                          \
         double leftNumber, rightNumber;                                                          \
-        if (NumberArithmetic::bothInts(relateLeft, relateRight)) [[likely]] {                    \
-            out = relateLeft.scalar.i relation relateRight.scalar.i;                             \
-        } else if (family == OP_NOP &&                                                           \
-                   NumberArithmetic::asDoubles(relateLeft, relateRight, leftNumber, rightNumber)) { \
+        if (family == OP_NOP &&                                                                  \
+            NumberArithmetic::asDoubles(relateLeft, relateRight, leftNumber, rightNumber)) {     \
             out = leftNumber relation rightNumber;                                               \
         } else if (MachineObjects::nullTest<family>(self, relateLeft, relateRight, isNull)) {    \
             out = static_cast<int>(isNull == 0) relation 0;                                      \
@@ -1200,31 +1224,33 @@ op_DECVAR : {
             DISPATCH();                                                 \
         }                                                               \
     } while (0)
-#define COMPARE_FORMS(OP, relation)                     \
-    op_##OP : {                                         \
-        const Variable &x = stack.pop();                \
-        Variable &y = stack.top();                      \
-        int result;                                     \
-        RELATE(relation, result, y, x);                 \
-        storeInt(y, result, self);                      \
-        BRANCH_AHEAD(result, 0);                        \
-        NEXT(0);                                        \
-    }                                                   \
-    op_##OP##V : {                                      \
-        Variable &x = stack.top();                      \
-        int result;                                     \
-        RELATE(relation, result, x, VAR(OPERAND(0)));   \
-        storeInt(x, result, self);                      \
-        BRANCH_AHEAD(result, 1);                        \
-        NEXT(1);                                        \
-    }                                                   \
-    op_##OP##C : {                                      \
-        Variable &x = stack.top();                      \
-        int result;                                     \
-        RELATE(relation, result, x, CONST(OPERAND(0))); \
-        storeInt(x, result, self);                      \
-        BRANCH_AHEAD(result, 1);                        \
-        NEXT(1);                                        \
+// The answer replaces the left value in its slot: over an int it is
+// written without the release test.
+#define COMPARE(relation, left, right, count)                                \
+    do {                                                                     \
+        Variable &compareLeft = left;                                        \
+        const Variable &compareRight = right;                                \
+        int result;                                                          \
+        if (NumberArithmetic::bothInts(compareLeft, compareRight)) [[likely]] { \
+            result = compareLeft.scalar.i relation compareRight.scalar.i;   \
+            putInt(compareLeft, result);                                     \
+        } else {                                                             \
+            RELATE_OTHER(relation, result, compareLeft, compareRight);       \
+            storeInt(compareLeft, result, self);                             \
+        }                                                                    \
+        BRANCH_AHEAD(result, count);                                         \
+        NEXT(count);                                                         \
+    } while (0)
+#define COMPARE_FORMS(OP, relation)                                \
+    op_##OP : {                                                    \
+        const Variable &x = stack.pop();                           \
+        COMPARE(relation, stack.top(), x, 0);                      \
+    }                                                              \
+    op_##OP##V : {                                                 \
+        COMPARE(relation, stack.top(), VAR(OPERAND(0)), 1);        \
+    }                                                              \
+    op_##OP##C : {                                                 \
+        COMPARE(relation, stack.top(), CONST(OPERAND(0)), 1);      \
     }
 // The two-operand branches are what `if` and `while` conditions become,
 // followed by the `jmp` to the else part or past the loop (the optimiser
@@ -1235,50 +1261,50 @@ op_DECVAR : {
     do {                                                      \
         if (opcodeOf(pc[count]) == OP_JMP) JUMP(pc[(count) + 1]); \
     } while (0)
-#define BRANCH_FORMS(OP, relation)                     \
-    op_J##OP : {                                       \
-        const Variable &x = stack.pop();               \
-        const Variable &y = stack.pop();               \
-        int taken;                                     \
-        RELATE(relation, taken, y, x);                 \
-        if (taken) JUMP(OPERAND(0));                   \
-        NEXT(1);                                       \
-    }                                                  \
-    op_J##OP##V : {                                    \
-        const Variable &x = stack.pop();               \
-        int taken;                                     \
-        RELATE(relation, taken, x, VAR(OPERAND(0)));   \
-        if (taken) JUMP(OPERAND(1));                   \
-        NEXT(2);                                       \
-    }                                                  \
-    op_J##OP##C : {                                    \
-        const Variable &x = stack.pop();               \
-        int taken;                                     \
-        RELATE(relation, taken, x, CONST(OPERAND(0))); \
-        if (taken) JUMP(OPERAND(1));                   \
-        NEXT(2);                                       \
-    }                                                  \
-    op_J##OP##VV : {                                   \
-        const Variable &x = VAR(OPERAND(0));           \
-        int taken;                                     \
-        RELATE(relation, taken, x, VAR(OPERAND(1)));   \
-        if (taken) JUMP(OPERAND(2));                   \
-        FOLLOW_JUMP(3);                                \
-        NEXT(3);                                       \
-    }                                                  \
-    op_J##OP##VC : {                                   \
-        const Variable &x = VAR(OPERAND(0));           \
-        int taken;                                     \
-        RELATE(relation, taken, x, CONST(OPERAND(1))); \
-        if (taken) JUMP(OPERAND(2));                   \
-        FOLLOW_JUMP(3);                                \
-        NEXT(3);                                       \
+// Two ints branch on the plain relation itself, without its answer as a
+// number; AFTER is what a branch not taken looks at before it goes on.
+#define BRANCH(relation, left, right, target, count, AFTER)                       \
+    do {                                                                          \
+        const Variable &branchLeft = left;                                        \
+        const Variable &branchRight = right;                                      \
+        if (NumberArithmetic::bothInts(branchLeft, branchRight)) [[likely]] {     \
+            if (branchLeft.scalar.i relation branchRight.scalar.i) JUMP(target);  \
+            AFTER;                                                                \
+            NEXT(count);                                                          \
+        }                                                                         \
+        int taken;                                                                \
+        RELATE_OTHER(relation, taken, branchLeft, branchRight);                   \
+        if (taken) JUMP(target);                                                  \
+        AFTER;                                                                    \
+        NEXT(count);                                                              \
+    } while (0)
+#define BRANCH_FORMS(OP, relation)                                                            \
+    op_J##OP : {                                                                              \
+        const Variable &x = stack.pop();                                                      \
+        const Variable &y = stack.pop();                                                      \
+        BRANCH(relation, y, x, OPERAND(0), 1, (void)0);                                       \
+    }                                                                                         \
+    op_J##OP##V : {                                                                           \
+        const Variable &x = stack.pop();                                                      \
+        BRANCH(relation, x, VAR(OPERAND(0)), OPERAND(1), 2, (void)0);                         \
+    }                                                                                         \
+    op_J##OP##C : {                                                                           \
+        const Variable &x = stack.pop();                                                      \
+        BRANCH(relation, x, CONST(OPERAND(0)), OPERAND(1), 2, (void)0);                       \
+    }                                                                                         \
+    op_J##OP##VV : {                                                                          \
+        BRANCH(relation, VAR(OPERAND(0)), VAR(OPERAND(1)), OPERAND(2), 3, FOLLOW_JUMP(3));    \
+    }                                                                                         \
+    op_J##OP##VC : {                                                                          \
+        BRANCH(relation, VAR(OPERAND(0)), CONST(OPERAND(1)), OPERAND(2), 3, FOLLOW_JUMP(3));  \
     }
     ORVANEL_RELATIONS(COMPARE_FORMS)
     ORVANEL_RELATIONS(BRANCH_FORMS)
-#undef RELATE
+#undef RELATE_OTHER
+#undef COMPARE
 #undef COMPARE_FORMS
 #undef BRANCH_AHEAD
+#undef BRANCH
 #undef BRANCH_FORMS
 #undef FOLLOW_JUMP
 

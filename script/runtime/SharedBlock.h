@@ -81,9 +81,12 @@ inline void UserClass::Object::place() {
 inline void UserClass::Object::destroyMembers() {
     for (int i = 0; i < numMembers; i++) {
         Variable &member = members[i];
-        // A number (most members, and every member a release spent) holds
-        // nothing for its destructor to let go: no call for it.
-        if (member.type <= Variable::PALETTE && !member.data && !member.string) continue;
+        // A number (most members, and every member a release spent) or a
+        // null handle holds nothing for its destructor to let go: no call
+        // for it.
+        const bool handle = member.type > Variable::PALETTE && member.payload.handle.classID != -1 &&
+                            member.payload.handle.object != -1;
+        if (!handle && !member.data && !member.string) continue;
         member.~Variable();
     }
 }

@@ -35,6 +35,21 @@ struct StackErrorHandlerThrow {
     [[noreturn]] static void underflow() { throwError("Stack::pop(): stack underflow\n"); }
 };
 
+// The slot past the last one: nothing for most values; for the machine's
+// values a guard that reads as holding an object (a null handle), which
+// nothing ever overwrites (see Stack::above()).
+template <class T>
+struct StackGuard {
+    static void mark(T &) {}
+};
+template <>
+struct StackGuard<Variable> {
+    static void mark(Variable &guard) {
+        guard.type = Variable::USER_CLASS;
+        guard.payload.handle = Variable::Handle{-1, -1, -1, 0};
+    }
+};
+
 template <class T, int N, class Index, class ErrorHandler>
 class Stack {
     static_assert(N > 0 && N - 1 <= static_cast<int64_t>(std::numeric_limits<Index>::max()),
@@ -43,7 +58,7 @@ class Stack {
 public:
     static constexpr int CAPACITY = N;
 
-    Stack() = default;
+    Stack() { StackGuard<T>::mark(slots[N]); }
     // The slots are the machine's live values, and the stack points into its
     // own array: a stack is never copied or moved.
     Stack(const Stack &) = delete;
@@ -63,6 +78,15 @@ public:
     }
     // Lowers the top by count slots without reading them.
     void drop(int count = 1) { next -= count; }
+
+    // The first free slot, with no bound test, for a push that tests the
+    // slot itself first: where it holds no object the value is written
+    // there and raiseOnto() makes it the top; anywhere else the push takes
+    // push(). The slot past the last one is the guard, which reads as
+    // holding an object, so that a full stack always takes push() and its
+    // bound test.
+    T &above() { return *next; }
+    void raiseOnto() { next++; }
 
     // The top slot, and the slot depth places below it (0 = top).
     T &top() { return next[-1]; }
@@ -160,7 +184,8 @@ private:
     // machine's loop runs one per push or pop).
     T *const end = slots + N;
     T *const first = slots;
-    T slots[N];
+    // N slots and the guard.
+    T slots[N + 1];
 };
 
 static_assert(VariableStack::CAPACITY == 4096);

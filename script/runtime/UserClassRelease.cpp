@@ -9,6 +9,7 @@
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/PartStorage.h"
+#include "script/runtime/SharedBlock.h"
 #include "script/runtime/UserClass.h"
 #include "script/runtime/UserClassInline.h"
 #include "script/values/UserArray.h"
@@ -197,19 +198,34 @@ bool UserClass::releaseNow(int index, int generation) {
     if (freeing || !interpreter || !top || !claimForRelease(top)) return false;
     // An object that holds no live script object (most temporaries and the
     // leaves of a structure) is the whole doomed set, with nothing spent and
-    // nothing staying: it goes at once, without the work lists.
-    bool holds = false;
-    if (forEachHeld(interpreter, this, top, [&holds](UserClass *, Object *, Variable &) { return !(holds = true); })) {
+    // nothing staying: it goes at once, without the work lists. So does one
+    // whose every held object keeps more references than the object's
+    // handles could take (a node unlinked from a list that keeps its next),
+    // when no destructor exists to make the staying objects' ends matter:
+    // the walk below would find the same set, and the freeing only lowers
+    // their counts.
+    // A held object with no other reference joins the set: the walk stops
+    // there and leaves it to the work lists.
+    int handles = 0, fewest = 0;
+    bool joins = false;
+    const bool plain =
+        forEachHeld(interpreter, this, top, [&handles, &fewest, &joins](UserClass *, Object *held, Variable &) {
+            if (held->references <= 1) return !(joins = true);
+            if (handles++ == 0 || held->references < fewest) fewest = held->references;
+            return true;
+        });
+    // A rule broken by the object itself fails the walk below too.
+    if (!plain && !joins) {
+        markDying(top, false);
+        return false;
+    }
+    if (plain && (handles == 0 || (fewest > handles && !anyDestructor(interpreter)))) {
         const Freeing alone;
         if (baseClassID == -1)
             freePart(top, index);
         else
             destructor(index, generation);
         return true;
-    }
-    if (!holds) {
-        markDying(top, false);
-        return false;
     }
     doomedList.clear();
     stayingList.clear();
@@ -368,13 +384,20 @@ bool UserClass::releaseWhole(Object *top, int index) {
 }
 
 // releaseWhole for an object of a class without bases, in a block of its
-// own, as releaseNow takes it for an object that holds nothing.
+// own, as releaseNow takes it for an object that holds nothing. freePart's
+// and destroy's steps without their checks: goesAlone found the part not
+// entered, and a block of its own goes back whole.
 bool UserClass::releaseAlone(Object *top, int index) {
     if (freeing || !interpreter || baseClassID != -1 || top->basePart || top->groupOffset != Object::OWN_BLOCK ||
         !goesAlone(this, top))
         return false;
     const Freeing alone;
-    freePart(top, index);
+    if (top->numArrays) dropArrays(top);
+    vacate(index);
+    top->destroyMembers();
+    const size_t bytes = Object::blockBytes(top->numMembers, top->numArrays, top->numFunctions);
+    top->~Object();
+    PartStorage::deallocate(top, bytes);
     return true;
 }
 

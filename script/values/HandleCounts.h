@@ -31,22 +31,6 @@ namespace Orvanel::HandleCounts {
     if (UserClass *record = countedClass(interpreter, h.classID)) record->releaseObject(h.object, h.instance);
 }
 
-// A handle overwritten by another of the same class, as a loop copies
-// objects of one class into one variable or stack slot: the release of the
-// held object and the retain of the new one, in that order, with one lookup
-// of the class record. That record serves the retain only when the release
-// merely lowered a count; false, with nothing done, when the pair is not of
-// that kind or the release would do more, which the caller then runs step
-// by step with lookups of their own.
-[[gnu::always_inline]] inline bool replaceUser(Interpreter *interpreter, const Variable::Handle &held,
-                                               const Variable::Handle &next) {
-    if (!interpreter || held.classID != next.classID || held.classID == -1 || held.object == -1) return false;
-    UserClass *record = countedClass(interpreter, held.classID);
-    if (!record || !record->dropReference(held.object, held.instance)) return false;
-    if (next.object != -1) record->retainObject(next.object, next.instance);
-    return true;
-}
-
 // The record countedClass would give for classID, from the lookups kept so
 // far alone (see MachineClassCache::keptAny); null when none holds, so that
 // a copy can take its count step without a call. A null handle (class -1)

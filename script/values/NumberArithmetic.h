@@ -269,8 +269,10 @@ inline bool integerRemainder(Variable &out, const Variable &left, const Variable
 
 // Two ints order and compare by the plain relation (no tolerance applies
 // to ints), which the machine then evaluates itself.
+// The int tag is 0: the two tags are tested together, with one branch.
 [[gnu::always_inline]] inline bool bothInts(const Variable &left, const Variable &right) {
-    return left.type == Variable::INT && right.type == Variable::INT;
+    static_assert(Variable::INT == 0, "two int tags are told by their bits together");
+    return (static_cast<uint32_t>(left.type) | static_cast<uint32_t>(right.type)) == 0;
 }
 
 // A pair whose wider number is a double, the other a double or an int:

@@ -413,6 +413,7 @@ private:
     // set() for side storage, object handles and a held reference.
     void copyFrom(const Variable &other);
     void copyFrom(const Variable &other, Interpreter *interpreter);
+    [[gnu::noinline]] void copyOther(const Variable &other, Interpreter *interpreter);
     // The cell, attached and zero-filled on first use.
     unsigned char *takeCell();
     // Stores bytes into the cell under a new tag.

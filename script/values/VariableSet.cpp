@@ -193,59 +193,68 @@ void Variable::copyFrom(const Variable &other) {
     copyFrom(other, holdsReference() || other.holdsReference() ? Interpreter::current() : nullptr);
 }
 
-// The count steps of the commonest handle copies, without a call, so that
-// they save no registers: a handle over a handle or over a value without a
-// reference, and a number over a handle, where every object concerned is a
-// live object of a class without bases looked up before (see keptPart) and
-// the one let go keeps other references. A handle over one of its own class
-// (a list walked, a parameter passed on) looks the class up once. Objects
-// with base parts go on with the parts found to copyCounted, everything
-// else to the whole copy below.
+// The copies that set() leaves to a call, commonest first: a number or a
+// handle over a number, a null handle or a handle, where every object
+// concerned is a live whole object whose parts move their counts alone
+// (see CountedParts), found in the machine's table, and the one let go
+// keeps other references (a dead stack slot written again, a local walking
+// a list, a list's `null` end). Only those words and counts change, without
+// a call, so that nothing here saves a register; everything else goes on
+// to copyOther. A null handle finds no part (object -1 is past every
+// table), so it is told from a stale one only on that miss.
 void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
     using namespace HandleCounts;
-    UserClass *heldClass = nullptr, *nextClass = nullptr;
-    UserClass::Object *heldPart = nullptr, *nextPart = nullptr;
-    // A handle copied over itself needs no test of its own here: its count
-    // goes down and up again, as the release keeps the object.
-    if (interpreter) {
-        if (type == USER_CLASS) {
-            heldPart = keptPart(interpreter, payload.handle, heldClass);
-            if (heldPart && heldClass->baseClassID == -1) [[likely]] {
-                const bool shared = !heldPart->dying && heldPart->references > 1;
-                if (shared && other.type == USER_CLASS) {
-                    const Handle &next = other.payload.handle;
-                    nextClass = heldClass;
-                    nextPart = next.classID == payload.handle.classID ? livePart(heldClass, next)
-                                                                      : keptPart(interpreter, next, nextClass);
-                    if (nextPart && nextClass->baseClassID == -1) [[likely]] {
-                        heldPart->references--;
-                        nextPart->references++;
-                        payload.handle = next;
-                        return;
-                    }
-                } else if (shared && isInlineType(other.type)) {
-                    heldPart->references--;
-                    type = INT;
-                    copyInline(other);
-                    return;
-                }
-                // Of the rest, only a handle of an object with base parts
-                // over this one goes on to copyCounted.
-                if (!nextPart) heldPart = nullptr;
-            }
-        } else if (type <= PALETTE && other.type == USER_CLASS) {
-            nextPart = keptPart(interpreter, other.payload.handle, nextClass);
-            if (nextPart && nextClass->baseClassID == -1) [[likely]] {
-                nextPart->references++;
-                type = USER_CLASS;
-                payload.handle = other.payload.handle;
-                return;
-            }
+    if (!interpreter) [[unlikely]]
+        return copyOther(other, interpreter);
+    constexpr auto isNull = [](const Handle &h) { return h.classID == -1 || h.object == -1; };
+    // The parts this value lets go, none where it holds no reference. A
+    // handle copied over itself needs no test of its own: its counts go
+    // down and up again, as the object keeps other references.
+    UserClass *record = nullptr;
+    CountedParts held;
+    if (type > PALETTE) {
+        if (type != USER_CLASS) return copyOther(other, interpreter);
+        const Handle &h = payload.handle;
+        record = recentClass(interpreter, h.classID);
+        if (UserClass::Object *part = record ? livePart(record, h) : nullptr) {
+            held = partsOf(record, part);
+            if (!held.count || !held.shared()) return copyOther(other, interpreter);
+        } else if (!isNull(h)) {
+            return copyOther(other, interpreter);
         }
     }
-    // The same steps where a part found has base parts: every part of the
-    // whole object counts (see CountedParts). found is the held part over a
-    // handle, else the part other names, and record its class.
+    if (other.type == USER_CLASS) {
+        const Handle &next = other.payload.handle;
+        // A handle over one of its own class looks the class up once.
+        UserClass *taken = held.count && next.classID == payload.handle.classID
+                               ? record
+                               : recentClass(interpreter, next.classID);
+        if (UserClass::Object *part = taken ? livePart(taken, next) : nullptr) {
+            const CountedParts added = partsOf(taken, part);
+            if (!added.count) return copyOther(other, interpreter);
+            added.add(1);
+        } else if (!isNull(next)) {
+            return copyOther(other, interpreter);
+        }
+        if (held.count) held.add(-1);
+        type = USER_CLASS;
+        payload.handle = next;
+        return;
+    }
+    if (!isInlineType(other.type)) return copyOther(other, interpreter);
+    if (held.count) held.add(-1);
+    copyInline(other);
+}
+
+// The rest of copyFrom: handles of records found beyond the machine's
+// table (see keptPart) or of parts that count apart from their whole
+// object, a release that could drop an object's last reference, and values
+// with side storage. The count steps go first where they only move counts,
+// else the whole copy runs with its own lookups, the release first.
+void Variable::copyOther(const Variable &other, Interpreter *interpreter) {
+    using namespace HandleCounts;
+    // The steps on the parts found: found is the held part over a handle,
+    // else the part other names, and record its class.
     constexpr auto copyCounted = [](Variable &self, const Variable &other, Interpreter *interpreter,
                                     UserClass *record, UserClass::Object *found) __attribute__((always_inline)) {
         if (self.type != USER_CLASS) {
@@ -272,66 +281,62 @@ void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
         }
         if (!isInlineType(other.type)) return false;
         held.add(-1);
-        self.type = INT;
         self.copyInline(other);
         return true;
     };
-    if (heldPart ? copyCounted(*this, other, interpreter, heldClass, heldPart)
-                 : nextPart && copyCounted(*this, other, interpreter, nextClass, nextPart))
-        return;
-    // The whole copy apart, reached by a jump: the paths above then save no
-    // registers for it.
-    constexpr auto copyAny = [](Variable &self, const Variable &other, Interpreter *interpreter)
-                                 __attribute__((noinline)) {
-        // Copying onto itself changes nothing (a release first could drop the last reference).
-        if (&self == &other) return;
-        if (self.type == USER_CLASS && other.type == USER_CLASS &&
-            HandleCounts::replaceUser(interpreter, self.payload.handle, other.payload.handle)) [[likely]] {
-            self.payload.handle = other.payload.handle;
-            return;
-        }
-        if (self.holdsReference()) self.releaseHeld(interpreter);
-        self.type = other.type;
-        switch (other.type) {
-            case INT:
-            case FLOAT: self.scalar = other.scalar; break;
-            case LONG:
-            case DOUBLE: self.payload.l = other.payload.l; break;
-            case VEC2:
-            case VEC3:
-            case VEC4:
-            case IVEC2:
-            case IVEC3:
-            case IVEC4:
-            case QUAT: self.payload.handle = other.payload.handle; break;
-            case DVEC2:
-            case DVEC3:
-            case DVEC4:
-            case MAT4:
-            case DMAT4:
-            case GUID:
-            case PALETTE:
-                memcpy(self.takeCell(), other.data, static_cast<size_t>(cellSize(other.type)));
-                break;
-            case STRING:
-            case ERROR_STRING:
-                if (other.string)
-                    self.takeString()->share(*other.string);
-                else
-                    self.takeString()->empty();
-                break;
-            case USER_CLASS:
-                self.payload.handle = other.payload.handle;
-                HandleCounts::retainUser(interpreter, self.payload.handle);
-                break;
-            case EXTERN_CLASS:
-                self.payload.handle = other.payload.handle;
-                self.grabObject(interpreter);
-                break;
-            default: break;  // an unknown tag is copied as a tag only
-        }
-    };
-    copyAny(*this, other, interpreter);
+    UserClass *record = nullptr;
+    UserClass::Object *found = nullptr;
+    if (interpreter) {
+        if (type == USER_CLASS)
+            found = keptPart(interpreter, payload.handle, record);
+        else if (type <= PALETTE && other.type == USER_CLASS)
+            found = keptPart(interpreter, other.payload.handle, record);
+        if (found && copyCounted(*this, other, interpreter, record, found)) return;
+    }
+    // Copying onto itself changes nothing (a release first could drop the last reference).
+    if (this == &other) return;
+    // A held part found above goes through its record without a second lookup.
+    if (found && type == USER_CLASS)
+        record->releaseObject(payload.handle.object, payload.handle.instance);
+    else if (holdsReference())
+        releaseHeld(interpreter);
+    type = other.type;
+    switch (other.type) {
+        case INT:
+        case FLOAT: scalar = other.scalar; break;
+        case LONG:
+        case DOUBLE: payload.l = other.payload.l; break;
+        case VEC2:
+        case VEC3:
+        case VEC4:
+        case IVEC2:
+        case IVEC3:
+        case IVEC4:
+        case QUAT: payload.handle = other.payload.handle; break;
+        case DVEC2:
+        case DVEC3:
+        case DVEC4:
+        case MAT4:
+        case DMAT4:
+        case GUID:
+        case PALETTE: memcpy(takeCell(), other.data, static_cast<size_t>(cellSize(other.type))); break;
+        case STRING:
+        case ERROR_STRING:
+            if (other.string)
+                takeString()->share(*other.string);
+            else
+                takeString()->empty();
+            break;
+        case USER_CLASS:
+            payload.handle = other.payload.handle;
+            HandleCounts::retainUser(interpreter, payload.handle);
+            break;
+        case EXTERN_CLASS:
+            payload.handle = other.payload.handle;
+            grabObject(interpreter);
+            break;
+        default: break;  // an unknown tag is copied as a tag only
+    }
 }
 
 void Variable::setType(int newType) {

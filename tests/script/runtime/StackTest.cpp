@@ -139,6 +139,36 @@ TEST(Stack, TheMachineStackHoldsValuesAsCopies) {
     EXPECT_STREQ((*stack)[0].getStringSafe(), "value");
 }
 
+// A push onto a dead slot tests the slot, not the bound: a slot that holds
+// no object takes the value and raiseOnto() makes it the top, and a full
+// stack finds the guard above its top, which reads as holding an object, so
+// that the push goes through push() and its bound test instead of past the
+// slots. The guard keeps its tag through the refused push.
+TEST(Stack, AFullStackOfValuesFindsTheGuardAboveItsTop) {
+    Stack<Variable, 2, short, ThrowingPolicy> stack;
+    for (int i = 0; i < 2; i++) {
+        Variable &slot = stack.above();
+        ASSERT_LE(slot.type, Variable::PALETTE);
+        slot.setInt(10 + i);
+        stack.raiseOnto();
+    }
+    EXPECT_EQ(stack.getTop(), 1);
+    EXPECT_EQ(stack.top().getIntSafe(), 11);
+    EXPECT_EQ(stack.get(1).getIntSafe(), 10);
+
+    Variable &guard = stack.above();
+    EXPECT_EQ(&guard, &stack.top() + 1);
+    EXPECT_GT(guard.type, Variable::PALETTE);
+    EXPECT_THROW(stack.push(), const char *);
+    EXPECT_EQ(stack.getTop(), 1);
+    EXPECT_GT(stack.above().type, Variable::PALETTE);
+
+    // Below the top the dead slots are plain again.
+    stack.drop(1);
+    EXPECT_LE(stack.above().type, Variable::PALETTE);
+    EXPECT_EQ(stack.above().getIntSafe(), 11);
+}
+
 // Scripts choose their own depth: the machine's stack refuses a push past its
 // last slot and a pop of nothing with a script error, before any slot or the
 // top changes.

@@ -322,6 +322,46 @@ TEST_F(UserClassTest, ReleasedObjectsWithoutDestructorsGoAtOnceWithWhatOnlyTheyH
     EXPECT_EQ(record(n)->getNumObjects(), 0);
 }
 
+// An object whose held objects keep references from elsewhere goes alone
+// and only lowers their counts; one held only through the object's own
+// handles, however many of them name it, goes with it.
+TEST_F(UserClassTest, ReleasedHoldersLowerWhatStaysAndTakeWhatOnlyTheirHandlesHold) {
+    struct Case {
+        const char *name;
+        int handles;   // members of the holder naming the held object
+        int outside;   // handles to the held object kept outside
+        int heldLeft;  // objects of the held class after the release
+    };
+    const Case cases[] = {
+        {"one handle, also held outside", 1, 1, 1},
+        {"two handles, also held outside", 2, 1, 1},
+        {"two handles and nothing else", 2, 0, 0},
+        {"one handle and nothing else", 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string suffix = std::to_string(&c - cases);
+        int holder = declareClass(("Holder" + suffix).c_str()), held = declareClass(("Held" + suffix).c_str());
+        body(holder)->addVariable(Variable::USER_CLASS, held, "first");
+        body(holder)->addVariable(Variable::USER_CLASS, held, "second");
+        for (int id : {holder, held}) record(id)->finish();
+        Handle object = record(holder)->createObject(), part = record(held)->createObject();
+        UserClass::Object *parts = record(holder)->getObjectPointer(holder, object.first, object.second);
+        for (int m = 0; m < c.handles; m++) parts->members[m].setUserClass(held, part.first, part.second);
+        Variable outside;
+        if (c.outside) outside.setUserClass(held, part.first, part.second);
+        {
+            Variable v;
+            v.setUserClass(holder, object.first, object.second);
+        }
+        EXPECT_EQ(record(holder)->getNumObjects(), 0);
+        EXPECT_EQ(record(held)->getNumObjects(), c.heldLeft);
+        if (c.heldLeft) EXPECT_EQ(record(held)->getObjectPointer(held, part.first, part.second)->references, 1);
+        EXPECT_TRUE(record(holder)->getPendingReleases().size() == 0);
+        EXPECT_TRUE(record(held)->getPendingReleases().size() == 0);
+    }
+}
+
 // What a script could tell apart keeps the object, and everything it holds,
 // until the pending pass: a script destructor at any level of it or of what
 // only it holds, member arrays, or a native object in a member.
