@@ -97,6 +97,7 @@ void Interpreter::clear(bool runScriptDestructors) {
     indexedConstants = 0;
     userArrays.clear();
     userClasses.clear();
+    destructorsSeen = false;
     userThreads.clear();
     gotoFixups.clear();
     freeArrayIds.clear();

@@ -382,6 +382,11 @@ public:
     Vector<Variable> constants;
     Vector<UserArray *> userArrays;
     Vector<UserClass *> userClasses;
+    // Whether a class of userClasses has had a script destructor since they
+    // were last cleared: a release without one to run takes shorter ways
+    // (see UserClass::releaseNow). It stays set where a class loses its
+    // destructor again, which only costs those shorter ways.
+    bool destructorsSeen = false;
     // The records the machine looked up by class id (MachineClassCache).
     ClassRecordTable classRecords;
     Vector<UserThread *> userThreads;

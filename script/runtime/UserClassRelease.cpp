@@ -132,11 +132,9 @@ inline void prefetchHeld(Interpreter *interpreter, UserClass *record, const User
     }
 }
 
-bool anyDestructor(Interpreter *interpreter) {
-    for (UserClass *record : interpreter->userClasses)
-        if (record && record->operators[UserClass::DESTRUCTOR] != -1) return true;
-    return false;
-}
+// Kept by the classes as they are finished, so that a release does not walk
+// every class to ask.
+bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSeen; }
 
 }  // namespace
 

@@ -124,6 +124,7 @@ void UserClass::finish() {
         int address = i < scope->functionAddresses.size() ? scope->functionAddresses[i] : -1;
         if (numArgs == 0 && strcmp(method.name.get(), destructorName.get()) == 0) {
             operators[DESTRUCTOR] = address;
+            if (address != -1) interpreter->destructorsSeen = true;
             continue;
         }
         const char *name = method.name.get();

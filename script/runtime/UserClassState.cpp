@@ -116,6 +116,7 @@ void UserClass::restoreState(Stream *stream) {
     functionAddresses.resize(readCount(stream, 4, MAX_TABLE));
     for (int &address : functionAddresses) address = stream->readInt();
     for (int &address : operators) address = stream->readInt();
+    if (operators[DESTRUCTOR] != -1 && owner) owner->destructorsSeen = true;
 
     const int numMembers = memberVariables.size();
     const int numArrays = memberArrays.size();
