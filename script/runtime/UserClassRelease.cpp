@@ -383,8 +383,8 @@ bool UserClass::releaseWhole(Object *top, int index) {
 
 // releaseWhole for an object of a class without bases, in a block of its
 // own, as releaseNow takes it for an object that holds nothing. freePart's
-// and destroy's steps without their checks: goesAlone found the part not
-// entered, and a block of its own goes back whole.
+// steps without its test for an entered part: goesAlone found it not
+// entered.
 bool UserClass::releaseAlone(Object *top, int index) {
     if (freeing || !interpreter || baseClassID != -1 || top->basePart || top->groupOffset != Object::OWN_BLOCK ||
         !goesAlone(this, top))
@@ -392,10 +392,7 @@ bool UserClass::releaseAlone(Object *top, int index) {
     const Freeing alone;
     if (top->numArrays) dropArrays(top);
     vacate(index);
-    top->destroyMembers();
-    const size_t bytes = Object::blockBytes(top->numMembers, top->numArrays, top->numFunctions);
-    top->~Object();
-    PartStorage::deallocate(top, bytes);
+    Object::destroy(top);
     return true;
 }
 
