@@ -483,8 +483,10 @@ struct alignas(16) UserClass::Object {
 static_assert(sizeof(UserClass::Object) == 64, "a part record stays one cache line");
 
 // Inline: every copy of a handle and every member access asks it.
+// One unsigned test for both ends of the table: a negative index wraps
+// past every size.
 inline UserClass::Object *UserClass::findObject(int index, int generation, const char *operation) {
-    if (index < 0 || index >= objects.size()) {
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(objects.size())) {
         if (operation) badObject(index, operation);
         return nullptr;
     }

@@ -72,7 +72,7 @@ template <class Install>
     part->currentGeneration = entry.generation;
     part->mostDerivedClass = entry.classID;
     UserClass::Object *restored = nullptr;
-    if (entry.object >= 0 && entry.object < part->objects.size()) {
+    if (static_cast<unsigned>(entry.object) < static_cast<unsigned>(part->objects.size())) {
         restored = part->objects[entry.object];
         if (!restored) [[unlikely]]
             objectIsNull(part, "get_object");

@@ -89,12 +89,12 @@ inline void install(UserClass *record, UserClass::Object *object) {
 // its own storage. The free index of a freed one is its own message
 // (throwsOnRestore) and never reaches here.
 inline UserClass::Object *restoredPart(UserClass *record, int index, int generation) {
-    if (index < 0 || index >= record->objects.size()) return nullptr;
+    if (static_cast<unsigned>(index) >= static_cast<unsigned>(record->objects.size())) return nullptr;
     UserClass::Object *restored = record->objects[index];
     return restored && restored->generation == generation ? restored : nullptr;
 }
 inline bool throwsOnRestore(UserClass *record, int index) {
-    return index >= 0 && index < record->objects.size() && !record->objects[index];
+    return static_cast<unsigned>(index) < static_cast<unsigned>(record->objects.size()) && !record->objects[index];
 }
 
 // The list of the shared block of object, object first, when the block
