@@ -10,7 +10,6 @@
 namespace Orvanel {
 
 class Interpreter;
-class UserClass;
 struct ExecutionContext;
 
 class Machine {
@@ -135,15 +134,11 @@ private:
     // The user-class object value of operations 29 to 33 and 48 to 50, of
     // class classID or derived from it; its class record.
     UserClass *objectClass(const Variable &value, int classID, bool checkClass);
-    // objectClass with the check, answered by the site of the operand words
-    // at operand (their first names the class) where it holds.
-    UserClass *siteClass(const int *operand, const Variable &value);
-    // Operation 49 at its operand words: leaves the object below the result,
-    // whose slot the result then takes; inline for the loop
-    // (MachineMethodCalls.h). The stack is the VariableStack or a local copy
-    // of its top.
+    // Operation 49: leaves the object below the result, whose slot the
+    // result then takes; inline for the loop (MachineMethodCalls.h). The
+    // stack is the VariableStack or a local copy of its top.
     template <class S>
-    void leaveKeeping(const int *operand, S &stack, ExecutionContext *context);
+    void leaveKeeping(int classID, S &stack, ExecutionContext *context);
 
     Interpreter *interpreter;
 
@@ -159,35 +154,6 @@ private:
     static int declinedSlot(const int *operand) {
         return static_cast<int>((reinterpret_cast<uintptr_t>(operand) >> 2) % DECLINED_STORES);
     }
-
-public:
-    // What an object operation found last at its code address, by the
-    // address of its first operand: the object's class and the class the
-    // operation names decide the record and whether the object fits it, so
-    // an entry that holds both under the current ClassStamp answers without
-    // the record lookup and the base walk. A method call's entry also keeps
-    // the method the object's class runs for the one named (method, marked
-    // for a virtual call). Only a hint, checked in full before each use:
-    // another object's class, another site in the same slot or any change
-    // of a class or a scope tree takes the full way, which fills it again.
-    struct ObjectSite {
-        int classID = -1;    // the object's class
-        int named = -1;      // the class the operation names
-        uint32_t stamp = 0;  // ClassStamp when found; 0 is never current
-        int method = -1;     // calls: the method named (~method if virtual)
-        UserClass *record = nullptr;
-        int function = -1;  // calls: the method the object's class runs
-    };
-    static constexpr int OBJECT_SITES = 64;
-    static int siteSlot(const int *operand) {
-        return static_cast<int>((reinterpret_cast<uintptr_t>(operand) >> 2) % OBJECT_SITES);
-    }
-
-private:
-    // Enter and leave sites, and method call sites apart, so that neither
-    // kind tells the other's entries by their method.
-    ObjectSite objectSites[OBJECT_SITES];
-    ObjectSite callSites[OBJECT_SITES];
 };
 
 }  // namespace Orvanel

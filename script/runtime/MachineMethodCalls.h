@@ -103,33 +103,23 @@ constexpr int NOT_DIRECT = INT_MIN;
 // them (MachineActivation::bindFrame tells which), or NOT_DIRECT, having
 // changed nothing, for anything else, which the handler's out-of-line form
 // takes with its messages. The part found here is the one entered: the
-// entry looks nothing up again. The class record, the fit and the method
-// come from the call's site where it holds (Machine::ObjectSite); the site
-// keeps only a record of the object's own class that fits.
+// entry looks nothing up again.
 template <class S>
-[[gnu::always_inline]] inline int callDirect(Interpreter *interpreter, Machine::ObjectSite &site, const int *operands,
-                                             Machine::CallStack &calls, ExecutionContext *context, bool isVirtual,
-                                             S &stack) {
+[[gnu::always_inline]] inline int callDirect(Interpreter *interpreter, const int *operands, Machine::CallStack &calls,
+                                             ExecutionContext *context, bool isVirtual, S &stack) {
     const int numArgs = operands[2];
     if (numArgs < 0 || numArgs >= VariableStack::CAPACITY || !stack.holds(numArgs + 1)) return NOT_DIRECT;
     const Variable &object = stack.get(numArgs);
     if (object.type != Variable::USER_CLASS) return NOT_DIRECT;
     const Variable::Handle &handle = object.payload.handle;
-    const int method = isVirtual ? ~operands[1] : operands[1];
-    UserClass *record = site.record;
-    int functionID = site.function;
-    if (site.classID != handle.classID || site.named != operands[0] || site.method != method ||
-        site.stamp != ClassStamp::current()) {
-        const uint32_t stamp = ClassStamp::current();
-        record = MachineClassCache::find(interpreter, handle.classID);
-        if (!record || handle.classID != record->classID || !record->derivesFrom(operands[0])) return NOT_DIRECT;
-        functionID = isVirtual ? resolveVirtual(record, operands[1]) : operands[1];
-        site = Machine::ObjectSite{handle.classID, operands[0], stamp, method, record, functionID};
-    }
-    if (handle.object < 0 || handle.object >= record->objects.size()) return NOT_DIRECT;
+    UserClass *record = MachineClassCache::find(interpreter, handle.classID);
+    if (!record || handle.classID != record->classID || handle.object < 0 || handle.object >= record->objects.size() ||
+        !record->derivesFrom(operands[0]))
+        return NOT_DIRECT;
     UserClass::Object *part = record->objects[handle.object];
     InstanceStack *instances = context ? context->instanceStack : nullptr;
     if (!part || part->generation != handle.instance || !instances) return NOT_DIRECT;
+    const int functionID = isVirtual ? resolveVirtual(record, operands[1]) : operands[1];
     record->enterLive(part, handle.object, handle.instance, instances);
     return callEntered<true>(interpreter, record, object, functionID, calls, context, stack);
 }
@@ -144,13 +134,13 @@ template <class S>
 // that returns a value ends here: a call would save and restore the loop's
 // registers around the short common path.
 template <class S>
-[[gnu::always_inline]] inline void Machine::leaveKeeping(const int *operand, S &stack, ExecutionContext *context) {
+[[gnu::always_inline]] inline void Machine::leaveKeeping(int classID, S &stack, ExecutionContext *context) {
     if (!stack.holds(2)) [[unlikely]]
         StackErrorHandlerThrow::underflow();
     Variable &result = stack.top();
     Variable &slot = stack.get(1);
     const Variable::Handle handle = slot.payload.handle;
-    UserClass *record = siteClass(operand, slot);
+    UserClass *record = objectClass(slot, classID, true);
     UserClass::Object *left = record->leave(handle.object, handle.instance, context);
     stack.drop(1);
     const HandleCounts::CountedParts held = HandleCounts::partsOf(record, left);

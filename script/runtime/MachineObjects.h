@@ -406,22 +406,4 @@ inline UserClass *Machine::objectClass(const Variable &value, int classID, bool 
     return record;
 }
 
-// The stamp is read before the lookup, so that a change during it is not
-// hidden; only a found, fitting record is kept, and a value of any other
-// kind takes objectClass for its message every time.
-inline UserClass *Machine::siteClass(const int *operand, const Variable &value) {
-    ObjectSite &site = objectSites[siteSlot(operand)];
-    const int classID = value.payload.handle.classID;
-    if (value.type == Variable::USER_CLASS && site.classID == classID && site.named == operand[0] &&
-        site.stamp == ClassStamp::current())
-        return site.record;
-    const uint32_t stamp = ClassStamp::current();
-    UserClass *record = objectClass(value, operand[0], true);
-    site.classID = classID;
-    site.named = operand[0];
-    site.stamp = stamp;
-    site.record = record;
-    return record;
-}
-
 }  // namespace Orvanel

@@ -650,7 +650,7 @@ op_ENTEROBJECT : {
     }
     stack.reload();
     const Variable &object = stack.top();
-    UserClass *record = siteClass(pc, object);
+    UserClass *record = objectClass(object, OPERAND(0), true);
     record->enter(object.payload.handle.object, object.payload.handle.instance, context);
     NEXT(1);
 }
@@ -811,16 +811,16 @@ op_POPARRAYSWIZZLE:
     NEXT(2);
 op_LEAVEOBJECT : {
     const Variable &object = stack.pop();
-    siteClass(pc, object)->leave(object.payload.handle.object, object.payload.handle.instance, context);
+    objectClass(object, OPERAND(0), true)->leave(object.payload.handle.object, object.payload.handle.instance, context);
     NEXT(1);
 }
 op_LEAVEOBJECTKEEP:
-    leaveKeeping(pc, stack, context);
+    leaveKeeping(OPERAND(0), stack, context);
     NEXT(1);
 op_LEAVEOBJECTDROP : {
     stack.pop();
     const Variable &object = stack.pop();
-    siteClass(pc, object)->leave(object.payload.handle.object, object.payload.handle.instance, context);
+    objectClass(object, OPERAND(0), true)->leave(object.payload.handle.object, object.payload.handle.instance, context);
     NEXT(1);
 }
 
@@ -894,7 +894,7 @@ op_CALLUCC : {
 op_CALLUCF : {
     TAKE_TURN();
     LEAVE_LEVEL(3);
-    int target = MachineMethods::callDirect(self, callSites[siteSlot(pc)], pc, calls, context, false, stack);
+    int target = MachineMethods::callDirect(self, pc, calls, context, false, stack);
     if (target == MachineMethods::NOT_DIRECT) {
         target = do_callucf(POSITION, calls, context);
         stack.reload();
@@ -904,7 +904,7 @@ op_CALLUCF : {
 op_CALLUCFV : {
     TAKE_TURN();
     LEAVE_LEVEL(3);
-    int target = MachineMethods::callDirect(self, callSites[siteSlot(pc)], pc, calls, context, true, stack);
+    int target = MachineMethods::callDirect(self, pc, calls, context, true, stack);
     if (target == MachineMethods::NOT_DIRECT) {
         target = do_callucfv(POSITION, calls, context);
         stack.reload();
