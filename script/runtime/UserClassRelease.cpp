@@ -132,8 +132,8 @@ inline void prefetchHeld(Interpreter *interpreter, UserClass *record, const User
     }
 }
 
-// Kept by the classes as they are finished, so that a release does not walk
-// every class to ask.
+// Kept by the classes as they are finished or loaded from a saved state, so
+// that a release does not walk every class to ask.
 bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSeen; }
 
 }  // namespace
