@@ -126,6 +126,7 @@ void ConstructionPlan::build(Interpreter *interpreter, UserClass *record, NameSp
     presized = false;
     partSizings.clear();
     baseConstructors.clear();
+    plain = false;
     // Read first: the lookups below may fill caches but change nothing.
     const uint32_t tree = NameSpace::treeVersion(), classes = UserClass::classVersion();
     for (UserClass *base = record->getBase(); base; base = base->getBase()) {
@@ -149,6 +150,7 @@ void ConstructionPlan::build(Interpreter *interpreter, UserClass *record, NameSp
         if (levels[i].entry && ownConstructor(levels[i].record, levels[i].entry, 0, functionID))
             baseConstructors.append(BaseConstructor{i, functionID});
     }
+    plain = presized && !baseConstructors.size();
     treeVersion = tree;
     classVersion = classes;
     codeSize = interpreter->code.size();

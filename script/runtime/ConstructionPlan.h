@@ -57,6 +57,10 @@ struct ConstructionPlan {
     Vector<UserClass::ArraySizing> partSizings;
     // Bases with their own parameterless constructor, deepest first.
     Vector<BaseConstructor> baseConstructors;
+    // Whether `new` runs no code of the chain before the class's own
+    // constructor: every initialiser comes down to the sizes the parts are
+    // made with, and no base has a parameterless constructor of its own.
+    bool plain = false;
 
     // What the answers were read from: the scope trees, the class records
     // and their links (classVersion), and the code, which only grows or is

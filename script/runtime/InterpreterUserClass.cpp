@@ -254,12 +254,78 @@ public:
 
 }  // namespace
 
+namespace {
+
+// Every chain a plan holds fits one block: createSized never refuses it.
+static_assert(MAX_CHAIN < UserClass::MAX_SHARED_PARTS);
+
+// The handle of the new object into result: it holds the int 0 set on entry
+// unless it is a slot the spill wrote; the class record is the one a lookup
+// gives, as no code ran.
+[[gnu::always_inline]] inline void holdNew(Interpreter *interpreter, Variable &result, UserClass *record,
+                                           int classID, std::pair<int, int> object) {
+    if (result.type <= Variable::PALETTE) {
+        result.type = Variable::USER_CLASS;
+        result.payload.handle = Variable::Handle{classID, object.first, object.second, 0};
+        record->retainObject(object.first, object.second);
+    } else {
+        result.setUserClass(classID, object.first, object.second, interpreter);
+    }
+}
+
+// The steps of a construction whose plan is plain and current, whose
+// constructor (if any) is not running and takes the arguments on top: no
+// code runs before the constructor, so nothing can make the plan stale
+// before its last use, and it is neither held nor asked again. The steps
+// and their order are those of the full way below.
+void constructPlain(Interpreter *interpreter, Variable &result, UserClass *record, int classID,
+                    const ConstructionPlan &plan, NameSpace::FunctionEntry *constructor, int address, int numArgs,
+                    ExecutionContext *context) {
+    VariableStack &stack = *context->stack;
+    std::pair<int, int> object;
+    if (!plan.partSizings.size())
+        object = record->createObject(plan.bases.get(), plan.bases.size());
+    else
+        record->createSized(plan.bases.get(), plan.bases.size(), plan.partSizings.get(), plan.partSizings.size(),
+                            object);
+    record->enter(object.first, object.second, context);
+    holdNew(interpreter, result, record, classID, object);
+    if (constructor) {
+        constructor->depth++;
+        interpreter->machine->run(address, context);
+        stack.pop();
+        record->leave(object.first, object.second, context);
+        constructor->depth--;
+        clearDeadSlots(interpreter, stack, stack.getTop(), numArgs + 1);
+        return;
+    }
+    record->leave(object.first, object.second, context);
+    clearDeadSlots(interpreter, stack, stack.getTop(), 1);
+}
+
+}  // namespace
+
 // The object is entered once, for the whole construction: initialisers and
 // constructors of every level write the parts of the new object.
 void Interpreter::user_class_constructor(Variable &result, int classID, int numArgs, ExecutionContext *context) {
     result.setInt(0, this);
     requireMachine(this, context, "user_class_constructor");
     UserClass *record = findUserClass(this, classID);
+    if (const ConstructionPlan *plan = record ? record->plan : nullptr;
+        plan && plan->plain && plan->isCurrent(this) && Machine::canNestRun() && numArgs >= 0 &&
+        numArgs <= context->stack->getTop() + 1) {
+        // The entry the plan was read with is the one a lookup gives while
+        // it stays current.
+        NameSpace::ClassEntry *own = plan->levels[plan->levels.size() - 1].entry;
+        int constructorID = 0;
+        NameSpace::FunctionEntry *constructor =
+            own->space ? ConstructionPlan::ownConstructor(record, own, numArgs, constructorID) : nullptr;
+        if (own->space && (constructor ? constructor->depth == 0 : numArgs == 0)) {
+            constructPlain(this, result, record, classID, *plan, constructor,
+                           constructor ? defaultAddress(own, constructorID) : -1, numArgs, context);
+            return;
+        }
+    }
     NameSpace::ClassEntry *entry = findClassEntry(this, classID);
     if (!record || !entry || !entry->space)
         throwError("Interpreter::user_class_constructor(): can't find user class %d\n", classID);
@@ -300,15 +366,7 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
     // Entered and left inline: the part was just made, so the lookups find
     // it at once; a missing one takes the full way for its message.
     record->enter(object.first, object.second, context);
-    // The result holds the int 0 set above unless it is a slot the spill
-    // wrote; the class record is the one a lookup gives, as no code ran.
-    if (result.type <= Variable::PALETTE) {
-        result.type = Variable::USER_CLASS;
-        result.payload.handle = Variable::Handle{classID, object.first, object.second, 0};
-        record->retainObject(object.first, object.second);
-    } else {
-        result.setUserClass(classID, object.first, object.second, this);
-    }
+    holdNew(this, result, record, classID, object);
 
     // Member initialisers, deepest base first, then the class's own. The
     // entries stay put while construction code runs, as the class's own does.

@@ -87,6 +87,9 @@ public:
 
     // A new object with its base parts, members and member arrays: (index, generation).
     std::pair<int, int> createObject();
+    // Longest chain whose parts share one block; longer ones (never declared
+    // in practice) get a block per part.
+    static constexpr int MAX_SHARED_PARTS = 256;
     // A member array made sized, as an initialiser whose code only sizes
     // arrays would size it: the part (0 the object's own, its deepest base
     // last), the array's index in that part's class, and the size.

@@ -17,9 +17,6 @@ namespace Orvanel {
 
 namespace {
 
-// Longest chain whose parts share one block; longer ones (never declared in
-// practice) get a block per part.
-constexpr int MAX_SHARED_PARTS = 256;
 // Parts a destructor call frees in one loop; the rest of a longer chain
 // goes first, through a call for the part below the last.
 constexpr int MAX_FREED_AT_ONCE = 64;
