@@ -252,10 +252,6 @@ public:
     ConstructionPlan *plan;
 };
 
-}  // namespace
-
-namespace {
-
 // Every chain a plan holds fits one block: createSized never refuses it.
 static_assert(MAX_CHAIN < UserClass::MAX_SHARED_PARTS);
 
@@ -282,6 +278,7 @@ void constructPlain(Interpreter *interpreter, Variable &result, UserClass *recor
                     const ConstructionPlan &plan, NameSpace::FunctionEntry *constructor, int address, int numArgs,
                     ExecutionContext *context) {
     VariableStack &stack = *context->stack;
+    if (constructor) constructor->depth++;
     std::pair<int, int> object;
     if (!plan.partSizings.size())
         object = record->createObject(plan.bases.get(), plan.bases.size());
@@ -291,7 +288,6 @@ void constructPlain(Interpreter *interpreter, Variable &result, UserClass *recor
     record->enter(object.first, object.second, context);
     holdNew(interpreter, result, record, classID, object);
     if (constructor) {
-        constructor->depth++;
         interpreter->machine->run(address, context);
         stack.pop();
         record->leave(object.first, object.second, context);
