@@ -290,13 +290,11 @@ void constructPlain(Interpreter *interpreter, Variable &result, UserClass *recor
     if (constructor) {
         interpreter->machine->run(address, context);
         stack.pop();
-        record->leave(object.first, object.second, context);
-        constructor->depth--;
-        clearDeadSlots(interpreter, stack, stack.getTop(), numArgs + 1);
-        return;
     }
     record->leave(object.first, object.second, context);
-    clearDeadSlots(interpreter, stack, stack.getTop(), 1);
+    if (constructor) constructor->depth--;
+    // Without a constructor there are no arguments: only the result's slot.
+    clearDeadSlots(interpreter, stack, stack.getTop(), numArgs + 1);
 }
 
 }  // namespace
