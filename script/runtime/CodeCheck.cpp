@@ -99,7 +99,7 @@ public:
                 if (!entry(address)) return "operator address";
             for (const UserClass::Object *object : c->objects)
                 for (int i = 0; object && i < c->functionAddresses.size(); i++)
-                    if (!entry(object->functions[i])) return "object function address";
+                    if (!entry(object->functions()[i])) return "object function address";
             // A virtual call runs the override in place of the function it
             // names, by its symbol id alone.
             for (const auto &override : c->overrides)

@@ -459,7 +459,7 @@ private:
     [[gnu::always_inline]] Variable *variable(int id) {
         if (NameSpace::scopeOf(id) == scopeID) {
             const int index = NameSpace::indexOf(id);
-            return index < numMembers ? &object->members[index] : nullptr;
+            return index < numMembers ? &object->members()[index] : nullptr;
         }
         return &variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
     }

@@ -171,7 +171,7 @@ private:
         return memberLookedUp(handle, interpreter, classID, memberID);
     const int member = NameSpace::indexOf(memberID);
     return object && member < record->memberVariables.size() && member < object->numMembers
-               ? &object->members[member]
+               ? &object->members()[member]
                : nullptr;
 }
 [[gnu::always_inline]] inline Variable *memberThrough(const Variable &holder, Interpreter *interpreter, int classID,
@@ -194,7 +194,7 @@ private:
     if (!record) [[unlikely]]
         return arrayLookedUp(handle, interpreter, classID, memberID);
     const int member = NameSpace::indexOf(memberID);
-    return object && member < record->memberArrays.size() && member < object->numArrays ? object->arrayIDs[member]
+    return object && member < record->memberArrays.size() && member < object->numArrays ? object->arrayIDs()[member]
                                                                                          : -1;
 }
 

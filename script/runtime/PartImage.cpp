@@ -61,7 +61,7 @@ void PartImage::build(UserClass *record, UserClass *const *bases, int numBases) 
         }
         part.firstFix = fixes.size();
         for (int m = 0; m < object->numMembers; m++) {
-            Variable &member = object->members[m];
+            Variable &member = object->members()[m];
             UserClass::setDefault(member, level->memberVariables[m]);
             if (!member.data && !member.string) continue;
             member.~Variable();
@@ -69,7 +69,7 @@ void PartImage::build(UserClass *record, UserClass *const *bases, int numBases) 
             fixes.append(static_cast<int16_t>(m));
         }
         part.numFixes = fixes.size() - part.firstFix;
-        for (int f = 0; f < object->numFunctions; f++) object->functions[f] = level->functionAddresses[f];
+        for (int f = 0; f < object->numFunctions; f++) object->functions()[f] = level->functionAddresses[f];
     }
     classVersion = version;
 }

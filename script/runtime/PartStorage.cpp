@@ -6,26 +6,22 @@
 #include "core/Memory.h"
 #include "core/SpinLock.h"
 
-#if defined(__linux__) && !defined(ORVANEL_MALLOC_ALLOCATOR)
-#include <sys/mman.h>
-#define ORVANEL_PART_HUGE_PAGES 1
-#endif
-
 namespace Orvanel {
 
 namespace {
 
 constexpr size_t LISTS = PartStorage::MAX_POOLED / PartStorage::GRANULE + 1;
 // The first region is small so that a script with a few objects keeps a
-// small footprint; each next one doubles up to the huge-page size.
+// small footprint; each next one doubles up to LARGEST_REGION. Regions take
+// small pages: a huge page would make a half-used region count its whole
+// 2 MB, a program's peak rising in steps of that size, for no measured
+// gain in speed.
 constexpr size_t FIRST_REGION = 64 * 1024;
-constexpr size_t HUGE_REGION = 2 * 1024 * 1024;
+constexpr size_t LARGEST_REGION = 2 * 1024 * 1024;
 
 // Each region starts with this header; blocks follow it.
 struct Region {
     Region *next;
-    size_t bytes;
-    bool mapped;  // from mmap (huge-page advice) rather than the global allocator
 };
 constexpr size_t REGION_HEADER = (sizeof(Region) + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);
 
@@ -45,35 +41,18 @@ constinit State state{};
 
 #ifndef ORVANEL_MALLOC_ALLOCATOR
 
-#ifdef ORVANEL_PART_HUGE_PAGES
-// A HUGE_REGION-aligned region: one fault maps 2 MB instead of 4 KB.
-Region *mapRegion() {
-    Region *region = static_cast<Region *>(Memory::mapHugeAligned(HUGE_REGION));
-    if (region) region->mapped = true;
-    return region;
-}
-#endif
-
 // Called with the lock held. The tail of the previous region (less than
 // one block) is left unused.
 bool addRegion() {
     size_t bytes = state.nextRegion ? state.nextRegion : FIRST_REGION;
-    Region *region = nullptr;
-#ifdef ORVANEL_PART_HUGE_PAGES
-    if (bytes >= HUGE_REGION) region = mapRegion();
-#endif
-    if (!region) {
-        region = static_cast<Region *>(::operator new(bytes, std::nothrow));
-        if (!region) return false;
-        region->mapped = false;
-    }
-    region->bytes = bytes;
+    Region *region = static_cast<Region *>(::operator new(bytes, std::nothrow));
+    if (!region) return false;
     region->next = state.regions;
     state.regions = region;
     state.numRegions++;
     state.bump = reinterpret_cast<char *>(region) + REGION_HEADER;
     state.end = reinterpret_cast<char *>(region) + bytes;
-    state.nextRegion = bytes < HUGE_REGION ? 2 * bytes : HUGE_REGION;
+    state.nextRegion = bytes < LARGEST_REGION ? 2 * bytes : LARGEST_REGION;
     return true;
 }
 
@@ -89,13 +68,6 @@ long countBlocks(long change) {
 void releaseRegions() {
     for (Region *region = state.regions; region;) {
         Region *next = region->next;
-#ifdef ORVANEL_PART_HUGE_PAGES
-        if (region->mapped) {
-            munmap(region, region->bytes);
-            region = next;
-            continue;
-        }
-#endif
         ::operator delete(region);
         region = next;
     }

@@ -4,8 +4,7 @@
 // script that keeps many objects (every object a long call releases stays
 // until its pending destructor runs) is bound by how many pages it touches,
 // so the blocks are carved without per-block headers from large regions,
-// which become huge-page regions once the storage is large, and freed
-// blocks are kept on one list per size for the next part of that size.
+// and freed blocks are kept on one list per size for the next part of that size.
 #include <cstddef>
 
 namespace Orvanel {

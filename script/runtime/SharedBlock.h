@@ -58,29 +58,21 @@ inline size_t UserClass::Object::blockBytes(int numMembers, int numArrays, int n
 
 inline UserClass::Object *UserClass::Object::build(void *block, int numMembers, int numArrays, int numFunctions) {
     static_assert(sizeof(Object) % alignof(Variable) == 0, "members follow the part record aligned");
+    static_assert(sizeof(Variable) == Object::MEMBER_BYTES, "the ints after the members are where the record finds them");
     Object *object = new (block) Object();
     object->numMembers = static_cast<int16_t>(numMembers);
     object->numArrays = static_cast<int16_t>(numArrays);
     object->numFunctions = static_cast<int16_t>(numFunctions);
     Variable *members = reinterpret_cast<Variable *>(object + 1);
     for (int i = 0; i < numMembers; i++) new (members + i) Variable();
-    object->place();
     return object;
-}
-
-inline void UserClass::Object::place() {
-    Variable *first = reinterpret_cast<Variable *>(this + 1);
-    int *ints = reinterpret_cast<int *>(first + numMembers);
-    members = numMembers ? first : nullptr;
-    arrayIDs = numArrays ? ints : nullptr;
-    functions = numFunctions ? ints + 2 * numArrays : nullptr;
 }
 
 // Inline: the release of a whole object destroys its parts' members in its
 // own loop.
 inline void UserClass::Object::destroyMembers() {
     for (int i = 0; i < numMembers; i++) {
-        Variable &member = members[i];
+        Variable &member = members()[i];
         // A number (most members, and every member a release spent) or a
         // null handle holds nothing for its destructor to let go: no call
         // for it.

@@ -218,8 +218,8 @@ UserClass::Object *UserClass::findObjectPointer(int id, int index, int generatio
 
 void UserClass::clearObjects() {
     for (Object *object : objects) {
-        if (!object || !object->members) continue;
-        for (int i = 0; i < memberVariables.size(); i++) object->members[i].setInt(0);
+        if (!object || !object->members()) continue;
+        for (int i = 0; i < memberVariables.size(); i++) object->members()[i].setInt(0);
     }
 }
 

@@ -429,9 +429,6 @@ struct alignas(16) UserClass::Object {
     int generation = 0;
     int baseIndex = -1;
     int baseGeneration = -1;
-    Variable *members = nullptr;
-    int *arrayIDs = nullptr;
-    int *functions = nullptr;
     int16_t numMembers = 0;
     int16_t numArrays = 0;
     int16_t numFunctions = 0;  // the function tables count in int16_t too
@@ -458,7 +455,17 @@ struct alignas(16) UserClass::Object {
     static constexpr int32_t OWN_BLOCK = -1;
     static constexpr int32_t FREED = -2;
 
-    int *ownedArrayIDs() const { return arrayIDs ? arrayIDs + numArrays : nullptr; }
+    // The members, the member array ids (the current ones, then the ones
+    // the part made and owns) and the function table follow the record in
+    // its block, so they are found from its address and counts rather than
+    // kept in it: a smaller record is a smaller object. Each is null where
+    // its count is 0.
+    Variable *members() const {
+        return numMembers ? reinterpret_cast<Variable *>(const_cast<Object *>(this) + 1) : nullptr;
+    }
+    int *arrayIDs() const { return numArrays ? firstInt() : nullptr; }
+    int *functions() const { return numFunctions ? firstInt() + 2 * numArrays : nullptr; }
+    int *ownedArrayIDs() const { return numArrays ? firstInt() + numArrays : nullptr; }
     // The live part above a part of a shared block; null at the root, past
     // a part that is gone, and for a part of its own block.
     Object *liveBase() const { return base && base->groupOffset >= 0 ? base : nullptr; }
@@ -467,10 +474,6 @@ struct alignas(16) UserClass::Object {
     // same in a block the caller got.
     static Object *make(int numMembers, int numArrays, int numFunctions);
     static Object *build(void *block, int numMembers, int numArrays, int numFunctions);
-    // Points members, array ids and functions into the part's own block
-    // for the counts it holds, as build leaves them: a part copied from
-    // another block takes its own.
-    inline void place();
     // The bytes of a part's block. build and blockBytes are inline in
     // SharedBlock.h.
     static size_t blockBytes(int numMembers, int numArrays, int numFunctions);
@@ -482,8 +485,18 @@ struct alignas(16) UserClass::Object {
     static void giveBack(Object *object, int32_t groupOffset);
     // destroy's first step; inline in SharedBlock.h.
     inline void destroyMembers();
+
+    // The size of a member (a Variable, incomplete here; checked where it
+    // is complete), so that the ints after the members are found inline.
+    static constexpr size_t MEMBER_BYTES = 48;
+
+private:
+    int *firstInt() const {
+        return reinterpret_cast<int *>(reinterpret_cast<char *>(const_cast<Object *>(this) + 1) +
+                                       MEMBER_BYTES * static_cast<size_t>(numMembers));
+    }
 };
-static_assert(sizeof(UserClass::Object) == 64, "a part record stays one cache line");
+static_assert(sizeof(UserClass::Object) == 48, "a part record, its members aligned after it");
 
 // Inline: every copy of a handle and every member access asks it.
 // One unsigned test for both ends of the table: a negative index wraps

@@ -61,10 +61,10 @@ public:
         NameSpace *scope = level.scope;
         if (!scope) return;
         if (level.slot < size) {
-            variables[level.slot] = object ? object->members : scope->values.get();
-            arrays[level.slot] = object ? object->arrayIDs : scope->arrayIDs.get();
+            variables[level.slot] = object ? object->members() : scope->values.get();
+            arrays[level.slot] = object ? object->arrayIDs() : scope->arrayIDs.get();
         }
-        scope->functionAddressData = object ? object->functions : scope->functionAddresses.get();
+        scope->functionAddressData = object ? object->functions() : scope->functionAddresses.get();
     }
 
 private:

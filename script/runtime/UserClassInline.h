@@ -32,7 +32,7 @@ inline Variable *UserClass::liveMember(int classID, int member, int index, int g
     UserClass *record;
     Object *object = livePartOf(classID, index, generation, record);
     return object && member >= 0 && member < record->memberVariables.size() && member < object->numMembers
-               ? &object->members[member]
+               ? &object->members()[member]
                : nullptr;
 }
 
@@ -40,7 +40,7 @@ inline int UserClass::liveArrayID(int classID, int member, int index, int genera
     UserClass *record;
     Object *object = livePartOf(classID, index, generation, record);
     return object && member >= 0 && member < record->memberArrays.size() && member < object->numArrays
-               ? object->arrayIDs[member]
+               ? object->arrayIDs()[member]
                : -1;
 }
 
@@ -75,10 +75,10 @@ inline bool installable(const NameSpace *scope, const Interpreter *interpreter) 
 // The class scope's own storage when object is null, else the part's.
 inline void install(NameSpace *scope, Interpreter *interpreter, UserClass::Object *object) {
     if (scope->id < interpreter->nameSpaceVariables.size()) {
-        interpreter->nameSpaceVariables[scope->id] = object ? object->members : scope->values.get();
-        interpreter->nameSpaceArrays[scope->id] = object ? object->arrayIDs : scope->arrayIDs.get();
+        interpreter->nameSpaceVariables[scope->id] = object ? object->members() : scope->values.get();
+        interpreter->nameSpaceArrays[scope->id] = object ? object->arrayIDs() : scope->arrayIDs.get();
     }
-    scope->functionAddressData = object ? object->functions : scope->functionAddresses.get();
+    scope->functionAddressData = object ? object->functions() : scope->functionAddresses.get();
 }
 inline void install(UserClass *record, UserClass::Object *object) {
     if (NameSpace *scope = bodyScope(record)) install(scope, record->interpreter, object);

@@ -31,7 +31,7 @@ Variable &UserClass::memberOf(int classID, int member, int index, int generation
     Object *object = findPart(classID, index, generation, operation, record);
     if (member < 0 || member >= record->memberVariables.size())
         throwError("UserClass::%s(): bad member %d\n", operation, member);
-    return object->members[member];
+    return object->members()[member];
 }
 
 void UserClass::pushVariable(int classID, int member, int index, int generation, VariableStack &stack) {
@@ -68,8 +68,8 @@ void UserClass::pushArrayVariable(int classID, int member, int index, int genera
     Object *object = findPart(classID, index, generation, "pushArrayVariable", record);
     if (member < 0 || member >= record->memberArrays.size())
         throwError("UserClass::pushArrayVariable(): bad member %d\n", member);
-    UserArray *array = interpreter ? interpreter->getUserArray(object->arrayIDs[member]) : nullptr;
-    if (!array) throwError("UserClass::pushArrayVariable(): bad array %d\n", object->arrayIDs[member]);
+    UserArray *array = interpreter ? interpreter->getUserArray(object->arrayIDs()[member]) : nullptr;
+    if (!array) throwError("UserClass::pushArrayVariable(): bad array %d\n", object->arrayIDs()[member]);
     Variable copy(key);
     array->push(stack, copy);
 }

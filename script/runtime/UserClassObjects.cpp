@@ -57,9 +57,8 @@ template <bool SIZED>
     // chain's links.
     if (count == 1) {
         Object *object = reinterpret_cast<Object *>(block);
-        object->place();
         object->generation = nextGeneration++;
-        for (int k = 0; k < parts[0].numFixes; k++) setDefault(object->members[fixes[k]], memberVariables[fixes[k]]);
+        for (int k = 0; k < parts[0].numFixes; k++) setDefault(object->members()[fixes[k]], memberVariables[fixes[k]]);
         const std::pair<int, int> entered = tablePart(object);
         if (SIZED) sizeArrays(object, 0, sizings, end);
         return entered;
@@ -70,7 +69,6 @@ template <bool SIZED>
     for (int i = count - 1; i >= 0; i--) {
         const PartImage::Part &part = parts[i];
         Object *object = reinterpret_cast<Object *>(block + part.offset);
-        object->place();
         object->base = above;
         list[i] = above = object;
         UserClass *record = part.record;
@@ -80,7 +78,7 @@ template <bool SIZED>
         object->baseGeneration = entered.second;
         for (int k = 0; k < part.numFixes; k++) {
             const int member = fixes[part.firstFix + k];
-            setDefault(object->members[member], record->memberVariables[member]);
+            setDefault(object->members()[member], record->memberVariables[member]);
         }
         entered = record->tablePart(object);
         if (SIZED) record->sizeArrays(object, i, sizings, end);
@@ -172,8 +170,8 @@ void UserClass::setDefault(Variable &member, const MemberDescriptor &descriptor)
 // addresses, and the part is entered.
 std::pair<int, int> UserClass::addPart(Object *object) {
     const int numMembers = memberVariables.size();
-    for (int i = 0; i < numMembers; i++) setDefault(object->members[i], memberVariables[i]);
-    for (int i = 0; i < object->numFunctions; i++) object->functions[i] = functionAddresses[i];
+    for (int i = 0; i < numMembers; i++) setDefault(object->members()[i], memberVariables[i]);
+    for (int i = 0; i < object->numFunctions; i++) object->functions()[i] = functionAddresses[i];
     return tablePart(object);
 }
 
@@ -186,7 +184,7 @@ std::pair<int, int> UserClass::addPart(Object *object) {
         UserArray *array = UserArray::makeMember(interpreter);
         array->elementType = memberArrays[i].type;
         array->classID = memberArrays[i].classID;
-        object->arrayIDs[i] = owned[i] = interpreter->addUserArray(array);
+        object->arrayIDs()[i] = owned[i] = interpreter->addUserArray(array);
     }
     int index;
     if (freeIndices.size()) {
@@ -215,7 +213,7 @@ void UserClass::freePart(Object *object, int index) {
 void UserClass::dropArrays(Object *object) {
     const int *owned = object->ownedArrayIDs();
     for (int i = 0; i < memberArrays.size() && i < object->numArrays; i++) {
-        if (object->arrayIDs[i] != owned[i]) interpreter->unpinArray(object->arrayIDs[i]);
+        if (object->arrayIDs()[i] != owned[i]) interpreter->unpinArray(object->arrayIDs()[i]);
         interpreter->dropMemberArray(owned[i]);
     }
 }
@@ -231,7 +229,7 @@ void UserClass::retire(Object *object) {
         object->groupOffset = Object::FREED;
     }
     object->destroyMembers();
-    for (int i = 0; i < object->numMembers; i++) new (&object->members[i]) Variable();
+    for (int i = 0; i < object->numMembers; i++) new (&object->members()[i]) Variable();
     retired.append(Retired{object, offset});
 }
 

@@ -78,7 +78,7 @@ bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object 
     for (int steps = 0; object && steps <= UserClass::MAX_PART_WALK; steps++) {
         if (record->operators[UserClass::DESTRUCTOR] != -1 || object->numArrays) return false;
         for (int m = 0; m < object->numMembers; m++) {
-            Variable &member = object->members[m];
+            Variable &member = object->members()[m];
             const int type = member.getType();
             if (type <= Variable::PALETTE) continue;
             const Variable::Handle &h = member.payload.handle;
@@ -123,7 +123,7 @@ inline void prefetchPart(const UserClass::Object *object) {
 inline void prefetchHeld(Interpreter *interpreter, UserClass *record, const UserClass::Object *object) {
     constexpr int MEMBERS_AHEAD = 4;
     for (int m = 0; m < object->numMembers && m < MEMBERS_AHEAD; m++) {
-        const Variable &member = object->members[m];
+        const Variable &member = object->members()[m];
         if (member.getType() != Variable::USER_CLASS) continue;
         const Variable::Handle &h = member.payload.handle;
         if (h.classID == -1 || h.object < 0) continue;
@@ -321,7 +321,7 @@ namespace {
 bool arraysGoAlone(const UserClass *record, const UserClass::Object *part) {
     const int *owned = part->ownedArrayIDs();
     for (int i = 0; i < part->numArrays; i++) {
-        if (part->arrayIDs[i] != owned[i]) return false;
+        if (part->arrayIDs()[i] != owned[i]) return false;
         const Interpreter *interpreter = record->interpreter;
         const UserArray *array = static_cast<unsigned>(owned[i]) < static_cast<unsigned>(interpreter->userArrays.size())
                                      ? interpreter->userArrays[owned[i]]
@@ -340,7 +340,7 @@ bool arraysGoAlone(const UserClass *record, const UserClass::Object *part) {
         record->operators[UserClass::DESTRUCTOR] != -1)
         return false;
     for (int m = 0; m < part->numMembers; m++) {
-        const Variable &member = part->members[m];
+        const Variable &member = part->members()[m];
         if (member.type > Variable::PALETTE && member.payload.handle.classID != -1 &&
             member.payload.handle.object != -1)
             return false;

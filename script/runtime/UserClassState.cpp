@@ -70,12 +70,12 @@ void UserClass::saveState(Stream *stream) {
         stream->writeInt(object->generation);
         stream->writeInt(object->baseIndex);
         stream->writeInt(object->baseGeneration);
-        for (int i = 0; i < memberVariables.size(); i++) object->members[i].saveState(stream);
+        for (int i = 0; i < memberVariables.size(); i++) object->members()[i].saveState(stream);
         for (int i = 0; i < memberArrays.size(); i++) {
-            stream->writeInt(object->arrayIDs[i]);
+            stream->writeInt(object->arrayIDs()[i]);
             stream->writeInt(object->ownedArrayIDs()[i]);
         }
-        for (int i = 0; i < functionAddresses.size(); i++) stream->writeInt(object->functions[i]);
+        for (int i = 0; i < functionAddresses.size(); i++) stream->writeInt(object->functions()[i]);
     }
     saveInts(stream, freeIndices);
     saveInts(stream, pendingReleases);
@@ -137,13 +137,13 @@ void UserClass::restoreState(Stream *stream) {
         // Whether it is another object's base part is not saved: only the
         // pending pass may free it.
         object->queued = 1;
-        for (int i = 0; i < numMembers; i++) object->members[i].restoreState(stream);
+        for (int i = 0; i < numMembers; i++) object->members()[i].restoreState(stream);
         int *owned = object->ownedArrayIDs();
         for (int i = 0; i < numArrays; i++) {
-            object->arrayIDs[i] = StateBounds::index(stream->readInt(), -1, owner->userArrays.size(), BAD_DATA);
+            object->arrayIDs()[i] = StateBounds::index(stream->readInt(), -1, owner->userArrays.size(), BAD_DATA);
             owned[i] = StateBounds::index(stream->readInt(), -1, owner->userArrays.size(), BAD_DATA);
         }
-        for (int i = 0; i < numFunctions; i++) object->functions[i] = stream->readInt();
+        for (int i = 0; i < numFunctions; i++) object->functions()[i] = stream->readInt();
     }
     // A free index must name an empty slot: a live one would be handed out twice.
     freeIndices.resize(readCount(stream, 4));

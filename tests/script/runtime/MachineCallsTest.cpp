@@ -491,8 +491,8 @@ TEST_F(MachineCalls, ObjectOperationsCheckTheValueAndReachItsOwnClass) {
     const int object = variable(objectValue);
     const int member = NameSpace::makeID(3, 0);
     UserClass::Object *basePart = derived.getObjectPointer(base.classID, made.first, made.second);
-    basePart->members[3].set(vec3Value(300, 301, 302));
-    UserArray *memberArray = interpreter.getUserArray(basePart->arrayIDs[3]);
+    basePart->members()[3].set(vec3Value(300, 301, 302));
+    UserArray *memberArray = interpreter.getUserArray(basePart->arrayIDs()[3]);
     memberArray->constructor(-1);
     memberArray->set(intValue(5), intValue(55));
     InstanceStack &instances = *context->instanceStack;

@@ -334,7 +334,7 @@ TEST_F(ObjectCalls, ScriptMethodsByNameAndIdRunVirtuallyInANestedRun) {
     const int aObject = variable(object(a)), bObject = variable(object(b));
     for (int value : {aObject, bObject}) {
         const Variable::Handle &h = valueOf(value).payload.handle;
-        record(h.classID)->getObjectPointer(a, h.object, h.instance)->members[0].setInt(10);
+        record(h.classID)->getObjectPointer(a, h.object, h.instance)->members()[0].setInt(10);
     }
     const int single = intArray({30});
     struct Case {

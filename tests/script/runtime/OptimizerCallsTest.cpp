@@ -186,9 +186,9 @@ TEST_F(OptimizerMethods, GetterCallsKeepTheirObjectCheck) {
     const int computes = method(a, {OP_PUSHVAR, x, OP_NEG, OP_RET});
     const int objectB = object(b);
     interpreter.get_user_class(b)->getObjectPointer(a, valueOf(objectB).payload.handle.object,
-                                                    valueOf(objectB).payload.handle.instance)->members[0].setInt(3);
+                                                    valueOf(objectB).payload.handle.instance)->members()[0].setInt(3);
     interpreter.get_user_class(b)->getObjectPointer(b, valueOf(objectB).payload.handle.object,
-                                                    valueOf(objectB).payload.handle.instance)->members[0].setInt(4);
+                                                    valueOf(objectB).payload.handle.instance)->members()[0].setInt(4);
 
     const int freed = object(b);
     const Variable::Handle freedHandle = valueOf(freed).payload.handle;

@@ -114,14 +114,14 @@ TEST_F(UserClassRuntime, EnteringPushesOnePartPerClassAndLeavingIsTheMirror) {
     EXPECT_EQ(record(b)->mostDerivedClass, c);
     EXPECT_EQ(record(a)->mostDerivedClass, c);
     UserClass::Object *aPart = record(c)->getObjectPointer(a, object.first, object.second);
-    EXPECT_EQ(&valueOf(x), &aPart->members[0]);
+    EXPECT_EQ(&valueOf(x), &aPart->members()[0]);
 
     record(c)->get_object(object.first, object.second, context);
     EXPECT_EQ(instances().top, before);
     EXPECT_EQ(record(a)->currentObject, outer.first);
     EXPECT_EQ(record(a)->mostDerivedClass, -1);
     EXPECT_EQ(record(b)->currentObject, -1);
-    EXPECT_EQ(&valueOf(x), &record(a)->getObjectPointer(a, outer.first, outer.second)->members[0]);
+    EXPECT_EQ(&valueOf(x), &record(a)->getObjectPointer(a, outer.first, outer.second)->members()[0]);
     record(a)->get_object(outer.first, outer.second, context);
     EXPECT_EQ(&valueOf(x), scopeOf(a)->values.get()) << "no object: the class scope's own values";
 }
@@ -146,7 +146,7 @@ TEST_F(UserClassRuntime, EnteringADerivedObjectFollowsABaseScopeMadeAnew) {
     record(a)->finish();
     const auto second = record(b)->createObject();
     record(b)->enterObject(second.first, second.second, context);
-    EXPECT_EQ(&valueOf(freshX), &record(b)->getObjectPointer(a, second.first, second.second)->members[0]);
+    EXPECT_EQ(&valueOf(freshX), &record(b)->getObjectPointer(a, second.first, second.second)->members()[0]);
     EXPECT_EQ(interpreter.nameSpaceVariables[old->id], old->values.get());
     record(b)->get_object(second.first, second.second, context);
     EXPECT_EQ(&valueOf(freshX), fresh->values.get());
@@ -283,7 +283,7 @@ TEST_F(UserClassRuntime, MemberAccessWalksTheChainToTheNamedClass) {
     member(a, "y");
     for (int id : {a, b, c, other}) record(id)->finish();
     const auto object = record(c)->createObject();
-    record(c)->getObjectPointer(a, object.first, object.second)->members[1].set(vec3Value(1, 2, 3));
+    record(c)->getObjectPointer(a, object.first, object.second)->members()[1].set(vec3Value(1, 2, 3));
 
     VariableStack &s = stack();
     record(c)->pushVariable(a, 1, object.first, object.second, s);
@@ -340,9 +340,9 @@ TEST_F(UserClassRuntime, ConstructionRunsInitialisersThenBaseConstructorsThenThe
     const Variable built = popValue();
     EXPECT_EQ(notes(), ints({11, 21, 31, 12, 1, 2}));
     const int index = built.payload.handle.object, generation = built.payload.handle.instance;
-    EXPECT_EQ(std::string(record(c)->getObjectPointer(a, index, generation)->members[0].getTypeInfo().get()), "int: 100");
-    EXPECT_EQ(std::string(record(c)->getObjectPointer(b, index, generation)->members[0].getTypeInfo().get()), "int: 2");
-    EXPECT_EQ(std::string(record(c)->getObjectPointer(c, index, generation)->members[0].getTypeInfo().get()), "int: 103");
+    EXPECT_EQ(std::string(record(c)->getObjectPointer(a, index, generation)->members()[0].getTypeInfo().get()), "int: 100");
+    EXPECT_EQ(std::string(record(c)->getObjectPointer(b, index, generation)->members()[0].getTypeInfo().get()), "int: 2");
+    EXPECT_EQ(std::string(record(c)->getObjectPointer(c, index, generation)->members()[0].getTypeInfo().get()), "int: 103");
     EXPECT_EQ(instances().top, -1);
     EXPECT_EQ(&valueOf(ax), scopeOf(a)->values.get()) << "the scopes' own storage is back";
 
@@ -407,7 +407,7 @@ TEST_F(UserClassRuntime, ClassCachesFollowNewConstructorsAndNewScopes) {
     EXPECT_EQ(notes(), ints({1, 40, 2}));
     const Variable::Handle &h = object.payload.handle;
     record(a)->enterObject(h.object, h.instance, context);
-    EXPECT_EQ(&valueOf(freshX), &record(a)->getObjectPointer(a, h.object, h.instance)->members[0]);
+    EXPECT_EQ(&valueOf(freshX), &record(a)->getObjectPointer(a, h.object, h.instance)->members()[0]);
     EXPECT_EQ(interpreter.nameSpaceVariables[old->id], old->values.get()) << "the old scope keeps its own storage";
     record(a)->get_object(h.object, h.instance, context);
     EXPECT_EQ(&valueOf(freshX), fresh->values.get());
@@ -640,8 +640,8 @@ TEST_F(UserClassRuntime, AMethodCallRunsWithItsObjectCurrentAndLeavesOneResult) 
     emit({OP_PUSHTHIS, a, OP_CALLEFP, note, OP_PUSHVAR, x, OP_ADDV, params[0], OP_RET});
     record(a)->finish();
     const auto first = record(a)->createObject(), second = record(a)->createObject();
-    record(a)->getObjectPointer(a, first.first, first.second)->members[0].setInt(10);
-    record(a)->getObjectPointer(a, second.first, second.second)->members[0].setInt(20);
+    record(a)->getObjectPointer(a, first.first, first.second)->members()[0].setInt(10);
+    record(a)->getObjectPointer(a, second.first, second.second)->members()[0].setInt(20);
     const int firstVar = variable(handle(a, first)), secondVar = variable(handle(a, second));
 
     const int before = top();
@@ -765,7 +765,7 @@ TEST_F(UserClassRuntime, FreeingAnObjectFreesItsPartsDeepestFirst) {
             const auto held = record(witness)->createObject();
             witnesses.push_back(held.first);
             UserClass::Object *part = record(chain.back())->getObjectPointer(chain[i], object.first, object.second);
-            part->members[0].setUserClass(witness, held.first, held.second);
+            part->members()[0].setUserClass(witness, held.first, held.second);
         }
         record(witness)->clearPendingReleases();
         record(chain.back())->destructor(object.first, object.second);

@@ -110,7 +110,7 @@ TEST_F(UserClassTest, FreeingRemovesTheDeepestBasePartFirstWithItsOwnedArrays) {
     ASSERT_EQ(interpreter.userArrays.size(), 3);  // the scopes' own arrays
     auto [index, generation] = record(c)->createObject();
     UserClass::Object *object = record(c)->getObjectPointer(c, index, generation);
-    EXPECT_EQ(object->arrayIDs[0], 5);
+    EXPECT_EQ(object->arrayIDs()[0], 5);
     EXPECT_EQ(object->ownedArrayIDs()[0], 5);
     UserArray *member = interpreter.getUserArray(3);
     ASSERT_NE(member, nullptr);
@@ -142,7 +142,7 @@ TEST_F(UserClassTest, MemberArraysGoBackToThePartStorageOnceNothingNamesThem) {
     const long blocks = PartStorage::getNumBlocks();
     auto [index, generation] = record(a)->createObject();
     EXPECT_EQ(PartStorage::getNumBlocks(), blocks + 3);
-    const int kept = record(a)->getObjectPointer(a, index, generation)->arrayIDs[1];
+    const int kept = record(a)->getObjectPointer(a, index, generation)->arrayIDs()[1];
     int variable = -1;
     interpreter.bindArray(variable, kept);
     interpreter.getUserArray(kept)->constructor(2);
@@ -207,21 +207,21 @@ TEST_F(UserClassTest, MembersStartAsTheirDeclaredTypeAndClearingDropsTheirRefere
     auto [first, g0] = record(a)->createObject();
     auto [second, g1] = record(a)->createObject();
     UserClass::Object *object = record(a)->getObjectPointer(a, first, g0);
-    EXPECT_EQ(object->members[0].type, Variable::FLOAT);
-    EXPECT_EQ(object->members[1].type, Variable::USER_CLASS);
-    EXPECT_EQ(object->members[1].payload.handle.classID, a);
-    EXPECT_EQ(object->members[1].payload.handle.object, -1);
+    EXPECT_EQ(object->members()[0].type, Variable::FLOAT);
+    EXPECT_EQ(object->members()[1].type, Variable::USER_CLASS);
+    EXPECT_EQ(object->members()[1].payload.handle.classID, a);
+    EXPECT_EQ(object->members()[1].payload.handle.object, -1);
     // Each object has its own copy of the function table.
-    EXPECT_EQ(object->functions[0], 40);
-    object->functions[0] = 41;
-    EXPECT_EQ(record(a)->getObjectPointer(a, second, g1)->functions[0], 40);
+    EXPECT_EQ(object->functions()[0], 40);
+    object->functions()[0] = 41;
+    EXPECT_EQ(record(a)->getObjectPointer(a, second, g1)->functions()[0], 40);
 
-    object->members[1].setUserClass(a, second, g1);
+    object->members()[1].setUserClass(a, second, g1);
     EXPECT_EQ(record(a)->getObjectPointer(a, second, g1)->references, 1);
     record(a)->clearObjects();
     for (int i = 0; i < 2; i++) {
-        EXPECT_EQ(object->members[i].type, Variable::INT);
-        EXPECT_EQ(object->members[i].scalar.i, 0);
+        EXPECT_EQ(object->members()[i].type, Variable::INT);
+        EXPECT_EQ(object->members()[i].scalar.i, 0);
     }
     EXPECT_EQ(record(a)->getObjectPointer(a, second, g1)->references, 0);
     EXPECT_EQ(listOf(record(a)->getPendingReleases()), std::vector<int>{second});
@@ -239,7 +239,7 @@ TEST_F(UserClassTest, NewObjectsFollowTheTablesOfEachFinishAndShareNoStorage) {
     auto [first, g0] = record(b)->createObject();
     UserClass::Object *top = record(b)->getObjectPointer(b, first, g0);
     EXPECT_EQ(top->numMembers, 0);
-    EXPECT_EQ(top->functions[0], 40);
+    EXPECT_EQ(top->functions()[0], 40);
     EXPECT_EQ(record(b)->getObjectPointer(a, first, g0)->numMembers, 1);
 
     // The base gains members of every kind and an array; the class a new
@@ -256,25 +256,25 @@ TEST_F(UserClassTest, NewObjectsFollowTheTablesOfEachFinishAndShareNoStorage) {
     record(b)->finish();
     auto [second, g1] = record(b)->createObject();
     auto [third, g2] = record(b)->createObject();
-    EXPECT_EQ(record(b)->getObjectPointer(b, second, g1)->functions[0], 50);
+    EXPECT_EQ(record(b)->getObjectPointer(b, second, g1)->functions()[0], 50);
     UserClass::Object *root = record(b)->getObjectPointer(a, second, g1);
     UserClass::Object *other = record(b)->getObjectPointer(a, third, g2);
     ASSERT_EQ(root->numMembers, 6);
     for (int i = 0; i < 4; i++) {
         SCOPED_TRACE(added[i].name);
-        EXPECT_EQ(root->members[i + 1].type, added[i].type);
+        EXPECT_EQ(root->members()[i + 1].type, added[i].type);
         Variable fresh;
         fresh.setType(added[i].type);
-        EXPECT_EQ(std::string(root->members[i + 1].getTypeInfo().get()), std::string(fresh.getTypeInfo().get()));
+        EXPECT_EQ(std::string(root->members()[i + 1].getTypeInfo().get()), std::string(fresh.getTypeInfo().get()));
     }
-    EXPECT_EQ(root->members[5].payload.handle.classID, b);
-    EXPECT_EQ(root->members[5].payload.handle.object, -1);
+    EXPECT_EQ(root->members()[5].payload.handle.classID, b);
+    EXPECT_EQ(root->members()[5].payload.handle.object, -1);
     ASSERT_EQ(root->numArrays, 1);
-    EXPECT_NE(root->arrayIDs[0], other->arrayIDs[0]);
-    root->members[1].setString("changed");
-    root->members[2].setDVec3(Math::dvec3{{{1, 2, 3, 0}}});
-    EXPECT_STREQ(other->members[1].getStringSafe(), "");
-    const Math::dvec3 &untouched = other->members[2].getDVec3Safe();
+    EXPECT_NE(root->arrayIDs()[0], other->arrayIDs()[0]);
+    root->members()[1].setString("changed");
+    root->members()[2].setDVec3(Math::dvec3{{{1, 2, 3, 0}}});
+    EXPECT_STREQ(other->members()[1].getStringSafe(), "");
+    const Math::dvec3 &untouched = other->members()[2].getDVec3Safe();
     EXPECT_EQ(untouched.x + untouched.y + untouched.z, 0.0);
     // The first object keeps the layout it was made with.
     EXPECT_EQ(record(b)->getObjectPointer(a, first, g0)->numMembers, 1);
@@ -289,7 +289,7 @@ TEST_F(UserClassTest, ReleasedObjectsWithoutDestructorsGoAtOnceWithWhatOnlyTheyH
     body(n)->addVariable(Variable::USER_CLASS, n, "other");
     for (int id : {a, b, n}) record(id)->finish();
     auto link = [&](Handle from, int member, Handle to) {
-        record(n)->getObjectPointer(n, from.first, from.second)->members[member].setUserClass(n, to.first, to.second);
+        record(n)->getObjectPointer(n, from.first, from.second)->members()[member].setUserClass(n, to.first, to.second);
     };
     {
         Variable held;
@@ -347,7 +347,7 @@ TEST_F(UserClassTest, ReleasedHoldersLowerWhatStaysAndTakeWhatOnlyTheirHandlesHo
         for (int id : {holder, held}) record(id)->finish();
         Handle object = record(holder)->createObject(), part = record(held)->createObject();
         UserClass::Object *parts = record(holder)->getObjectPointer(holder, object.first, object.second);
-        for (int m = 0; m < c.handles; m++) parts->members[m].setUserClass(held, part.first, part.second);
+        for (int m = 0; m < c.handles; m++) parts->members()[m].setUserClass(held, part.first, part.second);
         Variable outside;
         if (c.outside) outside.setUserClass(held, part.first, part.second);
         {
@@ -389,9 +389,9 @@ TEST_F(UserClassTest, ReleasedObjectsThatAScriptCouldMissWaitForThePendingPass) 
         if (c.heldDestructor) record(held)->operators[UserClass::DESTRUCTOR] = 7;
         Handle object = record(holder)->createObject(), part = record(held)->createObject();
         UserClass::Object *parts = record(holder)->getObjectPointer(holder, object.first, object.second);
-        parts->members[0].setUserClass(held, part.first, part.second);
+        parts->members()[0].setUserClass(held, part.first, part.second);
         // A native handle of no registered class: the release must not even look it up.
-        if (c.nativeMember) parts->members[1].setExternClass(12345, 0, 0);
+        if (c.nativeMember) parts->members()[1].setExternClass(12345, 0, 0);
         {
             Variable v;
             v.setUserClass(holder, object.first, object.second);
@@ -456,7 +456,7 @@ TEST_F(UserClassTest, TheLastHandleFreesAnObjectWithMemberArraysOnlyWhenTheyHold
         }
         if (c.pinned) array->pins++;
         const int other = interpreter.addUserArray(new UserArray());
-        if (c.rebound) interpreter.bindArray(part->arrayIDs[0], other);
+        if (c.rebound) interpreter.bindArray(part->arrayIDs()[0], other);
         {
             Variable v;
             v.setUserClass(holder, object.first, object.second);
@@ -515,10 +515,10 @@ TEST_F(UserClassTest, TheLastHandleFreesAWholeObjectOnlyWhenNoPartDiffers) {
         Variable rootHandle;
         switch (test.tweak) {
             case TEXT_AND_GONE_OBJECT:
-                root->members[0].setString("a text long enough to be stored apart from its value");
-                root->members[1].setUserClass(n, gone.first, gone.second);
+                root->members()[0].setString("a text long enough to be stored apart from its value");
+                root->members()[1].setUserClass(n, gone.first, gone.second);
                 break;
-            case OBJECT_HELD_ELSEWHERE: root->members[1].setUserClass(n, kept.first, kept.second); break;
+            case OBJECT_HELD_ELSEWHERE: root->members()[1].setUserClass(n, kept.first, kept.second); break;
             case ROOT_HANDLE: rootHandle.setUserClass(a, middle->baseIndex, middle->baseGeneration); break;
             case ROOT_RUNNING: root->entered = 1; break;
             case ROOT_QUEUED: root->queued = 1; break;
