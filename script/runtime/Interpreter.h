@@ -23,6 +23,7 @@
 
 namespace Orvanel {
 
+class ClassCurrents;
 class ExternClassBase;
 class ExternFunctionBase;
 class ExternVariableBase;
@@ -137,9 +138,12 @@ public:
     // until the next push.
     Variable *popStack();
     // Prints a caught error and resets the context to the stack tops and the
-    // int-stack size that the catching entry noted when it began.
+    // int-stack size that the catching entry noted when it began. The
+    // objects the unwound code had entered stop being current: where the
+    // entry found objects entered below it, currents (noted by the entry)
+    // makes them current again.
     void reportError(const char *message, ExecutionContext *context, int stackTop = -1, int instanceTop = -1,
-                     int intStackSize = 0);
+                     int intStackSize = 0, const ClassCurrents *currents = nullptr);
     StringStack<256> getAnalyze();
     StringStack<256> getCallStack();
 

@@ -3,6 +3,7 @@
 // errors out of script code.
 #include "core/Log.h"
 #include "core/Thread.h"
+#include "script/runtime/ClassCurrents.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/ThrowError.h"
 
@@ -176,11 +177,23 @@ Variable *Interpreter::popStack() {
 // Only the stacks above what the catching entry found are dropped: an entry
 // nested in a running script leaves the outer run its operands.
 void Interpreter::reportError(const char *message, ExecutionContext *context, int stackTop, int instanceTop,
-                              int intStackSize) {
+                              int intStackSize, const ClassCurrents *currents) {
     Log::error("%s", message);
     if (!context) return;
     if (context->intStack && context->intStack->size() > intStackSize) context->intStack->resize(intStackSize);
-    if (context->instanceStack) context->instanceStack->top = static_cast<short>(instanceTop);
+    if (context->instanceStack) {
+        // The machine does not unwind: entries above the noted top belong to
+        // methods the error left, whose objects would otherwise stay
+        // current, and a later leave would restore one of them after it was
+        // gone (the teardown's destructor pass then stopped at it).
+        if (context->instanceStack->top > instanceTop) {
+            if (instanceTop < 0)
+                ClassCurrents::clear(this);
+            else if (currents)
+                currents->restore(this);
+        }
+        context->instanceStack->top = static_cast<short>(instanceTop);
+    }
     if (context->stack) context->stack->setTop(stackTop);
     if (context->waits && context->waits != &waits) context->waits->clear();
     context->address = -1;

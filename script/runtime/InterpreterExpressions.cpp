@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "script/compiler/NameSpace.h"
+#include "script/runtime/ClassCurrents.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/Opcodes.h"
@@ -151,6 +152,8 @@ Variable Interpreter::runExpression(int id) {
     const int stackTop = context->stack->getTop();
     const int instanceTop = context->instanceStack->top;
     const int intStackSize = context->intStack->size();
+    ClassCurrents currents;
+    if (instanceTop >= 0) currents.save(this);
     try {
         if (id < 0 || id >= expressions.size()) throwError("Interpreter::runExpression(): bad expression id %d\n", id);
         if (expressions[id].removed) throwError("Interpreter::runExpression(): expression is removed\n");
@@ -162,7 +165,7 @@ Variable Interpreter::runExpression(int id) {
             throwError("Interpreter::runExpression(): depth of instance is not zero\n");
         result.set(context->stack->pop());
     } catch (const char *message) {
-        reportError(message, context, stackTop, instanceTop, intStackSize);
+        reportError(message, context, stackTop, instanceTop, intStackSize, &currents);
         result.setInt(0);
     }
     context->stack->setTop(stackTop);

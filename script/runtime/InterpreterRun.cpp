@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "script/binding/ExternAdapters.h"
 #include "script/compiler/NameSpace.h"
+#include "script/runtime/ClassCurrents.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/ThrowError.h"
@@ -17,14 +18,19 @@ namespace {
 
 constexpr int NO_SPILL = -2;
 
-// The stack tops an entry found, and how to put them back.
+// The stack tops an entry found, and how to put them back. An entry nested
+// in code that runs on objects notes the current objects too, for an error
+// to put back (see reportError); at the outermost entry none is current.
 struct NotedTops {
     int stack;
     int instance;
     int ints;
+    ClassCurrents currents;
 
-    explicit NotedTops(const ExecutionContext *context)
-        : stack(context->stack->getTop()), instance(context->instanceStack->top), ints(context->intStack->size()) {}
+    NotedTops(Interpreter *interpreter, const ExecutionContext *context)
+        : stack(context->stack->getTop()), instance(context->instanceStack->top), ints(context->intStack->size()) {
+        if (instance >= 0) currents.save(interpreter);
+    }
 
     void check(const ExecutionContext *context, const char *operation) const {
         if (context->stack->getTop() != stack) throwError("Interpreter::%s(): depth of stack is not zero\n", operation);
@@ -125,7 +131,7 @@ Variable &Interpreter::runFunction(Variable &result, int id, int numArgs, const 
     ExecutionContext *context = tryEnterContext();
     if (!context) return result;
     VariableStack &stack = *context->stack;
-    const NotedTops tops(context);
+    const NotedTops tops(this, context);
     const int callerArgs = context->numArgs;
     NameSpace::FunctionEntry *raised = nullptr;  // the function whose counter this call raised
     int spillTop = NO_SPILL;                     // top after a spill of its running call's locals
@@ -181,7 +187,7 @@ Variable &Interpreter::runFunction(Variable &result, int id, int numArgs, const 
         }
     } catch (const char *message) {
         context->numArgs = callerArgs;
-        reportError(message, context, tops.stack, tops.instance, tops.ints);
+        reportError(message, context, tops.stack, tops.instance, tops.ints, &tops.currents);
         restoreRaised(raised, spillTop, stack);
     }
     tops.lower(context);
@@ -197,7 +203,7 @@ int Interpreter::runWaits() {
     if (!context) return 0;
     VectorStack<int, 128> chains;
     int result = 0;
-    const NotedTops tops(context);
+    const NotedTops tops(this, context);
     try {
         chains = *context->waits;
         context->waits->clear();
@@ -264,7 +270,7 @@ int Interpreter::runWaits() {
         runDestructors(context);
         result = 1;
     } catch (const char *message) {
-        reportError(message, context, tops.stack, tops.instance, tops.ints);
+        reportError(message, context, tops.stack, tops.instance, tops.ints, &tops.currents);
         result = 0;
     }
     tops.lower(context);

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/Vector.h"
 #include "script/compiler/NameSpace.h"
+#include "script/runtime/ClassCurrents.h"
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/UserClass.h"
@@ -15,12 +16,6 @@
 namespace Orvanel {
 
 namespace {
-
-struct Current {
-    int object;
-    int generation;
-    int mostDerivedClass;
-};
 
 // A method this thread was inside: its counter, and its values from first
 // to count in push order (its variables, then its array ids).
@@ -35,7 +30,7 @@ struct Parked {
 struct Saved {
     Interpreter *interpreter = nullptr;
     VariableStack *stack = nullptr;
-    Vector<Current> classes;  // by class slot
+    ClassCurrents currents;
     Vector<Parked> methods;
     Vector<Variable> values;
 };
@@ -47,36 +42,6 @@ VariableStack *ownStack(Interpreter *interpreter) {
     if (!interpreter) return nullptr;
     ExecutionContext *context = Interpreter::get_context();
     return context && context->interpreter == interpreter ? context->stack : nullptr;
-}
-
-void saveCurrent(Interpreter *interpreter) {
-    const int count = interpreter->userClasses.size();
-    saved.classes.resize(count);
-    for (int i = 0; i < count; i++) {
-        const UserClass *record = interpreter->userClasses[i];
-        saved.classes[i] = record ? Current{record->currentObject, record->currentGeneration, record->mostDerivedClass}
-                                  : Current{-1, -1, -1};
-    }
-}
-
-// The part of a saved object that is gone by now (another thread dropped
-// it) gives its scope its own storage back, as leaving does: nothing of
-// this thread runs on it, or it would still be live.
-void restoreCurrent(Interpreter *interpreter) {
-    const int count = interpreter->userClasses.size() < saved.classes.size() ? interpreter->userClasses.size()
-                                                                             : saved.classes.size();
-    for (int i = 0; i < count; i++) {
-        UserClass *record = interpreter->userClasses[i];
-        if (!record) continue;
-        const Current &current = saved.classes[i];
-        if (record->currentObject == current.object && record->currentGeneration == current.generation &&
-            record->mostDerivedClass == current.mostDerivedClass)
-            continue;
-        record->currentObject = current.object;
-        record->currentGeneration = current.generation;
-        record->mostDerivedClass = current.mostDerivedClass;
-        UserClassScopes::install(record, UserClassScopes::restoredPart(record, current.object, current.generation));
-    }
 }
 
 // The values go through the thread's own stack, as a spill parks them, and
@@ -133,18 +98,17 @@ void save() {
     Interpreter *interpreter = Interpreter::current();
     saved.interpreter = interpreter;
     saved.stack = ownStack(interpreter);
-    saved.classes.clear();
     saved.methods.clear();
     saved.values.clear();
     if (!interpreter) return;
     if (saved.stack) parkMethods(interpreter, *saved.stack);
-    saveCurrent(interpreter);
+    saved.currents.save(interpreter);
 }
 
 void restore() {
     Interpreter *interpreter = Interpreter::current();
     if (!interpreter || interpreter != saved.interpreter) return;
-    restoreCurrent(interpreter);
+    saved.currents.restore(interpreter);
     VariableStack *stack = ownStack(interpreter);
     if (stack && stack == saved.stack) unparkMethods(*stack);
 }

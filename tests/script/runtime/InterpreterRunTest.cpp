@@ -240,6 +240,27 @@ TEST_F(InterpreterRunTest, AnErrorInANestedCallEndsOnlyThatCall) {
     EXPECT_EQ(interpreter.nameSpaces[NameSpace::scopeOf(id - 1)]->functions[NameSpace::indexOf(id - 1)].depth, 0);
 }
 
+// The nested call fails inside a method of another object of the caller's
+// class: the error leaves that object entered, and the caller's method,
+// which goes on after the native call, must read its own object again.
+TEST_F(InterpreterRunTest, AnErrorInANestedCallLeavesTheCallersObjectCurrent) {
+    loadText(
+        "class Box {\n"
+        "    int v;\n"
+        "    Box(int x) { v = x; }\n"
+        "    int fail(int d) { return v / d; }\n"
+        "    int outer(int n) { int r = reenter(n); return v * 1000 + r; }\n"
+        "};\n"
+        "Box inner;\n"
+        "int probe(int n) { return inner.fail(n - 1); }\n"
+        "int main() { inner = new Box(7); Box b = new Box(3); return b.outer(1); }\n");
+    Variable result;
+    const std::string err = stderrOf([&] { interpreter.runFunctionByName(result, "main"); });
+    EXPECT_EQ(err, "Variable::div(): division by zero\n");
+    EXPECT_EQ(describeScalar(result), "2999");
+    EXPECT_EQ(interpreter.instanceStack.top, -1);
+}
+
 // Endless re-entry from native code ends in a limit error, never a crash.
 TEST_F(InterpreterRunTest, EndlessReentryEndsInALimitError) {
     loadText("int probe(int n) { return reenter(n + 1); }\n");
