@@ -48,6 +48,7 @@ struct ChunkStack {
 // gave them back.
 constinit SpinLock lock;
 constinit uint8_t *slab = nullptr;
+constinit size_t slabs = 0;
 constinit size_t carved = CHUNKS_PER_SLAB;
 constinit ChunkStack warm{nullptr, 0, 0};
 constinit ChunkStack cold{nullptr, 0, 0};
@@ -59,14 +60,14 @@ void *take() {
     if (warm.count > 0) return warm.items[--warm.count];
     if (cold.count > 0) return cold.items[--cold.count];
     if (carved == CHUNKS_PER_SLAB) {
-        // Slabs take small pages. A huge page would make a small script 2 MB
-        // larger, and where the system gathers huge pages on demand a fault
-        // on one can wait for memory to be compacted: a program that fills
-        // many slabs (millions of short texts) then ran up to three times
-        // slower, by the wait, from one run to the next.
-        uint8_t *fresh = static_cast<uint8_t *>(Memory::mapHugeAligned(SLAB_BYTES, false));
+        // The first slab takes small pages: the pools start with a chunk each
+        // and a small script touches only a few pages of them, where one huge
+        // page would make every process 2 MB larger. A script that needs a
+        // second slab fills memory, and the huge pages pay off there.
+        uint8_t *fresh = static_cast<uint8_t *>(Memory::mapHugeAligned(SLAB_BYTES, slabs > 0));
         if (!fresh) return nullptr;
         slab = fresh;
+        slabs++;
         carved = 0;
     }
     return slab + CHUNK_BYTES * carved++;

@@ -1,7 +1,10 @@
 #pragma once
-// Where the block pools take their chunks from: 2 MB slabs of small pages,
-// carved into chunks. Constant-initialised and without a destructor, like
-// the pools it serves.
+// Where the block pools take their chunks from: 2 MB slabs that the kernel
+// may back with huge pages where the system leaves that choice to the
+// program. Filling fresh pool memory (a large array of words, a tree of
+// objects) then costs one page fault per 2 MB instead of one per 4 KB, and
+// a fault costs far more than the zeroing of its page on a virtual machine.
+// Constant-initialised and without a destructor, like the pools it serves.
 #include <cstddef>
 
 namespace Orvanel {
