@@ -63,7 +63,7 @@ inline UserClass::Object *UserClass::Object::build(void *block, int numMembers, 
     object->numMembers = static_cast<int16_t>(numMembers);
     object->numArrays = static_cast<int16_t>(numArrays);
     object->numFunctions = static_cast<int16_t>(numFunctions);
-    Variable *members = reinterpret_cast<Variable *>(object + 1);
+    Variable *members = object->members();
     for (int i = 0; i < numMembers; i++) new (members + i) Variable();
     return object;
 }
