@@ -33,19 +33,10 @@ struct alignas(PartStorage::GRANULE) SharedBlock {
     }
     // Where a part stands in the list; handles name the most derived part
     // nearly always.
-    int positionOf(UserClass::Object *object) {
+    int positionOf(const UserClass::Object *object) {
         UserClass::Object **list = parts();
         int position = 0;
         while (position < count && list[position] != object) position++;
-        return position;
-    }
-    // The end of the run of live parts from position on: the walks over a
-    // part and the parts above it stop at the first one gone. A block
-    // whose parts all live (nearly every one) answers without a look.
-    int liveEnd(int position) {
-        if (live == count) return count;
-        UserClass::Object **list = parts();
-        while (position < count && list[position]->groupOffset >= 0) position++;
         return position;
     }
 };

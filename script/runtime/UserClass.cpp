@@ -94,17 +94,22 @@ void UserClass::badObject(int index, const char *operation) {
 }
 
 
-// Every part of an object carries the same count: the walk covers the chain.
+int UserClass::countOf(const Object *object) {
+    if (object->groupOffset < 0) return object->references;
+    SharedBlock *shared = SharedBlock::of(const_cast<Object *>(object));
+    UserClass::Object **parts = shared->parts();
+    const int position = shared->positionOf(object);
+    if (position == shared->count) return object->references;
+    int count = 0;
+    for (int i = position; i >= 0 && parts[i]->groupOffset >= 0; i--) count += parts[i]->references;
+    return count;
+}
+
+// A part that counts alone takes the step itself; every part of a chain of
+// blocks of their own carries it, the walk covering the chain.
 void UserClass::retainParts(Object *object) {
-    if (baseClassID == -1) {
+    if (countsAlone(object)) {
         object->references++;
-        return;
-    }
-    if (object->groupOffset >= 0) {
-        SharedBlock *shared = SharedBlock::of(object);
-        UserClass::Object **parts = shared->parts();
-        const int first = shared->positionOf(object), end = shared->liveEnd(first);
-        for (int i = first; i < end; i++) parts[i]->references++;
         return;
     }
     UserClass *record = this;
@@ -117,33 +122,38 @@ void UserClass::retainParts(Object *object) {
     }
 }
 
-// A release with no reference left fails before any part is changed, so the
-// parts keep equal counts. The object normally goes on the pending lists of
-// its classes, and the runtime runs the pending destructors after the
-// script call; releaseNow frees it at once where that makes no difference.
+// A release with no reference left fails before any count is changed. The
+// object normally goes on the pending lists of its classes, and the runtime
+// runs the pending destructors after the script call; releaseNow frees it
+// at once where that makes no difference.
 void UserClass::releaseParts(Object *top, int index, int generation) {
     if (top->dying) return;
-    // One walk down the chain decrements; a part without references undoes
-    // the parts above it before the message.
+    // Whether a part reached 0.
     bool zeroed = false;
-    if (baseClassID == -1) {
-        if (top->references == 1 && releaseAlone(top, index)) return;
-        if (top->references <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
-        zeroed = --top->references == 0;
-    } else if (top->groupOffset >= 0) {
-        if (top->references == 1 && releaseWhole(top, index)) return;
-        SharedBlock *shared = SharedBlock::of(top);
-        UserClass::Object **parts = shared->parts();
-        // One pass: a part without references undoes the parts before it.
-        const int first = shared->positionOf(top), end = shared->liveEnd(first);
-        for (int i = first; i < end; i++) {
-            if (parts[i]->references <= 0) {
-                for (int k = first; k < i; k++) parts[k]->references++;
-                throwError("UserClass::releaseObject(): reference counter is negative\n");
-            }
-            zeroed |= --parts[i]->references == 0;
+    if (countsAlone(top)) {
+        if (top->references == 1) {
+            if (baseClassID == -1 ? releaseAlone(top, index) : releaseWhole(top, index)) return;
         }
+        // The release lowers what keeps the part and every live part above
+        // it in its block: each is checked before the one count changes.
+        int kept = countOf(top);
+        if (top->groupOffset >= 0) {
+            SharedBlock *shared = SharedBlock::of(top);
+            Object **parts = shared->parts();
+            for (int i = shared->positionOf(top);;) {
+                if (kept <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
+                zeroed |= kept == 1;
+                if (++i >= shared->count || parts[i]->groupOffset < 0) break;
+                kept += parts[i]->references;
+            }
+        } else {
+            if (kept <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
+            zeroed = kept == 1;
+        }
+        top->references--;
     } else {
+        // One walk down the chain decrements; a part without references
+        // undoes the parts above it before the message.
         UserClass *record = this;
         Object *object = top;
         for (int steps = 0; object && steps <= MAX_PART_WALK; steps++) {
@@ -157,12 +167,12 @@ void UserClass::releaseParts(Object *top, int index, int generation) {
         }
     }
     if (!zeroed) return;
-    if (top->references == 0 && releaseNow(index, generation)) return;
+    if (countOf(top) == 0 && releaseNow(index, generation)) return;
     UserClass *record = this;
     for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
         Object *part = record->findObject(index, generation, nullptr);
         if (!part) return;
-        if (part->references == 0) {
+        if (countOf(part) == 0) {
             part->queued = 1;
             record->queueRelease(index);
         }

@@ -107,18 +107,33 @@ public:
     // (false): its caller sizes the arrays through their initialisers.
     bool createSized(UserClass *const *bases, int numBases, const ArraySizing *sizings, int count,
                      std::pair<int, int> &object);
-    // One reference more or less on every part of a live object; anything
-    // else is ignored. A release to 0 queues the object for its destructor,
-    // or frees it at once where nothing could tell the difference (see
-    // releaseNow); a count below 0 throws.
-    // The common case (a part without bases whose count stays above 0) is
-    // handled inline: every copy and overwrite of a handle asks it.
+    // One reference more or less on the part a handle names and every part
+    // above it (see countOf); anything else is ignored. A release to 0
+    // queues the object for its destructor, or frees it at once where
+    // nothing could tell the difference (see releaseNow); a count below 0
+    // throws.
+    // The common case (a part that counts alone, see countsAlone, whose
+    // count stays above 0) is handled inline: every copy and overwrite of a
+    // handle asks it.
     inline void retainObject(int index, int generation);
     inline void releaseObject(int index, int generation);
     // releaseObject's inline step alone: true when it lowered the count of
-    // a live part without bases that stays above 0 (nothing else can have
-    // happened), false with nothing changed for everything else.
+    // a live part that counts alone and stays above 0 (nothing else can
+    // have happened), false with nothing changed for everything else.
     inline bool dropReference(int index, int generation);
+    // Whether a count step on a handle naming the live part object of this
+    // class moves that part's count alone: the one part of an object
+    // without bases, or any part of a shared block. A part of a shared
+    // block counts only the references that name it; the parts above it
+    // are kept by those too (countOf), so that a handle copy of a derived
+    // object moves one count, as one of an object without bases does. The
+    // parts of a chain of blocks of their own each count every reference
+    // that keeps them, moved along the chain.
+    bool countsAlone(const Object *object) const;
+    // The references that keep a live part: its own count, and for a part
+    // of a shared block those of the live parts below it in the block up
+    // to the first one gone, whose handles keep it too.
+    static int countOf(const Object *object);
     // Frees an object without running script code: base parts first.
     void destructor(int index, int generation);
     // The part of class classID of the object, walking up the primary base
@@ -425,6 +440,8 @@ private:
 // current ones, then the ones the part made and owns) and its function
 // table, all sized when the part is made.
 struct alignas(16) UserClass::Object {
+    // The references that name this part; see UserClass::countOf for those
+    // that keep it.
     int references = 0;
     int generation = 0;
     int baseIndex = -1;
@@ -510,9 +527,13 @@ inline UserClass::Object *UserClass::findObject(int index, int generation, const
     return object && object->generation == generation ? object : nullptr;
 }
 
+inline bool UserClass::countsAlone(const Object *object) const {
+    return baseClassID == -1 || object->groupOffset >= 0;
+}
+
 inline void UserClass::retainObject(int index, int generation) {
     Object *object = findObject(index, generation, nullptr);
-    if (object && baseClassID == -1) [[likely]] {
+    if (object && countsAlone(object)) [[likely]] {
         object->references++;
         return;
     }
@@ -521,7 +542,7 @@ inline void UserClass::retainObject(int index, int generation) {
 
 inline bool UserClass::dropReference(int index, int generation) {
     Object *object = findObject(index, generation, nullptr);
-    if (object && baseClassID == -1 && object->references > 1 && !object->dying) [[likely]] {
+    if (object && countsAlone(object) && object->references > 1 && !object->dying) [[likely]] {
         object->references--;
         return true;
     }

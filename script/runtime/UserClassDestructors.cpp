@@ -58,7 +58,7 @@ void UserClass::runPendingDestructors(ExecutionContext *context) {
         const int index = pendingReleases[i];
         if (index < 0 || index >= objects.size()) throwError("UserClass::runDestructor(): bad object %d\n", index);
         Object *object = objects[index];
-        if (object && object->references == 0 && !leftToDerived(object))
+        if (object && countOf(object) == 0 && !leftToDerived(object))
             runDestructor(index, object->generation, context);
     }
     clearPendingReleases();
@@ -105,12 +105,12 @@ int UserClass::runPendingFrom(int level, ExecutionContext *context) {
         PendingTag tag = pendingTags[i];
         if (index < 0 || index >= objects.size()) throwError("UserClass::runDestructor(): bad object %d\n", index);
         Object *object = objects[index];
-        if (tag.thread == thread && tag.level >= level && object && object->references == 0 && object->entered) {
+        if (tag.thread == thread && tag.level >= level && object && countOf(object) == 0 && object->entered) {
             // Its method still runs: the object goes once the caller's
             // level is back at a statement's end.
             tag.level = level - 1;
         } else if (tag.thread == thread && tag.level >= level) {
-            if (object && object->references == 0 && !leftToDerived(object))
+            if (object && countOf(object) == 0 && !leftToDerived(object))
                 runDestructor(index, object->generation, context);
             continue;
         }

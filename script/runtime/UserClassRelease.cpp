@@ -149,12 +149,17 @@ bool UserClass::claimForRelease(Object *top) {
                                             : UserClassScopes::flatParts(currentChain(), top, scratch,
                                                                          PartChain::MAX_LEVELS, count);
     if (flat) {
+        // The parts lie in their block in the order of the list, top first
+        // (a part with bases is never claimed): each is kept by its own
+        // references and those of the parts before it.
         const PartChain::Level *levels = chain.levels.get();
         const int references = top->references;
+        int kept = 0;
         int claimed = 0;
         for (; claimed < count; claimed++) {
             Object *object = flat[claimed];
-            if (object->references != references || object->entered || object->queued || object->numArrays ||
+            kept += object->references;
+            if (kept != references || object->entered || object->queued || object->numArrays ||
                 levels[claimed].record->operators[DESTRUCTOR] != -1)
                 break;
             object->dying = 1;
@@ -165,8 +170,9 @@ bool UserClass::claimForRelease(Object *top) {
     }
     UserClass *record = this;
     Object *object = top;
+    const int references = countOf(top);
     for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
-        if (object->references != top->references || object->entered || object->queued || object->numArrays ||
+        if (countOf(object) != references || object->entered || object->queued || object->numArrays ||
             record->operators[DESTRUCTOR] != -1)
             break;
         object->dying = 1;
@@ -208,8 +214,9 @@ bool UserClass::releaseNow(int index, int generation) {
     bool joins = false;
     const bool plain =
         forEachHeld(interpreter, this, top, [&handles, &fewest, &joins](UserClass *, Object *held, Variable &) {
-            if (held->references <= 1) return !(joins = true);
-            if (handles++ == 0 || held->references < fewest) fewest = held->references;
+            const int references = countOf(held);
+            if (references <= 1) return !(joins = true);
+            if (handles++ == 0 || references < fewest) fewest = references;
             return true;
         });
     // A rule broken by the object itself fails the walk below too.
@@ -253,9 +260,10 @@ bool UserClass::releaseNow(int index, int generation) {
         possible = forEachHeld(interpreter, doomed.record, doomed.object,
                                [&](UserClass *owner, Object *held, Variable &member) {
                                    const Variable::Handle &h = member.payload.handle;
-                                   if (held->references > 1) {
+                                   const int references = countOf(held);
+                                   if (references > 1) {
                                        if (sharedHits.size() >= MAX_SHARED) return false;
-                                       if (countHit(owner, h.object) < held->references)
+                                       if (countHit(owner, h.object) < references)
                                            return stays(owner, held, member);
                                    }
                                    if (!owner->claimForRelease(held)) return false;
@@ -331,12 +339,14 @@ bool arraysGoAlone(const UserClass *record, const UserClass::Object *part) {
     return true;
 }
 
-// Whether the last reference to the part of record is the only thing that
-// keeps it: the checks of claimForRelease and forEachHeld for the part
-// alone, on the count the release would leave (0). A member naming any
-// object, even a gone one, leaves the part to the walks.
-[[gnu::always_inline]] inline bool goesAlone(const UserClass *record, const UserClass::Object *part) {
-    if (part->references != 1 || part->dying || part->entered || part->queued ||
+// Whether the last reference to the part of record, kept by references
+// (see UserClass::countOf), is the only thing that keeps it: the checks of
+// claimForRelease and forEachHeld for the part alone, on the count the
+// release would leave (0). A member naming any object, even a gone one,
+// leaves the part to the walks.
+[[gnu::always_inline]] inline bool goesAlone(const UserClass *record, const UserClass::Object *part,
+                                             int references) {
+    if (references != 1 || part->dying || part->entered || part->queued ||
         record->operators[UserClass::DESTRUCTOR] != -1)
         return false;
     for (int m = 0; m < part->numMembers; m++) {
@@ -365,8 +375,11 @@ bool UserClass::releaseWhole(Object *top, int index) {
     if (count > PartChain::MAX_LEVELS || shared->live != count || shared->count != count || list[0] != top)
         return false;
     const PartChain::Level *levels = flat.levels.get();
-    for (int i = 0; i < count; i++)
-        if (!goesAlone(levels[i].record, list[i])) return false;
+    int kept = 0;
+    for (int i = 0; i < count; i++) {
+        kept += list[i]->references;
+        if (!goesAlone(levels[i].record, list[i], kept)) return false;
+    }
     // freePart's steps; the block goes after its last part, as destroy
     // would give it back.
     const Freeing alone;
@@ -387,7 +400,7 @@ bool UserClass::releaseWhole(Object *top, int index) {
 // entered.
 bool UserClass::releaseAlone(Object *top, int index) {
     if (freeing || !interpreter || baseClassID != -1 || top->basePart || top->groupOffset != Object::OWN_BLOCK ||
-        !goesAlone(this, top))
+        !goesAlone(this, top, top->references))
         return false;
     const Freeing alone;
     if (top->numArrays) dropArrays(top);

@@ -66,7 +66,9 @@ void UserClass::saveState(Stream *stream) {
             continue;
         }
         stream->writeUChar(1);
-        stream->writeInt(object->references);
+        // A restored part has a block of its own: it counts every reference
+        // that keeps it.
+        stream->writeInt(countOf(object));
         stream->writeInt(object->generation);
         stream->writeInt(object->baseIndex);
         stream->writeInt(object->baseGeneration);

@@ -62,43 +62,27 @@ namespace Orvanel::HandleCounts {
     return record ? livePart(record, h) : nullptr;
 }
 
-// The parts whose counts a count step on a handle moves, where it moves
-// nothing else: the one part of a live object of a class without bases,
-// or every part of a whole object whose parts share one block, named by
-// its most derived part. Empty (count 0) for every other handle.
+// The part whose count a count step on a handle moves, where it moves
+// nothing else: a live part that counts alone (UserClass::countsAlone),
+// the one part of an object without bases or any part of a shared block.
+// Empty (count 0) for every other handle.
 struct CountedParts {
     UserClass::Object *top = nullptr;
-    UserClass::Object **list = nullptr;  // every part, top first; null for one part
     int count = 0;
 
-    // Whether a release leaves every part other references. A count step
-    // moves the named part and every part above it, so no part of a whole
-    // object counts fewer references than its most derived one: that part
-    // alone answers.
+    // Whether a release leaves the part and every part above it other
+    // references: the parts above are kept by the part's own references
+    // too (see UserClass::countOf), so its own count alone answers.
     bool shared() const { return !top->dying && top->references > 1; }
-    void add(int step) const {
-        top->references += step;
-        if (!list) [[likely]]
-            return;
-        for (int i = 1; i < count; i++) list[i]->references += step;
-    }
+    void add(int step) const { top->references += step; }
 };
 // The CountedParts of the live part object of class record, for a caller
 // that has looked both up already.
 [[gnu::always_inline]] inline CountedParts partsOf(UserClass *record, UserClass::Object *object) {
     CountedParts counted;
-    if (record->baseClassID == -1) {
-        counted.top = object;
-        counted.count = 1;
-        return counted;
-    }
-    if (object->groupOffset < 0) return counted;
-    SharedBlock *block = SharedBlock::of(object);
-    UserClass::Object **parts = block->parts();
-    if (block->live != block->count || parts[0] != object) return counted;
+    if (!record->countsAlone(object)) return counted;
     counted.top = object;
-    counted.list = parts;
-    counted.count = block->count;
+    counted.count = 1;
     return counted;
 }
 // partsOf the part a handle names, its class and part looked up first.
@@ -113,9 +97,9 @@ struct CountedParts {
 // number, an object put in a local that held none), or over a handle of
 // the same class whose object keeps other references (a dead slot of the
 // same push in a loop, a local walking a list), without a call: true once
-// done, where the objects are live ones of a class without bases whose
-// record the machine has at hand; false, with nothing changed, for every
-// other pair, which takes Variable::set.
+// done, where the parts are live ones that count alone (see CountedParts)
+// of a class whose record the machine has at hand; false, with nothing
+// changed, for every other pair, which takes Variable::set.
 [[gnu::always_inline]] inline bool copyOnto(Variable &target, const Variable &source, Interpreter *interpreter) {
     if (source.type != Variable::USER_CLASS) return false;
     const Variable::Handle &next = source.payload.handle;
@@ -123,12 +107,12 @@ struct CountedParts {
     if (!plain && (target.type != Variable::USER_CLASS || target.payload.handle.classID != next.classID)) return false;
     UserClass *record = recentClass(interpreter, next.classID);
     UserClass::Object *part = record ? livePart(record, next) : nullptr;
-    if (!part || record->baseClassID != -1) return false;
+    if (!part || !record->countsAlone(part)) return false;
     if (!plain) {
         // The release first, as the whole copy runs it: it only lowers a
         // count that stays above 0, also where both name one object.
         UserClass::Object *held = livePart(record, target.payload.handle);
-        if (!held || held->dying || held->references <= 1) return false;
+        if (!held || !record->countsAlone(held) || held->dying || held->references <= 1) return false;
         held->references--;
     }
     part->references++;
@@ -137,18 +121,12 @@ struct CountedParts {
     return true;
 }
 
-// A release that only lowers counts of such parts, which keep other
-// references: true once done, false with nothing changed otherwise. The
-// one part of an object without bases needs no parts list.
+// A release that only lowers the count of such a part, which keeps other
+// references: true once done, false with nothing changed otherwise.
 [[gnu::always_inline]] inline bool dropShared(Interpreter *interpreter, const Variable::Handle &h) {
     UserClass *record;
     UserClass::Object *object = keptPart(interpreter, h, record);
     if (!object) return false;
-    if (record->baseClassID == -1) [[likely]] {
-        if (object->dying || object->references <= 1) return false;
-        object->references--;
-        return true;
-    }
     const CountedParts held = partsOf(record, object);
     if (!held.count || !held.shared()) return false;
     held.add(-1);

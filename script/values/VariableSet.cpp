@@ -194,9 +194,9 @@ void Variable::copyFrom(const Variable &other) {
 }
 
 // The copies that set() leaves to a call, commonest first: a number or a
-// handle over a number, a null handle or a handle, where every object
-// concerned is a live whole object whose parts move their counts alone
-// (see CountedParts), found in the machine's table, and the one let go
+// handle over a number, a null handle or a handle, where every part
+// concerned is a live one that moves its count alone (see CountedParts),
+// found in the machine's table, and the one let go
 // keeps other references (a dead stack slot written again, a local walking
 // a list, a list's `null` end). Only those words and counts change, without
 // a call, so that nothing here saves a register; everything else goes on
@@ -247,8 +247,8 @@ void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
 }
 
 // The rest of copyFrom: handles of records found beyond the machine's
-// table (see keptPart) or of parts that count apart from their whole
-// object, a release that could drop an object's last reference, and values
+// table (see keptPart) or of parts of chains of blocks of their own, a
+// release that could drop an object's last reference, and values
 // with side storage. The count steps go first where they only move counts,
 // else the whole copy runs with its own lookups, the release first.
 void Variable::copyOther(const Variable &other, Interpreter *interpreter) {

@@ -58,11 +58,12 @@ TEST_F(UserClassTest, ReferencesCountOnEveryPartOfTheChainAndZeroQueuesEachPart)
         Variable first, second;
         first.setUserClass(c, index, generation);
         second.set(first);
-        for (int part : {c, b, a}) EXPECT_EQ(record(c)->getObjectPointer(part, index, generation)->references, 2);
+        for (int part : {c, b, a})
+            EXPECT_EQ(UserClass::countOf(record(c)->getObjectPointer(part, index, generation)), 2);
         EXPECT_TRUE(record(c)->getPendingReleases().size() == 0);
     }
     for (int part : {c, b, a}) {
-        EXPECT_EQ(record(c)->getObjectPointer(part, index, generation)->references, 0);
+        EXPECT_EQ(UserClass::countOf(record(c)->getObjectPointer(part, index, generation)), 0);
         EXPECT_EQ(listOf(record(part)->getPendingReleases()), std::vector<int>{0});
     }
     // Nothing was destroyed: the release only queued the parts.
@@ -92,7 +93,8 @@ TEST_F(UserClassTest, AReleaseMeetingAPartWithoutReferencesLeavesEveryPartAsItWa
     record(b)->releaseObject(top->baseIndex, top->baseGeneration);
     auto counts = [&] {
         std::vector<int> result;
-        for (int part : {c, b, a}) result.push_back(record(c)->getObjectPointer(part, index, generation)->references);
+        for (int part : {c, b, a})
+            result.push_back(UserClass::countOf(record(c)->getObjectPointer(part, index, generation)));
         return result;
     };
     ASSERT_EQ(counts(), (std::vector<int>{1, 0, 0}));
@@ -176,11 +178,11 @@ TEST_F(UserClassTest, ThePartsOfAnObjectShareOneBlockThatGoesWithTheLastOfThem) 
         Variable part, whole;
         whole.setUserClass(c, index, generation);
         part.setUserClass(b, top->baseIndex, top->baseGeneration);
-        EXPECT_EQ(top->references, 1);
-        EXPECT_EQ(middle->references, 2);
-        EXPECT_EQ(root->references, 2);
+        EXPECT_EQ(UserClass::countOf(top), 1);
+        EXPECT_EQ(UserClass::countOf(middle), 2);
+        EXPECT_EQ(UserClass::countOf(root), 2);
     }
-    EXPECT_EQ(root->references, 0);
+    EXPECT_EQ(UserClass::countOf(root), 0);
     EXPECT_EQ(record(a)->getNumObjects(), 1) << "the parts of a base handle wait for the pending pass";
 
     record(b)->destructor(top->baseIndex, top->baseGeneration);
