@@ -94,15 +94,37 @@ void UserClass::badObject(int index, const char *operation) {
 }
 
 
+namespace {
+
+// Calls visit for a live part and, for a part of a shared block, for every
+// live part below it in the block down to the first one gone: the parts
+// whose handles and entries keep it too.
+template <class Visit>
+void forPartsBelow(const UserClass::Object *object, Visit visit) {
+    if (object->groupOffset >= 0) {
+        SharedBlock *shared = SharedBlock::of(const_cast<UserClass::Object *>(object));
+        UserClass::Object **parts = shared->parts();
+        const int position = shared->positionOf(object);
+        if (position < shared->count) {
+            for (int i = position; i >= 0 && parts[i]->groupOffset >= 0; i--) visit(parts[i]);
+            return;
+        }
+    }
+    visit(object);
+}
+
+}  // namespace
+
 int UserClass::countOf(const Object *object) {
-    if (object->groupOffset < 0) return object->references;
-    SharedBlock *shared = SharedBlock::of(const_cast<Object *>(object));
-    UserClass::Object **parts = shared->parts();
-    const int position = shared->positionOf(object);
-    if (position == shared->count) return object->references;
     int count = 0;
-    for (int i = position; i >= 0 && parts[i]->groupOffset >= 0; i--) count += parts[i]->references;
+    forPartsBelow(object, [&count](const Object *part) { count += part->references; });
     return count;
+}
+
+bool UserClass::enteredBelow(const Object *object) {
+    bool entered = false;
+    forPartsBelow(object, [&entered](const Object *part) { entered |= part->entered != 0; });
+    return entered;
 }
 
 // A part that counts alone takes the step itself; every part of a chain of

@@ -134,6 +134,11 @@ public:
     // of a shared block those of the live parts below it in the block up
     // to the first one gone, whose handles keep it too.
     static int countOf(const Object *object);
+    // Whether code runs on a live part, or will again once an inner call
+    // returns: an entry counts on the part it enters (see Object::entered),
+    // and code that runs on a part of a shared block runs on every part
+    // above it too.
+    static inline bool isEntered(const Object *object);
     // Frees an object without running script code: base parts first.
     void destructor(int index, int generation);
     // The part of class classID of the object, walking up the primary base
@@ -317,6 +322,9 @@ public:
 private:
     static inline std::atomic<uint32_t> classGeneration{1};
 
+    // isEntered for a part of a shared block not entered itself.
+    static bool enteredBelow(const Object *object);
+
     // retainObject and releaseObject past their inline first step, for the
     // live part object at index.
     void retainParts(Object *object);
@@ -449,9 +457,12 @@ struct alignas(16) UserClass::Object {
     int16_t numMembers = 0;
     int16_t numArrays = 0;
     int16_t numFunctions = 0;  // the function tables count in int16_t too
-    // Open instance-stack entries naming this part: while code runs on it
-    // (or will run on it again when an inner call returns) it is never
-    // freed before the pending pass. Past its 16-bit range it sticks.
+    // Open entries of code running on this part: while code runs on it (or
+    // will run on it again when an inner call returns) it is never freed
+    // before the pending pass. An entry of a part of a shared block counts
+    // on that part alone, the parts above it being entered with it (see
+    // UserClass::isEntered); one of a chain of blocks of their own counts
+    // on every part. Past its 16-bit range it sticks.
     int16_t entered = 0;
     uint8_t basePart = 0;  // made as the base part of a derived object
     // On its class's pending list (or restored from a saved state): only
@@ -525,6 +536,10 @@ inline UserClass::Object *UserClass::findObject(int index, int generation, const
     }
     Object *object = objects[index];
     return object && object->generation == generation ? object : nullptr;
+}
+
+inline bool UserClass::isEntered(const Object *object) {
+    return object->entered || (object->groupOffset >= 0 && enteredBelow(object));
 }
 
 inline bool UserClass::countsAlone(const Object *object) const {

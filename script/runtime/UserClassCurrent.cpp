@@ -48,6 +48,15 @@ using UserClassEntry::enterPart;
 using UserClassEntry::leaveCount;
 using UserClassEntry::leavePart;
 
+// Whether the entry of an object counts on the part at position in the
+// walk over its parts: the first part, and every part of a block of its
+// own. A walk reaches a part of a shared block past the first only from
+// the part below it in that block (see nextLivePart), whose count covers
+// it.
+[[gnu::always_inline]] inline bool countsEntry(const UserClass::Object *part, int position) {
+    return position == 0 || part->groupOffset < 0;
+}
+
 // The Interpreter's storage tables as a walk over a chain of its classes
 // installs parts into them: read once for the walk, since installing only
 // writes their entries. install's steps, with the scope and its id from
@@ -83,7 +92,8 @@ private:
 // The entries of the parts in list, as many as the chain has levels, each
 // part with its level's class; the caller has checked that they fit. The
 // steps of UserClassEntry::enterPart, with each part's index and generation
-// read from the part below it as one word.
+// read from the part below it as one word. The parts lie in one block: the
+// entry counts on the first alone (see UserClass::isEntered).
 template <bool MARK>
 [[gnu::always_inline]] inline void enterFlat(UserClass *derived, const PartChain &chain, UserClass::Object *const *list,
                                              int index, int generation, InstanceStack *instances) {
@@ -96,10 +106,10 @@ template <bool MARK>
     // part is the most derived, every other part is marked with the class.
     int mark = -1;
     uint64_t key = pairOf(index, generation);
+    UserClassEntry::enterCount(*list);
     for (; level != end; level++, entry++, list++) {
         UserClass::Object *part = *list;
         UserClass *record = level->record;
-        if (part->entered < UserClassEntry::ENTERED_STUCK) part->entered++;
         const int current = record->currentObject, currentGeneration = record->currentGeneration;
         entry->object = current;
         entry->generation = currentGeneration;
@@ -121,12 +131,12 @@ template <bool MARK>
 }
 
 // The mirror of enterFlat for the parts in list, whose entries are on top
-// of the instance stack: every part's entry count is lowered before the
-// first entry is popped, the base parts' entries, pushed last, first.
+// of the instance stack: the entry count is lowered before the first entry
+// is popped, the base parts' entries, pushed last, first.
 [[gnu::always_inline]] inline void leaveFlat(Interpreter *interpreter, const PartChain &chain,
                                              UserClass::Object *const *list, InstanceStack *instances) {
     const int parts = chain.levels.size();
-    for (int i = 0; i < parts; i++) leaveCount(list[i]);
+    leaveCount(list[0]);
     const PartChain::Level *const first = chain.levels.get();
     const PartChain::Level *level = first + parts;
     const InstanceStack::Entry *entry = instances->entries + (instances->top + 1);
@@ -216,7 +226,8 @@ void UserClass::enterWalk(Object *object, int index, int generation, InstanceSta
     }
     if (instances->top + 1 + count > InstanceStack::CAPACITY)
         throwError("UserClass::set_object(): instance stack overflow\n");
-    for (int i = 0; i < count; i++) enterPart(instances, records[i], objects[i], indices[i], generations[i]);
+    for (int i = 0; i < count; i++)
+        enterPart(instances, records[i], objects[i], indices[i], generations[i], countsEntry(objects[i], i));
     if (!MARK) return;
     // The parts entered are this class and its first bases; a chain that
     // ended at a part without a base part goes on through the classes.
@@ -288,7 +299,7 @@ void UserClass::leaveWalk(Object *object, int index, int generation, InstanceSta
     int count = 0;
     UserClass *record = this;
     do {
-        leaveCount(object);
+        if (countsEntry(object, count)) leaveCount(object);
         records[count++ & (LEAVE_RING - 1)] = record;
         object = nextLivePart(record, object, index, generation, "get_object");
     } while (object);

@@ -105,7 +105,7 @@ int UserClass::runPendingFrom(int level, ExecutionContext *context) {
         PendingTag tag = pendingTags[i];
         if (index < 0 || index >= objects.size()) throwError("UserClass::runDestructor(): bad object %d\n", index);
         Object *object = objects[index];
-        if (tag.thread == thread && tag.level >= level && object && countOf(object) == 0 && object->entered) {
+        if (tag.thread == thread && tag.level >= level && object && countOf(object) == 0 && isEntered(object)) {
             // Its method still runs: the object goes once the caller's
             // level is back at a statement's end.
             tag.level = level - 1;

@@ -28,13 +28,20 @@ constexpr int16_t ENTERED_STUCK = std::numeric_limits<int16_t>::max();
 // it; out of line, it never runs on the common path.
 [[noreturn, gnu::cold]] void objectIsNull(UserClass *record, const char *operation);
 
+// One entry count more for a part being entered; a stuck count stays.
+[[gnu::always_inline]] inline void enterCount(UserClass::Object *object) {
+    if (object->entered < ENTERED_STUCK) object->entered++;
+}
+
 // Entering one part, with its instance-stack entry at hand: the entry
 // remembers what was current before. install(object) installs the part's
 // storage into its class's body scope, asked only when the part switches.
+// counted is false for a part that an entry counted on the part below it
+// covers (see UserClass::isEntered).
 template <class Install>
 [[gnu::always_inline]] inline void enterPart(InstanceStack::Entry &entry, UserClass *part, UserClass::Object *object,
-                                             int index, int generation, Install install) {
-    if (object->entered < ENTERED_STUCK) object->entered++;
+                                             int index, int generation, Install install, bool counted = true) {
+    if (counted) enterCount(object);
     const int current = part->currentObject, currentGeneration = part->currentGeneration;
     entry = InstanceStack::Entry{0, current, currentGeneration, part->mostDerivedClass};
     if (current == index && currentGeneration == generation) return;
@@ -50,9 +57,10 @@ template <class Install>
 // One part made current on top of the instance stack; the caller has
 // checked that the entry fits.
 [[gnu::always_inline]] inline void enterPart(InstanceStack *instances, UserClass *part, UserClass::Object *object,
-                                             int index, int generation) {
-    enterPart(instances->entries[++instances->top], part, object, index, generation,
-              [part](UserClass::Object *entered) { installPart(part, entered); });
+                                             int index, int generation, bool counted = true) {
+    enterPart(
+        instances->entries[++instances->top], part, object, index, generation,
+        [part](UserClass::Object *entered) { installPart(part, entered); }, counted);
 }
 
 // One entry count fewer for a part being left; a stuck count stays.

@@ -203,7 +203,7 @@ std::pair<int, int> UserClass::addPart(Object *object) {
 void UserClass::freePart(Object *object, int index) {
     dropArrays(object);
     vacate(index);
-    if (object->entered > 0) [[unlikely]] {
+    if (isEntered(object)) [[unlikely]] {
         retire(object);
         return;
     }

@@ -151,7 +151,8 @@ bool UserClass::claimForRelease(Object *top) {
     if (flat) {
         // The parts lie in their block in the order of the list, top first
         // (a part with bases is never claimed): each is kept by its own
-        // references and those of the parts before it.
+        // references and those of the parts before it, and entered with
+        // them, which the loop meets first.
         const PartChain::Level *levels = chain.levels.get();
         const int references = top->references;
         int kept = 0;
