@@ -100,18 +100,17 @@ private:
 }
 
 
-// The live part a handle names when that part counts alone (see
-// UserClass::countsAlone): its count is the one the handle's count steps
-// move. Null for every other handle (null, stale, of a chain of blocks of
-// their own, or with no scopes left).
+// The one part of a live object of a class without a base, named by a
+// handle: that part carries the object's whole count. Null for every other
+// handle (null, stale, of a class with bases, or with no scopes left).
 [[gnu::always_inline]] inline UserClass::Object *onlyPart(Interpreter *interpreter, const Variable::Handle &handle) {
     if (handle.classID == -1 || handle.object == -1 || interpreter->nameSpaces.size() == 0) return nullptr;
     UserClass *record = findUserClass(interpreter, handle.classID);
-    UserClass::Object *part = record ? UserClassScopes::restoredPart(record, handle.object, handle.instance) : nullptr;
-    return part && record->countsAlone(part) ? part : nullptr;
+    if (!record || record->baseClassID != -1) return nullptr;
+    return UserClassScopes::restoredPart(record, handle.object, handle.instance);
 }
 
-// The part of the object that value's handle names when releasing that
+// The one part of the object that value's handle names when releasing that
 // handle leaves the object other references: the release then lowers a
 // count and does nothing else, before or after any retain. Null otherwise
 // (a last reference may free the object or queue its destructor).

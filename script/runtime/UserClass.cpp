@@ -115,7 +115,7 @@ void forPartsBelow(const UserClass::Object *object, Visit visit) {
 
 }  // namespace
 
-int UserClass::countOf(const Object *object) {
+int UserClass::countBelow(const Object *object) {
     int count = 0;
     forPartsBelow(object, [&count](const Object *part) { count += part->references; });
     return count;
@@ -152,25 +152,22 @@ void UserClass::releaseParts(Object *top, int index, int generation) {
     if (top->dying) return;
     // Whether a part reached 0.
     bool zeroed = false;
-    if (countsAlone(top)) {
-        if (top->references == 1) {
-            if (baseClassID == -1 ? releaseAlone(top, index) : releaseWhole(top, index)) return;
-        }
+    if (baseClassID == -1) {
+        if (top->references == 1 && releaseAlone(top, index)) return;
+        if (top->references <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
+        zeroed = --top->references == 0;
+    } else if (top->groupOffset >= 0) {
+        if (top->references == 1 && releaseWhole(top, index)) return;
         // The release lowers what keeps the part and every live part above
         // it in its block: each is checked before the one count changes.
+        SharedBlock *shared = SharedBlock::of(top);
+        Object **parts = shared->parts();
         int kept = countOf(top);
-        if (top->groupOffset >= 0) {
-            SharedBlock *shared = SharedBlock::of(top);
-            Object **parts = shared->parts();
-            for (int i = shared->positionOf(top);;) {
-                if (kept <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
-                zeroed |= kept == 1;
-                if (++i >= shared->count || parts[i]->groupOffset < 0) break;
-                kept += parts[i]->references;
-            }
-        } else {
+        for (int i = shared->positionOf(top);;) {
             if (kept <= 0) throwError("UserClass::releaseObject(): reference counter is negative\n");
-            zeroed = kept == 1;
+            zeroed |= kept == 1;
+            if (++i >= shared->count || parts[i]->groupOffset < 0) break;
+            kept += parts[i]->references;
         }
         top->references--;
     } else {

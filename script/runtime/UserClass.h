@@ -121,19 +121,19 @@ public:
     // a live part that counts alone and stays above 0 (nothing else can
     // have happened), false with nothing changed for everything else.
     inline bool dropReference(int index, int generation);
-    // Whether a count step on a handle naming the live part object of this
-    // class moves that part's count alone: the one part of an object
-    // without bases, or any part of a shared block. A part of a shared
-    // block counts only the references that name it; the parts above it
-    // are kept by those too (countOf), so that a handle copy of a derived
-    // object moves one count, as one of an object without bases does. The
-    // parts of a chain of blocks of their own each count every reference
-    // that keeps them, moved along the chain.
-    bool countsAlone(const Object *object) const;
+    // Whether a count step on a handle naming the live part object moves
+    // that part's count alone: every part but those of a chain of blocks
+    // of their own (Object::OWN_CHAIN). A part of a shared block counts
+    // only the references that name it; the parts above it are kept by
+    // those too (countOf), so that a handle copy of a derived object moves
+    // one count, as one of an object without bases does. The parts of a
+    // chain of blocks of their own each count every reference that keeps
+    // them, moved along the chain.
+    static inline bool countsAlone(const Object *object);
     // The references that keep a live part: its own count, and for a part
     // of a shared block those of the live parts below it in the block up
     // to the first one gone, whose handles keep it too.
-    static int countOf(const Object *object);
+    static inline int countOf(const Object *object);
     // Whether code runs on a live part, or will again once an inner call
     // returns: an entry counts on the part it enters (see Object::entered),
     // and code that runs on a part of a shared block runs on every part
@@ -322,7 +322,9 @@ public:
 private:
     static inline std::atomic<uint32_t> classGeneration{1};
 
-    // isEntered for a part of a shared block not entered itself.
+    // countOf and isEntered for a part of a shared block, past the part's
+    // own fields.
+    static int countBelow(const Object *object);
     static bool enteredBelow(const Object *object);
 
     // retainObject and releaseObject past their inline first step, for the
@@ -349,7 +351,9 @@ private:
     // next moves past them.
     void sizeArrays(const Object *object, int part, const ArraySizing *&next, const ArraySizing *end);
     // Takes one part out of the table and frees it, its member arrays first.
-    void freePart(Object *object, int index);
+    // entered is isEntered(object), for a caller that has it at hand.
+    void freePart(Object *object, int index) { freePart(object, index, isEntered(object)); }
+    void freePart(Object *object, int index, bool entered);
     // freePart's first step: the part's member arrays go (or are left to the
     // array variables still bound to them).
     void dropArrays(Object *object);
@@ -472,7 +476,9 @@ struct alignas(16) UserClass::Object {
     uint8_t seen = 0;   // met by releaseNow's walk of the objects that stay
     // The parts of one new object share one block (see createObject): this
     // part's byte offset in it, OWN_BLOCK for a part with a block of its
-    // own, FREED once the part is gone while others of its block live.
+    // own, OWN_CHAIN for one that also leads to a base part in a block of
+    // its own (see countsAlone), FREED once the part is gone while others
+    // of its block live.
     int32_t groupOffset = OWN_BLOCK;
     // The next part up of a part in a shared block, in the same block: its
     // memory lasts as long as this part's, so the walks over an object's
@@ -482,6 +488,7 @@ struct alignas(16) UserClass::Object {
 
     static constexpr int32_t OWN_BLOCK = -1;
     static constexpr int32_t FREED = -2;
+    static constexpr int32_t OWN_CHAIN = -3;
 
     // The members, the member array ids (the current ones, then the ones
     // the part made and owns) and the function table follow the record in
@@ -538,13 +545,15 @@ inline UserClass::Object *UserClass::findObject(int index, int generation, const
     return object && object->generation == generation ? object : nullptr;
 }
 
+inline int UserClass::countOf(const Object *object) {
+    return object->groupOffset < 0 ? object->references : countBelow(object);
+}
+
 inline bool UserClass::isEntered(const Object *object) {
     return object->entered || (object->groupOffset >= 0 && enteredBelow(object));
 }
 
-inline bool UserClass::countsAlone(const Object *object) const {
-    return baseClassID == -1 || object->groupOffset >= 0;
-}
+inline bool UserClass::countsAlone(const Object *object) { return object->groupOffset != Object::OWN_CHAIN; }
 
 inline void UserClass::retainObject(int index, int generation) {
     Object *object = findObject(index, generation, nullptr);

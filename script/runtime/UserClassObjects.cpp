@@ -131,6 +131,7 @@ std::pair<int, int> UserClass::createPart() {
         }
         object->baseIndex = part.first;
         object->baseGeneration = part.second;
+        object->groupOffset = Object::OWN_CHAIN;
         base->objects[part.first]->basePart = 1;
     }
     return addPart(object);
@@ -200,10 +201,10 @@ std::pair<int, int> UserClass::addPart(Object *object) {
 // Every part of an object that goes passes here: small enough for the loops
 // below to inline; the release of objects without bases calls it directly.
 // A member bound to another array (`items = other;`) no longer names it.
-void UserClass::freePart(Object *object, int index) {
+void UserClass::freePart(Object *object, int index, bool entered) {
     dropArrays(object);
     vacate(index);
-    if (isEntered(object)) [[unlikely]] {
+    if (entered) [[unlikely]] {
         retire(object);
         return;
     }
@@ -253,14 +254,20 @@ void UserClass::destructor(int index, int generation) {
         const PartChain::Level *levels = chain.levels.get();
         UserClass *records[MAX_FREED_AT_ONCE];
         int indices[MAX_FREED_AT_ONCE];
+        // A part is entered with the parts below it (see isEntered): the
+        // list runs up the block from the first part freed.
+        bool entered[MAX_FREED_AT_ONCE];
+        bool below = list[0]->basePart ? isEntered(list[0]) : list[0]->entered != 0;
         for (int i = 0; i < flatCount; i++) {
             records[i] = levels[i].record;
             indices[i] = i > 0 ? list[i - 1]->baseIndex : index;
+            below |= list[i]->entered != 0;
+            entered[i] = below;
         }
         // The block's own list goes with its last part.
         if (list != flat)
             for (int i = 0; i < flatCount; i++) flat[i] = list[i];
-        for (int i = flatCount - 1; i >= 0; i--) records[i]->freePart(flat[i], indices[i]);
+        for (int i = flatCount - 1; i >= 0; i--) records[i]->freePart(flat[i], indices[i], entered[i]);
         return;
     }
     struct Found {

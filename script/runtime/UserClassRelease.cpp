@@ -141,13 +141,18 @@ bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSe
 // One walk both checks and marks: a failing part unmarks the ones before it.
 bool UserClass::claimForRelease(Object *top) {
     if (top->basePart) return false;
+    // The one part of an object without bases (most objects) answers alone.
+    if (baseClassID == -1) {
+        if (top->entered || top->queued || top->numArrays || operators[DESTRUCTOR] != -1) return false;
+        top->dying = 1;
+        return true;
+    }
     // The parts of a shared block with the classes of the chain, as the
     // walk below finds them.
     Object *scratch[PartChain::MAX_LEVELS];
     int count;
-    Object *const *flat = baseClassID == -1 ? nullptr
-                                            : UserClassScopes::flatParts(currentChain(), top, scratch,
-                                                                         PartChain::MAX_LEVELS, count);
+    Object *const *flat =
+        UserClassScopes::flatParts(currentChain(), top, scratch, PartChain::MAX_LEVELS, count);
     if (flat) {
         // The parts lie in their block in the order of the list, top first
         // (a part with bases is never claimed): each is kept by its own
@@ -169,11 +174,15 @@ bool UserClass::claimForRelease(Object *top) {
         for (int i = 0; i < count; i++) flat[i]->dying = 0;
         return false;
     }
+    // Each part of a shared block is kept by the parts before it too, as
+    // in the flat loop; a part of a block of its own counts alone.
     UserClass *record = this;
     Object *object = top;
-    const int references = countOf(top);
+    const int references = top->references;
+    int kept = 0;
     for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
-        if (countOf(object) != references || object->entered || object->queued || object->numArrays ||
+        kept = object->groupOffset >= 0 ? kept + object->references : object->references;
+        if (kept != references || object->entered || object->queued || object->numArrays ||
             record->operators[DESTRUCTOR] != -1)
             break;
         object->dying = 1;
@@ -228,7 +237,7 @@ bool UserClass::releaseNow(int index, int generation) {
     if (plain && (handles == 0 || (fewest > handles && !anyDestructor(interpreter)))) {
         const Freeing alone;
         if (baseClassID == -1)
-            freePart(top, index);
+            freePart(top, index, false);  // claimed: not entered
         else
             destructor(index, generation);
         return true;
@@ -313,7 +322,7 @@ bool UserClass::releaseNow(int index, int generation) {
         const Reached doomed = doomedList[i];
         if (doomed.record->baseClassID == -1) {
             if (doomed.record->findObject(doomed.index, doomed.generation, nullptr) == doomed.object)
-                doomed.record->freePart(doomed.object, doomed.index);
+                doomed.record->freePart(doomed.object, doomed.index, false);  // claimed: not entered
         } else {
             doomed.record->destructor(doomed.index, doomed.generation);
         }

@@ -136,6 +136,7 @@ void UserClass::restoreState(Stream *stream) {
         object->generation = stream->readInt();
         object->baseIndex = stream->readInt();
         object->baseGeneration = stream->readInt();
+        if (object->baseIndex != -1) object->groupOffset = Object::OWN_CHAIN;
         // Whether it is another object's base part is not saved: only the
         // pending pass may free it.
         object->queued = 1;

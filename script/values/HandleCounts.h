@@ -64,8 +64,8 @@ namespace Orvanel::HandleCounts {
 
 // The part whose count a count step on a handle moves, where it moves
 // nothing else: a live part that counts alone (UserClass::countsAlone),
-// the one part of an object without bases or any part of a shared block.
-// Empty (count 0) for every other handle.
+// such as the one part of an object without bases or any part of a shared
+// block. Empty (count 0) for every other handle.
 struct CountedParts {
     UserClass::Object *top = nullptr;
     int count = 0;
@@ -80,7 +80,7 @@ struct CountedParts {
 // that has looked both up already.
 [[gnu::always_inline]] inline CountedParts partsOf(UserClass *record, UserClass::Object *object) {
     CountedParts counted;
-    if (!record->countsAlone(object)) return counted;
+    if (!UserClass::countsAlone(object)) return counted;
     counted.top = object;
     counted.count = 1;
     return counted;
@@ -107,12 +107,12 @@ struct CountedParts {
     if (!plain && (target.type != Variable::USER_CLASS || target.payload.handle.classID != next.classID)) return false;
     UserClass *record = recentClass(interpreter, next.classID);
     UserClass::Object *part = record ? livePart(record, next) : nullptr;
-    if (!part || !record->countsAlone(part)) return false;
+    if (!part || !UserClass::countsAlone(part)) return false;
     if (!plain) {
         // The release first, as the whole copy runs it: it only lowers a
         // count that stays above 0, also where both name one object.
         UserClass::Object *held = livePart(record, target.payload.handle);
-        if (!held || !record->countsAlone(held) || held->dying || held->references <= 1) return false;
+        if (!held || !UserClass::countsAlone(held) || held->dying || held->references <= 1) return false;
         held->references--;
     }
     part->references++;
@@ -126,10 +126,8 @@ struct CountedParts {
 [[gnu::always_inline]] inline bool dropShared(Interpreter *interpreter, const Variable::Handle &h) {
     UserClass *record;
     UserClass::Object *object = keptPart(interpreter, h, record);
-    if (!object) return false;
-    const CountedParts held = partsOf(record, object);
-    if (!held.count || !held.shared()) return false;
-    held.add(-1);
+    if (!object || !UserClass::countsAlone(object) || object->dying || object->references <= 1) return false;
+    object->references--;
     return true;
 }
 
