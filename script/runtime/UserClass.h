@@ -501,6 +501,17 @@ struct alignas(16) UserClass::Object {
     int *arrayIDs() const { return numArrays ? firstInt() : nullptr; }
     int *functions() const { return numFunctions ? firstInt() + 2 * numArrays : nullptr; }
     int *ownedArrayIDs() const { return numArrays ? firstInt() + numArrays : nullptr; }
+    // members(), arrayIDs() and functions() found in one go, for an entry
+    // that installs all three.
+    struct Storage {
+        Variable *members;
+        int *arrayIDs;
+        int *functions;
+    };
+    Storage storage() const {
+        int *ints = firstInt();
+        return Storage{members(), numArrays ? ints : nullptr, numFunctions ? ints + 2 * numArrays : nullptr};
+    }
     // The live part above a part of a shared block; null at the root, past
     // a part that is gone, and for a part of its own block.
     Object *liveBase() const { return base && base->groupOffset >= 0 ? base : nullptr; }

@@ -69,11 +69,15 @@ public:
     [[gnu::always_inline]] void install(const PartChain::Level &level, const UserClass::Object *object) const {
         NameSpace *scope = level.scope;
         if (!scope) return;
+        const UserClass::Object::Storage storage =
+            object ? object->storage()
+                   : UserClass::Object::Storage{scope->values.get(), scope->arrayIDs.get(),
+                                                scope->functionAddresses.get()};
         if (level.slot < size) {
-            variables[level.slot] = object ? object->members() : scope->values.get();
-            arrays[level.slot] = object ? object->arrayIDs() : scope->arrayIDs.get();
+            variables[level.slot] = storage.members;
+            arrays[level.slot] = storage.arrayIDs;
         }
-        scope->functionAddressData = object ? object->functions() : scope->functionAddresses.get();
+        scope->functionAddressData = storage.functions;
     }
 
 private:
