@@ -418,6 +418,9 @@ private:
     // alike, with no destructor, member arrays, code running on it or place
     // on a pending list. False, with nothing marked, otherwise.
     bool claimForRelease(Object *top);
+    // claimForRelease, inline in the release's own file for a part of a
+    // class without bases.
+    inline bool claimPart(Object *part);
     void markDying(Object *top, bool dying);
 };
 
