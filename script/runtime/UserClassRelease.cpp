@@ -24,6 +24,10 @@ struct Reached {
     UserClass::Object *object;  // the live part at index while the attempt lasts
     int index;
     int generation;
+    // The value through which a doomed object joined the set: its release
+    // would be spent on a dying object, so the freeing clears it without
+    // one. Null for the object released and for the objects that stay.
+    Variable *via;
 };
 
 // Objects referenced more than once, with how many of those references
@@ -52,10 +56,6 @@ struct WorkLists {
     Vector<Reached> staying;
     Vector<SharedHit> hits;
     Vector<int> slots;  // per hash slot, 1 + the index of its hit; 0 when free
-    // Members (and member array elements) whose object joined the doomed
-    // set: their releases would be spent on a dying object, so the freeing
-    // clears them without any.
-    Vector<Variable *> spent;
     // The blocks of the parts freed, given back together.
     Vector<PartStorage::Given> given;
 
@@ -67,7 +67,6 @@ struct WorkLists {
         hits.clear();
         doomed.clear();
         staying.clear();
-        spent.clear();
         given.clear();
     }
 
@@ -315,7 +314,7 @@ bool UserClass::releaseNow(int index, int generation) {
     work.start();
     Vector<Reached> &doomedList = work.doomed;
     Vector<Reached> &stayingList = work.staying;
-    doomedList.append(Reached{this, top, index, generation});
+    doomedList.append(Reached{this, top, index, generation, nullptr});
     bool tooMany = false;
     auto stays = [&tooMany, &stayingList](UserClass *owner, Object *held, const Variable &member) {
         const Variable::Handle &h = member.payload.handle;
@@ -325,17 +324,17 @@ bool UserClass::releaseNow(int index, int generation) {
             return true;
         }
         held->seen = 1;
-        stayingList.append(Reached{owner, held, h.object, h.instance});
+        stayingList.append(Reached{owner, held, h.object, h.instance, nullptr});
         return true;
     };
-    auto joinsOrStays = [&work, &stays](UserClass *owner, Object *held, Variable &member) {
+    auto joinsOrStays = [&work, &stays](UserClass *owner, Object *held, Variable &member)
+                            __attribute__((always_inline)) {
         const Variable::Handle &h = member.payload.handle;
         if (held->references > 1) {
             if (work.countHit(owner, h.object) < held->references) return stays(owner, held, member);
         }
         if (!owner->claimPart(held)) return false;
-        work.doomed.append(Reached{owner, held, h.object, h.instance});
-        work.spent.append(&member);
+        work.doomed.append(Reached{owner, held, h.object, h.instance, &member});
         return true;
     };
     bool possible = true;
@@ -375,7 +374,6 @@ bool UserClass::releaseNow(int index, int generation) {
         ~Guard() {
             PartStorage::deallocateAll(work.given.begin(), work.given.size());
             work.doomed.clear();
-            work.spent.clear();
             work.given.clear();
         }
     } guard{work};
@@ -383,7 +381,8 @@ bool UserClass::releaseNow(int index, int generation) {
     // Doomed objects hold no native objects and only member arrays that go
     // with them, and the values cleared here lead only to dying objects:
     // nothing reads them.
-    for (Variable *member : work.spent) {
+    for (int i = 1; i < doomedList.size(); i++) {
+        Variable *member = doomedList[i].via;
         member->type = Variable::INT;
         member->scalar.i = 0;
     }
