@@ -161,10 +161,12 @@ bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object 
                  bool allowNative = false) {
     for (int steps = 0; object && steps <= UserClass::MAX_PART_WALK; steps++) {
         if (record->operators[UserClass::DESTRUCTOR] != -1) return false;
-        Variable *members = object->members();
-        for (int m = 0; m < object->numMembers; m++)
+        // visit may write any memory: the counts are read once.
+        Variable *const members = object->members();
+        const int numMembers = object->numMembers, numArrays = object->numArrays;
+        for (int m = 0; m < numMembers; m++)
             if (!visitValue(interpreter, record, members[m], visit, allowNative)) return false;
-        for (int a = 0; a < object->numArrays; a++) {
+        for (int a = 0; a < numArrays; a++) {
             UserArray *array;
             if (!ownArray(object, a, interpreter, array)) return false;
             if (!array) continue;
@@ -212,6 +214,21 @@ inline void prefetchHeld(UserClass *record, const UserClass::Object *object) {
 // Kept by the classes as they are finished or loaded from a saved state, so
 // that a release does not walk every class to ask.
 bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSeen; }
+
+// The releases the values of a part that goes make where each only lowers a
+// count: an object of one part has its count lowered here and the value
+// emptied, without a release. Apart from the walk that frees a structure,
+// whose code it would crowd.
+[[gnu::noinline]] void lowerHeld(Interpreter *interpreter, UserClass *record, UserClass::Object *top) {
+    forEachHeld(interpreter, record, top, [](UserClass *owner, UserClass::Object *held, Variable &value) {
+        if (owner->baseClassID == -1) {
+            held->references--;
+            value.type = Variable::INT;
+            value.scalar.i = 0;
+        }
+        return true;
+    });
+}
 
 }  // namespace
 
@@ -278,7 +295,7 @@ void UserClass::markDying(Object *top, bool dying) {
 // objects that stay only lower their counts.
 bool UserClass::releaseNow(int index, int generation) {
     Object *top = findObject(index, generation, nullptr);
-    if (freeing || !interpreter || !top || !claimForRelease(top)) return false;
+    if (freeing || !interpreter || !top || !claimPart(top)) return false;
     // An object that holds no live script object (most temporaries and the
     // leaves of a structure) is the whole doomed set, with nothing spent and
     // nothing staying: it goes at once, without the work lists. So does one
@@ -303,6 +320,7 @@ bool UserClass::releaseNow(int index, int generation) {
         return false;
     }
     if (plain && (handles == 0 || (fewest > handles && !anyDestructor(interpreter)))) {
+        if (handles) lowerHeld(interpreter, this, top);
         const Freeing alone;
         if (baseClassID == -1)
             freePart(top, index);
@@ -381,8 +399,11 @@ bool UserClass::releaseNow(int index, int generation) {
     // Doomed objects hold no native objects and only member arrays that go
     // with them, and the values cleared here lead only to dying objects:
     // nothing reads them.
-    for (int i = 1; i < doomedList.size(); i++) {
-        Variable *member = doomedList[i].via;
+    // Nothing joins the list from here on.
+    const Reached *const doomedAll = doomedList.begin();
+    const int doomedCount = doomedList.size();
+    for (int i = 1; i < doomedCount; i++) {
+        Variable *member = doomedAll[i].via;
         member->type = Variable::INT;
         member->scalar.i = 0;
     }
@@ -390,9 +411,9 @@ bool UserClass::releaseNow(int index, int generation) {
     // and a part of its own block (nearly every one) as freePart frees it,
     // its block given back with the others' at the end. The claim found it
     // not entered.
-    for (int i = 0; i < doomedList.size(); i++) {
-        if (i + PREFETCH_AHEAD < doomedList.size()) prefetchPart(doomedList[i + PREFETCH_AHEAD].object);
-        const Reached doomed = doomedList[i];
+    for (int i = 0; i < doomedCount; i++) {
+        if (i + PREFETCH_AHEAD < doomedCount) prefetchPart(doomedAll[i + PREFETCH_AHEAD].object);
+        const Reached &doomed = doomedAll[i];
         UserClass *record = doomed.record;
         if (record->baseClassID != -1) {
             record->destructor(doomed.index, doomed.generation);
