@@ -145,6 +145,9 @@ public:
     // Puts the part at index on the pending list, tagged with the thread
     // and the call level that released it (see Machine::pendingLevel).
     void queueRelease(int index);
+    // Forgets the stuck marks that releases left on this thread's objects
+    // (see Object::stuck); the pending pass calls it as it ends.
+    static void forgetStuck();
     int getNumObjects() const;
 
     static const char *getOperatorName(int number);
@@ -444,7 +447,12 @@ struct alignas(16) UserClass::Object {
     // the pending pass frees it, so no list entry can name a reused index.
     uint8_t queued = 0;
     uint8_t dying = 0;  // being freed by releaseNow: releases of it are spent
-    uint8_t seen = 0;   // met by releaseNow's walk of the objects that stay
+    uint8_t seen : 1 = 0;  // met by releaseNow's walk of the objects that stay
+    // On the way from an object whose release could not go at once to what
+    // stopped it: a release of it fails without the walk until the next
+    // pending pass ends (see releaseNow), so that the pass that frees such a
+    // chain link by link does not walk the rest of it at each link.
+    uint8_t stuck : 1 = 0;
     // The parts of one new object share one block (see createObject): this
     // part's byte offset in it, OWN_BLOCK for a part with a block of its
     // own, FREED once the part is gone while others of its block live.

@@ -165,6 +165,7 @@ bool Machine::releasePendingHere(ExecutionContext *context) {
         }
     } while (deepest >= level);
     pendingLevel = deepest;
+    UserClass::forgetStuck();
     return true;
 }
 

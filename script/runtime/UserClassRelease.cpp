@@ -28,6 +28,7 @@ struct Reached {
     // would be spent on a dying object, so the freeing clears it without
     // one. Null for the object released and for the objects that stay.
     Variable *via;
+    int from;  // the entry of the doomed object that holds it
 };
 
 // Objects referenced more than once, with how many of those references
@@ -58,6 +59,8 @@ struct WorkLists {
     Vector<int> slots;  // per hash slot, 1 + the index of its hit; 0 when free
     // The blocks of the parts freed, given back together.
     Vector<PartStorage::Given> given;
+    // The objects marked stuck.
+    Vector<Reached> stuck;
 
     // Empties the lists for an attempt; the slots of the last attempt's
     // hits are the only ones taken.
@@ -106,6 +109,12 @@ struct WorkLists {
     }
 };
 thread_local WorkLists workLists;
+// How many objects are marked stuck: the end of every pending pass asks,
+// and a thread_local without a destructor is reached without a guard.
+thread_local int stuckCount = 0;
+// Past this many marks the oldest go: a thread whose passes never end
+// keeps no growing list.
+constexpr int MAX_STUCK = 1 << 16;
 // The guard keeps a release made while a doomed set is freed from starting
 // another one.
 thread_local bool freeing = false;
@@ -232,8 +241,18 @@ bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSe
 
 }  // namespace
 
+void UserClass::forgetStuck() {
+    if (!stuckCount) return;
+    stuckCount = 0;
+    WorkLists &work = workLists;
+    for (const Reached &stuck : work.stuck)
+        if (Object *object = stuck.record->findObject(stuck.index, stuck.generation, nullptr)) object->stuck = 0;
+    work.stuck.clear();
+}
+
 // The objects of most structures have one part, which is the whole object.
 [[gnu::always_inline]] inline bool UserClass::claimPart(Object *part) {
+    if (part->stuck) return false;
     if (baseClassID != -1) return claimForRelease(part);
     if (part->basePart || part->entered || part->queued || operators[DESTRUCTOR] != -1) return false;
     part->dying = 1;
@@ -332,9 +351,12 @@ bool UserClass::releaseNow(int index, int generation) {
     work.start();
     Vector<Reached> &doomedList = work.doomed;
     Vector<Reached> &stayingList = work.staying;
-    doomedList.append(Reached{this, top, index, generation, nullptr});
+    doomedList.append(Reached{this, top, index, generation, nullptr, -1});
     bool tooMany = false;
-    auto stays = [&tooMany, &stayingList](UserClass *owner, Object *held, const Variable &member) {
+    // The doomed entry whose values are walked, or that led to the staying
+    // object whose values are.
+    int walked = 0;
+    auto stays = [&tooMany, &stayingList, &walked](UserClass *owner, Object *held, const Variable &member) {
         const Variable::Handle &h = member.payload.handle;
         if (held->seen) return true;
         if (stayingList.size() >= MAX_STAYING) {
@@ -342,27 +364,29 @@ bool UserClass::releaseNow(int index, int generation) {
             return true;
         }
         held->seen = 1;
-        stayingList.append(Reached{owner, held, h.object, h.instance, nullptr});
+        stayingList.append(Reached{owner, held, h.object, h.instance, nullptr, walked});
         return true;
     };
-    auto joinsOrStays = [&work, &stays](UserClass *owner, Object *held, Variable &member)
+    auto joinsOrStays = [&work, &stays, &walked](UserClass *owner, Object *held, Variable &member)
                             __attribute__((always_inline)) {
         const Variable::Handle &h = member.payload.handle;
         if (held->references > 1) {
             if (work.countHit(owner, h.object) < held->references) return stays(owner, held, member);
         }
         if (!owner->claimPart(held)) return false;
-        work.doomed.append(Reached{owner, held, h.object, h.instance, &member});
+        work.doomed.append(Reached{owner, held, h.object, h.instance, &member, walked});
         return true;
     };
     bool possible = true;
-    for (int i = 0; possible && i < doomedList.size(); i++) {
+    int i = 0;
+    for (; possible && i < doomedList.size(); i++) {
         if (i + PREFETCH_AHEAD < doomedList.size()) prefetchPart(doomedList[i + PREFETCH_AHEAD].object);
         if (i + PREFETCH_AHEAD / 2 < doomedList.size()) {
             const Reached &ahead = doomedList[i + PREFETCH_AHEAD / 2];
             prefetchHeld(ahead.record, ahead.object);
         }
         const Reached doomed = doomedList[i];
+        walked = i;
         possible = forEachHeld(interpreter, doomed.record, doomed.object, joinsOrStays);
     }
     // Without a destructor in the program, when an object goes can only
@@ -375,9 +399,21 @@ bool UserClass::releaseNow(int index, int generation) {
             const Reached staying = stayingList[i];
             Object *object = staying.record->findObject(staying.index, staying.generation, nullptr);
             if (!object || object->dying) continue;
+            walked = staying.from;
             possible = !object->basePart && forEachHeld(interpreter, staying.record, object, stays, true);
         }
         possible = possible && !tooMany;
+    }
+    // What stopped the walk stops a release of the objects on the way to
+    // it too while nothing changes: a chain that the pending pass frees link
+    // by link would be walked to its end again at each link.
+    if (!possible) {
+        if (work.stuck.size() >= MAX_STUCK) forgetStuck();
+        for (int at = walked; at > 0; at = doomedList[at].from) {
+            doomedList[at].object->stuck = 1;
+            work.stuck.append(doomedList[at]);
+        }
+        stuckCount = work.stuck.size();
     }
     for (const Reached &staying : stayingList)
         if (Object *object = staying.record->findObject(staying.index, staying.generation, nullptr)) object->seen = 0;
