@@ -165,9 +165,10 @@ template <class Visit>
 // of the chain has a destructor, a member array stays when its part goes
 // (see ownArray) or has map entries, a value holds a native object, or visit
 // says false. Native objects are let through when allowNative is set.
+// Inline in the walk that frees a structure, which runs it per object.
 template <class Visit>
-bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object *object, Visit visit,
-                 bool allowNative = false) {
+[[gnu::always_inline]] inline bool walkHeld(Interpreter *interpreter, UserClass *record, UserClass::Object *object,
+                                            Visit &visit, bool allowNative) {
     for (int steps = 0; object && steps <= UserClass::MAX_PART_WALK; steps++) {
         if (record->operators[UserClass::DESTRUCTOR] != -1) return false;
         // visit may write any memory: the counts are read once.
@@ -187,6 +188,12 @@ bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object 
         if (!record) return true;
     }
     return false;
+}
+
+template <class Visit>
+bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object *object, Visit visit,
+                 bool allowNative = false) {
+    return walkHeld(interpreter, record, object, visit, allowNative);
 }
 
 // The release of a large structure walks objects that the cache lost long
@@ -385,9 +392,8 @@ bool UserClass::releaseNow(int index, int generation) {
             const Reached &ahead = doomedList[i + PREFETCH_AHEAD / 2];
             prefetchHeld(ahead.record, ahead.object);
         }
-        const Reached doomed = doomedList[i];
         walked = i;
-        possible = forEachHeld(interpreter, doomed.record, doomed.object, joinsOrStays);
+        possible = walkHeld(interpreter, doomedList[i].record, doomedList[i].object, joinsOrStays, false);
     }
     // Without a destructor in the program, when an object goes can only
     // change when native objects go, which follow their last reference
