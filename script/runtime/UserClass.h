@@ -145,9 +145,6 @@ public:
     // Puts the part at index on the pending list, tagged with the thread
     // and the call level that released it (see Machine::pendingLevel).
     void queueRelease(int index);
-    // Forgets the stuck marks that releases left on this thread's objects
-    // (see Object::stuck); the pending pass calls it as it ends.
-    static void forgetStuck();
     int getNumObjects() const;
 
     static const char *getOperatorName(int number);
@@ -449,9 +446,8 @@ struct alignas(16) UserClass::Object {
     uint8_t dying = 0;  // being freed by releaseNow: releases of it are spent
     uint8_t seen : 1 = 0;  // met by releaseNow's walk of the objects that stay
     // On the way from an object whose release could not go at once to what
-    // stopped it: a release of it fails without the walk until the next
-    // pending pass ends (see releaseNow), so that the pass that frees such a
-    // chain link by link does not walk the rest of it at each link.
+    // stopped it: it waits with that object for the pending pass, which
+    // frees it, and a release of it fails without the walk (see releaseNow).
     uint8_t stuck : 1 = 0;
     // The parts of one new object share one block (see createObject): this
     // part's byte offset in it, OWN_BLOCK for a part with a block of its

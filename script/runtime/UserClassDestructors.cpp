@@ -165,7 +165,6 @@ bool Machine::releasePendingHere(ExecutionContext *context) {
         }
     } while (deepest >= level);
     pendingLevel = deepest;
-    UserClass::forgetStuck();
     return true;
 }
 

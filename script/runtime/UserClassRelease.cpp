@@ -59,8 +59,6 @@ struct WorkLists {
     Vector<int> slots;  // per hash slot, 1 + the index of its hit; 0 when free
     // The blocks of the parts freed, given back together.
     Vector<PartStorage::Given> given;
-    // The objects marked stuck.
-    Vector<Reached> stuck;
 
     // Empties the lists for an attempt; the slots of the last attempt's
     // hits are the only ones taken.
@@ -109,12 +107,6 @@ struct WorkLists {
     }
 };
 thread_local WorkLists workLists;
-// How many objects are marked stuck: the end of every pending pass asks,
-// and a thread_local without a destructor is reached without a guard.
-thread_local int stuckCount = 0;
-// Past this many marks the oldest go: a thread whose passes never end
-// keeps no growing list.
-constexpr int MAX_STUCK = 1 << 16;
 // The guard keeps a release made while a doomed set is freed from starting
 // another one.
 thread_local bool freeing = false;
@@ -248,15 +240,6 @@ bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSe
 
 }  // namespace
 
-void UserClass::forgetStuck() {
-    if (!stuckCount) return;
-    stuckCount = 0;
-    WorkLists &work = workLists;
-    for (const Reached &stuck : work.stuck)
-        if (Object *object = stuck.record->findObject(stuck.index, stuck.generation, nullptr)) object->stuck = 0;
-    work.stuck.clear();
-}
-
 // The objects of most structures have one part, which is the whole object.
 [[gnu::always_inline]] inline bool UserClass::claimPart(Object *part) {
     if (part->stuck) return false;
@@ -385,8 +368,7 @@ bool UserClass::releaseNow(int index, int generation) {
         return true;
     };
     bool possible = true;
-    int i = 0;
-    for (; possible && i < doomedList.size(); i++) {
+    for (int i = 0; possible && i < doomedList.size(); i++) {
         if (i + PREFETCH_AHEAD < doomedList.size()) prefetchPart(doomedList[i + PREFETCH_AHEAD].object);
         if (i + PREFETCH_AHEAD / 2 < doomedList.size()) {
             const Reached &ahead = doomedList[i + PREFETCH_AHEAD / 2];
@@ -410,17 +392,13 @@ bool UserClass::releaseNow(int index, int generation) {
         }
         possible = possible && !tooMany;
     }
-    // What stopped the walk stops a release of the objects on the way to
-    // it too while nothing changes: a chain that the pending pass frees link
-    // by link would be walked to its end again at each link.
-    if (!possible) {
-        if (work.stuck.size() >= MAX_STUCK) forgetStuck();
-        for (int at = walked; at > 0; at = doomedList[at].from) {
-            doomedList[at].object->stuck = 1;
-            work.stuck.append(doomedList[at]);
-        }
-        stuckCount = work.stuck.size();
-    }
+    // What stopped the walk would stop it from any object on the way to it,
+    // and the pending pass frees such a chain link by link: each link is
+    // marked to fail at once, instead of walking the rest of the chain
+    // again. Only doomed objects lead there, so nothing else reaches them
+    // and the marks go with them.
+    if (!possible)
+        for (int at = walked; at > 0; at = doomedList[at].from) doomedList[at].object->stuck = 1;
     for (const Reached &staying : stayingList)
         if (Object *object = staying.record->findObject(staying.index, staying.generation, nullptr)) object->seen = 0;
     if (!possible) {
