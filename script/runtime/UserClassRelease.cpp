@@ -21,13 +21,14 @@ namespace {
 
 struct Reached {
     UserClass *record;
-    UserClass::Object *object;  // the live part at index while the attempt lasts
-    int index;
-    int generation;
+    // The live part at index: nothing is freed while the attempt walks, and
+    // a doomed part stays until its own turn to go.
+    UserClass::Object *object;
     // The value through which a doomed object joined the set: its release
     // would be spent on a dying object, so the freeing clears it without
     // one. Null for the object released and for the objects that stay.
     Variable *via;
+    int index;
     int from;  // the entry of the doomed object that holds it
 };
 
@@ -48,6 +49,8 @@ constexpr int MAX_STAYING = 1024;
 // one probe or so per reference: a structure whose objects are also listed
 // elsewhere (an array of its leaves) meets as many of them as it has.
 constexpr int FIRST_SLOTS = 1024;
+// The blocks of freed parts given back under one hold of the lock.
+constexpr int GIVEN_AT_ONCE = 128;
 
 // The work lists live across calls so that a release allocates nothing once
 // they have grown. One object per thread, reached once per attempt: each
@@ -57,8 +60,6 @@ struct WorkLists {
     Vector<Reached> staying;
     Vector<SharedHit> hits;
     Vector<int> slots;  // per hash slot, 1 + the index of its hit; 0 when free
-    // The blocks of the parts freed, given back together.
-    Vector<PartStorage::Given> given;
 
     // Empties the lists for an attempt; the slots of the last attempt's
     // hits are the only ones taken.
@@ -68,7 +69,6 @@ struct WorkLists {
         hits.clear();
         doomed.clear();
         staying.clear();
-        given.clear();
     }
 
     void fillSlots(int count) {
@@ -341,7 +341,7 @@ bool UserClass::releaseNow(int index, int generation) {
     work.start();
     Vector<Reached> &doomedList = work.doomed;
     Vector<Reached> &stayingList = work.staying;
-    doomedList.append(Reached{this, top, index, generation, nullptr, -1});
+    doomedList.append(Reached{this, top, nullptr, index, -1});
     bool tooMany = false;
     // The doomed entry whose values are walked, or that led to the staying
     // object whose values are.
@@ -354,7 +354,7 @@ bool UserClass::releaseNow(int index, int generation) {
             return true;
         }
         held->seen = 1;
-        stayingList.append(Reached{owner, held, h.object, h.instance, nullptr, walked});
+        stayingList.append(Reached{owner, held, nullptr, h.object, walked});
         return true;
     };
     auto joinsOrStays = [&work, &stays, &walked](UserClass *owner, Object *held, Variable &member)
@@ -364,7 +364,7 @@ bool UserClass::releaseNow(int index, int generation) {
             if (work.countHit(owner, h.object) < held->references) return stays(owner, held, member);
         }
         if (!owner->claimPart(held)) return false;
-        work.doomed.append(Reached{owner, held, h.object, h.instance, &member, walked});
+        work.doomed.append(Reached{owner, held, &member, h.object, walked});
         return true;
     };
     bool possible = true;
@@ -385,8 +385,8 @@ bool UserClass::releaseNow(int index, int generation) {
     if (possible && stayingList.size() && anyDestructor(interpreter)) {
         for (int i = 0; possible && !tooMany && i < stayingList.size(); i++) {
             const Reached staying = stayingList[i];
-            Object *object = staying.record->findObject(staying.index, staying.generation, nullptr);
-            if (!object || object->dying) continue;
+            Object *object = staying.object;
+            if (object->dying) continue;
             walked = staying.from;
             possible = !object->basePart && forEachHeld(interpreter, staying.record, object, stays, true);
         }
@@ -400,21 +400,32 @@ bool UserClass::releaseNow(int index, int generation) {
     if (!possible)
         for (int at = walked; at > 0; at = doomedList[at].from) doomedList[at].object->stuck = 1;
     for (const Reached &staying : stayingList)
-        if (Object *object = staying.record->findObject(staying.index, staying.generation, nullptr)) object->seen = 0;
+        staying.object->seen = 0;
     if (!possible) {
         for (const Reached &doomed : doomedList)
-            doomed.record->markDying(doomed.record->findObject(doomed.index, doomed.generation, nullptr), false);
+            doomed.record->markDying(doomed.object, false);
         return false;
     }
-    // The blocks gathered go back also when a member's release throws.
-    struct Guard {
+    // The blocks of the parts freed go back some at a time, each batch under
+    // one hold of the storage's lock; the last batch also when a member's
+    // release throws.
+    struct Batch {
         WorkLists &work;
-        ~Guard() {
-            PartStorage::deallocateAll(work.given.begin(), work.given.size());
-            work.doomed.clear();
-            work.given.clear();
+        PartStorage::Given blocks[GIVEN_AT_ONCE];
+        int count = 0;
+        explicit Batch(WorkLists &lists) : work(lists) {}
+        void give(void *block, size_t bytes) {
+            blocks[count++] = PartStorage::Given{block, bytes};
+            if (count == GIVEN_AT_ONCE) {
+                PartStorage::deallocateAll(blocks, count);
+                count = 0;
+            }
         }
-    } guard{work};
+        ~Batch() {
+            PartStorage::deallocateAll(blocks, count);
+            work.doomed.clear();
+        }
+    } batch{work};
     const Freeing marked;
     // Doomed objects hold no native objects and only member arrays that go
     // with them, and the values cleared here lead only to dying objects:
@@ -429,18 +440,17 @@ bool UserClass::releaseNow(int index, int generation) {
     }
     // A part without bases is the whole object: it goes without the walk,
     // and a part of its own block (nearly every one) as freePart frees it,
-    // its block given back with the others' at the end. The claim found it
-    // not entered.
+    // its block given back in a batch. The claim found it not entered.
     for (int i = 0; i < doomedCount; i++) {
         if (i + PREFETCH_AHEAD < doomedCount) prefetchPart(doomedAll[i + PREFETCH_AHEAD].object);
         const Reached &doomed = doomedAll[i];
         UserClass *record = doomed.record;
         if (record->baseClassID != -1) {
-            record->destructor(doomed.index, doomed.generation);
+            record->destructor(doomed.index, doomed.object->generation);
             continue;
         }
         Object *part = doomed.object;
-        if (record->findObject(doomed.index, doomed.generation, nullptr) != part) continue;
+        if (record->objects[doomed.index] != part) continue;
         if (part->groupOffset != Object::OWN_BLOCK) {
             record->freePart(part, doomed.index);
             continue;
@@ -448,8 +458,7 @@ bool UserClass::releaseNow(int index, int generation) {
         if (part->numArrays) record->dropArrays(part);
         record->vacate(doomed.index);
         part->destroyMembers();
-        work.given.append(PartStorage::Given{part, Object::blockBytes(part->numMembers, part->numArrays,
-                                                                      part->numFunctions)});
+        batch.give(part, Object::blockBytes(part->numMembers, part->numArrays, part->numFunctions));
     }
     return true;
 }
