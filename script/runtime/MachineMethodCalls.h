@@ -143,7 +143,7 @@ template <class S>
     UserClass *record = objectClass(slot, classID, true);
     UserClass::Object *left = record->leave(handle.object, handle.instance, context);
     stack.drop(1);
-    const HandleCounts::CountedParts held = HandleCounts::partsOf(record, left);
+    const HandleCounts::CountedParts held = HandleCounts::partsOf(left);
     if (held.count && held.shared() && NameSpace::scopeOf(handle.classID) < interpreter->nameSpaces.size()) {
         held.add(-1);
         slot.type = Variable::INT;

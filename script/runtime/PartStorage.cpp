@@ -137,6 +137,37 @@ void PartStorage::deallocate(void *block, size_t bytes) {
     ::operator delete(block);
 }
 
+void PartStorage::deallocateAll(const Given *blocks, int count) {
+#ifdef ORVANEL_MALLOC_ALLOCATOR
+    for (int i = 0; i < count; i++) deallocate(blocks[i].block, blocks[i].bytes);
+#else
+    int pooled = 0, large = 0;
+    {
+        SpinLockGuard guard(&state.lock);
+        for (int i = 0; i < count; i++) {
+            const Given &given = blocks[i];
+            if (!given.block) continue;
+            if (given.bytes > MAX_POOLED) {
+                large++;
+                continue;
+            }
+            void *&list = state.free[given.bytes / GRANULE];
+            *static_cast<void **>(given.block) = list;
+            list = given.block;
+            pooled++;
+        }
+        // The regions go once the last block is back, as deallocate does
+        // it; a large block still to come keeps the count above 0.
+        if (pooled && countBlocks(-pooled) == 0) releaseRegions();
+    }
+    for (int i = 0; large && i < count; i++)
+        if (blocks[i].block && blocks[i].bytes > MAX_POOLED) {
+            deallocate(blocks[i].block, blocks[i].bytes);
+            large--;
+        }
+#endif
+}
+
 long PartStorage::getNumBlocks() { return __atomic_load_n(&state.live, __ATOMIC_RELAXED); }
 
 int PartStorage::getNumRegions() {

@@ -22,6 +22,13 @@ public:
     // Gives back a block of the size it was allocated with. When the last
     // block goes, every region is freed.
     static void deallocate(void *block, size_t bytes);
+    // deallocate for many blocks, the lock taken once for all of them: the
+    // parts of a structure that goes at once.
+    struct Given {
+        void *block;
+        size_t bytes;
+    };
+    static void deallocateAll(const Given *blocks, int count);
 
     // For inspection: the blocks handed out and not given back, and the
     // regions they come from.

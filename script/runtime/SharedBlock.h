@@ -62,8 +62,12 @@ inline UserClass::Object *UserClass::Object::build(void *block, int numMembers, 
 // Inline: the release of a whole object destroys its parts' members in its
 // own loop.
 inline void UserClass::Object::destroyMembers() {
-    for (int i = 0; i < numMembers; i++) {
-        Variable &member = members()[i];
+    // A member's release may write any memory: the count and address are
+    // read once.
+    Variable *const all = members();
+    const int count = numMembers;
+    for (int i = 0; i < count; i++) {
+        Variable &member = all[i];
         // A number (most members, and every member a release spent) or a
         // null handle holds nothing for its destructor to let go: no call
         // for it.

@@ -440,11 +440,16 @@ private:
     bool releaseWhole(Object *top, int index);
     // The same for the one part of an object of a class without bases.
     bool releaseAlone(Object *top, int index);
-    // Marks the parts of the object dying when it may go without the pending
-    // pass once its count reaches 0: a whole object whose parts all count
-    // alike, with no destructor, member arrays, code running on it or place
-    // on a pending list. False, with nothing marked, otherwise.
+    // Marks the parts of an object with bases dying when it may go without
+    // the pending pass once its count reaches 0: a whole object whose parts
+    // are kept by the one count the release lowers (see countOf), with no
+    // destructor, code running on it or place on a pending list (its member
+    // arrays are the walk's to judge). False, with nothing marked, otherwise.
     bool claimForRelease(Object *top);
+    // The claim of any part, inline in the release's own file: the one part
+    // of an object of a class without bases answers here, others go on to
+    // claimForRelease.
+    inline bool claimPart(Object *part);
     void markDying(Object *top, bool dying);
 };
 
@@ -473,7 +478,11 @@ struct alignas(16) UserClass::Object {
     // the pending pass frees it, so no list entry can name a reused index.
     uint8_t queued = 0;
     uint8_t dying = 0;  // being freed by releaseNow: releases of it are spent
-    uint8_t seen = 0;   // met by releaseNow's walk of the objects that stay
+    uint8_t seen : 1 = 0;  // met by releaseNow's walk of the objects that stay
+    // On the way from an object whose release could not go at once to what
+    // stopped it: it waits with that object for the pending pass, which
+    // frees it, and a release of it fails without the walk (see releaseNow).
+    uint8_t stuck : 1 = 0;
     // The parts of one new object share one block (see createObject): this
     // part's byte offset in it, OWN_BLOCK for a part with a block of its
     // own, OWN_CHAIN for one that also leads to a base part in a block of

@@ -21,9 +21,15 @@ namespace {
 
 struct Reached {
     UserClass *record;
+    // The live part at index: nothing is freed while the attempt walks, and
+    // a doomed part stays until its own turn to go.
+    UserClass::Object *object;
+    // The value through which a doomed object joined the set: its release
+    // would be spent on a dying object, so the freeing clears it without
+    // one. Null for the object released and for the objects that stay.
+    Variable *via;
     int index;
-    int generation;
-    UserClass::Object *object;  // the live part at index while the attempt lasts
+    int from;  // the entry of the doomed object that holds it
 };
 
 // Objects referenced more than once, with how many of those references
@@ -32,17 +38,77 @@ struct SharedHit {
     UserClass *record;
     int index;
     int hits;
+    int slot;  // its place in the hash table
 };
 
+// Limit of one attempt with destructors in the program: past it the
+// objects wait for the pending pass. The objects that stay are walked on top
+// of the ones freed.
+constexpr int MAX_STAYING = 1024;
+// The shared objects are found through a hash table kept at most half full,
+// one probe or so per reference: a structure whose objects are also listed
+// elsewhere (an array of its leaves) meets as many of them as it has.
+constexpr int FIRST_SLOTS = 1024;
+// The blocks of freed parts given back under one hold of the lock.
+constexpr int GIVEN_AT_ONCE = 128;
+
 // The work lists live across calls so that a release allocates nothing once
-// they have grown; the guard keeps a release made while a doomed set is
-// freed from starting another one.
-thread_local Vector<Reached> doomedList;
-thread_local Vector<Reached> stayingList;
-thread_local Vector<SharedHit> sharedHits;
-// Members whose object joined the doomed set: their releases would be spent
-// on a dying object, so the freeing clears them without any.
-thread_local Vector<Variable *> spentMembers;
+// they have grown. One object per thread, reached once per attempt: each
+// reach of a thread_local with a destructor passes its guard.
+struct WorkLists {
+    Vector<Reached> doomed;
+    Vector<Reached> staying;
+    Vector<SharedHit> hits;
+    Vector<int> slots;  // per hash slot, 1 + the index of its hit; 0 when free
+
+    // Empties the lists for an attempt; the slots of the last attempt's
+    // hits are the only ones taken.
+    void start() {
+        if (!slots.size()) fillSlots(FIRST_SLOTS);
+        for (const SharedHit &hit : hits) slots[hit.slot] = 0;
+        hits.clear();
+        doomed.clear();
+        staying.clear();
+    }
+
+    void fillSlots(int count) {
+        slots.resize(count);
+        for (int &slot : slots) slot = 0;
+    }
+    unsigned firstSlot(const UserClass *record, int index) const {
+        const uint64_t key = (reinterpret_cast<uintptr_t>(record) >> 4) ^ static_cast<uint32_t>(index);
+        return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ull) >> 32) & static_cast<unsigned>(slots.size() - 1);
+    }
+    // The free slot for a hit not in the table.
+    unsigned place(const SharedHit &hit) const {
+        const unsigned mask = static_cast<unsigned>(slots.size() - 1);
+        unsigned slot = firstSlot(hit.record, hit.index);
+        while (slots[slot]) slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    // How many doomed references reach the object so far, this one included.
+    int countHit(UserClass *record, int index) {
+        const unsigned mask = static_cast<unsigned>(slots.size() - 1);
+        for (unsigned slot = firstSlot(record, index); slots[slot]; slot = (slot + 1) & mask) {
+            SharedHit &hit = hits[slots[slot] - 1];
+            if (hit.record == record && hit.index == index) return ++hit.hits;
+        }
+        // Twice the slots once half are taken, every hit placed anew.
+        if (2 * (hits.size() + 1) > slots.size()) {
+            fillSlots(2 * slots.size());
+            for (int h = 0; h < hits.size(); h++) slots[hits[h].slot = static_cast<int>(place(hits[h]))] = h + 1;
+        }
+        SharedHit hit{record, index, 1, 0};
+        hit.slot = static_cast<int>(place(hit));
+        hits.append(hit);
+        slots[hit.slot] = hits.size();
+        return 1;
+    }
+};
+thread_local WorkLists workLists;
+// The guard keeps a release made while a doomed set is freed from starting
+// another one.
 thread_local bool freeing = false;
 
 // Marks the thread as freeing a doomed set while it lives.
@@ -53,52 +119,73 @@ struct Freeing {
     Freeing &operator=(const Freeing &) = delete;
 };
 
-// Limits of one attempt; past them the objects wait for the pending pass.
-// Shared objects are looked up linearly, and the objects that stay are
-// walked on top of the ones freed.
-constexpr int MAX_SHARED = 4096;
-constexpr int MAX_STAYING = 1024;
-
-// How many doomed references reach the object so far, this one included.
-int countHit(UserClass *record, int index) {
-    for (SharedHit &hit : sharedHits)
-        if (hit.record == record && hit.index == index) return ++hit.hits;
-    sharedHits.append(SharedHit{record, index, 1});
-    return 1;
+// The member array a of the part, in array, when it goes with the part and
+// ends nothing but what its elements hold: its own, bound to no array
+// variable and not an orphan. False when it stays; array is null for an
+// id that names no array.
+bool ownArray(const UserClass::Object *part, int a, const Interpreter *interpreter, UserArray *&array) {
+    const int id = part->ownedArrayIDs()[a];
+    if (part->arrayIDs()[a] != id) return false;
+    array = static_cast<unsigned>(id) < static_cast<unsigned>(interpreter->userArrays.size())
+                ? interpreter->userArrays[id]
+                : nullptr;
+    return !array || (array->pins <= 0 && !array->orphan);
 }
 
-// Calls visit(record, part, member) for every live script object that a part
-// of the object holds in a member and that is not doomed already. False,
-// without visiting further, when a class of the chain has a destructor, a
-// part has member arrays or holds a native object, or visit says false.
-// Native objects are let through when allowNative is set.
+// visit(owner, held, value) for a value that names a live script object not
+// doomed already; record is the class of the part holding the value, whose
+// own objects need no class lookup (a list, a tree). False when the value
+// holds a native object (unless allowNative) or visit says false.
 template <class Visit>
-bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object *object, Visit visit,
-                 bool allowNative = false) {
+[[gnu::always_inline]] inline bool visitValue(Interpreter *interpreter, UserClass *record, Variable &value,
+                                              Visit &visit, bool allowNative) {
+    const int type = value.getType();
+    if (type <= Variable::PALETTE) return true;
+    const Variable::Handle &h = value.payload.handle;
+    if (h.classID == -1 || h.object == -1) return true;
+    if (type != Variable::USER_CLASS) return allowNative;
+    UserClass *owner = h.classID == record->classID && record->interpreter == interpreter
+                           ? record
+                           : findUserClass(interpreter, h.classID);
+    UserClass::Object *held = owner ? owner->getObjectPointer(h.classID, h.object, h.instance) : nullptr;
+    return !held || held->dying || visit(owner, held, value);
+}
+
+// Calls visit(record, part, value) for every live script object that a part
+// of the object holds in a member or in an element of a member array, and
+// that is not doomed already. False, without visiting further, when a class
+// of the chain has a destructor, a member array stays when its part goes
+// (see ownArray) or has map entries, a value holds a native object, or visit
+// says false. Native objects are let through when allowNative is set.
+// Inline in the walk that frees a structure, which runs it per object.
+template <class Visit>
+[[gnu::always_inline]] inline bool walkHeld(Interpreter *interpreter, UserClass *record, UserClass::Object *object,
+                                            Visit &visit, bool allowNative) {
     for (int steps = 0; object && steps <= UserClass::MAX_PART_WALK; steps++) {
-        if (record->operators[UserClass::DESTRUCTOR] != -1 || object->numArrays) return false;
-        for (int m = 0; m < object->numMembers; m++) {
-            Variable &member = object->members()[m];
-            const int type = member.getType();
-            if (type <= Variable::PALETTE) continue;
-            const Variable::Handle &h = member.payload.handle;
-            if (h.classID == -1 || h.object == -1) continue;
-            if (type != Variable::USER_CLASS) {
-                if (allowNative) continue;
-                return false;
-            }
-            // A member of the part's own class (a list, a tree) needs no
-            // lookup: the record walked is the one the table holds.
-            UserClass *owner = h.classID == record->classID && record->interpreter == interpreter
-                                   ? record
-                                   : findUserClass(interpreter, h.classID);
-            UserClass::Object *held = owner ? owner->getObjectPointer(h.classID, h.object, h.instance) : nullptr;
-            if (held && !held->dying && !visit(owner, held, member)) return false;
+        if (record->operators[UserClass::DESTRUCTOR] != -1) return false;
+        // visit may write any memory: the counts are read once.
+        Variable *const members = object->members();
+        const int numMembers = object->numMembers, numArrays = object->numArrays;
+        for (int m = 0; m < numMembers; m++)
+            if (!visitValue(interpreter, record, members[m], visit, allowNative)) return false;
+        for (int a = 0; a < numArrays; a++) {
+            UserArray *array;
+            if (!ownArray(object, a, interpreter, array)) return false;
+            if (!array) continue;
+            if (array->hasEntries()) return false;
+            for (Variable &value : array->plainValues())
+                if (!visitValue(interpreter, record, value, visit, allowNative)) return false;
         }
         object = UserClass::nextPart(record, object);
         if (!record) return true;
     }
     return false;
+}
+
+template <class Visit>
+bool forEachHeld(Interpreter *interpreter, UserClass *record, UserClass::Object *object, Visit visit,
+                 bool allowNative = false) {
+    return walkHeld(interpreter, record, object, visit, allowNative);
 }
 
 // The release of a large structure walks objects that the cache lost long
@@ -117,18 +204,18 @@ inline void prefetchPart(const UserClass::Object *object) {
     __builtin_prefetch(bytes + 128);
 }
 
-// The part records of the objects that the first members of a part hold,
-// found through their class tables; a member of the part's own class (a
-// list or a tree) needs no class lookup.
-inline void prefetchHeld(Interpreter *interpreter, UserClass *record, const UserClass::Object *object) {
+// The part records of the objects of its own class that the first members
+// of a part hold (the links of a list or a tree), through the class's table
+// alone.
+inline void prefetchHeld(UserClass *record, const UserClass::Object *object) {
     constexpr int MEMBERS_AHEAD = 4;
-    for (int m = 0; m < object->numMembers && m < MEMBERS_AHEAD; m++) {
-        const Variable &member = object->members()[m];
-        if (member.getType() != Variable::USER_CLASS) continue;
-        const Variable::Handle &h = member.payload.handle;
-        if (h.classID == -1 || h.object < 0) continue;
-        UserClass *owner = h.classID == record->classID ? record : findUserClass(interpreter, h.classID);
-        if (owner && h.object < owner->objects.size()) __builtin_prefetch(owner->objects[h.object]);
+    const Variable *members = object->members();
+    const int count = object->numMembers < MEMBERS_AHEAD ? object->numMembers : MEMBERS_AHEAD;
+    for (int m = 0; m < count; m++) {
+        const Variable::Handle &h = members[m].payload.handle;
+        if (members[m].getType() == Variable::USER_CLASS && h.classID == record->classID &&
+            static_cast<unsigned>(h.object) < static_cast<unsigned>(record->objects.size()))
+            __builtin_prefetch(record->objects[h.object]);
     }
 }
 
@@ -136,17 +223,35 @@ inline void prefetchHeld(Interpreter *interpreter, UserClass *record, const User
 // that a release does not walk every class to ask.
 bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSeen; }
 
+// The releases the values of a part that goes make where each only lowers a
+// count: an object of one part has its count lowered here and the value
+// emptied, without a release. Apart from the walk that frees a structure,
+// whose code it would crowd.
+[[gnu::noinline]] void lowerHeld(Interpreter *interpreter, UserClass *record, UserClass::Object *top) {
+    forEachHeld(interpreter, record, top, [](UserClass *owner, UserClass::Object *held, Variable &value) {
+        if (owner->baseClassID == -1) {
+            held->references--;
+            value.type = Variable::INT;
+            value.scalar.i = 0;
+        }
+        return true;
+    });
+}
+
 }  // namespace
+
+// The objects of most structures have one part, which is the whole object.
+[[gnu::always_inline]] inline bool UserClass::claimPart(Object *part) {
+    if (part->stuck) return false;
+    if (baseClassID != -1) return claimForRelease(part);
+    if (part->basePart || part->entered || part->queued || operators[DESTRUCTOR] != -1) return false;
+    part->dying = 1;
+    return true;
+}
 
 // One walk both checks and marks: a failing part unmarks the ones before it.
 bool UserClass::claimForRelease(Object *top) {
     if (top->basePart) return false;
-    // The one part of an object without bases (most objects) answers alone.
-    if (baseClassID == -1) {
-        if (top->entered || top->queued || top->numArrays || operators[DESTRUCTOR] != -1) return false;
-        top->dying = 1;
-        return true;
-    }
     // The parts of a shared block with the classes of the chain, as the
     // walk below finds them.
     Object *scratch[PartChain::MAX_LEVELS];
@@ -165,7 +270,7 @@ bool UserClass::claimForRelease(Object *top) {
         for (; claimed < count; claimed++) {
             Object *object = flat[claimed];
             kept += object->references;
-            if (kept != references || object->entered || object->queued || object->numArrays ||
+            if (kept != references || object->entered || object->queued ||
                 levels[claimed].record->operators[DESTRUCTOR] != -1)
                 break;
             object->dying = 1;
@@ -182,7 +287,7 @@ bool UserClass::claimForRelease(Object *top) {
     int kept = 0;
     for (int steps = 0; steps <= MAX_PART_WALK; steps++) {
         kept = object->groupOffset >= 0 ? kept + object->references : object->references;
-        if (kept != references || object->entered || object->queued || object->numArrays ||
+        if (kept != references || object->entered || object->queued ||
             record->operators[DESTRUCTOR] != -1)
             break;
         object->dying = 1;
@@ -209,7 +314,7 @@ void UserClass::markDying(Object *top, bool dying) {
 // objects that stay only lower their counts.
 bool UserClass::releaseNow(int index, int generation) {
     Object *top = findObject(index, generation, nullptr);
-    if (freeing || !interpreter || !top || !claimForRelease(top)) return false;
+    if (freeing || !interpreter || !top || !claimPart(top)) return false;
     // An object that holds no live script object (most temporaries and the
     // leaves of a structure) is the whole doomed set, with nothing spent and
     // nothing staying: it goes at once, without the work lists. So does one
@@ -235,6 +340,7 @@ bool UserClass::releaseNow(int index, int generation) {
         return false;
     }
     if (plain && (handles == 0 || (fewest > handles && !anyDestructor(interpreter)))) {
+        if (handles) lowerHeld(interpreter, this, top);
         const Freeing alone;
         if (baseClassID == -1)
             freePart(top, index, false);  // claimed: not entered
@@ -242,13 +348,16 @@ bool UserClass::releaseNow(int index, int generation) {
             destructor(index, generation);
         return true;
     }
-    doomedList.clear();
-    stayingList.clear();
-    sharedHits.clear();
-    spentMembers.clear();
-    doomedList.append(Reached{this, index, generation, top});
+    WorkLists &work = workLists;
+    work.start();
+    Vector<Reached> &doomedList = work.doomed;
+    Vector<Reached> &stayingList = work.staying;
+    doomedList.append(Reached{this, top, nullptr, index, -1});
     bool tooMany = false;
-    auto stays = [&tooMany](UserClass *owner, Object *held, const Variable &member) {
+    // The doomed entry whose values are walked, or that led to the staying
+    // object whose values are.
+    int walked = 0;
+    auto stays = [&tooMany, &stayingList, &walked](UserClass *owner, Object *held, const Variable &member) {
         const Variable::Handle &h = member.payload.handle;
         if (held->seen) return true;
         if (stayingList.size() >= MAX_STAYING) {
@@ -256,7 +365,18 @@ bool UserClass::releaseNow(int index, int generation) {
             return true;
         }
         held->seen = 1;
-        stayingList.append(Reached{owner, h.object, h.instance, held});
+        stayingList.append(Reached{owner, held, nullptr, h.object, walked});
+        return true;
+    };
+    auto joinsOrStays = [&work, &stays, &walked](UserClass *owner, Object *held, Variable &member)
+                            __attribute__((always_inline)) {
+        const Variable::Handle &h = member.payload.handle;
+        const int references = countOf(held);
+        if (references > 1) {
+            if (work.countHit(owner, h.object) < references) return stays(owner, held, member);
+        }
+        if (!owner->claimPart(held)) return false;
+        work.doomed.append(Reached{owner, held, &member, h.object, walked});
         return true;
     };
     bool possible = true;
@@ -264,23 +384,10 @@ bool UserClass::releaseNow(int index, int generation) {
         if (i + PREFETCH_AHEAD < doomedList.size()) prefetchPart(doomedList[i + PREFETCH_AHEAD].object);
         if (i + PREFETCH_AHEAD / 2 < doomedList.size()) {
             const Reached &ahead = doomedList[i + PREFETCH_AHEAD / 2];
-            prefetchHeld(interpreter, ahead.record, ahead.object);
+            prefetchHeld(ahead.record, ahead.object);
         }
-        const Reached doomed = doomedList[i];
-        possible = forEachHeld(interpreter, doomed.record, doomed.object,
-                               [&](UserClass *owner, Object *held, Variable &member) {
-                                   const Variable::Handle &h = member.payload.handle;
-                                   const int references = countOf(held);
-                                   if (references > 1) {
-                                       if (sharedHits.size() >= MAX_SHARED) return false;
-                                       if (countHit(owner, h.object) < references)
-                                           return stays(owner, held, member);
-                                   }
-                                   if (!owner->claimForRelease(held)) return false;
-                                   doomedList.append(Reached{owner, h.object, h.instance, held});
-                                   spentMembers.append(&member);
-                                   return true;
-                               });
+        walked = i;
+        possible = walkHeld(interpreter, doomedList[i].record, doomedList[i].object, joinsOrStays, false);
     }
     // Without a destructor in the program, when an object goes can only
     // change when native objects go, which follow their last reference
@@ -290,42 +397,80 @@ bool UserClass::releaseNow(int index, int generation) {
     if (possible && stayingList.size() && anyDestructor(interpreter)) {
         for (int i = 0; possible && !tooMany && i < stayingList.size(); i++) {
             const Reached staying = stayingList[i];
-            Object *object = staying.record->findObject(staying.index, staying.generation, nullptr);
-            if (!object || object->dying) continue;
+            Object *object = staying.object;
+            if (object->dying) continue;
+            walked = staying.from;
             possible = !object->basePart && forEachHeld(interpreter, staying.record, object, stays, true);
         }
         possible = possible && !tooMany;
     }
+    // What stopped the walk would stop it from any object on the way to it,
+    // and the pending pass frees such a chain link by link: each link is
+    // marked to fail at once, instead of walking the rest of the chain
+    // again. Only doomed objects lead there, so nothing else reaches them
+    // and the marks go with them.
+    if (!possible)
+        for (int at = walked; at > 0; at = doomedList[at].from) doomedList[at].object->stuck = 1;
     for (const Reached &staying : stayingList)
-        if (Object *object = staying.record->findObject(staying.index, staying.generation, nullptr)) object->seen = 0;
+        staying.object->seen = 0;
     if (!possible) {
         for (const Reached &doomed : doomedList)
-            doomed.record->markDying(doomed.record->findObject(doomed.index, doomed.generation, nullptr), false);
+            doomed.record->markDying(doomed.object, false);
         return false;
     }
-    struct Guard {
-        ~Guard() {
-            doomedList.clear();
-            spentMembers.clear();
+    // The blocks of the parts freed go back some at a time, each batch under
+    // one hold of the storage's lock; the last batch also when a member's
+    // release throws.
+    struct Batch {
+        WorkLists &work;
+        PartStorage::Given blocks[GIVEN_AT_ONCE];
+        int count = 0;
+        explicit Batch(WorkLists &lists) : work(lists) {}
+        void give(void *block, size_t bytes) {
+            blocks[count++] = PartStorage::Given{block, bytes};
+            if (count == GIVEN_AT_ONCE) {
+                PartStorage::deallocateAll(blocks, count);
+                count = 0;
+            }
         }
-    } guard;
+        ~Batch() {
+            PartStorage::deallocateAll(blocks, count);
+            work.doomed.clear();
+        }
+    } batch{work};
     const Freeing marked;
-    // Doomed objects hold no member arrays and no native objects, and the
-    // members cleared here lead only to dying objects: nothing reads them.
-    for (Variable *member : spentMembers) {
+    // Doomed objects hold no native objects and only member arrays that go
+    // with them, and the values cleared here lead only to dying objects:
+    // nothing reads them.
+    // Nothing joins the list from here on.
+    const Reached *const doomedAll = doomedList.begin();
+    const int doomedCount = doomedList.size();
+    for (int i = 1; i < doomedCount; i++) {
+        Variable *member = doomedAll[i].via;
         member->type = Variable::INT;
         member->scalar.i = 0;
     }
-    // A part without bases is the whole object: it goes without the walk.
-    for (int i = 0; i < doomedList.size(); i++) {
-        if (i + PREFETCH_AHEAD < doomedList.size()) prefetchPart(doomedList[i + PREFETCH_AHEAD].object);
-        const Reached doomed = doomedList[i];
-        if (doomed.record->baseClassID == -1) {
-            if (doomed.record->findObject(doomed.index, doomed.generation, nullptr) == doomed.object)
-                doomed.record->freePart(doomed.object, doomed.index, false);  // claimed: not entered
-        } else {
-            doomed.record->destructor(doomed.index, doomed.generation);
+    // A part without bases is the whole object: it goes without the walk,
+    // and a part of its own block (nearly every one) as freePart frees it,
+    // its block given back in a batch. The claim found it not entered.
+    for (int i = 0; i < doomedCount; i++) {
+        if (i + PREFETCH_AHEAD < doomedCount) prefetchPart(doomedAll[i + PREFETCH_AHEAD].object);
+        const Reached &doomed = doomedAll[i];
+        UserClass *record = doomed.record;
+        if (record->baseClassID != -1) {
+            record->destructor(doomed.index, doomed.object->generation);
+            continue;
         }
+        Object *part = doomed.object;
+        if (record->objects[doomed.index] != part) continue;
+        if (part->groupOffset != Object::OWN_BLOCK) {
+            record->freePart(part, doomed.index, false);
+            continue;
+        }
+        if (part->numArrays) record->dropArrays(part);
+        record->vacate(doomed.index);
+        part->destroyMembers();
+        batch.give(part, Object::blockBytes(part->numMembers, part->numArrays, part->numFunctions));
     }
     return true;
 }
@@ -337,14 +482,9 @@ namespace {
 // leaves of a structure whose nodes keep their children in member arrays
 // are such.
 bool arraysGoAlone(const UserClass *record, const UserClass::Object *part) {
-    const int *owned = part->ownedArrayIDs();
-    for (int i = 0; i < part->numArrays; i++) {
-        if (part->arrayIDs()[i] != owned[i]) return false;
-        const Interpreter *interpreter = record->interpreter;
-        const UserArray *array = static_cast<unsigned>(owned[i]) < static_cast<unsigned>(interpreter->userArrays.size())
-                                     ? interpreter->userArrays[owned[i]]
-                                     : nullptr;
-        if (array && (array->pins > 0 || array->orphan || !array->holdsNoObject())) return false;
+    for (int a = 0; a < part->numArrays; a++) {
+        UserArray *array;
+        if (!ownArray(part, a, record->interpreter, array) || (array && !array->holdsNoObject())) return false;
     }
     return true;
 }

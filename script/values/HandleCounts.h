@@ -76,9 +76,9 @@ struct CountedParts {
     bool shared() const { return !top->dying && top->references > 1; }
     void add(int step) const { top->references += step; }
 };
-// The CountedParts of the live part object of class record, for a caller
-// that has looked both up already.
-[[gnu::always_inline]] inline CountedParts partsOf(UserClass *record, UserClass::Object *object) {
+// The CountedParts of a live part, for a caller that has looked it up
+// already.
+[[gnu::always_inline]] inline CountedParts partsOf(UserClass::Object *object) {
     CountedParts counted;
     if (!UserClass::countsAlone(object)) return counted;
     counted.top = object;
@@ -89,7 +89,7 @@ struct CountedParts {
 [[gnu::always_inline]] inline CountedParts countedParts(Interpreter *interpreter, const Variable::Handle &h) {
     UserClass *record;
     UserClass::Object *object = keptPart(interpreter, h, record);
-    return object ? partsOf(record, object) : CountedParts();
+    return object ? partsOf(object) : CountedParts();
 }
 
 // A copy of a user-class handle over a value that holds no reference, the

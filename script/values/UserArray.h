@@ -93,8 +93,11 @@ public:
     // array go then ends no object and runs no code. Inline for the empty
     // array, the common case.
     bool holdsNoObject() const {
-        return (packed || values.size() == 0) ? !mapStore || mapStore->size() == 0 : valuesHoldNoObject();
+        return (packed || values.size() == 0) ? !hasEntries() : valuesHoldNoObject();
     }
+    // Whether the array has map entries (which may name objects as keys or
+    // values); an array that never was a map has none.
+    bool hasEntries() const { return mapStore && mapStore->size() != 0; }
     // The Variables of an array that is not packed, without unpacking: the
     // machine's in-place element access, where a packed array has none.
     Vector<Variable> &plainValues() { return values; }

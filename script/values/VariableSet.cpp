@@ -217,7 +217,7 @@ void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
         const Handle &h = payload.handle;
         record = recentClass(interpreter, h.classID);
         if (UserClass::Object *part = record ? livePart(record, h) : nullptr) {
-            held = partsOf(record, part);
+            held = partsOf(part);
             if (!held.count || !held.shared()) return copyOther(other, interpreter);
         } else if (!isNull(h)) {
             return copyOther(other, interpreter);
@@ -230,7 +230,7 @@ void Variable::copyFrom(const Variable &other, Interpreter *interpreter) {
                                ? record
                                : recentClass(interpreter, next.classID);
         if (UserClass::Object *part = taken ? livePart(taken, next) : nullptr) {
-            const CountedParts added = partsOf(taken, part);
+            const CountedParts added = partsOf(part);
             if (!added.count) return copyOther(other, interpreter);
             added.add(1);
         } else if (!isNull(next)) {
@@ -258,21 +258,21 @@ void Variable::copyOther(const Variable &other, Interpreter *interpreter) {
     constexpr auto copyCounted = [](Variable &self, const Variable &other, Interpreter *interpreter,
                                     UserClass *record, UserClass::Object *found) __attribute__((always_inline)) {
         if (self.type != USER_CLASS) {
-            const CountedParts taken = partsOf(record, found);
+            const CountedParts taken = partsOf(found);
             if (!taken.count) return false;
             taken.add(1);
             self.type = USER_CLASS;
             self.payload.handle = other.payload.handle;
             return true;
         }
-        const CountedParts held = partsOf(record, found);
+        const CountedParts held = partsOf(found);
         if (!held.count || !held.shared()) return false;
         if (other.type == USER_CLASS) {
             const Handle &next = other.payload.handle;
             UserClass::Object *nextPart = next.classID == self.payload.handle.classID
                                               ? livePart(record, next)
                                               : keptPart(interpreter, next, record);
-            const CountedParts taken = nextPart ? partsOf(record, nextPart) : CountedParts();
+            const CountedParts taken = nextPart ? partsOf(nextPart) : CountedParts();
             if (!taken.count) return false;
             held.add(-1);
             taken.add(1);

@@ -366,7 +366,8 @@ TEST_F(UserClassTest, ReleasedHoldersLowerWhatStaysAndTakeWhatOnlyTheirHandlesHo
 
 // What a script could tell apart keeps the object, and everything it holds,
 // until the pending pass: a script destructor at any level of it or of what
-// only it holds, member arrays, or a native object in a member.
+// only it holds, a member array that an array variable names, or a native
+// object in a member.
 TEST_F(UserClassTest, ReleasedObjectsThatAScriptCouldMissWaitForThePendingPass) {
     struct Case {
         const char *name;
@@ -375,7 +376,7 @@ TEST_F(UserClassTest, ReleasedObjectsThatAScriptCouldMissWaitForThePendingPass) 
     const Case cases[] = {
         {"destructor on a base", true, false, false, false},
         {"destructor on what it holds", false, true, false, false},
-        {"member array", false, false, true, false},
+        {"member array named by a variable", false, false, true, false},
         {"native object in a member", false, false, false, true},
     };
     for (const Case &c : cases) {
@@ -391,6 +392,7 @@ TEST_F(UserClassTest, ReleasedObjectsThatAScriptCouldMissWaitForThePendingPass) 
         if (c.heldDestructor) record(held)->operators[UserClass::DESTRUCTOR] = 7;
         Handle object = record(holder)->createObject(), part = record(held)->createObject();
         UserClass::Object *parts = record(holder)->getObjectPointer(holder, object.first, object.second);
+        if (c.memberArray) interpreter.getUserArray(parts->ownedArrayIDs()[0])->pins++;
         parts->members()[0].setUserClass(held, part.first, part.second);
         // A native handle of no registered class: the release must not even look it up.
         if (c.nativeMember) parts->members()[1].setExternClass(12345, 0, 0);
@@ -405,30 +407,33 @@ TEST_F(UserClassTest, ReleasedObjectsThatAScriptCouldMissWaitForThePendingPass) 
     }
 }
 
-// Member arrays that hold no object and that no array variable names go
-// with their object at its last handle, whatever else they hold; an array
-// holding an object, bound to a variable or rebound to another array keeps
-// the object (and the array) for the pending pass. A derived object's arrays
-// go part by part the same way.
-TEST_F(UserClassTest, TheLastHandleFreesAnObjectWithMemberArraysOnlyWhenTheyHoldNoObject) {
+// Member arrays that no array variable names go with their object at its
+// last handle, whatever they hold: an object only they hold goes with them,
+// one held elsewhere stays with a reference less. An array bound to a
+// variable or rebound to another array keeps the object (and the array) for
+// the pending pass. A derived object's arrays go part by part the same way.
+TEST_F(UserClassTest, TheLastHandleFreesAnObjectWithMemberArraysThatNoVariableNames) {
     struct Case {
         const char *name;
         bool derived;
         int ints;          // int elements appended to the array
         bool heldObject;   // an object appended after them
+        bool heldOutside;  // a variable holds that object too
         bool pinned;       // an array variable names the array
         bool rebound;      // the member names another array
         bool goesAtOnce;
     };
     const Case cases[] = {
-        {"never constructed", false, -1, false, false, false, true},
-        {"empty", false, 0, false, false, false, true},
-        {"numbers", false, 3, false, false, false, true},
-        {"numbers, derived", true, 3, false, false, false, true},
-        {"an object", false, 2, true, false, false, false},
-        {"an object, derived", true, 0, true, false, false, false},
-        {"bound to a variable", false, 1, false, true, false, false},
-        {"rebound", false, 1, false, false, true, false},
+        {"never constructed", false, -1, false, false, false, false, true},
+        {"empty", false, 0, false, false, false, false, true},
+        {"numbers", false, 3, false, false, false, false, true},
+        {"numbers, derived", true, 3, false, false, false, false, true},
+        {"an object", false, 2, true, false, false, false, true},
+        {"an object, derived", true, 0, true, false, false, false, true},
+        {"an object held elsewhere", false, 1, true, true, false, false, true},
+        {"an object, bound to a variable", false, 1, true, false, true, false, false},
+        {"bound to a variable", false, 1, false, false, true, false, false},
+        {"rebound", false, 1, false, false, false, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,11 +455,13 @@ TEST_F(UserClassTest, TheLastHandleFreesAnObjectWithMemberArraysOnlyWhenTheyHold
             array->append_1(value);
         }
         Handle heldObject{-1, -1};
+        Variable outside;
         if (c.heldObject) {
             heldObject = record(held)->createObject();
             Variable value;
             value.setUserClass(held, heldObject.first, heldObject.second);
             array->append_1(value);
+            if (c.heldOutside) outside.setUserClass(held, heldObject.first, heldObject.second);
         }
         if (c.pinned) array->pins++;
         const int other = interpreter.addUserArray(new UserArray());
@@ -467,7 +474,10 @@ TEST_F(UserClassTest, TheLastHandleFreesAnObjectWithMemberArraysOnlyWhenTheyHold
         EXPECT_EQ(listOf(record(holder)->getPendingReleases()),
                   c.goesAtOnce ? std::vector<int>{} : std::vector<int>{object.first});
         EXPECT_EQ(interpreter.getUserArray(arrayID) != nullptr, !c.goesAtOnce);
-        if (c.heldObject)
+        // Held by the array alone, the object goes with it.
+        const bool heldStays = c.heldObject && (c.heldOutside || !c.goesAtOnce);
+        EXPECT_EQ(record(held)->getNumObjects(), heldStays ? 1 : 0);
+        if (heldStays)
             EXPECT_EQ(record(held)->getObjectPointer(held, heldObject.first, heldObject.second)->references, 1);
         // Freed later, the object lets go of its arrays; a bound one stays.
         if (!c.goesAtOnce) record(holder)->destructor(object.first, object.second);
