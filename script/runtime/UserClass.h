@@ -534,10 +534,11 @@ struct alignas(16) UserClass::Object {
     static size_t blockBytes(int numMembers, int numArrays, int numFunctions);
     // Destroys the members (which lets go of what they hold) and gives the
     // block back; a shared block goes back with the last of its parts.
-    static void destroy(Object *object);
+    // Inline in SharedBlock.h, with its steps: every part freed passes here.
+    static inline void destroy(Object *object);
     // destroy's last step: the block back, or for a part of a shared block
     // (groupOffset its offset in it) its share of the block.
-    static void giveBack(Object *object, int32_t groupOffset);
+    static inline void giveBack(Object *object, int32_t groupOffset);
     // destroy's first step; inline in SharedBlock.h.
     inline void destroyMembers();
 
