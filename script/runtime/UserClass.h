@@ -438,6 +438,11 @@ private:
     // releaseParts, releaseNow and destructor make in their walks, in one
     // check pass and one free pass. False, with nothing changed, otherwise.
     bool releaseWhole(Object *top, int index);
+    // The free pass of releaseWhole, for every whole object of one shared
+    // block that goes with no part entered: the parts in list, the block's
+    // own, go as destructor frees them, deepest first, with the classes of
+    // the chain, and the block after its last part.
+    static void freeWhole(const PartChain &chain, Object *const *list, int index);
     // The same for the one part of an object of a class without bases.
     bool releaseAlone(Object *top, int index);
     // Marks the parts of an object with bases dying when it may go without
