@@ -479,6 +479,8 @@ bool UserClass::releaseNow(int index, int generation) {
         const Reached &doomed = doomedAll[i];
         UserClass *record = doomed.record;
         Object *part = doomed.object;
+        // An object with bases whose block is still whole goes as one: its
+        // claim found no part entered, and nothing outside the set names it.
         if (record->baseClassID != -1) {
             const PartChain &flat = record->currentChain();
             Object *const *list = record->objects[doomed.index] == part ? wholeBlockOf(flat, part) : nullptr;
@@ -558,7 +560,6 @@ bool UserClass::releaseWhole(Object *top, int index) {
     freeWhole(flat, list, index);
     return true;
 }
-
 
 // releaseWhole for an object of a class without bases, in a block of its
 // own, as releaseNow takes it for an object that holds nothing. freePart's
