@@ -31,6 +31,10 @@ struct PartChain {
     // The number of levels where oneInterpreter holds, else 0, which no
     // block of a live part counts: the flat walks' one test of both.
     int flatCount = 0;
+    // One past the highest slot of the chain's scopes: a walk that finds
+    // the storage tables at least that long installs without a check per
+    // level.
+    int slotEnd = 0;
 
     // Deeper chains than any instance stack holds are never walked flat.
     static constexpr int MAX_LEVELS = 130;

@@ -208,28 +208,6 @@ UserClass::Object *UserClass::Object::make(int numMembers, int numArrays, int nu
     return block ? build(block, numMembers, numArrays, numFunctions) : nullptr;
 }
 
-// A part of a shared block is marked gone before its members go, so that a
-// release they make on its object stops below it, as it would at a freed
-// index; its record stays readable until the block goes.
-void UserClass::Object::destroy(Object *object) {
-    if (!object) return;
-    const int32_t offset = object->groupOffset;
-    if (offset >= 0) object->groupOffset = FREED;
-    object->destroyMembers();
-    giveBack(object, offset);
-}
-
-void UserClass::Object::giveBack(Object *object, int32_t offset) {
-    if (offset >= 0) {
-        SharedBlock *shared = reinterpret_cast<SharedBlock *>(reinterpret_cast<char *>(object) - offset);
-        if (--shared->live == 0 && shared->retained == 0) PartStorage::deallocate(shared, shared->bytes);
-        return;
-    }
-    const size_t bytes = blockBytes(object->numMembers, object->numArrays, object->numFunctions);
-    object->~Object();
-    PartStorage::deallocate(object, bytes);
-}
-
 UserClass::Object *UserClass::findObjectPointer(int id, int index, int generation) {
     if (index == -1) return nullptr;
     UserClass *part = this;

@@ -438,6 +438,11 @@ private:
     // releaseParts, releaseNow and destructor make in their walks, in one
     // check pass and one free pass. False, with nothing changed, otherwise.
     bool releaseWhole(Object *top, int index);
+    // The free pass of releaseWhole, for every whole object of one shared
+    // block that goes with no part entered: the parts in list, the block's
+    // own, go as destructor frees them, deepest first, with the classes of
+    // the chain, and the block after its last part.
+    static void freeWhole(const PartChain &chain, Object *const *list, int index);
     // The same for the one part of an object of a class without bases.
     bool releaseAlone(Object *top, int index);
     // Marks the parts of an object with bases dying when it may go without
@@ -534,10 +539,11 @@ struct alignas(16) UserClass::Object {
     static size_t blockBytes(int numMembers, int numArrays, int numFunctions);
     // Destroys the members (which lets go of what they hold) and gives the
     // block back; a shared block goes back with the last of its parts.
-    static void destroy(Object *object);
+    // Inline in SharedBlock.h, with its steps: every part freed passes here.
+    static inline void destroy(Object *object);
     // destroy's last step: the block back, or for a part of a shared block
     // (groupOffset its offset in it) its share of the block.
-    static void giveBack(Object *object, int32_t groupOffset);
+    static inline void giveBack(Object *object, int32_t groupOffset);
     // destroy's first step; inline in SharedBlock.h.
     inline void destroyMembers();
 

@@ -60,27 +60,42 @@ using UserClassEntry::leavePart;
 // The Interpreter's storage tables as a walk over a chain of its classes
 // installs parts into them: read once for the walk, since installing only
 // writes their entries. install's steps, with the scope and its id from
-// the chain.
+// the chain. BOUNDED checks each slot against the tables; a walk whose
+// chain lies in them (see covers) leaves that out.
+template <bool BOUNDED>
 class Tables {
 public:
     explicit Tables(Interpreter *interpreter)
         : variables(interpreter->nameSpaceVariables.get()), arrays(interpreter->nameSpaceArrays.get()),
           size(interpreter->nameSpaceVariables.size()) {}
+    // Whether every slot of the chain lies in the tables.
+    static bool covers(const PartChain &chain, const Interpreter *interpreter) {
+        return chain.slotEnd <= interpreter->nameSpaceVariables.size();
+    }
+    // The part's storage, or the scope's own for a null part.
     [[gnu::always_inline]] void install(const PartChain::Level &level, const UserClass::Object *object) const {
         NameSpace *scope = level.scope;
         if (!scope) return;
-        const UserClass::Object::Storage storage =
+        put(level, scope,
             object ? object->storage()
                    : UserClass::Object::Storage{scope->values.get(), scope->arrayIDs.get(),
-                                                scope->functionAddresses.get()};
-        if (level.slot < size) {
+                                                scope->functionAddresses.get()});
+    }
+    // The same for a part that is there.
+    [[gnu::always_inline]] void installPart(const PartChain::Level &level, const UserClass::Object *object) const {
+        if (NameSpace *scope = level.scope) put(level, scope, object->storage());
+    }
+
+private:
+    [[gnu::always_inline]] void put(const PartChain::Level &level, NameSpace *scope,
+                                    const UserClass::Object::Storage &storage) const {
+        if (!BOUNDED || level.slot < size) {
             variables[level.slot] = storage.members;
             arrays[level.slot] = storage.arrayIDs;
         }
         scope->functionAddressData = storage.functions;
     }
 
-private:
     Variable **variables;
     int **arrays;
     int size;
@@ -98,14 +113,14 @@ private:
 // steps of UserClassEntry::enterPart, with each part's index and generation
 // read from the part below it as one word. The parts lie in one block: the
 // entry counts on the first alone (see UserClass::isEntered).
-template <bool MARK>
+template <bool MARK, bool BOUNDED>
 [[gnu::always_inline]] inline void enterFlat(UserClass *derived, const PartChain &chain, UserClass::Object *const *list,
                                              int index, int generation, InstanceStack *instances) {
     const PartChain::Level *level = chain.levels.get();
     const PartChain::Level *const end = level + chain.levels.size();
     InstanceStack::Entry *entry = instances->entries + (instances->top + 1);
     instances->top = static_cast<short>(instances->top + chain.levels.size());
-    const Tables tables(derived->interpreter);
+    const Tables<BOUNDED> tables(derived->interpreter);
     // Each part's entry saves its mark before it changes: the class's own
     // part is the most derived, every other part is marked with the class.
     int mark = -1;
@@ -122,7 +137,7 @@ template <bool MARK>
             entry->switched = 0;
         } else {
             entry->switched = 1;
-            tables.install(*level, part);
+            tables.installPart(*level, part);
             record->currentObject = static_cast<int>(key);
             record->currentGeneration = static_cast<int>(key >> 32);
         }
@@ -137,6 +152,7 @@ template <bool MARK>
 // The mirror of enterFlat for the parts in list, whose entries are on top
 // of the instance stack: the entry count is lowered before the first entry
 // is popped, the base parts' entries, pushed last, first.
+template <bool BOUNDED>
 [[gnu::always_inline]] inline void leaveFlat(Interpreter *interpreter, const PartChain &chain,
                                              UserClass::Object *const *list, InstanceStack *instances) {
     const int parts = chain.levels.size();
@@ -145,7 +161,7 @@ template <bool MARK>
     const PartChain::Level *level = first + parts;
     const InstanceStack::Entry *entry = instances->entries + (instances->top + 1);
     instances->top = static_cast<short>(instances->top - parts);
-    const Tables tables(interpreter);
+    const Tables<BOUNDED> tables(interpreter);
     while (level != first) {
         --level;
         --entry;
@@ -160,11 +176,13 @@ void UserClass::rebuildChain() {
     // Read first: the lookups below may fill caches but change nothing.
     const uint32_t stamp = ClassStamp::current();
     chain.levels.clear();
+    chain.slotEnd = 0;
     chain.oneInterpreter = interpreter != nullptr;
     for (UserClass *record = this; record && chain.levels.size() <= PartChain::MAX_LEVELS;
          record = record->getBase()) {
         NameSpace *scope = UserClassScopes::bodyScope(record);
         chain.levels.append(PartChain::Level{record, scope, scope ? scope->id : -1});
+        if (scope && scope->id >= chain.slotEnd) chain.slotEnd = scope->id + 1;
         if (record->interpreter != interpreter) chain.oneInterpreter = false;
     }
     chain.flatCount = chain.oneInterpreter ? chain.levels.size() : 0;
@@ -191,11 +209,12 @@ template <bool MARK>
 void UserClass::enterChain(Object *object, int index, int generation, InstanceStack *instances) {
     const PartChain &flat = currentChain();
     Object *const *list = UserClassScopes::wholeParts(flat, object);
-    if (!list || instances->top + 1 + flat.levels.size() > InstanceStack::CAPACITY) [[unlikely]] {
+    if (!list || instances->top + 1 + flat.levels.size() > InstanceStack::CAPACITY ||
+        !Tables<false>::covers(flat, interpreter)) [[unlikely]] {
         enterWalk<MARK>(object, index, generation, instances);
         return;
     }
-    enterFlat<MARK>(this, flat, list, index, generation, instances);
+    enterFlat<MARK, false>(this, flat, list, index, generation, instances);
 }
 
 // enterChain's walk for every other object: the same entries in the same
@@ -210,7 +229,7 @@ void UserClass::enterWalk(Object *object, int index, int generation, InstanceSta
     if (list) {
         if (instances->top + 1 + parts > InstanceStack::CAPACITY)
             throwError("UserClass::set_object(): instance stack overflow\n");
-        enterFlat<MARK>(this, flat, list, index, generation, instances);
+        enterFlat<MARK, true>(this, flat, list, index, generation, instances);
         return;
     }
     UserClass *records[MAX_ENTERED];
@@ -278,11 +297,11 @@ template void UserClass::enterChain<true>(Object *, int, int, InstanceStack *);
 void UserClass::leaveChain(Object *object, int index, int generation, InstanceStack *instances) {
     const PartChain &flat = currentChain();
     Object *const *list = UserClassScopes::wholeParts(flat, object);
-    if (!list || instances->top + 1 < flat.levels.size()) [[unlikely]] {
+    if (!list || instances->top + 1 < flat.levels.size() || !Tables<false>::covers(flat, interpreter)) [[unlikely]] {
         leaveWalk(object, index, generation, instances);
         return;
     }
-    leaveFlat(interpreter, flat, list, instances);
+    leaveFlat<false>(interpreter, flat, list, instances);
 }
 
 // leaveChain's walk for every other object. The parts of a shared block are
@@ -296,7 +315,7 @@ void UserClass::leaveWalk(Object *object, int index, int generation, InstanceSta
         flat.oneInterpreter ? UserClassScopes::flatParts(flat, object, objects, MAX_ENTERED, parts) : nullptr;
     if (list) {
         if (instances->top + 1 < parts) UserClassEntry::instanceStackUnderflow();
-        leaveFlat(interpreter, flat, list, instances);
+        leaveFlat<true>(interpreter, flat, list, instances);
         return;
     }
     UserClass *records[LEAVE_RING];

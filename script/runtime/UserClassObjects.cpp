@@ -202,7 +202,7 @@ std::pair<int, int> UserClass::addPart(Object *object) {
 // below to inline; the release of objects without bases calls it directly.
 // A member bound to another array (`items = other;`) no longer names it.
 void UserClass::freePart(Object *object, int index, bool entered) {
-    dropArrays(object);
+    if (object->numArrays) dropArrays(object);
     vacate(index);
     if (entered) [[unlikely]] {
         retire(object);

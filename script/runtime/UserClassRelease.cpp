@@ -219,6 +219,12 @@ inline void prefetchHeld(UserClass *record, const UserClass::Object *object) {
     }
 }
 
+// The list of the shared block of top when it holds the whole object of
+// the chain's classes, every part live: what the free passes walk flat.
+UserClass::Object *const *wholeBlockOf(const PartChain &chain, UserClass::Object *top) {
+    return chain.levels.size() <= PartChain::MAX_LEVELS ? UserClassScopes::wholeParts(chain, top) : nullptr;
+}
+
 // Kept by the classes as they are finished or loaded from a saved state, so
 // that a release does not walk every class to ask.
 bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSeen; }
@@ -247,6 +253,21 @@ bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSe
     if (part->basePart || part->entered || part->queued || operators[DESTRUCTOR] != -1) return false;
     part->dying = 1;
     return true;
+}
+
+// freePart's steps; the block goes after its last part, as destroy would
+// give it back.
+[[gnu::always_inline]] inline void UserClass::freeWhole(const PartChain &chain, Object *const *list, int index) {
+    const PartChain::Level *levels = chain.levels.get();
+    SharedBlock *shared = SharedBlock::of(list[0]);
+    for (int i = chain.levels.size() - 1; i >= 0; i--) {
+        Object *part = list[i];
+        if (part->numArrays) levels[i].record->dropArrays(part);
+        levels[i].record->vacate(i > 0 ? list[i - 1]->baseIndex : index);
+        part->groupOffset = Object::FREED;
+        part->destroyMembers();
+    }
+    PartStorage::deallocate(shared, shared->bytes);
 }
 
 // One walk both checks and marks: a failing part unmarks the ones before it.
@@ -457,11 +478,18 @@ bool UserClass::releaseNow(int index, int generation) {
         if (i + PREFETCH_AHEAD < doomedCount) prefetchPart(doomedAll[i + PREFETCH_AHEAD].object);
         const Reached &doomed = doomedAll[i];
         UserClass *record = doomed.record;
+        Object *part = doomed.object;
+        // An object with bases whose block is still whole goes as one: its
+        // claim found no part entered, and nothing outside the set names it.
         if (record->baseClassID != -1) {
-            record->destructor(doomed.index, doomed.object->generation);
+            const PartChain &flat = record->currentChain();
+            Object *const *list = record->objects[doomed.index] == part ? wholeBlockOf(flat, part) : nullptr;
+            if (list)
+                freeWhole(flat, list, doomed.index);
+            else
+                record->destructor(doomed.index, part->generation);
             continue;
         }
-        Object *part = doomed.object;
         if (record->objects[doomed.index] != part) continue;
         if (part->groupOffset != Object::OWN_BLOCK) {
             record->freePart(part, doomed.index, false);
@@ -520,27 +548,16 @@ bool UserClass::releaseWhole(Object *top, int index) {
     if (freeing || !interpreter || top->basePart || top->dying) return false;
     const PartChain &flat = currentChain();
     const int count = flat.levels.size();
-    SharedBlock *shared = SharedBlock::of(top);
-    Object **list = shared->parts();
-    if (count > PartChain::MAX_LEVELS || shared->live != count || shared->count != count || list[0] != top)
-        return false;
+    Object *const *list = wholeBlockOf(flat, top);
+    if (!list) return false;
     const PartChain::Level *levels = flat.levels.get();
     int kept = 0;
     for (int i = 0; i < count; i++) {
         kept += list[i]->references;
         if (!goesAlone(levels[i].record, list[i], kept)) return false;
     }
-    // freePart's steps; the block goes after its last part, as destroy
-    // would give it back.
     const Freeing alone;
-    for (int i = count - 1; i >= 0; i--) {
-        Object *part = list[i];
-        if (part->numArrays) levels[i].record->dropArrays(part);
-        levels[i].record->vacate(i > 0 ? list[i - 1]->baseIndex : index);
-        part->groupOffset = Object::FREED;
-        part->destroyMembers();
-    }
-    PartStorage::deallocate(shared, shared->bytes);
+    freeWhole(flat, list, index);
     return true;
 }
 

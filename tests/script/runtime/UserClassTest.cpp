@@ -324,6 +324,50 @@ TEST_F(UserClassTest, ReleasedObjectsWithoutDestructorsGoAtOnceWithWhatOnlyTheyH
     EXPECT_EQ(record(n)->getNumObjects(), 0);
 }
 
+// A structure of derived objects, each part holding a link or a member
+// array, goes with its last handle as whole blocks: every part leaves its
+// table, every block (parts and arrays) goes back, the handles read stale,
+// and an object also held from outside stays with its count lowered.
+TEST_F(UserClassTest, ReleasedStructuresOfDerivedObjectsGoBlockByBlockWithTheirArrays) {
+    const int base = declareClass("Link"), derived = declareClass("Listed", base);
+    body(base)->addVariable(Variable::USER_CLASS, base, "link");
+    body(derived)->addArray(Variable::INT, -1, "items");
+    for (int id : {base, derived}) record(id)->finish();
+    auto link = [&](Handle from, Handle to) {
+        record(derived)->getObjectPointer(base, from.first, from.second)->members()[0].setUserClass(derived, to.first,
+                                                                                                     to.second);
+    };
+    const long before = PartStorage::getNumBlocks();
+    Variable outside;
+    const Handle kept = record(derived)->createObject();
+    outside.setUserClass(derived, kept.first, kept.second);
+    const long keptBlocks = PartStorage::getNumBlocks();
+    std::vector<Handle> chain;
+    {
+        Variable head;
+        for (int i = 0; i < 4; i++) chain.push_back(record(derived)->createObject());
+        for (size_t i = 0; i + 1 < chain.size(); i++) link(chain[i], chain[i + 1]);
+        link(chain.back(), kept);
+        head.setUserClass(derived, chain[0].first, chain[0].second);
+        EXPECT_EQ(record(derived)->getNumObjects(), 5);
+        EXPECT_EQ(record(base)->getNumObjects(), 5);
+    }
+    EXPECT_EQ(record(derived)->getNumObjects(), 1);
+    EXPECT_EQ(record(base)->getNumObjects(), 1);
+    EXPECT_EQ(PartStorage::getNumBlocks(), keptBlocks);
+    EXPECT_EQ(record(derived)->getPendingReleases().size(), 0);
+    EXPECT_EQ(record(derived)->getObjectPointer(derived, kept.first, kept.second)->references, 1);
+    for (const Handle &gone : chain) EXPECT_EQ(record(derived)->getObjectPointer(derived, gone.first, gone.second), nullptr);
+    const Handle reused = record(derived)->createObject();
+    for (const Handle &gone : chain)
+        if (gone.first == reused.first) EXPECT_GT(reused.second, gone.second);
+    EXPECT_NE(record(derived)->getObjectPointer(derived, reused.first, reused.second), nullptr);
+    record(derived)->destructor(reused.first, reused.second);
+    outside.setInt(0);
+    EXPECT_EQ(record(derived)->getNumObjects() + record(base)->getNumObjects(), 0);
+    EXPECT_EQ(PartStorage::getNumBlocks(), before);
+}
+
 // An object whose held objects keep references from elsewhere goes alone
 // and only lowers their counts; one held only through the object's own
 // handles, however many of them name it, goes with it.
