@@ -69,6 +69,17 @@ using MachineObjects::vectorElement;
     target.scalar.i = value;
 }
 
+// A double copied onto a value that holds no object, as copyNumber copies
+// it; false, with nothing changed, for every other value. Tested first where
+// elements are read: number arrays hold doubles far more often than ints,
+// which would otherwise pass the handle's and the int's test before it.
+[[gnu::always_inline]] inline bool putDouble(Variable &target, const Variable &source) {
+    if (source.type != Variable::DOUBLE) return false;
+    target.type = Variable::DOUBLE;
+    target.payload.d = source.payload.d;
+    return true;
+}
+
 // setInt without a call where the value holds no object reference; a
 // reference goes through the machine's Interpreter.
 inline void storeInt(Variable &value, int number, Interpreter *interpreter) {
@@ -419,6 +430,7 @@ op_SETVAREXTERN:
         const Variable &getKey = key;                                                           \
         if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
             Variable &target = VAR(OPERAND(0));                                                 \
+            if (releasesNothing(target) && putDouble(target, *element)) NEXT(count);            \
             if (HandleCounts::copyOnto(target, *element, self)) NEXT(count);                    \
             const bool plain = releasesNothing(target);                                         \
             copyNumber(target, *element, self);                                                 \
@@ -578,7 +590,7 @@ op_PUSHARRAYID:
 op_ARRAYGET : {
     Variable &key = stack.top();
     if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), key)) {
-        copyValue(key, *element, self);
+        if (!putDouble(key, *element)) copyValue(key, *element, self);
         NEXT(1);
     }
     if (const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(0)), key)) {
@@ -600,6 +612,10 @@ op_ARRAYGET : {
         const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
         if (element && stack.hasRoom(1)) {                                                 \
             Variable &slot = stack.get(-1);                                                \
+            if (releasesNothing(slot) && putDouble(slot, *element)) {                      \
+                stack.drop(-1);                                                            \
+                NEXT(2);                                                                   \
+            }                                                                              \
             if (HandleCounts::copyOnto(slot, *element, self)) {                            \
                 stack.drop(-1);                                                            \
                 NEXT(2);                                                                   \
