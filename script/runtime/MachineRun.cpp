@@ -69,6 +69,9 @@ using MachineObjects::vectorElement;
     target.scalar.i = value;
 }
 
+// Whether overwriting the value can release nothing: it holds no object.
+inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
+
 // A double copied onto a value that holds no object, as copyNumber copies
 // it; false, with nothing changed, for every other value. Tested first where
 // elements are read: number arrays hold doubles far more often than ints,
@@ -124,10 +127,10 @@ struct MemberElement {
     // The copy onto slot that the array's push makes; a handle's count step
     // inline where it only moves counts (HandleCounts::copyOnto).
     [[gnu::always_inline]] void copyTo(Variable &slot, Interpreter *interpreter) const {
-        if (element)
-            copyValue(slot, *element, interpreter);
-        else
+        if (!element)
             storeInt(slot, *packed, interpreter);
+        else if (!releasesNothing(slot) || !putDouble(slot, *element))
+            copyValue(slot, *element, interpreter);
     }
 };
 
@@ -169,9 +172,6 @@ inline bool countsAlike(const Variable &target, const Variable &source, Interpre
     return target.type <= Variable::PALETTE || source.type <= Variable::PALETTE ||
            MachineObjects::sharedPart(interpreter, target);
 }
-
-// Whether overwriting the value can release nothing: it holds no object.
-inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
 
 // The push of an int or a double onto a dead slot that holds no object, as
 // copyNumber makes it, without the bound test: a full stack finds the guard
