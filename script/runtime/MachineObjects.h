@@ -36,7 +36,11 @@ inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable 
     if (!array || array->type != UserArray::VECTOR) return nullptr;
     Vector<Variable> &values = array->plainValues();
     if (static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(values.size())) return nullptr;
-    return &values[key.scalar.i];
+    Variable *element = &values[key.scalar.i];
+    // A vector that holds the key's index has storage: telling the compiler
+    // so spares every caller its test of the answer on the found path.
+    if (!element) __builtin_unreachable();
+    return element;
 }
 
 // The int of packed vector array `id` at an int key inside it; null for
@@ -48,7 +52,9 @@ inline int32_t *packedElement(Interpreter *interpreter, int id, const Variable &
     if (!array) return nullptr;
     Vector<int32_t> &ints = array->packedInts();
     if (static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(ints.size())) return nullptr;
-    return &ints[key.scalar.i];
+    int32_t *element = &ints[key.scalar.i];
+    if (!element) __builtin_unreachable();  // as in vectorElement
+    return element;
 }
 
 // The handle of an object whose part is read off the stack, taken out of

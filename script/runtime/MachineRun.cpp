@@ -69,6 +69,20 @@ using MachineObjects::vectorElement;
     target.scalar.i = value;
 }
 
+// Whether overwriting the value can release nothing: it holds no object.
+inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
+
+// A double copied onto a value that holds no object, as copyNumber copies
+// it; false, with nothing changed, for every other value. Tested first where
+// elements are read: number arrays hold doubles far more often than ints,
+// which would otherwise pass the handle's and the int's test before it.
+[[gnu::always_inline]] inline bool putDouble(Variable &target, const Variable &source) {
+    if (source.type != Variable::DOUBLE) return false;
+    target.type = Variable::DOUBLE;
+    target.payload.d = source.payload.d;
+    return true;
+}
+
 // setInt without a call where the value holds no object reference; a
 // reference goes through the machine's Interpreter.
 inline void storeInt(Variable &value, int number, Interpreter *interpreter) {
@@ -113,10 +127,10 @@ struct MemberElement {
     // The copy onto slot that the array's push makes; a handle's count step
     // inline where it only moves counts (HandleCounts::copyOnto).
     [[gnu::always_inline]] void copyTo(Variable &slot, Interpreter *interpreter) const {
-        if (element)
-            copyValue(slot, *element, interpreter);
-        else
+        if (!element)
             storeInt(slot, *packed, interpreter);
+        else if (!releasesNothing(slot) || !putDouble(slot, *element))
+            copyValue(slot, *element, interpreter);
     }
 };
 
@@ -158,9 +172,6 @@ inline bool countsAlike(const Variable &target, const Variable &source, Interpre
     return target.type <= Variable::PALETTE || source.type <= Variable::PALETTE ||
            MachineObjects::sharedPart(interpreter, target);
 }
-
-// Whether overwriting the value can release nothing: it holds no object.
-inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
 
 // The push of an int or a double onto a dead slot that holds no object, as
 // copyNumber makes it, without the bound test: a full stack finds the guard
@@ -419,6 +430,7 @@ op_SETVAREXTERN:
         const Variable &getKey = key;                                                           \
         if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
             Variable &target = VAR(OPERAND(0));                                                 \
+            if (releasesNothing(target) && putDouble(target, *element)) NEXT(count);            \
             if (HandleCounts::copyOnto(target, *element, self)) NEXT(count);                    \
             const bool plain = releasesNothing(target);                                         \
             copyNumber(target, *element, self);                                                 \
@@ -578,7 +590,7 @@ op_PUSHARRAYID:
 op_ARRAYGET : {
     Variable &key = stack.top();
     if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), key)) {
-        copyValue(key, *element, self);
+        if (!putDouble(key, *element)) copyValue(key, *element, self);
         NEXT(1);
     }
     if (const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(0)), key)) {
@@ -600,6 +612,10 @@ op_ARRAYGET : {
         const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
         if (element && stack.hasRoom(1)) {                                                 \
             Variable &slot = stack.get(-1);                                                \
+            if (releasesNothing(slot) && putDouble(slot, *element)) {                      \
+                stack.drop(-1);                                                            \
+                NEXT(2);                                                                   \
+            }                                                                              \
             if (HandleCounts::copyOnto(slot, *element, self)) {                            \
                 stack.drop(-1);                                                            \
                 NEXT(2);                                                                   \
