@@ -48,13 +48,27 @@ namespace MachineActivation {
 // values move by their bytes (Variable::exchange).
 inline bool movable(const Variable &value) { return value.type <= Variable::PALETTE; }
 
+// Whether a value lies wholly in its tag, scalar and payload words: a
+// number or an object handle (a cell or a string object is never read
+// under those tags).
+inline bool inWords(const Variable &value) {
+    return static_cast<unsigned>(value.type) <= Variable::DOUBLE || value.type > Variable::PALETTE;
+}
+
 // from moved into to: what to held goes as a copy over it would let it go
 // (through the machine's Interpreter), and from is left a number that holds
 // nothing, so that a reference changes hands without being counted twice.
-// Each keeps a cell or a string object it has.
+// A number or a handle moves by its words alone, each value keeping its
+// cell and string object, and from is left an int; anything else trades
+// places whole.
 [[gnu::always_inline]] inline void moveValue(Variable &to, Variable &from, Interpreter *interpreter) {
     to.setInt(0, interpreter);
-    to.exchange(from);
+    if (inWords(from)) {
+        to.copyInline(from);
+        from.type = Variable::INT;
+    } else {
+        to.exchange(from);
+    }
 }
 
 // The references left in the dead slots above a call's arguments, which the
@@ -228,41 +242,24 @@ inline bool copiesBack(const NameSpace::FunctionEntry &function) {
     return false;
 }
 
-// Whether a value lies wholly in its tag, scalar and payload words: a
-// number or an object handle (a cell or a string object is never read
-// under those tags).
-inline bool inWords(const Variable &value) {
-    return static_cast<unsigned>(value.type) <= Variable::DOUBLE || value.type > Variable::PALETTE;
-}
-
-// The values that are not two numbers: the parked value moves back, so that
-// a text or a cell is not copied and an object is not counted again; what
-// the variable held goes as the general form's copy lets it go. A number or
-// a handle moves by its words alone (each keeps its cell and string object)
-// and the slot is left an int; anything else trades places whole.
-[[gnu::always_inline]] inline void moveBack(Variable &value, Variable &parked, Interpreter *interpreter) {
-    value.setInt(0, interpreter);
-    if (inWords(parked)) {
-        value.copyInline(parked);
-        parked.type = Variable::INT;
-    } else {
-        value.exchange(parked);
-    }
-}
-// Out of line, for the return handler's inline restore (restoreOne).
+// The values that are not two numbers: the parked value moves back
+// (moveValue), so that a text or a cell is not copied and an object is not
+// counted again; what the variable held goes as the general form's copy
+// lets it go. Out of line, for the return handler's inline restore
+// (restoreOne).
 [[gnu::noinline]] inline void restoreOther(Variable &value, Variable &parked, Interpreter *interpreter) {
-    moveBack(value, parked, interpreter);
+    moveValue(value, parked, interpreter);
 }
 
 // A parked value back into its variable; the slot is dead afterwards. Two
 // numbers go as a copy, which leaves the slot as it was. Inline means the
-// other values move in place too (moveBack), else through restoreOther.
+// other values move in place too (moveValue), else through restoreOther.
 template <bool Inline = false>
 [[gnu::always_inline]] inline void restoreValue(Variable &value, Variable &parked, Interpreter *interpreter) {
     if ((static_cast<unsigned>(value.type) | static_cast<unsigned>(parked.type)) <= Variable::DOUBLE) [[likely]]
         value.copyInline(parked);
     else if constexpr (Inline)
-        moveBack(value, parked, interpreter);
+        moveValue(value, parked, interpreter);
     else
         restoreOther(value, parked, interpreter);
 }
@@ -323,25 +320,30 @@ template <class S>
 
 // Objects or other values among the N values (and the result, Keep): each
 // moves back on its own, as restoreAny moves it, without its checks again.
-// Out of line, so that the numbers' path keeps its registers.
+// restoreMixed is the same out of line, so that the numbers' path keeps its
+// registers; restoreEach, out of line itself, takes it inline.
 template <int N, bool Keep, class S>
-[[gnu::noinline]] bool restoreMixed(Variable *const *values, Interpreter *interpreter, S &stack) {
+[[gnu::always_inline]] inline bool restoreMoving(Variable *const *values, Interpreter *interpreter, S &stack) {
     Variable *const slots = &stack.get(N - 1 + Keep);
     for (int i = N - 1; i >= 0; i--) restoreValue<true>(*values[i], slots[i], interpreter);
     if constexpr (Keep) restoreValue<true>(slots[0], slots[N], interpreter);
     stack.drop(N);
     return true;
 }
+template <int N, bool Keep, class S>
+[[gnu::noinline]] bool restoreMixed(Variable *const *values, Interpreter *interpreter, S &stack) {
+    return restoreMoving<N, Keep>(values, interpreter, stack);
+}
 
 // The restore of N values (and the result, Keep) once one of them was no
-// number: each moves back on its own (restoreMixed), without the test of
+// number: each moves back on its own (restoreMoving), without the test of
 // all the tags first, which such a layout most often fails again (a
 // parameter or local that holds an object).
 template <int N, bool Keep>
 [[gnu::noinline]] bool restoreEach(const NameSpace::CallLayout &layout, Interpreter *interpreter,
                                    VariableStack &stack) {
     if (!stack.holds(N + Keep)) return false;
-    return restoreMixed<N, Keep>(layout.values, interpreter, stack);
+    return restoreMoving<N, Keep>(layout.values, interpreter, stack);
 }
 // The first such restore of the layout: restoreEach from now on. Out of
 // line, so that restoreShaped's numbers keep their registers.
@@ -955,8 +957,15 @@ template <class S>
         else
             moveValue(*values[i], argument, interpreter);
     }
-    // `setvar` keeps the last on top.
-    if (layout.keepsLast) values[popped]->set(stack.top(), interpreter);
+    // `setvar` keeps the last on top: a number copied inline, a handle
+    // counted as bindFirst counts it.
+    if (layout.keepsLast) {
+        const Variable &last = stack.top();
+        if (movable(last))
+            copyNumber(*values[popped], last, interpreter);
+        else
+            bindValue(*values[popped], last, interpreter);
+    }
     return layout.body;
 }
 
