@@ -2,6 +2,8 @@
 // What a thread is running: the Interpreter, the stacks the script code uses
 // and where it stands. Every operating-system thread that runs script code
 // has one current record in the process-wide thread map.
+#include <cstdint>
+
 #include "core/Vector.h"
 #include "script/runtime/Stack.h"
 
@@ -18,6 +20,10 @@ struct InstanceStack {
         int object;      // previous object index
         int generation;  // previous generation
         int classID;     // previous most-derived class
+        // The entry count of the part this entry raised, null where the
+        // entry counted on none: an error that drops the entry without
+        // its leave lowers it.
+        int16_t *count;
     };
     short top = -1;
     Entry entries[CAPACITY];

@@ -6,6 +6,7 @@
 #include "script/runtime/ClassCurrents.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/ThrowError.h"
+#include "script/runtime/UserClassEntry.h"
 
 namespace Orvanel {
 
@@ -185,14 +186,15 @@ void Interpreter::reportError(const char *message, ExecutionContext *context, in
         // The machine does not unwind: entries above the noted top belong to
         // methods the error left, whose objects would otherwise stay
         // current, and a later leave would restore one of them after it was
-        // gone (the teardown's destructor pass then stopped at it).
+        // gone (the teardown's destructor pass then stopped at it). Their
+        // entry counts come down as their leaves would have lowered them.
         if (context->instanceStack->top > instanceTop) {
             if (instanceTop < 0)
                 ClassCurrents::clear(this);
             else if (currents)
                 currents->restore(this);
         }
-        context->instanceStack->top = static_cast<short>(instanceTop);
+        UserClassEntry::unwind(context->instanceStack, instanceTop);
     }
     if (context->stack) context->stack->setTop(stackTop);
     if (context->waits && context->waits != &waits) context->waits->clear();

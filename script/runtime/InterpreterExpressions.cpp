@@ -50,6 +50,7 @@ void dropClassValues(Interpreter *interpreter, int classID, ExecutionContext *co
     // before they are read).
     for (int i = 0; i <= instances.top && i < InstanceStack::CAPACITY; i++)
         if (instances.entries[i].classID == classID) instances.entries[i].switched = 0;
+    if (const UserClass *record = interpreter->get_user_class(classID)) record->forgetEntries(&instances);
 }
 
 }  // namespace

@@ -188,6 +188,9 @@ public:
     // leaveObject is get_object answering the part it left (the handle's
     // own part), which leaving never frees.
     void set_object(int index, int generation, ExecutionContext *context);
+    // No entry of instances counts on a part of this class any more (see
+    // UserClassEntry::unwind): the class is about to take its parts with it.
+    void forgetEntries(InstanceStack *instances) const;
     void get_object(int index, int generation, ExecutionContext *context);
     Object *leaveObject(int index, int generation, ExecutionContext *context);
     // set_object, then marks this class as the most-derived current class of

@@ -36,6 +36,26 @@ void UserClassEntry::objectIsNull(UserClass *record, const char *operation) {
 
 void UserClassEntry::instanceStackUnderflow() { throwError("UserClass::get_object(): instance stack underflow\n"); }
 
+void UserClassEntry::unwind(InstanceStack *instances, int top) {
+    for (int i = instances->top; i > top; i--)
+        if (int16_t *count = instances->entries[i].count) leaveCount(*count);
+    instances->top = static_cast<short>(top);
+}
+
+void UserClass::forgetEntries(InstanceStack *instances) const {
+    const auto owned = [this](const int16_t *count) {
+        for (const Object *object : objects)
+            if (object && &object->entered == count) return true;
+        for (const Retired &gone : retired)
+            if (&gone.object->entered == count) return true;
+        return false;
+    };
+    for (int i = 0; i <= instances->top && i < InstanceStack::CAPACITY; i++) {
+        InstanceStack::Entry &entry = instances->entries[i];
+        if (entry.count && owned(entry.count)) entry.count = nullptr;
+    }
+}
+
 UserClass::Object *UserClass::livePart(int index, int generation, const char *operation) {
     Object *object = findObject(index, generation, operation);
     if (!object) UserClassEntry::objectIsNull(this, operation);
@@ -126,6 +146,9 @@ template <bool MARK, bool BOUNDED>
     int mark = -1;
     uint64_t key = pairOf(index, generation);
     UserClassEntry::enterCount(*list);
+    // The first entry holds the count raised; the loop leaves it none.
+    InstanceStack::Entry *const counting = entry;
+    int16_t *const count = &(*list)->entered;
     for (; level != end; level++, entry++, list++) {
         UserClass::Object *part = *list;
         UserClass *record = level->record;
@@ -133,6 +156,7 @@ template <bool MARK, bool BOUNDED>
         entry->object = current;
         entry->generation = currentGeneration;
         entry->classID = record->mostDerivedClass;
+        entry->count = nullptr;
         if (pairOf(current, currentGeneration) == key) {
             entry->switched = 0;
         } else {
@@ -147,6 +171,7 @@ template <bool MARK, bool BOUNDED>
         }
         key = pairOf(part->baseIndex, part->baseGeneration);
     }
+    counting->count = count;
 }
 
 // The mirror of enterFlat for the parts in list, whose entries are on top

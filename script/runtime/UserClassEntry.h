@@ -43,7 +43,8 @@ template <class Install>
                                              int index, int generation, Install install, bool counted = true) {
     if (counted) enterCount(object);
     const int current = part->currentObject, currentGeneration = part->currentGeneration;
-    entry = InstanceStack::Entry{0, current, currentGeneration, part->mostDerivedClass};
+    entry = InstanceStack::Entry{0, current, currentGeneration, part->mostDerivedClass,
+                                 counted ? &object->entered : nullptr};
     if (current == index && currentGeneration == generation) return;
     entry.switched = 1;
     install(object);
@@ -64,9 +65,15 @@ template <class Install>
 }
 
 // One entry count fewer for a part being left; a stuck count stays.
-[[gnu::always_inline]] inline void leaveCount(UserClass::Object *object) {
-    if (object->entered > 0 && object->entered < ENTERED_STUCK) object->entered--;
+[[gnu::always_inline]] inline void leaveCount(int16_t &entered) {
+    if (entered > 0 && entered < ENTERED_STUCK) entered--;
 }
+[[gnu::always_inline]] inline void leaveCount(UserClass::Object *object) { leaveCount(object->entered); }
+
+// The entries above top dropped without their leaves, as an error drops
+// the methods it unwinds: the counts they raised come down, or their
+// parts would count as entered for good and wait for the pending pass.
+void unwind(InstanceStack *instances, int top);
 
 // What was current before a popped entry made current again where the
 // entry had switched it; install as for enterPart, with the part restored
