@@ -265,6 +265,7 @@ int Interpreter::parse_for_each(const char *text, NameSpace *scope, int key) {
         parse_expression_array(src, scope);
         array = scope->addArray(Variable::INT, -1, nullptr);
         emit(OP_POPARRAYID, array);
+        scope->walkedArray = array;
     }
 
     const int entry = emitForward(this, key ? OP_FOREACHKEY : OP_FOREACH, array, counter);
@@ -276,6 +277,9 @@ int Interpreter::parse_for_each(const char *text, NameSpace *scope, int key) {
     compileSteps(this, h, scope);
     emit(key ? OP_FOREACHKEYNEXT : OP_FOREACHNEXT, array, counter, top);
     finishLoop(this, loop, entry, next);
+    // The end and every break land here; a return lets go on its own way out.
+    releaseWalked(this, scope, false);
+    scope->walkedArray = -1;
     return static_cast<int>(s - text);
 }
 

@@ -170,6 +170,7 @@ bool StatementCompiler::simple(const char *word, const char *&s) {
             emitInt(interpreter, 0);
         else
             interpreter->parse_expression(rest.get(), scope);
+        if (word[0] == 'r') releaseWalked(interpreter, scope, true);
         interpreter->emit(word[0] == 'w' ? OP_WAIT : OP_RET);
         return true;
     }

@@ -44,6 +44,14 @@ void emitInt(Interpreter *interpreter, int value) {
     interpreter->emit(OP_PUSHCONST, interpreter->internConstant(constant));
 }
 
+void releaseWalked(Interpreter *interpreter, const NameSpace *scope, bool outward) {
+    for (; scope; scope = outward && scope->functionID == -1 ? scope->parent : nullptr) {
+        if (scope->walkedArray == -1) continue;
+        emitInt(interpreter, -1);
+        interpreter->emit(OP_POPARRAYID, scope->walkedArray);
+    }
+}
+
 void patchJumps(Interpreter *interpreter, NameSpace *scope, int breakTarget, int continueTarget) {
     for (int operand : scope->breaks) interpreter->code[operand] = breakTarget;
     for (int operand : scope->continues) interpreter->code[operand] = continueTarget;

@@ -32,6 +32,13 @@ int popHidden(Interpreter *interpreter, NameSpace *scope);
 // place, so equal values share one constant.
 void emitInt(Interpreter *interpreter, int value);
 
+// Unbinds the hidden array the foreach of scope walks, and with outward
+// that of every foreach around it out to the function body, so that an array
+// walked over an expression (a member array) is not held by the loop once it
+// is left: a member array bound to a variable keeps its object from being
+// freed when the object is dropped.
+void releaseWalked(Interpreter *interpreter, const NameSpace *scope, bool outward);
+
 // Points every break of the scope to breakTarget and every continue to
 // continueTarget, then empties both lists.
 void patchJumps(Interpreter *interpreter, NameSpace *scope, int breakTarget, int continueTarget);

@@ -90,16 +90,20 @@ TEST_F(Control, ForEach) {
          "\tforeach list, e, L1\nL0:\n\tpushvar y\n\tpushvar e\n\tadd\n\tpopvar y\n\tforeachnext list, e, L0\nL1:\n"},
         {"foreachkey (x; list; y++) n++;",
          "\tforeachkey list, x, L1\nL0:\n\tincvar n\n\tincvar y\n\tforeachkeynext list, x, L0\nL1:\n"},
-        // A literal, an element and name.member go through a hidden array.
+        // A literal, an element and name.member go through a hidden array,
+        // unbound where the loop ends.
         {"foreach (x; (7)) y++;",
          "\tpushconst int: 1\n\tnewarray $0\n\tpushconst int: 7\n\tpushconst int: 0\n\tarrayset $0\n"
-         "\tpusharrayid $0\n\tpoparrayid $1\n\tforeach $1, x, L1\nL0:\n\tincvar y\n\tforeachnext $1, x, L0\nL1:\n"},
+         "\tpusharrayid $0\n\tpoparrayid $1\n\tforeach $1, x, L1\nL0:\n\tincvar y\n\tforeachnext $1, x, L0\nL1:\n"
+         "\tpushconst int: -1\n\tpoparrayid $1\n"},
         {"foreach (x; many[y].items) n++;",
          "\tpushvar y\n\tarrayget many\n\tenterobject Node\n\tpusharrayid items\n\tleaveobjectkeep Node\n"
-         "\tpoparrayid $0\n\tforeach $0, x, L1\nL0:\n\tincvar n\n\tforeachnext $0, x, L0\nL1:\n"},
+         "\tpoparrayid $0\n\tforeach $0, x, L1\nL0:\n\tincvar n\n\tforeachnext $0, x, L0\nL1:\n"
+         "\tpushconst int: -1\n\tpoparrayid $0\n"},
         {"foreach (x; one.items) y++;",
          "\tpushvar one\n\tenterobject Node\n\tpusharrayid items\n\tleaveobjectkeep Node\n\tpoparrayid $0\n"
-         "\tforeach $0, x, L1\nL0:\n\tincvar y\n\tforeachnext $0, x, L0\nL1:\n"},
+         "\tforeach $0, x, L1\nL0:\n\tincvar y\n\tforeachnext $0, x, L0\nL1:\n"
+         "\tpushconst int: -1\n\tpoparrayid $0\n"},
         // continue goes to the steps, break past the next step.
         {"foreach (x; list; n++) { if (y) continue; break; }",
          "\tforeach list, x, L3\nL0:\n\tpushvar y\n\tjz L1\n\tjmp L2\nL1:\n\tjmp L3\nL2:\n\tincvar n\n"

@@ -13,6 +13,7 @@
 #include "script/runtime/StandaloneLibrary.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserThread.h"
+#include "script/values/UserArray.h"
 #include "tests/script/runtime/support/ScriptFiles.h"
 #include "tests/script/support/ScriptTestSupport.h"
 
@@ -403,6 +404,51 @@ TEST_F(InterpreterRunTest, AStepNeverRunsAThreadKilledOrReplacedEarlierInTheSame
         EXPECT_EQ(stepThreads(), row.secondPass);
         EXPECT_EQ(interpreter.userThreads[1], nullptr);
         EXPECT_EQ(interpreter.stack.getTop(), -1);
+    }
+}
+
+// A foreach over an array expression binds a hidden array variable to the
+// array it walks; leaving the loop (its end, break, return from it or from
+// an inner loop, a foreachkey) unbinds it, so no array stays bound to the
+// loop after the call. A member array still bound to one is kept when its
+// object is dropped, and the object waits for the pending pass.
+TEST_F(InterpreterRunTest, EveryWayOutOfAForeachUnbindsTheWalkedArray) {
+    loadText(
+        "class Bag {\n"
+        "    int items[0];\n"
+        "    Bag() { items.append(3); items.append(4); }\n"
+        "};\n"
+        "Bag keep;\n"
+        "int walk(Bag b, int how) {\n"
+        "    int s = 0;\n"
+        "    if (how == 4) {\n"
+        "        foreachkey (int k; b.items) s += k + 1;\n"
+        "        return s;\n"
+        "    }\n"
+        "    foreach (int v; b.items) {\n"
+        "        s += v;\n"
+        "        if (how == 1) break;\n"
+        "        if (how == 2) return s * 10;\n"
+        "        if (how == 3) foreach (int w; b.items) return s * 100 + w;\n"
+        "    }\n"
+        "    return s;\n"
+        "}\n"
+        "int probe(int how) {\n"
+        "    keep = new Bag();\n"
+        "    return walk(keep, how);\n"
+        "}\n");
+    const struct {
+        int how;
+        const char *result;
+    } cases[] = {{0, "7"}, {1, "3"}, {2, "30"}, {3, "303"}, {4, "3"}};
+    for (const auto &c : cases) {
+        Variable result;
+        const Variable args[] = {I(c.how)};
+        const std::string err = stderrOf([&] { interpreter.runFunctionByName(result, "probe", 1, args); });
+        EXPECT_EQ(err, "") << c.how;
+        EXPECT_EQ(describeScalar(result), c.result) << c.how;
+        for (int id = 0; id < interpreter.userArrays.size(); id++)
+            if (UserArray *array = interpreter.userArrays[id]) EXPECT_EQ(array->pins, 0) << c.how << " array " << id;
     }
 }
 
