@@ -295,7 +295,9 @@ public:
     uint8_t loopFlag = 0;
     uint8_t switchFlag = 0;
     // The hidden array a foreach of this statement scope walks, -1 for none:
-    // every way out of the loop unbinds it (see StatementSupport::releaseWalked).
+    // the loop's end, break and return unbind it (see
+    // StatementSupport::releaseWalked); a goto or an error out of the loop
+    // leaves it bound until the loop runs again.
     int walkedArray = -1;
     Vector<int, int16_t> breaks;     // jump operands waiting for the end address
     Vector<int, int16_t> continues;

@@ -542,7 +542,9 @@ struct alignas(16) UserClass::Object {
     static size_t blockBytes(int numMembers, int numArrays, int numFunctions);
     // Destroys the members (which lets go of what they hold) and gives the
     // block back; a shared block goes back with the last of its parts.
-    // Inline in SharedBlock.h, with its steps: every part freed passes here.
+    // Inline in SharedBlock.h, with its steps. Parts freed in batches (the
+    // whole-structure free, releaseNow's batch, the retired parts at a
+    // class's end) do not pass here.
     static inline void destroy(Object *object);
     // destroy's last step: the block back, or for a part of a shared block
     // (groupOffset its offset in it) its share of the block.

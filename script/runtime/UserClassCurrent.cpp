@@ -329,9 +329,11 @@ void UserClass::leaveChain(Object *object, int index, int generation, InstanceSt
     leaveFlat<false>(interpreter, flat, list, instances);
 }
 
-// leaveChain's walk for every other object. The parts of a shared block are
-// all checked before the first count changes, so that a failing walk below
-// starts from the same state; all their entries are there or none is popped.
+// leaveChain's walk for every other object. Every part is found before the
+// first count changes: a lookup that fails leaves the counts to the error's
+// unwinding, which lowers each through its entry once (lowering here first
+// would take a count down twice, and a part that looks unentered can be
+// freed under an outer entry). All the entries are popped or none is.
 void UserClass::leaveWalk(Object *object, int index, int generation, InstanceStack *instances) {
     const PartChain &flat = currentChain();
     Object *objects[MAX_ENTERED];
@@ -344,13 +346,16 @@ void UserClass::leaveWalk(Object *object, int index, int generation, InstanceSta
         return;
     }
     UserClass *records[LEAVE_RING];
+    Object *walked[LEAVE_RING];
     int count = 0;
     UserClass *record = this;
     do {
-        if (countsEntry(object, count)) leaveCount(object);
+        walked[count & (LEAVE_RING - 1)] = object;
         records[count++ & (LEAVE_RING - 1)] = record;
         object = nextLivePart(record, object, index, generation, "get_object");
     } while (object);
+    for (int i = 0; i < count; i++)
+        if (countsEntry(walked[i & (LEAVE_RING - 1)], i)) leaveCount(walked[i & (LEAVE_RING - 1)]);
     for (int i = count - 1; i >= 0; i--) leavePart(instances, records[i & (LEAVE_RING - 1)]);
 }
 
