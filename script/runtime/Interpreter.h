@@ -97,8 +97,13 @@ public:
     // array gives the message of an array of the other kind.
     Vector<Variable> &getArrayVector(int id);
     VariableMap &getArrayMap(int id);
-    // The array with that id, null when the id names no live array.
-    UserArray *getUserArray(int id);
+    // The array with that id, null when the id names no live array. Ids
+    // come from scripts: one outside the table reads as no array. Inline:
+    // the member array walks, foreach and the array methods ask it for
+    // every array they reach.
+    UserArray *getUserArray(int id) {
+        return static_cast<unsigned>(id) < static_cast<unsigned>(userArrays.size()) ? userArrays[id] : nullptr;
+    }
     // Tests of an array's kind; an id that names no array is neither.
     int isArrayMap(int id);
     int isArrayVector(int id);

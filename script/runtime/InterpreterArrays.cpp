@@ -5,11 +5,6 @@
 
 namespace Orvanel {
 
-// Ids come from scripts: one outside the table reads as no array.
-UserArray *Interpreter::getUserArray(int id) {
-    return id >= 0 && id < userArrays.size() ? userArrays[id] : nullptr;
-}
-
 // An id that names no live array gives the message of the other kind.
 Vector<Variable> &Interpreter::getArrayVector(int id) {
     UserArray *array = getUserArray(id);

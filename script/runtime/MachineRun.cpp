@@ -54,7 +54,7 @@ inline UserArray *liveArray(Interpreter *interpreter, int id) {
     badArray(id);
 }
 
-UserArray *arrayOf(Interpreter *interpreter, int id) {
+[[gnu::noinline]] UserArray *arrayOf(Interpreter *interpreter, int id) {
     UserArray *array = interpreter->getUserArray(id);
     if (!array) badArray(id);
     return array;

@@ -121,7 +121,13 @@ public:
     // Methods. A1, A2 and A3 arrive converted where the table says "int";
     // results go to out, which may be the argument's own stack entry: every
     // argument is used up before out is written.
-    int size();
+    // Inline for a vector: a loop whose condition asks the size calls it
+    // every round.
+    int size() {
+        if (type == VECTOR) [[likely]]
+            return vectorSize();
+        return otherSize();
+    }
     void resize(int count);
     void allocate(int count);
     void clear();
@@ -267,6 +273,8 @@ private:
     // count more int 0 elements at the end of the packed ints.
     void growPacked(int count);
     [[noreturn]] static void unknownType(const char *method);
+    // size() of a map, or its message for any other kind.
+    int otherSize();
     // The other array's containers by id, with the getVector and getMap messages.
     Vector<Variable> &otherVector(int id);
     // The other vector array by id, left as it is (packed or not).

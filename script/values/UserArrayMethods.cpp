@@ -26,8 +26,7 @@ void UserArray::checkRange(int position, int count, int size, const char *method
         throwError("UserArray::%s(): bad array size %d\n", method, count);
 }
 
-int UserArray::size() {
-    if (type == VECTOR) return vectorSize();
+int UserArray::otherSize() {
     if (type == MAP) return map().size();
     unknownType("size");
 }
