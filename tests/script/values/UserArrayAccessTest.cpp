@@ -52,6 +52,24 @@ TEST_F(Access, VectorsAreReadAndWrittenInsideTheirSize) {
     EXPECT_EQ(error([&] { array(fresh).set(I(0), out); }), "UserArray::set(): unknown array type\n");
 }
 
+// The size of every kind: a vector answers inline whether it holds packed
+// ints or Variables, a map and an array of no kind take the other way.
+TEST_F(Access, EveryKindAnswersItsSize) {
+    int packed = vectorOf({});
+    for (int value : {1, 2, 3}) array(packed).append_1(I(value));
+    int values = vectorOf({I(1), S("x")});
+    int empty = vectorOf({});
+    int m = mapOf({{I(1), I(10)}, {I(2), I(20)}});
+    ASSERT_TRUE(array(packed).isPacked());
+    ASSERT_FALSE(array(values).isPacked());
+    const std::pair<int, int> sizes[] = {{packed, 3}, {values, 2}, {empty, 0}, {m, 2}};
+    for (const auto &[id, size] : sizes) EXPECT_EQ(array(id).size(), size) << id;
+    array(m).set(I(3), I(30));
+    EXPECT_EQ(array(m).size(), 3);
+    int fresh = world.addArray();
+    EXPECT_EQ(error([&] { array(fresh).size(); }), "UserArray::size(): unknown array type\n");
+}
+
 TEST_F(Access, AnIvec4KeyGathersAndScattersByTheFirstElementsType) {
     int floats = vectorOf({F(10), F(20), F(30), F(40)});
     Variable out;
