@@ -5,5 +5,5 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/tools/setup.sh"
 install_packages
-build_dir build -DCMAKE_BUILD_TYPE=Release
+build_release build
 exec "$here/build/orvanel" "$@"

@@ -5,7 +5,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/tools/setup.sh"
 install_packages
 jobs=$(nproc)
-build_dir build -DCMAKE_BUILD_TYPE=Release
+build_release build
 build_dir build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANEL_SANITIZE=ON -DORVANEL_MALLOC_ALLOCATOR=ON
 # Tests write only into temporary folders: a run that leaves the checkout
 # changed fails, whatever the tests said.
