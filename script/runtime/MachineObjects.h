@@ -73,13 +73,13 @@ template <class T>
                                               Variable &target) {
     UserArray *array = arrayOfKey(interpreter, id, key);
     const unsigned index = static_cast<unsigned>(key.scalar.i);
-    return array && (readNumber<double>(*array, index, target) || readNumber<int32_t>(*array, index, target));
+    return array && (readNumber<int32_t>(*array, index, target) || readNumber<double>(*array, index, target));
 }
 [[gnu::always_inline]] inline bool writePacked(Interpreter *interpreter, int id, const Variable &key,
                                                const Variable &value) {
     UserArray *array = arrayOfKey(interpreter, id, key);
     const unsigned index = static_cast<unsigned>(key.scalar.i);
-    return array && (writeNumber<double>(*array, index, value) || writeNumber<int32_t>(*array, index, value));
+    return array && (writeNumber<int32_t>(*array, index, value) || writeNumber<double>(*array, index, value));
 }
 
 // The handle of an object whose part is read off the stack, taken out of

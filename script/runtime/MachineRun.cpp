@@ -124,8 +124,8 @@ struct MemberElement {
                                          int classID, int memberID) {
         const int id = MachineObjects::arrayThrough(holder, interpreter, classID, memberID, record);
         element = vectorElement(interpreter, id, key);
-        if (!element && (array = MachineObjects::arrayOfKey(interpreter, id, key)) && array->isPacked() &&
-            static_cast<unsigned>(key.scalar.i) < static_cast<unsigned>(array->vectorSize()))
+        if (!element && (array = MachineObjects::arrayOfKey(interpreter, id, key)) &&
+            static_cast<unsigned>(key.scalar.i) < static_cast<unsigned>(array->packedSize()))
             index = key.scalar.i;
     }
     explicit operator bool() const { return element || index >= 0; }

@@ -81,10 +81,9 @@ void UserArray::unknownType(const char *method) { throwError("UserArray::%s(): u
 void UserArray::constructor(int size) {
     if (size >= 0) {
         type = VECTOR;
-        // Int and double elements start (or stay) packed; their default is
-        // 0. A packed vector's old numbers go first, whatever their type.
-        if (packed) clearPacked();
+        // Int and double elements start (or stay) packed; their default is 0.
         if (startPacked(elementType)) {
+            clearPacked();
             growPacked(size);
             return;
         }

@@ -160,9 +160,11 @@ public:
         readPacked(index, scratch);
         return scratch;
     }
-    // Elements of a vector, packed or not; of the two stores only the one
-    // of the packed type holds numbers.
-    int vectorSize() const { return packed ? ints.size() + doubles.size() : values.size(); }
+    // The count of packed numbers: of the two stores only the one of the
+    // packed type holds any, and neither does while not packed.
+    int packedSize() const { return ints.size() + doubles.size(); }
+    // Elements of a vector, packed or not.
+    int vectorSize() const { return packed ? packedSize() : values.size(); }
     // No element names an object and the map has no entry: letting the
     // array go then ends no object and runs no code. Inline for the empty
     // array, the common case.
@@ -345,13 +347,20 @@ private:
                beginPacked(tag);
     }
     bool beginPacked(int tag);
+    // Calls add(store, number) with the store of packed numbers of type T
+    // and value's number where value is of that type and the vector is (or
+    // may start) packed with it; false, with nothing changed, otherwise.
+    template <class T, class F>
+    bool addPacked(const Variable &value, F &&add) {
+        if (value.getType() != packedTag<T> || !startPacked(packedTag<T>)) return false;
+        add(packedStore<T>(), numberOf<T>(value));
+        return true;
+    }
     // Empties both stores of packed numbers.
     void clearPacked() {
         ints.clear();
         doubles.clear();
     }
-    // Appends or inserts a value that storesPacked takes.
-    void insertPacked(int index, const Variable &value);
     // count more 0 numbers at the end of the packed numbers (int 0 and
     // 0.0 alike have no bit set).
     void growPacked(int count);

@@ -89,10 +89,8 @@ void UserArray::clear() {
 
 void UserArray::append_1(const Variable &value) {
     if (type == VECTOR) {
-        if (startPacked(value.getType()))
-            insertPacked(vectorSize(), value);
-        else
-            unpacked().append(value);
+        const auto add = [](auto &store, auto number) { store.append(number); };
+        if (!addPacked<int32_t>(value, add) && !addPacked<double>(value, add)) unpacked().append(value);
     } else if (type == MAP) {
         map().append(value)->value.setInt(0);
         cursorNode = nullptr;
@@ -105,10 +103,8 @@ void UserArray::append_2(const Variable &key, const Variable &value) {
     if (type == VECTOR) {
         int index = key.getIntSafe();
         if (index < 0 || index > vectorSize()) throwError("UserArray::append_2(): bad array index %d\n", index);
-        if (startPacked(value.getType()))
-            insertPacked(index, value);
-        else
-            unpacked().insert(index, value);
+        const auto add = [index](auto &store, auto number) { store.insert(index, number); };
+        if (!addPacked<int32_t>(value, add) && !addPacked<double>(value, add)) unpacked().insert(index, value);
     } else if (type == MAP) {
         map().append(key)->value.set(value);
         cursorNode = nullptr;
@@ -274,7 +270,16 @@ void UserArray::key(int position, Variable &out) {
 // walked by key so that a script operator that changes it frees no node the
 // walk still holds.
 void UserArray::find(const Variable &value, const Variable *fallback, Variable &out) {
-    if (type == VECTOR) {
+    if (type == VECTOR && packed && kind == Variable::INT && value.getType() == Variable::INT) {
+        // Ints against an int compare as plain ints and run no script.
+        const int wanted = value.scalar.i;
+        for (int i = 0; i < ints.size(); i++) {
+            if (ints[i] == wanted) {
+                out.setInt(i);
+                return;
+            }
+        }
+    } else if (type == VECTOR) {
         // A packed number on the left runs no script: the packed vector is
         // read as it stands.
         if (!packed) unpacked();

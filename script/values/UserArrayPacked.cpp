@@ -29,16 +29,6 @@ bool UserArray::beginPacked(int tag) {
     return true;
 }
 
-void UserArray::insertPacked(int index, const Variable &value) {
-    withPacked([&](auto &store) {
-        const auto number = numberOf<NumberOf<decltype(store)>>(value);
-        if (index == store.size())
-            store.append(number);
-        else
-            store.insert(index, number);
-    });
-}
-
 // New elements are 0, as a default Variable of the packed type reads; they
 // are written at once, so their pages are backed in one go.
 void UserArray::growPacked(int count) {
