@@ -68,12 +68,15 @@ template <class T>
 }
 
 // readNumber and writeNumber for array `id` at a key, of either packed type;
-// false, with nothing changed, for every other array, key or index.
+// false, with nothing changed, for every other array, key or index. Doubles
+// are looked for first where elements are read: number arrays that are read
+// in long loops hold doubles far more often than ints. A store tests the
+// value's type first, which leaves one store to look at.
 [[gnu::always_inline]] inline bool readPacked(Interpreter *interpreter, int id, const Variable &key,
                                               Variable &target) {
     UserArray *array = arrayOfKey(interpreter, id, key);
     const unsigned index = static_cast<unsigned>(key.scalar.i);
-    return array && (readNumber<int32_t>(*array, index, target) || readNumber<double>(*array, index, target));
+    return array && (readNumber<double>(*array, index, target) || readNumber<int32_t>(*array, index, target));
 }
 [[gnu::always_inline]] inline bool writePacked(Interpreter *interpreter, int id, const Variable &key,
                                                const Variable &value) {

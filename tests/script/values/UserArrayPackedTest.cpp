@@ -107,6 +107,15 @@ TEST_F(Packed, DoublesStayPackedOnlyWithDoubles) {
         bool packed;
         const char *content;
     };
+    // A foreach whose first step writes value back.
+    const auto writeBack = [](const Variable &value) {
+        return [value](UserArray &a) {
+            Variable v;
+            a.forEachInit(v);
+            v.set(value);
+            a.forEachStep(v);
+        };
+    };
     const Case cases[] = {
         {"double set", [](UserArray &a) { a.set(I(1), D(2.5)); }, true, "1.5d 2.5d infd"},
         {"int set", [](UserArray &a) { a.set(I(1), I(2)); }, false, "1.5d 2 infd"},
@@ -118,22 +127,8 @@ TEST_F(Packed, DoublesStayPackedOnlyWithDoubles) {
         {"sort", [](UserArray &a) { a.sort_0(); }, true, "-0d 1.5d infd"},
         {"remove", [](UserArray &a) { a.remove_1(I(0)); }, true, "-0d infd"},
         {"exchange", [](UserArray &a) { a.swap_2(I(0), I(2)); }, true, "infd -0d 1.5d"},
-        {"foreach write-back of a double",
-         [](UserArray &a) {
-             Variable v;
-             a.forEachInit(v);
-             v.setDouble(-1.0);
-             a.forEachStep(v);
-         },
-         true, "-1d -0d infd"},
-        {"foreach write-back of an int",
-         [](UserArray &a) {
-             Variable v;
-             a.forEachInit(v);
-             v.setInt(7);
-             a.forEachStep(v);
-         },
-         false, "7 -0d infd"},
+        {"foreach write-back of a double", writeBack(D(-1.0)), true, "-1d -0d infd"},
+        {"foreach write-back of an int", writeBack(I(7)), false, "7 -0d infd"},
         {"Variables handed out, then emptied and refilled",
          [](UserArray &a) {
              a.getVector();
