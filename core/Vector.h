@@ -266,8 +266,10 @@ private:
     }
 
     // Frees a heap buffer; inline storage stays where it is.
+    // An empty vector that never had a buffer (a container kept for a form
+    // the owner may never take) is let go without a call.
     void release() {
-        if (!isInline()) Allocator::deallocate(data_);
+        if (!isInline() && data_) Allocator::deallocate(data_);
     }
 
     // Replaces an empty vector's buffer by one of exactly count elements.

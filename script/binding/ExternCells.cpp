@@ -49,11 +49,8 @@ void readInts(Interpreter *interpreter, int id, Vector<int> &list) {
     UserArray *array = liveVector(interpreter, id);
     if (!array) return;
     list.clear();
-    if (array->isPacked()) {
-        for (int32_t value : array->packedInts()) list.append(value);
-        return;
-    }
-    for (const Variable &value : array->plainValues()) list.append(value.getIntSafe());
+    Variable scratch;
+    for (int i = 0; i < array->vectorSize(); i++) list.append(array->elementView(i, scratch).getIntSafe());
 }
 
 void writeInts(Interpreter *interpreter, int id, const Vector<int> &list) {

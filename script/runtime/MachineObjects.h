@@ -25,14 +25,19 @@ namespace Orvanel {
 
 namespace MachineObjects {
 
-// The element of vector array `id` at an int key inside it, read and written
-// in place; null for every other array, key or index (a packed array has no
-// Variables), which take packedElement or the array's own method and its
-// message.
-inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable &key) {
+// Array `id` of an int key; null for every other id or key.
+inline UserArray *arrayOfKey(Interpreter *interpreter, int id, const Variable &key) {
     if (key.type != Variable::INT || static_cast<unsigned>(id) >= static_cast<unsigned>(interpreter->userArrays.size()))
         return nullptr;
-    UserArray *array = interpreter->userArrays[id];
+    return interpreter->userArrays[id];
+}
+
+// The element of vector array `id` at an int key inside it, read and written
+// in place; null for every other array, key or index (a packed array has no
+// Variables), which take readPacked or writePacked or the array's own method
+// and its message.
+inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable &key) {
+    UserArray *array = arrayOfKey(interpreter, id, key);
     if (!array || array->type != UserArray::VECTOR) return nullptr;
     Vector<Variable> &values = array->plainValues();
     if (static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(values.size())) return nullptr;
@@ -43,18 +48,41 @@ inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable 
     return element;
 }
 
-// The int of packed vector array `id` at an int key inside it; null for
-// every other array, key or index. Only a packed vector has ints.
-inline int32_t *packedElement(Interpreter *interpreter, int id, const Variable &key) {
-    if (key.type != Variable::INT || static_cast<unsigned>(id) >= static_cast<unsigned>(interpreter->userArrays.size()))
-        return nullptr;
-    UserArray *array = interpreter->userArrays[id];
-    if (!array) return nullptr;
-    Vector<int32_t> &ints = array->packedInts();
-    if (static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(ints.size())) return nullptr;
-    int32_t *element = &ints[key.scalar.i];
-    if (!element) __builtin_unreachable();  // as in vectorElement
-    return element;
+// The packed number of type T at index copied onto target, which holds no
+// object, as the copy of its Variable, and value stored there where it is
+// of that type; false, with nothing changed, where the array keeps no such
+// number there (only a vector packed with T has any).
+template <class T>
+[[gnu::always_inline]] inline bool readNumber(UserArray &array, unsigned index, Variable &target) {
+    const Vector<T> &store = array.packedStore<T>();
+    if (index >= static_cast<unsigned>(store.size())) return false;
+    UserArray::putNumber(target, store[index]);
+    return true;
+}
+template <class T>
+[[gnu::always_inline]] inline bool writeNumber(UserArray &array, unsigned index, const Variable &value) {
+    Vector<T> &store = array.packedStore<T>();
+    if (value.type != UserArray::packedTag<T> || index >= static_cast<unsigned>(store.size())) return false;
+    store[index] = UserArray::numberOf<T>(value);
+    return true;
+}
+
+// readNumber and writeNumber for array `id` at a key, of either packed type;
+// false, with nothing changed, for every other array, key or index. Doubles
+// are looked for first where elements are read: number arrays that are read
+// in long loops hold doubles far more often than ints. A store tests the
+// value's type first, which leaves one store to look at.
+[[gnu::always_inline]] inline bool readPacked(Interpreter *interpreter, int id, const Variable &key,
+                                              Variable &target) {
+    UserArray *array = arrayOfKey(interpreter, id, key);
+    const unsigned index = static_cast<unsigned>(key.scalar.i);
+    return array && (readNumber<double>(*array, index, target) || readNumber<int32_t>(*array, index, target));
+}
+[[gnu::always_inline]] inline bool writePacked(Interpreter *interpreter, int id, const Variable &key,
+                                               const Variable &value) {
+    UserArray *array = arrayOfKey(interpreter, id, key);
+    const unsigned index = static_cast<unsigned>(key.scalar.i);
+    return array && (writeNumber<int32_t>(*array, index, value) || writeNumber<double>(*array, index, value));
 }
 
 // The handle of an object whose part is read off the stack, taken out of

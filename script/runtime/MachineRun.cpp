@@ -60,8 +60,9 @@ inline UserArray *liveArray(Interpreter *interpreter, int id) {
     return array;
 }
 
-using MachineObjects::packedElement;
+using MachineObjects::readPacked;
 using MachineObjects::vectorElement;
+using MachineObjects::writePacked;
 
 // The copy of an int onto a value that holds no object, as copyNumber makes it.
 [[gnu::always_inline]] inline void putInt(Variable &target, int32_t value) {
@@ -105,14 +106,16 @@ using MachineActivation::copyNumber;
 
 // Element [key] of member array m of the part of class c of the object a
 // value names, as `o.items[i]` reads it (`<object> <key> pushmemberarray c,
-// m`): a vector's element, or a packed vector's int, under an int key in
+// m`): a vector's element, or a packed vector's number, under an int key in
 // range, found in place. Neither for every other case, which the member
 // read handles with its own messages. Inline in the reads below, so that
 // each makes one call: an element read through a handle is most of what a
 // loop over an object's array does.
 struct MemberElement {
     const Variable *element = nullptr;
-    const int32_t *packed = nullptr;
+    // The array that holds the element as a packed number at index (-1: none).
+    UserArray *array = nullptr;
+    int index = -1;
     // The record of the holder's class where the array was found through
     // it without a call (see MachineObjects::arrayThrough), else null.
     UserClass *record = nullptr;
@@ -121,15 +124,19 @@ struct MemberElement {
                                          int classID, int memberID) {
         const int id = MachineObjects::arrayThrough(holder, interpreter, classID, memberID, record);
         element = vectorElement(interpreter, id, key);
-        if (!element) packed = packedElement(interpreter, id, key);
+        if (!element && (array = MachineObjects::arrayOfKey(interpreter, id, key)) &&
+            static_cast<unsigned>(key.scalar.i) < static_cast<unsigned>(array->packedSize()))
+            index = key.scalar.i;
     }
-    explicit operator bool() const { return element || packed; }
+    explicit operator bool() const { return element || index >= 0; }
     // The copy onto slot that the array's push makes; a handle's count step
     // inline where it only moves counts (HandleCounts::copyOnto).
     [[gnu::always_inline]] void copyTo(Variable &slot, Interpreter *interpreter) const {
-        if (!element)
-            storeInt(slot, *packed, interpreter);
-        else if (!releasesNothing(slot) || !putDouble(slot, *element))
+        if (!element) {
+            // The handle the slot may hold goes through the machine's Interpreter.
+            if (!releasesNothing(slot)) slot.setInt(0, interpreter);
+            array->withPacked([this, &slot](const auto &store) { UserArray::putNumber(slot, store[index]); });
+        } else if (!releasesNothing(slot) || !putDouble(slot, *element))
             copyValue(slot, *element, interpreter);
     }
 };
@@ -436,11 +443,9 @@ op_SETVAREXTERN:
             copyNumber(target, *element, self);                                                 \
             if (plain) NEXT(count);                                                             \
         } else {                                                                                \
-            const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(1)), getKey);          \
-            if (packed && releasesNothing(VAR(OPERAND(0)))) {                                   \
-                putInt(VAR(OPERAND(0)), *packed);                                               \
+            if (releasesNothing(VAR(OPERAND(0))) &&                                             \
+                readPacked(self, ARRAY_ID(OPERAND(1)), getKey, VAR(OPERAND(0))))                \
                 NEXT(count);                                                                    \
-            }                                                                                   \
             ARRAY(OPERAND(1))->get(getKey, VAR(OPERAND(0)));                                    \
         }                                                                                       \
         ORVANEL_REFRESH();                                                                      \
@@ -593,10 +598,7 @@ op_ARRAYGET : {
         if (!putDouble(key, *element)) copyValue(key, *element, self);
         NEXT(1);
     }
-    if (const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(0)), key)) {
-        putInt(key, *packed);
-        NEXT(1);
-    }
+    if (readPacked(self, ARRAY_ID(OPERAND(0)), key, key)) NEXT(1);
     ARRAY(OPERAND(0))->push(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
@@ -630,8 +632,8 @@ op_ARRAYGET : {
                 NEXT(2);                                                                   \
             }                                                                              \
         } else if (!element && stack.hasRoom(1) && releasesNothing(stack.get(-1))) {       \
-            if (const int32_t *packed = packedElement(self, ARRAY_ID(OPERAND(0)), pushKey)) { \
-                putInt(stack.push(), *packed);                                             \
+            if (readPacked(self, ARRAY_ID(OPERAND(0)), pushKey, stack.get(-1))) {          \
+                stack.drop(-1);                                                            \
                 NEXT(2);                                                                   \
             }                                                                              \
         }                                                                                  \
@@ -775,11 +777,8 @@ op_ARRAYSET : {
         stack.drop(2);
         if (plain) NEXT(1);
     } else {
-        // An int stays packed; a value of any other type unpacks the array.
-        int32_t *packed = stack.get(1).type == Variable::INT ? packedElement(self, ARRAY_ID(OPERAND(0)), stack.top())
-                                                              : nullptr;
-        if (packed) {
-            *packed = stack.get(1).scalar.i;
+        // A number of the packed type stays packed; any other value unpacks the array.
+        if (writePacked(self, ARRAY_ID(OPERAND(0)), stack.top(), stack.get(1))) {
             stack.drop(2);
             NEXT(1);
         }
@@ -799,11 +798,7 @@ op_ARRAYSET : {
             stack.drop(1);                                                             \
             if (plain) NEXT(2);                                                        \
         } else {                                                                       \
-            int32_t *packed = stack.top().type == Variable::INT                        \
-                                  ? packedElement(self, ARRAY_ID(OPERAND(0)), popKey)  \
-                                  : nullptr;                                           \
-            if (packed) {                                                              \
-                *packed = stack.top().scalar.i;                                        \
+            if (writePacked(self, ARRAY_ID(OPERAND(0)), popKey, stack.top())) {        \
                 stack.drop(1);                                                         \
                 NEXT(2);                                                               \
             }                                                                          \

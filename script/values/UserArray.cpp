@@ -81,9 +81,9 @@ void UserArray::unknownType(const char *method) { throwError("UserArray::%s(): u
 void UserArray::constructor(int size) {
     if (size >= 0) {
         type = VECTOR;
-        // Int elements start (or stay) packed; their default is 0.
-        if (elementType == Variable::INT && startPacked()) {
-            ints.clear();
+        // Int and double elements start (or stay) packed; their default is 0.
+        if (startPacked(elementType)) {
+            clearPacked();
             growPacked(size);
             return;
         }
@@ -171,16 +171,11 @@ const char *UserArray::getFunctionDefaults(int row) {
 StringStack<256> UserArray::do_typeinfo() {
     StringStack<256> text("(");
     if (type == VECTOR) {
-        // A packed element is described as the int Variable it stands for.
-        Variable element;
+        // A packed element is described as the Variable it stands for.
+        Variable scratch;
         for (int i = 0; i < vectorSize(); i++) {
             text += i ? ", " : " ";
-            if (packed) {
-                element.scalar.i = ints[i];
-                text += element.getTypeInfo();
-            } else {
-                text += values[i].getTypeInfo();
-            }
+            text += elementView(i, scratch).getTypeInfo();
         }
     } else if (type == MAP) {
         bool first = true;

@@ -4,6 +4,8 @@
 // in the Interpreter's array table; the machine reaches it through the
 // method table (runFunction) and the element and foreach entries below.
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "core/FixedPool.h"
 #include "core/Vector.h"
@@ -70,25 +72,99 @@ public:
     VariableMap &map() { return mapStore ? *mapStore : makeMap(); }
     const VariableMap &map() const { return mapStore ? *mapStore : emptyMap(); }
 
-    // A vector of ints only may keep them packed, 4 bytes each instead of a
-    // whole Variable. Every element read or write that is not written for
-    // the packed form goes through unpacked(), which turns the ints into int
-    // Variables first: no reference to an element can exist while packed.
-    // An array that once handed out its Variables never packs again, so
-    // that code holding that container (a sort or a comparison running
-    // script operators) sees it as it would without packing.
+    // A vector of ints only, or of doubles only, may keep them packed: 4
+    // bytes an int, 8 a double, instead of a whole Variable. Every element
+    // read or write that is not written for the packed form goes through
+    // unpacked(), which turns the numbers into their Variables first: no
+    // reference to an element can exist while packed. An array that once
+    // handed out its Variables never packs again, so that code holding that
+    // container (a sort or a comparison running script operators) sees it
+    // as it would without packing.
     Vector<Variable> &unpacked() {
         if (packed) unpack();
         packable = false;
         return values;
     }
     bool isPacked() const { return packed; }
-    // Copies a packed int onto out as the copy of an int Variable would.
-    static void copyInt(Variable &out, int value);
-    // The packed ints; empty unless packed (and then the array is a vector).
-    Vector<int32_t> &packedInts() { return ints; }
+    // The tag of the packed numbers (INT or DOUBLE), meaningful while packed.
+    int packedType() const { return kind; }
+    // Copies a packed number onto out as the copy of its Variable would.
+    template <class T>
+    static void copyPacked(Variable &out, T value);
+    // A packed number written into a Variable that holds no object, tag
+    // included, and the number of a Variable of the packed type.
+    template <class T>
+    static void putNumber(Variable &out, T value) {
+        if constexpr (std::is_same_v<T, double>) {
+            out.type = Variable::DOUBLE;
+            out.payload.d = value;
+        } else {
+            out.type = Variable::INT;
+            out.scalar.i = value;
+        }
+    }
+    template <class T>
+    static T numberOf(const Variable &value) {
+        if constexpr (std::is_same_v<T, double>)
+            return value.payload.d;
+        else
+            return value.scalar.i;
+    }
+    // The packed numbers of one type; empty unless packed with that type
+    // (and then the array is a vector).
+    template <class T>
+    Vector<T> &packedStore() {
+        if constexpr (std::is_same_v<T, double>)
+            return doubles;
+        else
+            return ints;
+    }
+    template <class T>
+    const Vector<T> &packedStore() const {
+        return const_cast<UserArray *>(this)->packedStore<T>();
+    }
+    // The Variable tag of packed numbers of type T.
+    template <class T>
+    static constexpr int packedTag = std::is_same_v<T, double> ? Variable::DOUBLE : Variable::INT;
+    // The number type of a store that withPacked hands out.
+    template <class Store>
+    using NumberOf = std::remove_cvref_t<decltype(std::declval<Store &>()[0])>;
+    // Calls f with the store of the packed numbers (a Vector<int32_t> or a
+    // Vector<double>), for code written once for both.
+    template <class F>
+    decltype(auto) withPacked(F &&f) {
+        return kind == Variable::DOUBLE ? f(doubles) : f(ints);
+    }
+    template <class F>
+    decltype(auto) withPacked(F &&f) const {
+        return kind == Variable::DOUBLE ? f(doubles) : f(ints);
+    }
+    // Whether value is stored as a packed number: the array is packed with
+    // numbers of its type.
+    bool storesPacked(const Variable &value) const { return packed && value.getType() == kind; }
+    // Number index (a valid position) of a packed vector written from a
+    // value that storesPacked takes.
+    void putPacked(int index, const Variable &value) {
+        withPacked([&](auto &store) { store[index] = numberOf<NumberOf<decltype(store)>>(value); });
+    }
+    // Number index (a valid position) of a packed vector copied onto out as
+    // its Variable.
+    void readPacked(int index, Variable &out) const {
+        withPacked([&](const auto &store) { copyPacked(out, store[index]); });
+    }
+    // Element index of a vector (a valid position) as a Variable: the
+    // array's own, or scratch holding the Variable a packed number stands
+    // for. The answer is read before the array changes.
+    const Variable &elementView(int index, Variable &scratch) const {
+        if (!packed) return values[index];
+        readPacked(index, scratch);
+        return scratch;
+    }
+    // The count of packed numbers: of the two stores only the one of the
+    // packed type holds any, and neither does while not packed.
+    int packedSize() const { return ints.size() + doubles.size(); }
     // Elements of a vector, packed or not.
-    int vectorSize() const { return packed ? ints.size() : values.size(); }
+    int vectorSize() const { return packed ? packedSize() : values.size(); }
     // No element names an object and the map has no entry: letting the
     // array go then ends no object and runs no code. Inline for the empty
     // array, the common case.
@@ -227,7 +303,9 @@ public:
 private:
     bool packed = false;
     bool packable = true;
-    // The elements: Variables, or ints while packed (then values is empty).
+    // The tag of the packed numbers.
+    uint8_t kind = Variable::INT;
+    // The elements: Variables, or numbers while packed (then values is empty).
     Vector<Variable> values;
 
 public:
@@ -241,6 +319,7 @@ public:
 
 private:
     Vector<int32_t> ints;
+    Vector<double> doubles;
 
 public:
     int classID = -1;
@@ -261,16 +340,35 @@ private:
     static const VariableMap &emptyMap();
     // holdsNoObject for an array with Variables.
     bool valuesHoldNoObject() const;
-    // Turns the ints into int Variables and frees them.
+    // Turns the packed numbers into their Variables and frees them.
     void unpack();
-    // Makes an empty vector packed when it may be, answers whether it is:
+    // Makes an empty vector packed with numbers of tag type when it may be
+    // (INT and DOUBLE only), answers whether it is packed with that type:
     // only the vector of an array that never handed out its Variables, so
-    // that nothing can refer to an element or to the container.
-    bool startPacked() {
-        return packed || (packable && type == VECTOR && values.size() == 0 && beginPacked());
+    // that nothing can refer to an element or to the container. An empty
+    // packed vector takes the new type.
+    bool startPacked(int tag) {
+        if (packed && kind == tag) return true;
+        return (tag == Variable::INT || tag == Variable::DOUBLE) && packable && type == VECTOR && vectorSize() == 0 &&
+               beginPacked(tag);
     }
-    bool beginPacked();
-    // count more int 0 elements at the end of the packed ints.
+    bool beginPacked(int tag);
+    // Calls add(store, number) with the store of packed numbers of type T
+    // and value's number where value is of that type and the vector is (or
+    // may start) packed with it; false, with nothing changed, otherwise.
+    template <class T, class F>
+    bool addPacked(const Variable &value, F &&add) {
+        if (value.getType() != packedTag<T> || !startPacked(packedTag<T>)) return false;
+        add(packedStore<T>(), numberOf<T>(value));
+        return true;
+    }
+    // Empties both stores of packed numbers.
+    void clearPacked() {
+        ints.clear();
+        doubles.clear();
+    }
+    // count more 0 numbers at the end of the packed numbers (int 0 and
+    // 0.0 alike have no bit set).
     void growPacked(int count);
     [[noreturn]] static void unknownType(const char *method);
     // size() of a map, or its message for any other kind.
@@ -306,5 +404,22 @@ private:
     // Sort of this vector, exchanges mirrored in parallel when not null.
     void sortVector(Vector<Variable> *parallel, const char *method);
 };
+
+// A number copied onto a value that holds no object keeps the other words,
+// which nothing reads under a number's tag (as Variable::copyInline leaves
+// them); any other value takes the copy of the number's Variable.
+template <class T>
+void UserArray::copyPacked(Variable &out, T value) {
+    if (out.getType() <= Variable::PALETTE) {
+        putNumber(out, value);
+        return;
+    }
+    // The copy reads the whole payload, of which the number fills a part.
+    Variable element;
+    element.payload.l = 0;
+    element.payload.words[2] = element.payload.words[3] = 0;
+    putNumber(element, value);
+    out.set(element);
+}
 
 }  // namespace Orvanel

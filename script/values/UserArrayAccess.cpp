@@ -48,7 +48,7 @@ void UserArray::get(const Variable &key, Variable &out) {
     if (type != VECTOR) unknownType("get");
     if (key.getType() != Variable::IVEC4) {
         if (packed)
-            copyInt(out, ints[indexOf(key, "get")]);
+            readPacked(indexOf(key, "get"), out);
         else
             out.set(elementAt(key, "get"));
         return;
@@ -89,9 +89,9 @@ void UserArray::set(const Variable &key, const Variable &value) {
     if (type != VECTOR) unknownType("set");
     if (key.getType() != Variable::IVEC4) {
         // A vector never grows by assignment. Assignment keeps the value's
-        // type: only an int stays packed.
-        if (packed && value.getType() == Variable::INT)
-            ints[indexOf(key, "set")] = value.scalar.i;
+        // type: only a number of the packed type stays packed.
+        if (storesPacked(value))
+            putPacked(indexOf(key, "set"), value);
         else
             elementAt(key, "set").set(value);
         return;
@@ -195,7 +195,7 @@ int UserArray::forEachInit(Variable &variable) {
         cursorIndex = 0;
         if (vectorSize() == 0) return 0;
         if (packed)
-            copyInt(variable, ints[0]);
+            readPacked(0, variable);
         else
             variable.set(values[0]);
         return 1;
@@ -215,16 +215,17 @@ int UserArray::forEachInit(Variable &variable) {
 int UserArray::forEachStep(Variable &variable) {
     if (type == VECTOR) {
         if (cursorIndex < 0 || cursorIndex >= vectorSize()) return 0;
-        // An int written back keeps the array packed; any other value unpacks it.
-        if (packed && variable.getType() == Variable::INT) {
-            ints[cursorIndex] = variable.scalar.i;
+        // A number of the packed type written back keeps the array packed;
+        // any other value unpacks it.
+        if (storesPacked(variable)) {
+            putPacked(cursorIndex, variable);
         } else {
             Variable &element = unpacked()[cursorIndex];
             if (!sameHandle(element, variable)) element.set(variable);
         }
         if (++cursorIndex >= vectorSize()) return 0;
         if (packed)
-            copyInt(variable, ints[cursorIndex]);
+            readPacked(cursorIndex, variable);
         else
             variable.set(values[cursorIndex]);
         return 1;
@@ -283,7 +284,7 @@ void UserArray::removeUserClass(int removedClassID) {
     auto ofClass = [removedClassID](const Variable &value) {
         return value.getType() == Variable::USER_CLASS && value.payload.handle.classID == removedClassID;
     };
-    // Packed ints hold no object.
+    // Packed numbers hold no object.
     for (int i = 0; i < values.size(); i++)
         if (ofClass(values[i])) values[i].setInt(0);
     if (!mapStore) return;

@@ -27,7 +27,7 @@ void UserArray::deleteObject(Variable::Type valueType, const Variable::Handle &h
 
 void UserArray::delete_0() {
     if (type == VECTOR) {
-        // Packed ints name no object.
+        // Packed numbers name no object.
         if (!packed) {
             Vector<Variable> &vector = unpacked();
             for (int i = 0; i < vector.size(); i++) {

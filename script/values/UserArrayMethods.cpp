@@ -18,6 +18,12 @@ void checkIndex(int index, int size, const char *method) {
     if (index < 0 || index >= size) throwError("UserArray::%s(): bad array index %d\n", method, index);
 }
 
+// Two ints, the commonest pair, are equal as plain ints.
+bool equalElements(const Variable &element, const Variable &value) {
+    return NumberArithmetic::bothInts(element, value) ? element.scalar.i == value.scalar.i
+                                                      : arrayEqual(element, value);
+}
+
 }  // namespace
 
 void UserArray::checkRange(int position, int count, int size, const char *method) {
@@ -36,16 +42,19 @@ void UserArray::resize(int count) {
     // A negative count would become a huge capacity.
     if (count < 0) throwError("UserArray::resize(): bad array size %d\n", count);
     // New elements are default Variables, int 0, whatever the element type:
-    // an empty vector that grows becomes packed.
-    if (count > vectorSize() && startPacked()) {
-        growPacked(count - ints.size());
+    // an empty vector that grows becomes packed, packed doubles that grow
+    // are unpacked.
+    const int size = vectorSize();
+    if (count > size && startPacked(Variable::INT)) {
+        growPacked(count - size);
         return;
     }
-    if (packed) {
-        ints.resize(count);
+    if (packed && count <= size) {
+        withPacked([count](auto &store) { store.resize(count); });
         return;
     }
-    if (count != values.size()) values.resize(count);
+    Vector<Variable> &vector = unpacked();
+    if (count != vector.size()) vector.resize(count);
 }
 
 void UserArray::allocate(int count) {
@@ -59,14 +68,14 @@ void UserArray::allocate(int count) {
         vector.resize(size);
     };
     if (packed)
-        reserve(ints);
+        withPacked(reserve);
     else
         reserve(values);
 }
 
 void UserArray::clear() {
     if (type == VECTOR) {
-        ints.clear();
+        clearPacked();
         values.clear();
         cursorIndex = 0;
     } else if (type == MAP) {
@@ -79,10 +88,8 @@ void UserArray::clear() {
 
 void UserArray::append_1(const Variable &value) {
     if (type == VECTOR) {
-        if (value.getType() == Variable::INT && startPacked())
-            ints.append(value.scalar.i);
-        else
-            unpacked().append(value);
+        const auto add = [](auto &store, auto number) { store.append(number); };
+        if (!addPacked<int32_t>(value, add) && !addPacked<double>(value, add)) unpacked().append(value);
     } else if (type == MAP) {
         map().append(value)->value.setInt(0);
         cursorNode = nullptr;
@@ -95,10 +102,8 @@ void UserArray::append_2(const Variable &key, const Variable &value) {
     if (type == VECTOR) {
         int index = key.getIntSafe();
         if (index < 0 || index > vectorSize()) throwError("UserArray::append_2(): bad array index %d\n", index);
-        if (value.getType() == Variable::INT && startPacked())
-            ints.insert(index, value.scalar.i);
-        else
-            unpacked().insert(index, value);
+        const auto add = [index](auto &store, auto number) { store.insert(index, number); };
+        if (!addPacked<int32_t>(value, add) && !addPacked<double>(value, add)) unpacked().insert(index, value);
     } else if (type == MAP) {
         map().append(key)->value.set(value);
         cursorNode = nullptr;
@@ -113,10 +118,13 @@ void UserArray::append_3(int otherID, int position, int count) {
     checkRange(position, count, source->vectorSize(), "append_3");
     // The range as it stands now, also when other is this vector; appended
     // at once, so the vector grows once to (n + k) + (n + k) / 2 + 1.
-    if (source->packed && startPacked()) {
-        Vector<int32_t> part(count);
-        for (int i = 0; i < count; i++) part[i] = source->ints[position + i];
-        ints.appendVector(part);
+    if (source->packed && startPacked(source->kind)) {
+        withPacked([&](auto &store) {
+            const auto &from = source->packedStore<NumberOf<decltype(store)>>();
+            Vector<NumberOf<decltype(store)>> part(count);
+            for (int i = 0; i < count; i++) part[i] = from[position + i];
+            store.appendVector(part);
+        });
         return;
     }
     Vector<Variable> &other = source->unpacked();
@@ -129,7 +137,7 @@ void UserArray::remove_0() {
     if (type != VECTOR) unknownType("remove_0");
     if (vectorSize() == 0) throwError("UserArray::remove_0(): bad array length %d\n", 0);
     if (packed)
-        ints.resize(ints.size() - 1);
+        withPacked([](auto &store) { store.resize(store.size() - 1); });
     else
         values.resize(values.size() - 1);
 }
@@ -139,7 +147,7 @@ void UserArray::remove_1(const Variable &key) {
         int index = key.getIntSafe();
         checkIndex(index, vectorSize(), "remove_1");
         if (packed)
-            ints.remove(index);
+            withPacked([index](auto &store) { store.remove(index); });
         else
             removeOne(index);
     } else if (type == MAP) {
@@ -218,8 +226,8 @@ void UserArray::do_take(const Variable &key, Variable &out) {
 void UserArray::setAt(int position, const Variable &value) {
     if (type == VECTOR) {
         checkIndex(position, vectorSize(), "set");
-        if (packed && value.getType() == Variable::INT)
-            ints[position] = value.scalar.i;
+        if (storesPacked(value))
+            putPacked(position, value);
         else
             unpacked()[position].set(value);
     } else if (type == MAP) {
@@ -234,7 +242,7 @@ void UserArray::getAt(int position, Variable &out) {
     if (type == VECTOR) {
         checkIndex(position, vectorSize(), "get");
         if (packed)
-            copyInt(out, ints[position]);
+            readPacked(position, out);
         else
             out.set(values[position]);
     } else if (type == MAP) {
@@ -261,7 +269,7 @@ void UserArray::key(int position, Variable &out) {
 // walked by key so that a script operator that changes it frees no node the
 // walk still holds.
 void UserArray::find(const Variable &value, const Variable *fallback, Variable &out) {
-    if (type == VECTOR && packed && value.getType() == Variable::INT) {
+    if (type == VECTOR && packed && kind == Variable::INT && value.getType() == Variable::INT) {
         // Ints against an int compare as plain ints and run no script.
         const int wanted = value.scalar.i;
         for (int i = 0; i < ints.size(); i++) {
@@ -271,12 +279,12 @@ void UserArray::find(const Variable &value, const Variable *fallback, Variable &
             }
         }
     } else if (type == VECTOR) {
-        Vector<Variable> &vector = unpacked();
-        for (int i = 0; i < vector.size(); i++) {
-            // Two ints, the commonest pair, are equal as plain ints.
-            const Variable &element = vector[i];
-            if (NumberArithmetic::bothInts(element, value) ? element.scalar.i == value.scalar.i
-                                                           : arrayEqual(element, value)) {
+        // A packed number on the left runs no script: the packed vector is
+        // read as it stands.
+        if (!packed) unpacked();
+        Variable scratch;
+        for (int i = 0; i < vectorSize(); i++) {
+            if (equalElements(elementView(i, scratch), value)) {
                 out.setInt(i);
                 return;
             }
@@ -327,7 +335,7 @@ void UserArray::check_2(const Variable &key, const Variable &fallback, Variable 
         int index = key.getIntSafe();
         if (index >= 0 && index < vectorSize()) {
             if (packed) {
-                copyInt(out, ints[index]);
+                readPacked(index, out);
                 return;
             }
             found = &values[index];
@@ -393,11 +401,12 @@ int UserArray::right(const Variable &value) {
 int UserArray::compare(int otherID) {
     if (type == VECTOR) {
         UserArray *source = otherVectorArray(otherID);
-        // Two packed vectors hold ints only, which compare as plain ints.
+        // Two packed vectors hold numbers only, whose comparison runs no script.
         if (packed && source->packed) {
-            if (ints.size() != source->ints.size()) return 0;
-            for (int i = 0; i < ints.size(); i++)
-                if (ints[i] != source->ints[i]) return 0;
+            if (vectorSize() != source->vectorSize()) return 0;
+            Variable mine, theirs;
+            for (int i = 0; i < vectorSize(); i++)
+                if (!equalElements(elementView(i, mine), source->elementView(i, theirs))) return 0;
             return 1;
         }
         Vector<Variable> &other = source->unpacked();
@@ -437,11 +446,11 @@ void UserArray::copy(int otherID) {
         // The elements of this array go first, as in the copy of Variables.
         if (source->packed && (packed || (packable && values.size() == 0))) {
             if (source != this) {
-                ints.clear();
-                startPacked();
-                ints.appendVector(source->ints);
+                clearPacked();
+                startPacked(source->kind);
+                withPacked([source](auto &store) { store.appendVector(source->packedStore<NumberOf<decltype(store)>>()); });
             }
-            cursorIndex = ints.size();
+            cursorIndex = vectorSize();
             return;
         }
         Vector<Variable> &other = source->unpacked();
@@ -463,7 +472,9 @@ void UserArray::swap_1(int otherID) {
         UserArray *other = otherVectorArray(otherID);
         if (packed && other->packed) {
             ints.swap(other->ints);
-            cursorIndex = ints.size();
+            doubles.swap(other->doubles);
+            std::swap(kind, other->kind);
+            cursorIndex = vectorSize();
             return;
         }
         Vector<Variable> &theirs = other->unpacked();
@@ -495,7 +506,7 @@ void UserArray::swap_2(const Variable &a, const Variable &b) {
         int j = b.getIntSafe();
         checkIndex(j, vectorSize(), "swap_2");
         if (packed) {
-            std::swap(ints[i], ints[j]);
+            withPacked([i, j](auto &store) { std::swap(store[i], store[j]); });
             return;
         }
         Vector<Variable> &vector = values;
@@ -518,9 +529,9 @@ void UserArray::merge(int otherID) {
         // Other's elements as they stand before the call: merging an array
         // into itself doubles it.
         UserArray *source = otherVectorArray(otherID);
-        if (source->packed && startPacked()) {
-            ints.appendVector(source->ints);
-            cursorIndex = ints.size();
+        if (source->packed && startPacked(source->kind)) {
+            withPacked([source](auto &store) { store.appendVector(source->packedStore<NumberOf<decltype(store)>>()); });
+            cursorIndex = vectorSize();
             return;
         }
         Vector<Variable> &other = source->unpacked();

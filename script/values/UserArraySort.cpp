@@ -15,10 +15,14 @@ namespace {
 
 // The vector being sorted, its parallel vector (or null) and the size both
 // must keep: a script comparison operator that resizes either ends the sort
-// with a message instead of reading beyond the end.
+// with a message instead of reading beyond the end. Element is Variable, or
+// double for packed doubles: those are ordered by the very comparisons and
+// exchanges of their Variables, so that equal values told apart by print
+// (-0.0 and 0.0) and NaN end where they would.
+template <class Element>
 class Sorter {
 public:
-    Sorter(Vector<Variable> &values, Vector<Variable> *parallel, const char *method)
+    Sorter(Vector<Element> &values, Vector<Element> *parallel, const char *method)
         : a(values), other(parallel), size(values.size()), method(method) {}
 
     void run() {
@@ -90,11 +94,14 @@ private:
         checkSize();
         return result;
     }
+    // Two doubles order as their Variables do.
+    static bool ordered(double left, double right) { return left < right; }
     // The parallel vector gets the same exchange.
     void exchange(int i, int j) {
         swapPlaces(a, i, j);
         if (other) swapPlaces(*other, i, j);
     }
+    static void swapPlaces(Vector<double> &v, int i, int j) { std::swap(v[i], v[j]); }
     static void swapPlaces(Vector<Variable> &v, int i, int j) {
         if (NumberArithmetic::bothInts(v[i], v[j])) {
             std::swap(v[i].scalar.i, v[j].scalar.i);
@@ -117,7 +124,7 @@ private:
     // Middle pivot; the scans also stop at the range's ends, which only an
     // order that contradicts itself would reach.
     void partition(int lo, int hi, int &i, int &j) {
-        pivot.set(a[lo + (hi - lo) / 2]);
+        pivot = a[lo + (hi - lo) / 2];
         i = lo;
         j = hi;
         while (i <= j) {
@@ -154,11 +161,11 @@ private:
         }
     }
 
-    Vector<Variable> &a;
-    Vector<Variable> *other;
+    Vector<Element> &a;
+    Vector<Element> *other;
     int size;
     const char *method;
-    Variable pivot;
+    Element pivot{};
 };
 
 }  // namespace
@@ -167,15 +174,19 @@ void UserArray::sortVector(Vector<Variable> *parallel, const char *method) {
     Vector<Variable> &vector = unpacked();
     // A vector sorted alongside itself would undo every exchange.
     if (parallel == &vector) parallel = nullptr;
-    Sorter(vector, parallel, method).run();
+    Sorter<Variable>(vector, parallel, method).run();
 }
 
 void UserArray::sort_0() {
     if (type != VECTOR) unknownType("sort_0");
     // Equal ints cannot be told apart: any sort of packed ints orders them
     // as the sort of their Variables does.
-    if (packed) {
+    if (packed && kind == Variable::INT) {
         std::sort(ints.begin(), ints.end());
+        return;
+    }
+    if (packed) {
+        Sorter<double>(doubles, nullptr, "sort_0").run();
         return;
     }
     sortVector(nullptr, "sort_0");

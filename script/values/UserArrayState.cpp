@@ -20,14 +20,10 @@ void UserArray::saveState(Stream *stream) const {
     stream->writeInt(classID);
     int mapPosition = map().size();
     if (type == VECTOR) {
-        // Packed ints are written as the int Variables they stand for.
+        // Packed numbers are written as the Variables they stand for.
         stream->writeInt(vectorSize());
-        Variable element;
-        for (int32_t value : ints) {
-            element.scalar.i = value;
-            element.saveState(stream);
-        }
-        for (const Variable &value : values) value.saveState(stream);
+        Variable scratch;
+        for (int i = 0; i < vectorSize(); i++) elementView(i, scratch).saveState(stream);
     } else if (type == MAP) {
         stream->writeInt(map().size());
         int position = 0;

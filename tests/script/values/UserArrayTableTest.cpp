@@ -272,7 +272,7 @@ TEST_F(Table, ReconstructingAsTheOtherKindLeavesTheIdleContainerAlone) {
     array(ints).set(I(1), I(6));
     array(ints).constructor(-1);
     EXPECT_FALSE(array(ints).isPacked());
-    EXPECT_EQ(array(ints).packedInts().size(), 0);
+    EXPECT_EQ(array(ints).packedStore<int32_t>().size(), 0);
     ASSERT_EQ(array(ints).plainValues().size(), 2);
     EXPECT_EQ(describe(array(ints).plainValues()[1]), "6");
 }
