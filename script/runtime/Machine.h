@@ -44,6 +44,25 @@ public:
     // The frames of the innermost run on the calling thread; null outside
     // every run (the host's own level).
     static inline thread_local const CallStack *runningCalls = nullptr;
+    // A member store through an object that runs without entering it,
+    // from its `storebegin` to its `storemember`: the operations between
+    // them only read and compute, so nothing sees that the object was not
+    // entered, unless script code comes to run there (an operator of a
+    // class, a destructor). Every run begins by entering the object of a store that
+    // waits in the run it nests in, as the store's entry would have.
+    struct WaitingStore {
+        Machine *machine;
+        ExecutionContext *context;
+        const Variable *handle = nullptr;  // its stack slot while the object waits unentered
+        int classID = -1;                  // the class the store enters
+        Variable *members = nullptr;       // the unentered object's, and how many there are
+        int numMembers = 0;
+    };
+    // The store of the innermost run on the calling thread.
+    static inline thread_local WaitingStore *waitingStore = nullptr;
+    // Enters the object of store now, where it waits unentered.
+    void enterWaitingStore(WaitingStore &store);
+
     // The calling thread's call level: every frame of a nested run counts
     // above every frame of the run it nests in, and the host is level 0.
     static int callLevel() { return runningCalls ? nestedRuns * MAX_FRAMES + runningCalls->depth : 0; }

@@ -74,6 +74,56 @@ constexpr std::array<StoreStep, 256> makeStoreSteps() {
 // What each operation is to a store's computation.
 inline constexpr std::array<StoreStep, 256> STORE_STEPS = makeStoreSteps();
 
+// The entry of the object of handle as class classID and the leave after
+// it, as a store that skips both finds them: the entry would make one part
+// current (the class is classID itself, without a base), that part is
+// live, the instance stack has room for it, and the leave could restore
+// the object current before.
+struct SkippedEntry {
+    UserClass *record = nullptr;
+    UserClass::Object *object = nullptr;
+    bool switched = false;
+    bool hasBase = false;  // the answer was the class's, whatever the object
+
+    [[gnu::always_inline]] bool find(const Variable::Handle &handle, int classID, Interpreter *interpreter,
+                                     ExecutionContext *context) {
+        if (handle.classID != classID) return false;
+        record = MachineClassCache::find(interpreter, classID);
+        if (!record || record->classID != classID) return false;
+        if (record->baseClassID != -1) {
+            hasBase = true;
+            return false;
+        }
+        object = UserClassScopes::restoredPart(record, handle.object, handle.instance);
+        if (!object) return false;
+        const InstanceStack *instances = context->instanceStack;
+        if (!instances || instances->top + 2 > InstanceStack::CAPACITY) return false;
+        switched = record->currentObject != handle.object || record->currentGeneration != handle.instance;
+        return !switched || !UserClassScopes::throwsOnRestore(record, record->currentObject);
+    }
+};
+
+// Whether the store that `storebegin classID` starts, with the handle on
+// top, may leave its object unentered: the entry and the leave would
+// succeed (SkippedEntry), and nothing between them could tell the
+// difference. The operations in between only read and compute (the
+// compiler makes this form of no others) and write the stack slots as
+// they would inside the entry; any script code they come to run (an
+// operator of a class, a destructor) finds the object entered first
+// (Machine::WaitingStore); and an object they release can't be one the
+// leave restores, which is entered below and outlives the store. The
+// object's members go to store, for the store's read and write.
+[[gnu::always_inline]] inline bool skipsEntry(const Variable &value, int classID, Interpreter *interpreter,
+                                              ExecutionContext *context, Machine::WaitingStore &store) {
+    if (value.type != Variable::USER_CLASS) return false;
+    SkippedEntry entry;
+    if (!entry.find(value.payload.handle, classID, interpreter, context)) return false;
+    store.members = entry.object->members();
+    const int declared = entry.record->memberVariables.size();
+    store.numMembers = entry.object->numMembers < declared ? entry.object->numMembers : declared;
+    return true;
+}
+
 class MemberStore {
 public:
     MemberStore(VariableStack &stack, Variable **variables, const Variable *constants, const Variable *scratch,
@@ -196,25 +246,20 @@ private:
     [[gnu::always_inline]] bool resolve(const Variable &handleValue, int classID, ExecutionContext *context) {
         if (handleValue.type != Variable::USER_CLASS) return false;
         handle = handleValue.payload.handle;
-        if (handle.classID != classID) return false;
-        record = MachineClassCache::find(interpreter, classID);
-        if (!record || record->classID != classID) return false;
-        // The entry of an object with bases installs every part: left to it.
-        if (record->getBase()) {
-            declined = true;
+        SkippedEntry entry;
+        if (!entry.find(handle, classID, interpreter, context)) {
+            // The entry of an object with bases installs every part: left to it.
+            if (entry.hasBase) declined = true;
             return false;
         }
-        object = UserClassScopes::restoredPart(record, handle.object, handle.instance);
-        if (!object) return false;
-        const InstanceStack *instances = context->instanceStack;
-        if (!instances || instances->top + 2 > InstanceStack::CAPACITY) return false;
+        record = entry.record;
+        object = entry.object;
+        switched = entry.switched;
         scope = UserClassScopes::bodyScope(record);
         if (!UserClassScopes::installable(scope, interpreter)) return false;
         scopeID = scope->id;
         numMembers = object->numMembers < record->memberVariables.size() ? object->numMembers
                                                                          : record->memberVariables.size();
-        switched = record->currentObject != handle.object || record->currentGeneration != handle.instance;
-        if (switched && UserClassScopes::throwsOnRestore(record, record->currentObject)) return false;
         readRecord = record;
         return true;
     }

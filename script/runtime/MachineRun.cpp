@@ -253,18 +253,43 @@ constexpr std::array<bool, 256> makePushFollowers() {
 }
 constexpr std::array<bool, 256> pushFollowers = makePushFollowers();
 
+// Names the run's member store as the calling thread's innermost for the
+// life of one run, after entering the object of a store that waits
+// unentered in the run this one nests in: the script code that starts here
+// must find it entered, as it would be had the store entered it.
+class WaitingStores {
+public:
+    explicit WaitingStores(Machine::WaitingStore &store) : outer(Machine::waitingStore) {
+        if (outer && outer->handle) outer->machine->enterWaitingStore(*outer);
+        Machine::waitingStore = &store;
+    }
+    ~WaitingStores() { Machine::waitingStore = outer; }
+    WaitingStores(const WaitingStores &) = delete;
+    WaitingStores &operator=(const WaitingStores &) = delete;
+
+private:
+    Machine::WaitingStore *outer;
+};
+
 }  // namespace
 
+void Machine::enterWaitingStore(WaitingStore &store) {
+    const Variable &object = *store.handle;
+    store.handle = nullptr;
+    objectClass(object, store.classID, true)->enter(object.payload.handle.object, object.payload.handle.instance,
+                                                    store.context);
+}
+
 void Machine::run(int address, ExecutionContext *context) {
-    static_assert(NUM_OPCODES == 202, "the handler table fills the other byte values with the unknown handler");
+    static_assert(NUM_OPCODES == 205, "the handler table fills the other byte values with the unknown handler");
 #define ORVANEL_HANDLER(id, name, operands, delta, flow) &&op_##id,
 #define ORVANEL_UNKNOWN2 &&op_unknown, &&op_unknown,
 #define ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2
 #define ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8
     static void *const handlers[] = {
         ORVANEL_OPCODES(ORVANEL_HANDLER)
-        // The 54 byte values that name no operation.
-        ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2};
+        // The 51 byte values that name no operation.
+        ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 &&op_unknown};
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == 256, "one handler per value of the low byte");
 #undef ORVANEL_HANDLER
 #undef ORVANEL_UNKNOWN2
@@ -272,6 +297,8 @@ void Machine::run(int address, ExecutionContext *context) {
 #undef ORVANEL_UNKNOWN32
 
     const NestedRun nested;
+    WaitingStore waiting{this, context};
+    const WaitingStores waitingStores(waiting);
     Interpreter *const self = interpreter;
     // The stack itself, not a copy of its top kept in the loop: the copy
     // and its bounds did not fit the registers and cost three words of the
@@ -472,6 +499,22 @@ op_PUSHSCRATCH2:
     NEXT(0);
 
     // Pushes.
+// A loop that pushes the same object at the same depth finds its handle
+// still in the dead slot above the top: the copy would release that handle
+// and retain it again, which leaves every count as it was.
+#define PUSH_VALUE(pushed)                                              \
+    do {                                                                \
+        const Variable &value = pushed;                                 \
+        if (value.type == Variable::USER_CLASS) {                       \
+            if (MachineObjects::sameObjectAbove(stack.whole(), value)) { \
+                stack.drop(-1);                                         \
+            } else {                                                    \
+                copyValue(stack.push(), value, self);                   \
+            }                                                           \
+        } else if (!pushNumber(stack, value)) {                         \
+            copyNumber(stack.push(), value, self);                      \
+        }                                                               \
+    } while (0)
 op_PUSHVAR : {
     // `pushvar x; pushvar y (or pushconst k); op; popvar x` is `x op= y`.
     // Each word is read only once the one before shows that it exists (the
@@ -515,19 +558,7 @@ op_PUSHVAR : {
         }
     }
 pushVariable:
-    const Variable &value = VAR(OPERAND(0));
-    // A loop that pushes the same object at the same depth finds its handle
-    // still in the dead slot above the top: the copy would release that
-    // handle and retain it again, which leaves every count as it was.
-    if (value.type == Variable::USER_CLASS) {
-        if (MachineObjects::sameObjectAbove(stack.whole(), value)) {
-            stack.drop(-1);
-        } else {
-            copyValue(stack.push(), value, self);
-        }
-        NEXT(1);
-    }
-    if (!pushNumber(stack, value)) copyNumber(stack.push(), value, self);
+    PUSH_VALUE(VAR(OPERAND(0)));
     NEXT(1);
 }
 op_PUSHCONST:
@@ -669,6 +700,65 @@ op_ENTEROBJECT : {
     UserClass *record = objectClass(object, OPERAND(0), true);
     record->enter(object.payload.handle.object, object.payload.handle.instance, context);
     NEXT(1);
+}
+// A store to a member through the handle on top whose value only reads and
+// computes: `storebegin c; [storeread c, m;] <value>; storemember c, m` is
+// `enterobject c; [pushvar m;] <value>; popvar m; leaveobject c`, which it
+// runs without the entry and the leave where nothing could tell (see
+// MachineObjects::skipsEntry), else with them. The read pushes the member
+// for a compound store, `o.m op= value`.
+op_STOREBEGIN : {
+    if (MachineObjects::skipsEntry(stack.top(), OPERAND(0), self, context, waiting)) {
+        waiting.handle = &stack.top();
+        waiting.classID = OPERAND(0);
+        NEXT(1);
+    }
+    const Variable &object = stack.top();
+    UserClass *record = objectClass(object, OPERAND(0), true);
+    record->enter(object.payload.handle.object, object.payload.handle.instance, context);
+    NEXT(1);
+}
+op_STOREREAD : {
+    if (waiting.handle) {
+        const int member = NameSpace::indexOf(OPERAND(1));
+        if (member < waiting.numMembers) {
+            PUSH_VALUE(waiting.members[member]);
+            NEXT(2);
+        }
+        enterWaitingStore(waiting);
+    }
+    PUSH_VALUE(VAR(OPERAND(1)));
+    NEXT(2);
+}
+op_STOREMEMBER : {
+    if (waiting.handle) {
+        const int member = NameSpace::indexOf(OPERAND(1));
+        if (member < waiting.numMembers) {
+            copyValue(waiting.members[member], stack.pop(), self);
+            // Script code that the copy ran (a destructor) found the object
+            // entered, and the leave follows.
+            if (!waiting.handle) goto leaveStore;
+            stack.pop();
+            // The next store through the same object, as `o.x += a; o.y +=
+            // b` compiles, finds it as this one left it: its push would
+            // find the handle in the slot above, and nothing its begin
+            // looks at changed.
+            if (opcodeOf(pc[2]) == OP_PUSHVAR && opcodeOf(pc[4]) == OP_STOREBEGIN && pc[5] == waiting.classID &&
+                UserArray::sameHandle(*waiting.handle, VAR(pc[3]))) {
+                stack.drop(-1);
+                NEXT(6);
+            }
+            waiting.handle = nullptr;
+            NEXT(2);
+        }
+        enterWaitingStore(waiting);
+    }
+    copyValue(VAR(OPERAND(1)), stack.pop(), self);
+leaveStore : {
+    const Variable &object = stack.pop();
+    objectClass(object, OPERAND(0), true)->leave(object.payload.handle.object, object.payload.handle.instance, context);
+    NEXT(2);
+}
 }
 op_PUSHMEMBER : {
     // A member of an object that keeps other references replaces its handle
@@ -1469,6 +1559,7 @@ op_BREAKPOINT:
 #undef RELEASE_PENDING
 #undef TAKE_TURN
 #undef APPLY
+#undef PUSH_VALUE
 }
 
 #undef ORVANEL_ARITHMETIC
