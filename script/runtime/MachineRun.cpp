@@ -709,6 +709,15 @@ op_ENTEROBJECT : {
 // for a compound store, `o.m op= value`.
 op_STOREBEGIN : {
     if (MachineObjects::skipsEntry(stack.top(), OPERAND(0), self, context, waiting)) {
+        // The short forms with doubles in registers, as the evaluator takes
+        // them entered.
+        if (declinedStores[declinedSlot(pc)] != pc) {
+            MachineObjects::MemberStore store(stack.whole(), variables, constants, scratch, self);
+            const int words = store.runUnentered(pc, waiting);
+            stack.reload();
+            if (words) NEXT(words);
+            if (store.declines()) declinedStores[declinedSlot(pc)] = pc;
+        }
         waiting.handle = &stack.top();
         waiting.classID = OPERAND(0);
         NEXT(1);
