@@ -253,21 +253,27 @@ constexpr std::array<bool, 256> makePushFollowers() {
 }
 constexpr std::array<bool, 256> pushFollowers = makePushFollowers();
 
-// Names the run's member store as the calling thread's innermost for the
+// Names the machine's member store as the calling thread's innermost for the
 // life of one run, after entering the object of a store that waits
 // unentered in the run this one nests in: the script code that starts here
 // must find it entered, as it would be had the store entered it.
 class WaitingStores {
 public:
-    explicit WaitingStores(Machine::WaitingStore &store) : outer(Machine::waitingStore) {
+    explicit WaitingStores(Machine::WaitingStore &store) : store(store), outer(Machine::waitingStore) {
         if (outer && outer->handle) outer->machine->enterWaitingStore(*outer);
         Machine::waitingStore = &store;
     }
-    ~WaitingStores() { Machine::waitingStore = outer; }
+    // Whatever store an error left waiting is done with: the run that
+    // goes on had its own entered when this one began.
+    ~WaitingStores() {
+        store.handle = nullptr;
+        Machine::waitingStore = outer;
+    }
     WaitingStores(const WaitingStores &) = delete;
     WaitingStores &operator=(const WaitingStores &) = delete;
 
 private:
+    Machine::WaitingStore &store;
     Machine::WaitingStore *outer;
 };
 
@@ -278,6 +284,27 @@ void Machine::enterWaitingStore(WaitingStore &store) {
     store.handle = nullptr;
     objectClass(object, store.classID, true)->enter(object.payload.handle.object, object.payload.handle.instance,
                                                     store.context);
+}
+
+int Machine::beginStore(const int *pc, ExecutionContext *context, WaitingStore &store, Variable **variables,
+                        const Variable *constants, const Variable *scratch) {
+    VariableStack &stack = *context->stack;
+    if (MachineObjects::skipsEntry(stack.top(), pc[0], interpreter, context, store)) {
+        // The short forms with doubles in registers, as the evaluator takes
+        // them entered.
+        if (declinedStores[declinedSlot(pc)] != pc) {
+            MachineObjects::MemberStore shortForms(stack, variables, constants, scratch, interpreter);
+            if (const int words = shortForms.runUnentered(pc, store)) return words;
+            if (shortForms.declines()) declinedStores[declinedSlot(pc)] = pc;
+        }
+        store.handle = &stack.top();
+        store.classID = pc[0];
+        store.context = context;
+        return 1;
+    }
+    const Variable &object = stack.top();
+    objectClass(object, pc[0], true)->enter(object.payload.handle.object, object.payload.handle.instance, context);
+    return 1;
 }
 
 void Machine::run(int address, ExecutionContext *context) {
@@ -297,7 +324,6 @@ void Machine::run(int address, ExecutionContext *context) {
 #undef ORVANEL_UNKNOWN32
 
     const NestedRun nested;
-    WaitingStore waiting{this, context};
     const WaitingStores waitingStores(waiting);
     Interpreter *const self = interpreter;
     // The stack itself, not a copy of its top kept in the loop: the copy
@@ -708,66 +734,45 @@ op_ENTEROBJECT : {
 // MachineObjects::skipsEntry), else with them. The read pushes the member
 // for a compound store, `o.m op= value`.
 op_STOREBEGIN : {
-    if (MachineObjects::skipsEntry(stack.top(), OPERAND(0), self, context, waiting)) {
-        // The short forms with doubles in registers, as the evaluator takes
-        // them entered.
-        if (declinedStores[declinedSlot(pc)] != pc) {
-            MachineObjects::MemberStore store(stack.whole(), variables, constants, scratch, self);
-            const int words = store.runUnentered(pc, waiting);
-            stack.reload();
-            if (words) NEXT(words);
-            if (store.declines()) declinedStores[declinedSlot(pc)] = pc;
-        }
-        waiting.handle = &stack.top();
-        waiting.classID = OPERAND(0);
-        NEXT(1);
-    }
-    const Variable &object = stack.top();
-    UserClass *record = objectClass(object, OPERAND(0), true);
-    record->enter(object.payload.handle.object, object.payload.handle.instance, context);
-    NEXT(1);
+    const int words = beginStore(pc, context, waiting, variables, constants, scratch);
+    stack.reload();
+    NEXT(words);
 }
 op_STOREREAD : {
-    if (waiting.handle) {
-        const int member = NameSpace::indexOf(OPERAND(1));
-        if (member < waiting.numMembers) {
-            PUSH_VALUE(waiting.members[member]);
-            NEXT(2);
-        }
-        enterWaitingStore(waiting);
+    const Variable *member = waiting.member(OPERAND(1));
+    if (!member) {
+        if (waiting.handle) enterWaitingStore(waiting);
+        member = &VAR(OPERAND(1));
     }
-    PUSH_VALUE(VAR(OPERAND(1)));
+    PUSH_VALUE(*member);
     NEXT(2);
 }
 op_STOREMEMBER : {
-    if (waiting.handle) {
-        const int member = NameSpace::indexOf(OPERAND(1));
-        if (member < waiting.numMembers) {
-            copyValue(waiting.members[member], stack.pop(), self);
-            // Script code that the copy ran (a destructor) found the object
-            // entered, and the leave follows.
-            if (!waiting.handle) goto leaveStore;
-            stack.pop();
-            // The next store through the same object, as `o.x += a; o.y +=
-            // b` compiles, finds it as this one left it: its push would
-            // find the handle in the slot above, and nothing its begin
-            // looks at changed.
-            if (opcodeOf(pc[2]) == OP_PUSHVAR && opcodeOf(pc[4]) == OP_STOREBEGIN && pc[5] == waiting.classID &&
-                UserArray::sameHandle(*waiting.handle, VAR(pc[3]))) {
-                stack.drop(-1);
-                NEXT(6);
-            }
-            waiting.handle = nullptr;
-            NEXT(2);
-        }
-        enterWaitingStore(waiting);
+    Variable *member = waiting.member(OPERAND(1));
+    const bool unentered = member;
+    if (!unentered) {
+        if (waiting.handle) enterWaitingStore(waiting);
+        member = &VAR(OPERAND(1));
     }
-    copyValue(VAR(OPERAND(1)), stack.pop(), self);
-leaveStore : {
+    copyValue(*member, stack.pop(), self);
+    // Script code that the copy ran (a destructor) found the object
+    // entered, and the leave follows.
+    if (unentered && waiting.handle) {
+        stack.pop();
+        // The next store through the same object, as `o.x += a; o.y += b`
+        // compiles, finds it as this one left it: its push would find the
+        // handle in the slot above, and nothing its begin looks at changed.
+        if (opcodeOf(pc[2]) == OP_PUSHVAR && opcodeOf(pc[4]) == OP_STOREBEGIN && pc[5] == waiting.classID &&
+            UserArray::sameHandle(*waiting.handle, VAR(pc[3]))) {
+            stack.drop(-1);
+            NEXT(6);
+        }
+        waiting.handle = nullptr;
+        NEXT(2);
+    }
     const Variable &object = stack.pop();
     objectClass(object, OPERAND(0), true)->leave(object.payload.handle.object, object.payload.handle.instance, context);
     NEXT(2);
-}
 }
 op_PUSHMEMBER : {
     // A member of an object that keeps other references replaces its handle
