@@ -71,6 +71,14 @@ const char *skipLiteral(const char *s) {
     return *s ? s + 1 : s;
 }
 
+// The operations a value computed without entering may consist of: they
+// read and compute, and any script code they come to run (an operator of a
+// class) finds the object entered first.
+bool readsAndComputes(int op) {
+    return op == OP_PUSHVAR || op == OP_PUSHCONST || op == OP_PUSHVARVAR || op == OP_PUSHCONSTCONST ||
+           op == OP_PUSHMEMBER || op == OP_NEG || (op >= OP_MUL && op <= OP_SUBCV);
+}
+
 }  // namespace
 
 bool hidesNames(Interpreter *interpreter, NameSpace *scope, int owner, const char *text) {
@@ -120,6 +128,60 @@ void compileOutside(Interpreter *interpreter, NameSpace *scope, int owner, int l
     int next = first;
     update([&](const char *, bool) { interpreter->emit(PUSHES[next++]); });
     interpreter->emit(leave, owner);
+}
+
+void skipEntry(Interpreter *interpreter, int start, int owner, int id) {
+    Vector<int> &code = interpreter->code;
+    const int size = code.size();
+    if (size < start + 6 || code[start] != OP_ENTEROBJECT || code[start + 1] != owner) return;
+    int word = start + 2;
+    const bool compound = code[word] == OP_PUSHVAR && code[word + 1] == id;
+    if (compound) word += 2;
+    // The value: its operations, the values they leave (above the member
+    // read for a compound store, which only its last operation combines
+    // with).
+    const int valueStart = word;
+    const int floor = compound ? 2 : 1;
+    int depth = compound ? 1 : 0;
+    int last = -1;  // the last operation's word
+    while (word < size && code[word] != OP_POPVAR) {
+        const int op = code[word];
+        if (!readsAndComputes(op) || word + instructionSize(op) > size) return;
+        // A variable of the member's scope would read the entered object.
+        for (int i = 0; i < operandCount(op); i++) {
+            const int operand = code[word + 1 + i];
+            if (operandKind(op, i) == OPERAND_VARIABLE && NameSpace::scopeOf(operand) == NameSpace::scopeOf(id)) return;
+        }
+        // Only an operation that leaves a value may follow one that went
+        // down to the member read.
+        if (last != -1 && depth < floor) return;
+        const int delta = instructionStackDelta(&code[word]);
+        if (depth + delta < 1 || (delta < 0 && depth < 2)) return;
+        depth += delta;
+        last = word;
+        word += instructionSize(op);
+    }
+    if (last == -1 || word + 4 > size || code[word + 1] != id || code[word + 2] != OP_LEAVEOBJECT ||
+        code[word + 3] != owner || depth != 1)
+        return;
+    // A compound store ends its value with the combining operation.
+    if (compound && (code[last] < OP_MUL || code[last] > OP_SUB)) return;
+    Vector<int> rewritten;
+    rewritten.append(OP_STOREBEGIN);
+    rewritten.append(owner);
+    if (compound) {
+        rewritten.append(OP_STOREREAD);
+        rewritten.append(owner);
+        rewritten.append(id);
+    }
+    for (int i = valueStart; i < word; i++) rewritten.append(code[i]);
+    rewritten.append(OP_STOREMEMBER);
+    rewritten.append(owner);
+    rewritten.append(id);
+    // Whatever followed the leave (an update's value as an expression).
+    for (int i = word + 4; i < size; i++) rewritten.append(code[i]);
+    code.resize(start);
+    for (int value : rewritten) code.append(value);
 }
 
 }  // namespace Orvanel::EnteredStores

@@ -34,5 +34,14 @@ bool hidesNames(Interpreter *interpreter, NameSpace *scope, int owner, const cha
 void compileOutside(Interpreter *interpreter, NameSpace *scope, int owner, int leave,
                     const std::function<void(const UpdateOperand &)> &update);
 
+// The update of member id of owner compiled at start, `enterobject owner;
+// [pushvar id;] <value>; [op;] popvar id; leaveobject owner`, rewritten as
+// `storebegin owner; [storeread owner, id;] <value>; [op;] storemember
+// owner, id` where the value only reads variables, constants and members
+// through handles and computes with the arithmetic operations: the machine
+// then needs to enter the object only where something could tell. Any
+// other code stays as it is.
+void skipEntry(Interpreter *interpreter, int start, int owner, int id);
+
 }  // namespace EnteredStores
 }  // namespace Orvanel

@@ -171,8 +171,10 @@ private:
             }
         }
         // A dynamic call's arguments still compile inside.
+        const int start = in->code.size();
         update(dynamic ? nullptr : s,
                [&](const UpdateOperand &operand) { VariableUpdates::variable(in, id, s, scope, operand); });
+        if (!dynamic && !hides(s)) EnteredStores::skipEntry(in, start, owner, id);
     }
 
     void array(int id, const char *s) {

@@ -44,6 +44,38 @@ public:
     // The frames of the innermost run on the calling thread; null outside
     // every run (the host's own level).
     static inline thread_local const CallStack *runningCalls = nullptr;
+    // A member store through an object that runs without entering it,
+    // from its `storebegin` to its `storemember`: the operations between
+    // them only read and compute, so nothing sees that the object was not
+    // entered, unless script code comes to run there (an operator of a
+    // class, a destructor). Every run begins by entering the object of a store that
+    // waits in the run it nests in, as the store's entry would have.
+    struct WaitingStore {
+        Machine *machine;
+        ExecutionContext *context = nullptr;  // the run's, where the store began
+        const Variable *handle = nullptr;  // its stack slot while the object waits unentered
+        int classID = -1;                  // the class the store enters
+        Variable *members = nullptr;       // the unentered object's, and how many there are
+        int numMembers = 0;
+
+        // Member id of the object while it waits unentered, where it has
+        // that member; else null.
+        Variable *member(int id) const {
+            const int index = NameSpace::indexOf(id);
+            return handle && index < numMembers ? &members[index] : nullptr;
+        }
+    };
+    // The store of the innermost run on the calling thread.
+    static inline thread_local WaitingStore *waitingStore = nullptr;
+    // Enters the object of store now, where it waits unentered.
+    void enterWaitingStore(WaitingStore &store);
+    // `storebegin`, pc at its operand, out of the run loop: the store whose
+    // object may stay unentered waits in store, or runs whole (a short form
+    // with doubles) with the stores after it through the same object; else
+    // the object is entered. The words run from pc.
+    int beginStore(const int *pc, ExecutionContext *context, WaitingStore &store, Variable **variables,
+                   const Variable *constants, const Variable *scratch);
+
     // The calling thread's call level: every frame of a nested run counts
     // above every frame of the run it nests in, and the host is level 0.
     static int callLevel() { return runningCalls ? nestedRuns * MAX_FRAMES + runningCalls->depth : 0; }
@@ -141,6 +173,12 @@ private:
     void leaveKeeping(int classID, S &stack, ExecutionContext *context);
 
     Interpreter *interpreter;
+
+    // The store waiting in this machine's runs: only the innermost run's
+    // can wait (a run begins by entering the object of the one it nests
+    // in), and a run leaves none waiting when it ends. Kept here, not in
+    // the run's frame: a local there cost the run loop registers.
+    WaitingStore waiting{this};
 
     // The member stores that ran their operations one by one last time, by
     // the address of their `enterobject` operand: the in-place store

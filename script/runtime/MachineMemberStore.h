@@ -74,6 +74,56 @@ constexpr std::array<StoreStep, 256> makeStoreSteps() {
 // What each operation is to a store's computation.
 inline constexpr std::array<StoreStep, 256> STORE_STEPS = makeStoreSteps();
 
+// The entry of the object of handle as class classID and the leave after
+// it, as a store that skips both finds them: the entry would make one part
+// current (the class is classID itself, without a base), that part is
+// live, the instance stack has room for it, and the leave could restore
+// the object current before.
+struct SkippedEntry {
+    UserClass *record = nullptr;
+    UserClass::Object *object = nullptr;
+    bool switched = false;
+    bool hasBase = false;  // the answer was the class's, whatever the object
+
+    [[gnu::always_inline]] bool find(const Variable::Handle &handle, int classID, Interpreter *interpreter,
+                                     ExecutionContext *context) {
+        if (handle.classID != classID) return false;
+        record = MachineClassCache::find(interpreter, classID);
+        if (!record || record->classID != classID) return false;
+        if (record->baseClassID != -1) {
+            hasBase = true;
+            return false;
+        }
+        object = UserClassScopes::restoredPart(record, handle.object, handle.instance);
+        if (!object) return false;
+        const InstanceStack *instances = context->instanceStack;
+        if (!instances || instances->top + 2 > InstanceStack::CAPACITY) return false;
+        switched = record->currentObject != handle.object || record->currentGeneration != handle.instance;
+        return !switched || !UserClassScopes::throwsOnRestore(record, record->currentObject);
+    }
+};
+
+// Whether the store that `storebegin classID` starts, with the handle on
+// top, may leave its object unentered: the entry and the leave would
+// succeed (SkippedEntry), and nothing between them could tell the
+// difference. The operations in between only read and compute (the
+// compiler makes this form of no others) and write the stack slots as
+// they would inside the entry; any script code they come to run (an
+// operator of a class, a destructor) finds the object entered first
+// (Machine::WaitingStore); and an object they release can't be one the
+// leave restores, which is entered below and outlives the store. The
+// object's members go to store, for the store's read and write.
+[[gnu::always_inline]] inline bool skipsEntry(const Variable &value, int classID, Interpreter *interpreter,
+                                              ExecutionContext *context, Machine::WaitingStore &store) {
+    if (value.type != Variable::USER_CLASS) return false;
+    SkippedEntry entry;
+    if (!entry.find(value.payload.handle, classID, interpreter, context)) return false;
+    store.members = entry.object->members();
+    const int declared = entry.record->memberVariables.size();
+    store.numMembers = entry.object->numMembers < declared ? entry.object->numMembers : declared;
+    return true;
+}
+
 class MemberStore {
 public:
     MemberStore(VariableStack &stack, Variable **variables, const Variable *constants, const Variable *scratch,
@@ -94,6 +144,25 @@ public:
     // pc is the operand word of `enterobject`; the words run, up to and
     // including the leave's operand, or 0.
     [[gnu::always_inline]] int run(const int *pc, ExecutionContext *context) { return storeFrom(pc, false, context); }
+
+    // `storebegin`, pc at its operand, whose object skipsEntry found may stay
+    // unentered (its members in found): the store after it where it is one
+    // of the short forms with doubles (unenteredDoubles), and the stores
+    // right after it through the same object, as store runs them. Anything
+    // else runs as its operations, which cost less than the walk through
+    // them here. The value never reads the class scope's variables (the
+    // compiler makes the form of no such value), so no scope is installed.
+    // The words run, up to the last storemember's last operand, or 0.
+    [[gnu::noinline]] int runUnentered(const int *pc, const Machine::WaitingStore &found) {
+        if (!stack.hasRoom(STORE_DEPTH)) return 0;
+        base = &stack.get(-1);
+        handle = stack.top().payload.handle;
+        members = found.members;
+        numMembers = found.numMembers;
+        scopeID = -1;
+        readRecord = nullptr;
+        return stores<true>(pc, true);
+    }
 
     // Whether the store that did not run here never will: its code's shape
     // or its class is one this does not take, whatever the values.
@@ -143,21 +212,42 @@ private:
         if (!stack.hasRoom(STORE_DEPTH + (pushed ? 0 : 1))) return 0;
         base = &stack.get(-1) + (pushed ? 0 : 1);
         if (!resolve(handleValue, classID, context)) return 0;
-        // Each store's computation from one place, so that the walk is laid
-        // out once, inline. Pushed, the handle stays on top while the stores
-        // run: the next store's push would find it there, and each leave
-        // pops it.
+        const int words = stores<false>(pc, pushed);
+        if (!words) return 0;
+        // What the entry and the leave leave behind, the same after each.
+        if (switched) {
+            UserClassScopes::install(scope, interpreter,
+                                     UserClassScopes::restoredPart(record, record->currentObject,
+                                                                   record->currentGeneration));
+        } else {
+            record->mostDerivedClass = -1;
+        }
+        return words;
+    }
+
+    // The stores from the one after pc, entered (enterobject ... leaveobject)
+    // or unentered (storebegin ... storemember), as store describes them:
+    // each store's computation from one place, so that it is laid out once,
+    // inline. Pushed, the handle stays on top while the stores run: the
+    // next store's push would find it there, and each leave pops it.
+    template <bool unentered>
+    [[gnu::always_inline]] int stores(const int *pc, bool pushed) {
+        const int classID = pc[0];
+        const int begin = unentered ? OP_STOREBEGIN : OP_ENTEROBJECT;
         const int *end = nullptr;  // the end of the last store that ran
         bool ranAll = true;
         for (const int *word = pc + 1;; word = end + 4) {
-            const int *next = computed(word, classID);
+            const int *next = unentered ? unenteredDoubles(word) : computed(word, classID);
+            // An unentered store of another form, or of other numbers, runs
+            // as its operations from now on: its values keep their types.
+            if (unentered && !next) declined = true;
             if (!next) {
                 if (!end) return 0;
                 ranAll = false;
                 break;
             }
             end = next;
-            if (opcodeOf(end[0]) != OP_PUSHVAR || opcodeOf(end[2]) != OP_ENTEROBJECT || end[3] != classID ||
+            if (opcodeOf(end[0]) != OP_PUSHVAR || opcodeOf(end[2]) != begin || end[3] != classID ||
                 !holdsSameObject(end[1]))
                 break;
         }
@@ -167,14 +257,6 @@ private:
             } else {
                 end += 2;  // the push of the store that did not run
             }
-        }
-        // What the entry and the leave leave behind, the same after each.
-        if (switched) {
-            UserClassScopes::install(scope, interpreter,
-                                     UserClassScopes::restoredPart(record, record->currentObject,
-                                                                   record->currentGeneration));
-        } else {
-            record->mostDerivedClass = -1;
         }
         return static_cast<int>(end - pc);
     }
@@ -196,25 +278,20 @@ private:
     [[gnu::always_inline]] bool resolve(const Variable &handleValue, int classID, ExecutionContext *context) {
         if (handleValue.type != Variable::USER_CLASS) return false;
         handle = handleValue.payload.handle;
-        if (handle.classID != classID) return false;
-        record = MachineClassCache::find(interpreter, classID);
-        if (!record || record->classID != classID) return false;
-        // The entry of an object with bases installs every part: left to it.
-        if (record->getBase()) {
-            declined = true;
+        SkippedEntry entry;
+        if (!entry.find(handle, classID, interpreter, context)) {
+            // The entry of an object with bases installs every part: left to it.
+            if (entry.hasBase) declined = true;
             return false;
         }
-        object = UserClassScopes::restoredPart(record, handle.object, handle.instance);
-        if (!object) return false;
-        const InstanceStack *instances = context->instanceStack;
-        if (!instances || instances->top + 2 > InstanceStack::CAPACITY) return false;
+        record = entry.record;
+        members = entry.object->members();
+        switched = entry.switched;
         scope = UserClassScopes::bodyScope(record);
         if (!UserClassScopes::installable(scope, interpreter)) return false;
         scopeID = scope->id;
-        numMembers = object->numMembers < record->memberVariables.size() ? object->numMembers
-                                                                         : record->memberVariables.size();
-        switched = record->currentObject != handle.object || record->currentGeneration != handle.instance;
-        if (switched && UserClassScopes::throwsOnRestore(record, record->currentObject)) return false;
+        numMembers = entry.object->numMembers < record->memberVariables.size() ? entry.object->numMembers
+                                                                               : record->memberVariables.size();
         readRecord = record;
         return true;
     }
@@ -289,14 +366,9 @@ private:
             if (outer < OP_MUL || outer > OP_SUB || opcodeOf(word[6]) != OP_POPVAR || word[7] != word[1] ||
                 !slotsFree(2))
                 return nullptr;
-            // The vv, vc and cv forms follow each other, five apiece.
-            const unsigned offset = inner - OP_MULVV;
-            const unsigned form = offset >= 10 ? 2 : offset >= 5 ? 1 : 0;
             target = variable(word[1]);
-            double right, right2;
-            if (!doubleOf(target, result) || !doubleOf(form == 2 ? &constants[word[3]] : variable(word[3]), right) ||
-                !doubleOf(form == 1 ? &constants[word[4]] : variable(word[4]), right2) ||
-                !combineDoubles(offset - 5 * form, right, right2) || !combineDoubles(outer - OP_MUL, result, right))
+            double right;
+            if (!doubleOf(target, result) || !pairOf(word + 2, right) || !combineDoubles(outer - OP_MUL, result, right))
                 return nullptr;
             leave = word + 8;
         } else if (op == OP_PUSHVARVAR) {
@@ -310,9 +382,8 @@ private:
                 !slotsFree(3))
                 return nullptr;
             target = variable(word[1]);
-            double right, right2;
-            if (!doubleOf(target, result) || !doubleOf(variable(word[2]), right) ||
-                !doubleOf(member(word[4], word[6], word[7]), right2) || !combineDoubles(inner - OP_MUL, right, right2) ||
+            double right;
+            if (!doubleOf(target, result) || !memberTermOf(word[2], word[4], word + 5, right) ||
                 !combineDoubles(outer - OP_MUL, result, right))
                 return nullptr;
             leave = word + 12;
@@ -336,12 +407,91 @@ private:
             return nullptr;
         }
         if (opcodeOf(leave[0]) != OP_LEAVEOBJECT || leave[1] != classID) return nullptr;
-        if (target->type == Variable::DOUBLE) {
-            target->payload.d = result;
-        } else {
-            target->setDouble(result);
-        }
+        storeDouble(*target, result);
         return leave + 2;
+    }
+
+    // The same forms unentered, as the compiler and the optimiser leave
+    // them, with the member read by storeread and written by storemember:
+    //   storeread c, m; <op>vv a, b (or vc, cv); <op>; storemember c, m  m op= a op b
+    //   storeread c, m; pushvarvar a, o; pushmember c2, n; <op>; <op>; storemember c, m
+    //                                                                    m op= a op o.n
+    //   storeread c, m; <op>v a (or <op>c k); storemember c, m           m op= a
+    //   pushvar a (or pushconst k); storemember c, m                     m = a
+    // The end of the storemember, or null.
+    [[gnu::always_inline]] const int *unenteredDoubles(const int *word) {
+        const int op = opcodeOf(word[0]);
+        Variable *target;
+        double result;
+        const int *store;
+        if (op == OP_STOREREAD) {
+            target = ownMember(word[2]);
+            if (!doubleOf(target, result)) return nullptr;
+            const int *value = word + 3;
+            const int inner = opcodeOf(value[0]);
+            double right;
+            if (inner >= OP_MULVV && inner <= OP_SUBCV) {
+                const int outer = opcodeOf(value[3]);
+                if (outer < OP_MUL || outer > OP_SUB || !slotsFree(2) || !pairOf(value, right) ||
+                    !combineDoubles(outer - OP_MUL, result, right))
+                    return nullptr;
+                store = value + 4;
+            } else if (inner == OP_PUSHVARVAR) {
+                if (opcodeOf(value[3]) != OP_PUSHMEMBER || !slotsFree(3) ||
+                    !memberTermOf(value[1], value[2], value + 3, right))
+                    return nullptr;
+                const int outer = opcodeOf(value[7]);
+                if (outer < OP_MUL || outer > OP_SUB || !combineDoubles(outer - OP_MUL, result, right)) return nullptr;
+                store = value + 8;
+            } else if ((inner >= OP_MULV && inner <= OP_SUBV) || (inner >= OP_MULC && inner <= OP_SUBC)) {
+                const bool constant = inner >= OP_MULC && inner <= OP_SUBC;
+                if (!slotsFree(1) || !doubleOf(constant ? &constants[value[1]] : variable(value[1]), right) ||
+                    !combineDoubles(inner - (constant ? OP_MULC : OP_MULV), result, right))
+                    return nullptr;
+                store = value + 2;
+            } else {
+                return nullptr;
+            }
+            if (opcodeOf(store[0]) != OP_STOREMEMBER || store[2] != word[2]) return nullptr;
+        } else if (op == OP_PUSHVAR || op == OP_PUSHCONST) {
+            store = word + 2;
+            if (opcodeOf(store[0]) != OP_STOREMEMBER || !slotsFree(1) || !(target = ownMember(store[2])) ||
+                holdsObject(*target) || !doubleOf(op == OP_PUSHCONST ? &constants[word[1]] : variable(word[1]), result))
+                return nullptr;
+        } else {
+            return nullptr;
+        }
+        storeDouble(*target, result);
+        return store + 3;
+    }
+
+    // a op b of `<op>vv a, b` (or vc, cv) at instruction, doubles only.
+    [[gnu::always_inline]] bool pairOf(const int *instruction, double &out) {
+        // The vv, vc and cv forms follow each other, five apiece.
+        const unsigned offset = opcodeOf(instruction[0]) - OP_MULVV;
+        const unsigned form = offset >= 10 ? 2 : offset >= 5 ? 1 : 0;
+        double right;
+        return doubleOf(form == 2 ? &constants[instruction[1]] : variable(instruction[1]), out) &&
+               doubleOf(form == 1 ? &constants[instruction[2]] : variable(instruction[2]), right) &&
+               combineDoubles(offset - 5 * form, out, right);
+    }
+
+    // a op o.n where a is variable a, o variable o and `pushmember c, n; <op>`
+    // is at read (its pushmember checked by the caller), doubles only.
+    [[gnu::always_inline]] bool memberTermOf(int a, int o, const int *read, double &out) {
+        const int op = opcodeOf(read[3]);
+        double right;
+        return op >= OP_MUL && op <= OP_SUB && doubleOf(variable(a), out) &&
+               doubleOf(member(o, read[1], read[2]), right) && combineDoubles(op - OP_MUL, out, right);
+    }
+
+    // As `popvar` stores a double into a value that holds no object.
+    static void storeDouble(Variable &target, double result) {
+        if (target.type == Variable::DOUBLE) {
+            target.payload.d = result;
+        } else {
+            target.setDouble(result);
+        }
     }
 
     // `pushvar id` and the member reads through it that follow, as
@@ -457,11 +607,13 @@ private:
     // A variable as the entered code would find it: the class scope's are
     // the object's members.
     [[gnu::always_inline]] Variable *variable(int id) {
-        if (NameSpace::scopeOf(id) == scopeID) {
-            const int index = NameSpace::indexOf(id);
-            return index < numMembers ? &object->members()[index] : nullptr;
-        }
+        if (NameSpace::scopeOf(id) == scopeID) return ownMember(id);
         return &variables[NameSpace::scopeOf(id)][NameSpace::indexOf(id)];
+    }
+    // Member id of the object stored through, where it has that member.
+    [[gnu::always_inline]] Variable *ownMember(int id) {
+        const int index = NameSpace::indexOf(id);
+        return index < numMembers ? &members[index] : nullptr;
     }
 
     // The member that `pushvar id; pushmember class, member` reads in place.
@@ -480,7 +632,7 @@ private:
     UserClass *record;
     UserClass *readRecord;  // the class record the last member read went through
     Variable::Handle handle;
-    UserClass::Object *object;
+    Variable *members;  // the object's
     NameSpace *scope;
     bool switched;
     int scopeID;

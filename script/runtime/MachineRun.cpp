@@ -260,18 +260,70 @@ constexpr std::array<bool, 256> makePushFollowers() {
 }
 constexpr std::array<bool, 256> pushFollowers = makePushFollowers();
 
+// Names the machine's member store as the calling thread's innermost for the
+// life of one run, after entering the object of a store that waits
+// unentered in the run this one nests in: the script code that starts here
+// must find it entered, as it would be had the store entered it.
+class WaitingStores {
+public:
+    explicit WaitingStores(Machine::WaitingStore &store) : store(store), outer(Machine::waitingStore) {
+        if (outer && outer->handle) outer->machine->enterWaitingStore(*outer);
+        Machine::waitingStore = &store;
+    }
+    // Whatever store an error left waiting is done with: the run that
+    // goes on had its own entered when this one began.
+    ~WaitingStores() {
+        store.handle = nullptr;
+        Machine::waitingStore = outer;
+    }
+    WaitingStores(const WaitingStores &) = delete;
+    WaitingStores &operator=(const WaitingStores &) = delete;
+
+private:
+    Machine::WaitingStore &store;
+    Machine::WaitingStore *outer;
+};
+
 }  // namespace
 
+void Machine::enterWaitingStore(WaitingStore &store) {
+    const Variable &object = *store.handle;
+    store.handle = nullptr;
+    objectClass(object, store.classID, true)->enter(object.payload.handle.object, object.payload.handle.instance,
+                                                    store.context);
+}
+
+int Machine::beginStore(const int *pc, ExecutionContext *context, WaitingStore &store, Variable **variables,
+                        const Variable *constants, const Variable *scratch) {
+    VariableStack &stack = *context->stack;
+    if (MachineObjects::skipsEntry(stack.top(), pc[0], interpreter, context, store)) {
+        // The short forms with doubles in registers, as the evaluator takes
+        // them entered.
+        if (declinedStores[declinedSlot(pc)] != pc) {
+            MachineObjects::MemberStore shortForms(stack, variables, constants, scratch, interpreter);
+            if (const int words = shortForms.runUnentered(pc, store)) return words;
+            if (shortForms.declines()) declinedStores[declinedSlot(pc)] = pc;
+        }
+        store.handle = &stack.top();
+        store.classID = pc[0];
+        store.context = context;
+        return 1;
+    }
+    const Variable &object = stack.top();
+    objectClass(object, pc[0], true)->enter(object.payload.handle.object, object.payload.handle.instance, context);
+    return 1;
+}
+
 void Machine::run(int address, ExecutionContext *context) {
-    static_assert(NUM_OPCODES == 202, "the handler table fills the other byte values with the unknown handler");
+    static_assert(NUM_OPCODES == 205, "the handler table fills the other byte values with the unknown handler");
 #define ORVANEL_HANDLER(id, name, operands, delta, flow) &&op_##id,
 #define ORVANEL_UNKNOWN2 &&op_unknown, &&op_unknown,
 #define ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2
 #define ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8
     static void *const handlers[] = {
         ORVANEL_OPCODES(ORVANEL_HANDLER)
-        // The 54 byte values that name no operation.
-        ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2 ORVANEL_UNKNOWN2};
+        // The 51 byte values that name no operation.
+        ORVANEL_UNKNOWN32 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN8 ORVANEL_UNKNOWN2 &&op_unknown};
     static_assert(sizeof(handlers) / sizeof(handlers[0]) == 256, "one handler per value of the low byte");
 #undef ORVANEL_HANDLER
 #undef ORVANEL_UNKNOWN2
@@ -279,6 +331,7 @@ void Machine::run(int address, ExecutionContext *context) {
 #undef ORVANEL_UNKNOWN32
 
     const NestedRun nested;
+    const WaitingStores waitingStores(waiting);
     Interpreter *const self = interpreter;
     // The stack itself, not a copy of its top kept in the loop: the copy
     // and its bounds did not fit the registers and cost three words of the
@@ -477,6 +530,22 @@ op_PUSHSCRATCH2:
     NEXT(0);
 
     // Pushes.
+// A loop that pushes the same object at the same depth finds its handle
+// still in the dead slot above the top: the copy would release that handle
+// and retain it again, which leaves every count as it was.
+#define PUSH_VALUE(pushed)                                              \
+    do {                                                                \
+        const Variable &value = pushed;                                 \
+        if (value.type == Variable::USER_CLASS) {                       \
+            if (MachineObjects::sameObjectAbove(stack.whole(), value)) { \
+                stack.drop(-1);                                         \
+            } else {                                                    \
+                copyValue(stack.push(), value, self);                   \
+            }                                                           \
+        } else if (!pushNumber(stack, value)) {                         \
+            copyNumber(stack.push(), value, self);                      \
+        }                                                               \
+    } while (0)
 op_PUSHVAR : {
     // `pushvar x; pushvar y (or pushconst k); op; popvar x` is `x op= y`.
     // Each word is read only once the one before shows that it exists (the
@@ -520,19 +589,7 @@ op_PUSHVAR : {
         }
     }
 pushVariable:
-    const Variable &value = VAR(OPERAND(0));
-    // A loop that pushes the same object at the same depth finds its handle
-    // still in the dead slot above the top: the copy would release that
-    // handle and retain it again, which leaves every count as it was.
-    if (value.type == Variable::USER_CLASS) {
-        if (MachineObjects::sameObjectAbove(stack.whole(), value)) {
-            stack.drop(-1);
-        } else {
-            copyValue(stack.push(), value, self);
-        }
-        NEXT(1);
-    }
-    if (!pushNumber(stack, value)) copyNumber(stack.push(), value, self);
+    PUSH_VALUE(VAR(OPERAND(0)));
     NEXT(1);
 }
 op_PUSHCONST:
@@ -671,6 +728,53 @@ op_ENTEROBJECT : {
     UserClass *record = objectClass(object, OPERAND(0), true);
     record->enter(object.payload.handle.object, object.payload.handle.instance, context);
     NEXT(1);
+}
+// A store to a member through the handle on top whose value only reads and
+// computes: `storebegin c; [storeread c, m;] <value>; storemember c, m` is
+// `enterobject c; [pushvar m;] <value>; popvar m; leaveobject c`, which it
+// runs without the entry and the leave where nothing could tell (see
+// MachineObjects::skipsEntry), else with them. The read pushes the member
+// for a compound store, `o.m op= value`.
+op_STOREBEGIN : {
+    const int words = beginStore(pc, context, waiting, variables, constants, scratch);
+    stack.reload();
+    NEXT(words);
+}
+op_STOREREAD : {
+    const Variable *member = waiting.member(OPERAND(1));
+    if (!member) {
+        if (waiting.handle) enterWaitingStore(waiting);
+        member = &VAR(OPERAND(1));
+    }
+    PUSH_VALUE(*member);
+    NEXT(2);
+}
+op_STOREMEMBER : {
+    Variable *member = waiting.member(OPERAND(1));
+    const bool unentered = member;
+    if (!unentered) {
+        if (waiting.handle) enterWaitingStore(waiting);
+        member = &VAR(OPERAND(1));
+    }
+    copyValue(*member, stack.pop(), self);
+    // Script code that the copy ran (a destructor) found the object
+    // entered, and the leave follows.
+    if (unentered && waiting.handle) {
+        stack.pop();
+        // The next store through the same object, as `o.x += a; o.y += b`
+        // compiles, finds it as this one left it: its push would find the
+        // handle in the slot above, and nothing its begin looks at changed.
+        if (opcodeOf(pc[2]) == OP_PUSHVAR && opcodeOf(pc[4]) == OP_STOREBEGIN && pc[5] == waiting.classID &&
+            UserArray::sameHandle(*waiting.handle, VAR(pc[3]))) {
+            stack.drop(-1);
+            NEXT(6);
+        }
+        waiting.handle = nullptr;
+        NEXT(2);
+    }
+    const Variable &object = stack.pop();
+    objectClass(object, OPERAND(0), true)->leave(object.payload.handle.object, object.payload.handle.instance, context);
+    NEXT(2);
 }
 op_PUSHMEMBER : {
     // A member of an object that keeps other references replaces its handle
@@ -1464,6 +1568,7 @@ op_BREAKPOINT:
 #undef RELEASE_PENDING
 #undef TAKE_TURN
 #undef APPLY
+#undef PUSH_VALUE
 }
 
 #undef ORVANEL_ARITHMETIC

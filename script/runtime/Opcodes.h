@@ -9,7 +9,7 @@
 //
 // Every fact about an operation (number, name, operand kinds, stack effect,
 // control flow) is written once, in ORVANEL_OPCODES below; the enum, the
-// 202-byte operand-count table and the name table are generated from it.
+// 205-byte operand-count table and the name table are generated from it.
 #include <array>
 #include <cstdint>
 
@@ -276,7 +276,10 @@ constexpr int STACK_DELTA_VARIES = -128;
     X(DECJGTVV, "decjgtvv", "VVC", 0, FLOW_BRANCH)                     \
     X(DECJGTVC, "decjgtvc", "VKC", 0, FLOW_BRANCH)                     \
     X(DECJGEVV, "decjgevv", "VVC", 0, FLOW_BRANCH)                     \
-    X(DECJGEVC, "decjgevc", "VKC", 0, FLOW_BRANCH)
+    X(DECJGEVC, "decjgevc", "VKC", 0, FLOW_BRANCH)                     \
+    X(STOREBEGIN, "storebegin", "U", 0, FLOW_NEXT)                     \
+    X(STOREREAD, "storeread", "UM", 1, FLOW_NEXT)                      \
+    X(STOREMEMBER, "storemember", "UM", -2, FLOW_NEXT)
 
 // Operation numbers: OP_ and the operation's name in capitals.
 enum Opcode : uint8_t {
@@ -285,7 +288,7 @@ enum Opcode : uint8_t {
 #undef ORVANEL_OPCODE_ENUM
 };
 
-constexpr int NUM_OPCODES = OP_DECJGEVC + 1;
+constexpr int NUM_OPCODES = OP_STOREMEMBER + 1;
 constexpr int MAX_OPERANDS = 4;
 
 namespace OpcodeTable {

@@ -70,6 +70,7 @@ inline bool isCompilerOperation(int op) {
         for (int op = 107; op <= 121; op++) set.insert(op);
         for (int op = 128; op <= 148; op++) set.insert(op);
         for (int op = 187; op <= 192; op++) set.insert(op);
+        for (int op = 202; op <= 204; op++) set.insert(op);
         return set;
     }();
     return emitted.count(op) != 0;

@@ -126,6 +126,8 @@ const DocumentedGroup DOCUMENTED[] = {
     {199, "decjgtvc", "VKC"},
     {200, "decjgevv", "VVC"},
     {201, "decjgevc", "VKC"},
+    {202, "storebegin", "U"},
+    {203, "storeread storemember", "UM"},
 };
 
 std::vector<std::string> words(const char *text) {
@@ -156,9 +158,9 @@ TEST(Opcodes, EveryOperationHasItsDocumentedNumberNameAndOperands) {
             expected++;
         }
     }
-    EXPECT_EQ(expected, 202);
-    EXPECT_EQ(NUM_OPCODES, 202);
-    EXPECT_EQ(OPERAND_COUNTS.size(), 202u);
+    EXPECT_EQ(expected, 205);
+    EXPECT_EQ(NUM_OPCODES, 205);
+    EXPECT_EQ(OPERAND_COUNTS.size(), 205u);
     EXPECT_EQ(findOpcode("jump"), -1);
     EXPECT_EQ(findOpcode(""), -1);
 }
@@ -173,11 +175,11 @@ TEST(Opcodes, OperandCountsByFamily) {
         operandWords += OPERAND_COUNTS[op];
     }
     EXPECT_EQ(histogram[0], 34);
-    EXPECT_EQ(histogram[1], 71);
-    EXPECT_EQ(histogram[2], 63);
+    EXPECT_EQ(histogram[1], 72);
+    EXPECT_EQ(histogram[2], 65);
     EXPECT_EQ(histogram[3], 32);
     EXPECT_EQ(histogram[4], 2);
-    EXPECT_EQ(operandWords, 301);
+    EXPECT_EQ(operandWords, 306);
 
     // The compiler's own reference points.
     EXPECT_EQ(operandCount(OP_PUSHCONST), 1);
@@ -215,7 +217,7 @@ TEST(Opcodes, NumberOperandsSayWhatTheyCount) {
     }
 }
 
-// The documented effects as (first, last, delta) ranges over all 202
+// The documented effects as (first, last, delta) ranges over all 205
 // operations; calls whose callee decides are marked as varying.
 TEST(Opcodes, StackEffectsFollowTheDocumentedEffects) {
     constexpr int VARIES = STACK_DELTA_VARIES;
@@ -232,7 +234,7 @@ TEST(Opcodes, StackEffectsFollowTheDocumentedEffects) {
         {77, 81, -1},   {82, 91, 0},    {92, 106, 1},    {107, 108, -1}, {109, 112, 0},  {113, 115, -1},
         {116, 121, 0},  {122, 127, 1},  {128, 133, -1},  {134, 145, 0},  {146, 146, 0},  {147, 148, -1},
         {149, 154, -2}, {155, 166, -1}, {167, 178, 0},   {179, 180, -1}, {181, 181, 0},  {182, 182, -1},
-        {183, 201, 0},
+        {183, 201, 0},  {202, 202, 0},  {203, 203, 1},   {204, 204, -2},
     };
     // Later ranges refine earlier ones (16 and 17 push two values).
     int expected[NUM_OPCODES];
@@ -279,7 +281,7 @@ TEST(Opcodes, ArgumentCountsAddToTheStackEffect) {
 TEST(Opcodes, AddressOperandsAndControlFlow) {
     for (int op = 0; op < NUM_OPCODES; op++) {
         const bool documented =
-            op == 51 || (op >= 146 && op <= 178) || op == 185 || (op >= 187 && op <= 192) || op >= 194;
+            op == 51 || (op >= 146 && op <= 178) || op == 185 || (op >= 187 && op <= 192) || (op >= 194 && op <= 201);
         const std::string letters = lettersOf(op);
         EXPECT_EQ(letters.find('C') != std::string::npos, documented) << opcodeName(op);
         // The address is always the last operand.
@@ -325,11 +327,11 @@ TEST(Opcodes, TheLowByteOfAWordIsTheOperation) {
     EXPECT_EQ(opcodeOf(OP_PUSHCONST), 15);
     EXPECT_EQ(opcodeOf(0x12345600 | OP_PUSHCONST), 15);
     EXPECT_EQ(opcodeOf(static_cast<int>(0xffffff0eu)), 14);
-    EXPECT_EQ(opcodeOf(202), 202);
-    EXPECT_FALSE(isOpcode(202));
+    EXPECT_EQ(opcodeOf(205), 205);
+    EXPECT_FALSE(isOpcode(205));
     EXPECT_FALSE(isOpcode(255));
     EXPECT_FALSE(isOpcode(-1));
-    EXPECT_TRUE(isOpcode(201));
+    EXPECT_TRUE(isOpcode(204));
 }
 
 TEST(Opcodes, StepsFromInstructionToInstructionWithinTheCode) {
@@ -354,7 +356,7 @@ TEST(Opcodes, StepsFromInstructionToInstructionWithinTheCode) {
         {{OP_PUSHVARVAR, 1}, 0, -1},    // one operand word missing
         {{OP_PUSHVARVAR, 1, 2}, 3, -1}, // past the end
         {{OP_PUSHVARVAR, 1, 2}, -1, -1},
-        {{202}, 0, -1},                 // no such operation
+        {{205}, 0, -1},                 // no such operation
         {{0x7fffffff}, 0, -1},
     };
     for (const Case &c : cases) {
