@@ -811,6 +811,21 @@ template <int N, class S>
     return layout.body;
 }
 
+// The N parameters' variables (targets) of a trade with the arguments from
+// slots up, the union of all their tags (tags) and, where Dead, that of the
+// N slots above the arguments (dead, else 0).
+template <int N, bool Dead>
+[[gnu::always_inline]] inline void readTrade(const NameSpace::CallLayout &layout, const Variable *slots,
+                                             Variable **targets, unsigned &tags, unsigned &dead) {
+    for (int i = 0; i < N; i++) targets[i] = layout.values[i];
+    tags = 0;
+    dead = 0;
+    for (int i = 0; i < N; i++) {
+        tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
+        if constexpr (Dead) dead |= static_cast<unsigned>(slots[N + i].type);
+    }
+}
+
 // spillShape in three functions, so that the commonest call, of a function
 // that parks its parameters alone, calls nothing and saves no registers:
 // spillTrade binds the parameters by trading them with the arguments, moves
@@ -839,12 +854,8 @@ template <int N, class S, bool Released = false, bool Locals = false>
     if (!stack.holds(N) || !stack.hasRoom(count)) return spillShapeOut<N>(function, layout, interpreter, stack);
     Variable *const slots = &stack.get(N - 1);
     Variable *targets[N];
-    for (int i = 0; i < N; i++) targets[i] = layout.values[i];
-    unsigned tags = 0, dead = 0;
-    for (int i = 0; i < N; i++) {
-        tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
-        if constexpr (!Locals) dead |= static_cast<unsigned>(slots[N + i].type);
-    }
+    unsigned tags, dead;
+    readTrade<N, !Locals>(layout, slots, targets, tags, dead);
     // A union of tags past PALETTE may come of slots without a reference
     // as well: once released, the slots are not looked at again.
     if constexpr (Locals)
@@ -887,12 +898,8 @@ template <int N, class S>
     if (stack.holds(N) && stack.hasRoom(N)) [[likely]] {
         Variable *const slots = &stack.get(N - 1);
         Variable *targets[N];
-        for (int i = 0; i < N; i++) targets[i] = layout.values[i];
-        unsigned tags = 0, dead = 0;
-        for (int i = 0; i < N; i++) {
-            tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
-            dead |= static_cast<unsigned>(slots[N + i].type);
-        }
+        unsigned tags, dead;
+        readTrade<N, true>(layout, slots, targets, tags, dead);
         if (tags == Variable::INT && dead <= Variable::PALETTE) [[likely]] {
             function.depth++;
             bindInts<N>(targets, slots);
