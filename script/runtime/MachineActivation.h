@@ -55,18 +55,6 @@ inline bool inWords(const Variable &value) {
     return static_cast<unsigned>(value.type) <= Variable::DOUBLE || value.type > Variable::PALETTE;
 }
 
-// to.setInt(0, interpreter), where a handle whose object keeps other
-// references (a parameter's object over a return, most often) has its count
-// lowered inline, without the call of the whole release.
-[[gnu::always_inline]] inline void clearHeld(Variable &to, Interpreter *interpreter) {
-    if (to.type != Variable::USER_CLASS || !HandleCounts::dropRecent(interpreter, to.payload.handle)) {
-        to.setInt(0, interpreter);
-        return;
-    }
-    to.type = Variable::INT;
-    to.scalar.i = 0;
-}
-
 // from moved into to: what to held goes as a copy over it would let it go
 // (through the machine's Interpreter), and from is left a number that holds
 // nothing, so that a reference changes hands without being counted twice.
@@ -74,7 +62,7 @@ inline bool inWords(const Variable &value) {
 // cell and string object, and from is left an int; anything else trades
 // places whole.
 [[gnu::always_inline]] inline void moveValue(Variable &to, Variable &from, Interpreter *interpreter) {
-    clearHeld(to, interpreter);
+    to.setInt(0, interpreter);
     if (inWords(from)) {
         to.copyInline(from);
         from.type = Variable::INT;
@@ -888,10 +876,13 @@ template <int N, class S>
 
 // spillTrade for a function that parks its N parameters alone (1 to 3:
 // more would need saved registers), while every argument and parameter holds an int (the
-// usual recursive function over ints) and no slot above holds a
-// reference: the numbers alone go round, in a step small enough to save no
-// registers. The first call that finds another value in an argument or a
+// usual recursive function over ints): the numbers alone go round, in a
+// step small enough to save no registers, once references in the slots
+// above are let go (spillIntsReleased). The first call that finds another value in an argument or a
 // parameter makes spillTrade the layout's spill from then on.
+template <int N, class S>
+[[gnu::noinline]] int spillIntsReleased(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
+                                        Interpreter *interpreter, S &stack);
 template <int N, class S>
 [[gnu::noinline]] int spillInts(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
                                 Interpreter *interpreter, S &stack) {
@@ -900,7 +891,9 @@ template <int N, class S>
         Variable *targets[N];
         unsigned tags, dead;
         readTrade<N, true>(layout, slots, targets, tags, dead);
-        if (tags == Variable::INT && dead <= Variable::PALETTE) [[likely]] {
+        if (tags == Variable::INT && dead > Variable::PALETTE) [[unlikely]]
+            return spillIntsReleased<N>(function, layout, interpreter, stack);
+        if (tags == Variable::INT) [[likely]] {
             function.depth++;
             bindInts<N>(targets, slots);
             // A kept last argument lands on a slot without a reference: an
@@ -913,9 +906,17 @@ template <int N, class S>
             stack.drop(-keepsLast);
             return layout.body;
         }
-        if (tags != Variable::INT) layout.spill = spillTrade<N, S>;
+        layout.spill = spillTrade<N, S>;
     }
     return spillTrade<N, S>(function, layout, interpreter, stack);
+}
+// References in the slots above go first, as in spillReleased; the values
+// are looked at again afterwards.
+template <int N, class S>
+[[gnu::noinline]] int spillIntsReleased(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
+                                        Interpreter *interpreter, S &stack) {
+    releaseHeldIn(&stack.get(N - 1) + N, N, interpreter);
+    return spillInts<N>(function, layout, interpreter, stack);
 }
 
 // A nested call of a function whose entry pops every argument into its

@@ -92,15 +92,6 @@ struct CountedParts {
     return object ? partsOf(object) : CountedParts();
 }
 
-// A release that only lowers the count of a part (null: none) that counts
-// alone and keeps other references: true once done, false with nothing
-// changed otherwise.
-[[gnu::always_inline]] inline bool dropPart(UserClass::Object *object) {
-    if (!object || !UserClass::countsAlone(object) || object->dying || object->references <= 1) return false;
-    object->references--;
-    return true;
-}
-
 // A copy of a user-class handle over a value that holds no reference, the
 // commonest copy the machine makes (a push onto a dead slot that held a
 // number, an object put in a local that held none), or over a handle of
@@ -120,7 +111,9 @@ struct CountedParts {
     if (!plain) {
         // The release first, as the whole copy runs it: it only lowers a
         // count that stays above 0, also where both name one object.
-        if (!dropPart(livePart(record, target.payload.handle))) return false;
+        UserClass::Object *held = livePart(record, target.payload.handle);
+        if (!held || !UserClass::countsAlone(held) || held->dying || held->references <= 1) return false;
+        held->references--;
     }
     part->references++;
     target.type = Variable::USER_CLASS;
@@ -132,15 +125,10 @@ struct CountedParts {
 // references: true once done, false with nothing changed otherwise.
 [[gnu::always_inline]] inline bool dropShared(Interpreter *interpreter, const Variable::Handle &h) {
     UserClass *record;
-    return dropPart(keptPart(interpreter, h, record));
-}
-
-// dropShared with the record from the machine's table alone (recentClass),
-// for a release inline in the machine's call paths: a miss answers false
-// and goes on to the whole release.
-[[gnu::always_inline]] inline bool dropRecent(Interpreter *interpreter, const Variable::Handle &h) {
-    UserClass *record = recentClass(interpreter, h.classID);
-    return record && dropPart(livePart(record, h));
+    UserClass::Object *object = keptPart(interpreter, h, record);
+    if (!object || !UserClass::countsAlone(object) || object->dying || object->references <= 1) return false;
+    object->references--;
+    return true;
 }
 
 }  // namespace Orvanel::HandleCounts
