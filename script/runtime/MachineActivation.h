@@ -799,19 +799,20 @@ template <int N, class S>
     return layout.body;
 }
 
-// The N parameters' variables (targets) of a trade with the arguments from
-// slots up, the union of all their tags (tags) and, where Dead, that of the
-// N slots above the arguments (dead, else 0).
+// The union of the tags of N parameters (targets) and of the arguments they
+// trade with from slots up (tags) and, where Dead, that of the N slots above
+// the arguments (dead, else 0).
+struct TradeTags {
+    unsigned tags = 0, dead = 0;
+};
 template <int N, bool Dead>
-[[gnu::always_inline]] inline void readTrade(const NameSpace::CallLayout &layout, const Variable *slots,
-                                             Variable **targets, unsigned &tags, unsigned &dead) {
-    for (int i = 0; i < N; i++) targets[i] = layout.values[i];
-    tags = 0;
-    dead = 0;
+[[gnu::always_inline]] inline TradeTags readTrade(Variable *const *targets, const Variable *slots) {
+    unsigned tags = 0, dead = 0;
     for (int i = 0; i < N; i++) {
         tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
         if constexpr (Dead) dead |= static_cast<unsigned>(slots[N + i].type);
     }
+    return TradeTags{tags, dead};
 }
 
 // spillShape in three functions, so that the commonest call, of a function
@@ -842,8 +843,8 @@ template <int N, class S, bool Released = false, bool Locals = false>
     if (!stack.holds(N) || !stack.hasRoom(count)) return spillShapeOut<N>(function, layout, interpreter, stack);
     Variable *const slots = &stack.get(N - 1);
     Variable *targets[N];
-    unsigned tags, dead;
-    readTrade<N, !Locals>(layout, slots, targets, tags, dead);
+    for (int i = 0; i < N; i++) targets[i] = layout.values[i];
+    const auto [tags, dead] = readTrade<N, !Locals>(targets, slots);
     // A union of tags past PALETTE may come of slots without a reference
     // as well: once released, the slots are not looked at again.
     if constexpr (Locals)
@@ -876,24 +877,19 @@ template <int N, class S>
 
 // spillTrade for a function that parks its N parameters alone (1 to 3:
 // more would need saved registers), while every argument and parameter holds an int (the
-// usual recursive function over ints): the numbers alone go round, in a
-// step small enough to save no registers, once references in the slots
-// above are let go (spillIntsReleased). The first call that finds another value in an argument or a
+// usual recursive function over ints) and no slot above holds a
+// reference: the numbers alone go round, in a step small enough to save no
+// registers (a reference above takes spillTrade's release). The first call that finds another value in an argument or a
 // parameter makes spillTrade the layout's spill from then on.
-template <int N, class S>
-[[gnu::noinline]] int spillIntsReleased(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
-                                        Interpreter *interpreter, S &stack);
 template <int N, class S>
 [[gnu::noinline]] int spillInts(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
                                 Interpreter *interpreter, S &stack) {
     if (stack.holds(N) && stack.hasRoom(N)) [[likely]] {
         Variable *const slots = &stack.get(N - 1);
         Variable *targets[N];
-        unsigned tags, dead;
-        readTrade<N, true>(layout, slots, targets, tags, dead);
-        if (tags == Variable::INT && dead > Variable::PALETTE) [[unlikely]]
-            return spillIntsReleased<N>(function, layout, interpreter, stack);
-        if (tags == Variable::INT) [[likely]] {
+        for (int i = 0; i < N; i++) targets[i] = layout.values[i];
+        const auto [tags, dead] = readTrade<N, true>(targets, slots);
+        if (tags == Variable::INT && dead <= Variable::PALETTE) [[likely]] {
             function.depth++;
             bindInts<N>(targets, slots);
             // A kept last argument lands on a slot without a reference: an
@@ -906,17 +902,9 @@ template <int N, class S>
             stack.drop(-keepsLast);
             return layout.body;
         }
-        layout.spill = spillTrade<N, S>;
+        if (tags != Variable::INT) layout.spill = spillTrade<N, S>;
     }
     return spillTrade<N, S>(function, layout, interpreter, stack);
-}
-// References in the slots above go first, as in spillReleased; the values
-// are looked at again afterwards.
-template <int N, class S>
-[[gnu::noinline]] int spillIntsReleased(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
-                                        Interpreter *interpreter, S &stack) {
-    releaseHeldIn(&stack.get(N - 1) + N, N, interpreter);
-    return spillInts<N>(function, layout, interpreter, stack);
 }
 
 // A nested call of a function whose entry pops every argument into its
