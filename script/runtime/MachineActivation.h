@@ -876,11 +876,12 @@ template <int N, class S>
 }
 
 // spillTrade for a function that parks its N parameters alone (1 to 3:
-// more would need saved registers), while every argument and parameter holds an int (the
-// usual recursive function over ints) and no slot above holds a
-// reference: the numbers alone go round, in a step small enough to save no
-// registers (a reference above takes spillTrade's release). The first call that finds another value in an argument or a
-// parameter makes spillTrade the layout's spill from then on.
+// more would need saved registers), while every argument and parameter
+// holds an int (the usual recursive function over ints) and no slot above
+// holds a reference: the numbers alone go round, in a step small enough to
+// save no registers (a reference above takes spillTrade's release). The
+// first call that finds another value in an argument or a parameter makes
+// spillTrade the layout's spill from then on.
 template <int N, class S>
 [[gnu::noinline]] int spillInts(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
                                 Interpreter *interpreter, S &stack) {
@@ -920,8 +921,8 @@ template <int N, class S>
 // nothing reads. The step is picked once per layout by its count of
 // parameters: spillTrade where it parks them alone (the commonest; up to
 // three start with spillInts) or with other values but no array ids, else
-// spillShape, and spillAny past
-// MAX_SHAPED_VALUES (the straight-line restore's limit too).
+// spillShape, and spillAny past MAX_SHAPED_VALUES (the straight-line
+// restore's limit too).
 inline auto pickSpill(int numArguments, int numValues, int numArrays) {
     using Step = int (*)(NameSpace::FunctionEntry &, const NameSpace::CallLayout &, Interpreter *, VariableStack &);
     using Stack = VariableStack;
