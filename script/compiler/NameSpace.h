@@ -106,8 +106,9 @@ public:
         // shape again: the spill that binds the arguments too (where body is
         // set; it answers the body, or -1 having changed nothing) and the
         // restore without and with a kept result (false: the general form
-        // runs instead), which a restore may change for the values it finds.
-        int (*spill)(FunctionEntry &, const CallLayout &, Interpreter *, VariableStack &) = nullptr;
+        // runs instead), which a spill or a restore may change for the
+        // values it finds.
+        mutable int (*spill)(FunctionEntry &, const CallLayout &, Interpreter *, VariableStack &) = nullptr;
         mutable bool (*restore[2])(const CallLayout &, Interpreter *, VariableStack &) = {};
     };
     struct FunctionEntry {

@@ -799,6 +799,22 @@ template <int N, class S>
     return layout.body;
 }
 
+// The union of the tags of N parameters (targets) and of the arguments they
+// trade with from slots up (tags) and, where Dead, that of the N slots above
+// the arguments (dead, else 0).
+struct TradeTags {
+    unsigned tags = 0, dead = 0;
+};
+template <int N, bool Dead>
+[[gnu::always_inline]] inline TradeTags readTrade(Variable *const *targets, const Variable *slots) {
+    unsigned tags = 0, dead = 0;
+    for (int i = 0; i < N; i++) {
+        tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
+        if constexpr (Dead) dead |= static_cast<unsigned>(slots[N + i].type);
+    }
+    return TradeTags{tags, dead};
+}
+
 // spillShape in three functions, so that the commonest call, of a function
 // that parks its parameters alone, calls nothing and saves no registers:
 // spillTrade binds the parameters by trading them with the arguments, moves
@@ -828,11 +844,7 @@ template <int N, class S, bool Released = false, bool Locals = false>
     Variable *const slots = &stack.get(N - 1);
     Variable *targets[N];
     for (int i = 0; i < N; i++) targets[i] = layout.values[i];
-    unsigned tags = 0, dead = 0;
-    for (int i = 0; i < N; i++) {
-        tags |= static_cast<unsigned>(slots[i].type) | static_cast<unsigned>(targets[i]->type);
-        if constexpr (!Locals) dead |= static_cast<unsigned>(slots[N + i].type);
-    }
+    const auto [tags, dead] = readTrade<N, !Locals>(targets, slots);
     // A union of tags past PALETTE may come of slots without a reference
     // as well: once released, the slots are not looked at again.
     if constexpr (Locals)
@@ -863,6 +875,39 @@ template <int N, class S>
     return spillTrade<N, S, true>(function, layout, interpreter, stack);
 }
 
+// spillTrade for a function that parks its N parameters alone (1 to 3:
+// more would need saved registers), while every argument and parameter
+// holds an int (the usual recursive function over ints) and no slot above
+// holds a reference: the numbers alone go round, in a step small enough to
+// save no registers (a reference above takes spillTrade's release). The
+// first call that finds another value in an argument or a parameter makes
+// spillTrade the layout's spill from then on.
+template <int N, class S>
+[[gnu::noinline]] int spillInts(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
+                                Interpreter *interpreter, S &stack) {
+    if (stack.holds(N) && stack.hasRoom(N)) [[likely]] {
+        Variable *const slots = &stack.get(N - 1);
+        Variable *targets[N];
+        for (int i = 0; i < N; i++) targets[i] = layout.values[i];
+        const auto [tags, dead] = readTrade<N, true>(targets, slots);
+        if (tags == Variable::INT && dead <= Variable::PALETTE) [[likely]] {
+            function.depth++;
+            bindInts<N>(targets, slots);
+            // A kept last argument lands on a slot without a reference: an
+            // int by its tag and number, as spillTrade copies it.
+            const int keepsLast = layout.keepsLast;
+            if (keepsLast) {
+                slots[N].type = Variable::INT;
+                slots[N].scalar.i = targets[N - 1]->scalar.i;
+            }
+            stack.drop(-keepsLast);
+            return layout.body;
+        }
+        if (tags != Variable::INT) layout.spill = spillTrade<N, S>;
+    }
+    return spillTrade<N, S>(function, layout, interpreter, stack);
+}
+
 // A nested call of a function whose entry pops every argument into its
 // parameters (the layout's body) takes spillFast and those pops as one step,
 // leaving every parked slot, variable and the top as they leave them. The
@@ -874,9 +919,10 @@ template <int N, class S>
 // stack has no room the step answers -1, having changed nothing. The dead
 // slots above keep other values than the general form leaves there, which
 // nothing reads. The step is picked once per layout by its count of
-// parameters: spillTrade where it parks them alone (the commonest) or with
-// other values but no array ids, else spillShape, and spillAny past
-// MAX_SHAPED_VALUES (the straight-line restore's limit too).
+// parameters: spillTrade where it parks them alone (the commonest; up to
+// three start with spillInts) or with other values but no array ids, else
+// spillShape, and spillAny past MAX_SHAPED_VALUES (the straight-line
+// restore's limit too).
 inline auto pickSpill(int numArguments, int numValues, int numArrays) {
     using Step = int (*)(NameSpace::FunctionEntry &, const NameSpace::CallLayout &, Interpreter *, VariableStack &);
     using Stack = VariableStack;
@@ -884,7 +930,7 @@ inline auto pickSpill(int numArguments, int numValues, int numArrays) {
     static constexpr Step shaped[3][MAX_SHAPED_VALUES + 1] = {
         {nullptr, spillShapeOut<1, Stack>, spillShapeOut<2, Stack>, spillShapeOut<3, Stack>, spillShapeOut<4, Stack>,
          spillShapeOut<5, Stack>, spillShapeOut<6, Stack>, spillShapeOut<7, Stack>, spillShapeOut<8, Stack>},
-        {nullptr, spillTrade<1, Stack>, spillTrade<2, Stack>, spillTrade<3, Stack>, spillTrade<4, Stack>,
+        {nullptr, spillInts<1, Stack>, spillInts<2, Stack>, spillInts<3, Stack>, spillTrade<4, Stack>,
          spillTrade<5, Stack>, spillTrade<6, Stack>, spillTrade<7, Stack>, spillTrade<8, Stack>},
         {nullptr, spillTrade<1, Stack, false, true>, spillTrade<2, Stack, false, true>,
          spillTrade<3, Stack, false, true>, spillTrade<4, Stack, false, true>, spillTrade<5, Stack, false, true>,
