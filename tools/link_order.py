@@ -13,7 +13,9 @@ Needs valgrind and an interpreter built with -ffunction-sections and
 
     tools/link_order.py build/orvanel bench/compare/*.ovs > cmake/orvanel.order
 
-Run it again when the start-up changes much; names no longer in the binary
+Write it from the tree that `tools/setup.sh` builds (over a run profile):
+the profile changes what is inlined, so a plain build's list names other
+functions. Run it again when the start-up changes much; names no longer in the binary
 are ignored by the linker, so a stale list only costs memory, never
 correctness.
 """
