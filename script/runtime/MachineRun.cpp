@@ -998,15 +998,8 @@ op_CALLUCC : {
         self->user_class_constructor(object, classID, numArgs, context);
         stack.reload();
         // The handle moves into the slot: a copy would count the new object
-        // once more and the local's end would count it down again. A slot
-        // that holds no reference (a dead slot, nearly always) trades bytes
-        // with the local, which then ends what the slot held, as the move
-        // would.
-        Variable &slot = stack.push();
-        if (slot.type <= Variable::PALETTE) [[likely]]
-            slot.exchange(object);
-        else
-            slot = std::move(object);
+        // once more and the local's end would count it down again.
+        stack.push() = std::move(object);
     }
     RESUME();
 }
