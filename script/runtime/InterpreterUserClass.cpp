@@ -255,15 +255,26 @@ public:
 // Every chain a plan holds fits one block: createSized never refuses it.
 static_assert(MAX_CHAIN < UserClass::MAX_SHARED_PARTS);
 
-// The handle of the new object into result: it holds the int 0 set on entry
-// unless it is a slot the spill wrote; the class record is the one a lookup
-// gives, as no code ran.
+// The new object entered, and its handle into result: it holds the int 0
+// set on entry unless it is a slot the spill wrote; the class record is the
+// one a lookup gives, as no code ran. The part the entry looked up (null
+// where it took the full way) also takes the handle's count.
 [[gnu::always_inline]] inline void holdNew(Interpreter *interpreter, Variable &result, UserClass *record,
-                                           int classID, std::pair<int, int> object) {
+                                           int classID, std::pair<int, int> object, ExecutionContext *context) {
+    const Variable::Handle handle{classID, object.first, object.second, 0};
+    InstanceStack *instances = context->instanceStack;
+    UserClass::Object *made = instances ? HandleCounts::livePart(record, handle) : nullptr;
+    if (made) [[likely]]
+        record->enterLive(made, object.first, object.second, instances);
+    else
+        record->enter(object.first, object.second, context);
     if (result.type <= Variable::PALETTE) {
         result.type = Variable::USER_CLASS;
-        result.payload.handle = Variable::Handle{classID, object.first, object.second, 0};
-        record->retainObject(object.first, object.second);
+        result.payload.handle = handle;
+        if (made && UserClass::countsAlone(made)) [[likely]]
+            made->references++;
+        else
+            record->retainObject(object.first, object.second);
     } else {
         result.setUserClass(classID, object.first, object.second, interpreter);
     }
@@ -285,8 +296,7 @@ void constructPlain(Interpreter *interpreter, Variable &result, UserClass *recor
     else
         record->createSized(plan.bases.get(), plan.bases.size(), plan.partSizings.get(), plan.partSizings.size(),
                             object);
-    record->enter(object.first, object.second, context);
-    holdNew(interpreter, result, record, classID, object);
+    holdNew(interpreter, result, record, classID, object, context);
     if (constructor) {
         interpreter->machine->run(address, context);
         stack.pop();
@@ -359,8 +369,7 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         presized = false, object = record->createObject(plan.bases.get(), plan.bases.size());
     // Entered and left inline: the part was just made, so the lookups find
     // it at once; a missing one takes the full way for its message.
-    record->enter(object.first, object.second, context);
-    holdNew(this, result, record, classID, object);
+    holdNew(this, result, record, classID, object, context);
 
     // Member initialisers, deepest base first, then the class's own. The
     // entries stay put while construction code runs, as the class's own does.
