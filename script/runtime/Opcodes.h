@@ -278,8 +278,8 @@ constexpr int STACK_DELTA_VARIES = -128;
     X(DECJGEVV, "decjgevv", "VVC", 0, FLOW_BRANCH)                     \
     X(DECJGEVC, "decjgevc", "VKC", 0, FLOW_BRANCH)                     \
     X(STOREBEGIN, "storebegin", "U", 0, FLOW_NEXT)                     \
-    X(STOREREAD, "storeread", "UM", 1, FLOW_NEXT)                      \
-    X(STOREMEMBER, "storemember", "UM", -2, FLOW_NEXT)
+    X(STOREREAD, "storeread", "UV", 1, FLOW_NEXT)                      \
+    X(STOREMEMBER, "storemember", "UV", -2, FLOW_NEXT)
 
 // Operation numbers: OP_ and the operation's name in capitals.
 enum Opcode : uint8_t {

@@ -49,7 +49,7 @@ TEST_F(Members, Expressions) {
                                          "\tpopvar x\n"},
         // An update reached from an expression yields int 0 above the object.
         {"o.self().v = 3;", "\tpushvar o\n\tcallucfv Node, self, 0\n\tstorebegin Node\n\tpushconst int: 3\n"
-                            "\tstoremember Node, member0\n\tpushconst int: 0\n\tleaveobjectdrop Node\n"},
+                            "\tstoremember Node, v\n\tpushconst int: 0\n\tleaveobjectdrop Node\n"},
     });
 }
 
@@ -59,7 +59,7 @@ TEST_F(Members, CallResultsAndThis) {
     expectListings({
         {"x = mkNode().self().v;", "\tcallf mkNode\n\tcallucfv Node, self, 0\n\tpushmember Node, member0\n"
                                    "\tleaveobjectkeep Node\n\tpopvar x\n"},
-        {"mkNode().v = 2;", "\tcallf mkNode\n\tstorebegin Node\n\tpushconst int: 2\n\tstoremember Node, member0\n"},
+        {"mkNode().v = 2;", "\tcallf mkNode\n\tstorebegin Node\n\tpushconst int: 2\n\tstoremember Node, v\n"},
         {"mkNode().g();", "\tcallf mkNode\n\tcallucfv Node, g, 0\n\tleaveobjectdrop Node\n"},
     });
     // Inside a method, this.sub is a member holding an object.
@@ -69,10 +69,10 @@ TEST_F(Members, CallResultsAndThis) {
 
 TEST_F(Members, Statements) {
     expectListings({
-        {"o.v = 3;", "\tpushvar o\n\tstorebegin Node\n\tpushconst int: 3\n\tstoremember Node, member0\n"},
+        {"o.v = 3;", "\tpushvar o\n\tstorebegin Node\n\tpushconst int: 3\n\tstoremember Node, v\n"},
         // A compound store reads the member before its value.
-        {"o.v -= x * 2;", "\tpushvar o\n\tstorebegin Node\n\tstoreread Node, member0\n\tpushvar x\n"
-                          "\tmulc int: 2\n\tsub\n\tstoremember Node, member0\n"},
+        {"o.v -= x * 2;", "\tpushvar o\n\tstorebegin Node\n\tstoreread Node, v\n\tpushvar x\n"
+                          "\tmulc int: 2\n\tsub\n\tstoremember Node, v\n"},
         {"o.p.x += 2;", "\tpushvar o\n\tenterobject Node\n\tpushvarswizzle p, .x\n\tpushconst int: 2\n\tadd\n"
                         "\tpopvarswizzle p, .x\n\tleaveobject Node\n"},
         {"o.p[0]++;", "\tpushvar o\n\tenterobject Node\n\tpushconst int: 0\n\tsetscratch0\n\tvarelement p\n\tinc\n"
@@ -85,13 +85,13 @@ TEST_F(Members, Statements) {
         {"o.a = list;", "\tpushvar o\n\tenterobject Node\n\tpusharrayid list\n\tpoparrayid a\n\tleaveobject Node\n"},
         {"o.g();", "\tpushvar o\n\tcallucfv Node, g, 0\n\tleaveobjectdrop Node\n"},
         {"o.sub.v = 2;", "\tpushvar o\n\tenterobject Node\n\tpushvar sub\n\tstorebegin Node\n\tpushconst int: 2\n"
-                         "\tstoremember Node, member0\n\tleaveobject Node\n"},
+                         "\tstoremember Node, v\n\tleaveobject Node\n"},
         {"nodes[0].v = 1;", "\tpushconst int: 0\n\tarrayget nodes\n\tstorebegin Node\n\tpushconst int: 1\n"
-                            "\tstoremember Node, member0\n"},
+                            "\tstoremember Node, v\n"},
         {"o.img.resize(2);", "\tpushvar o\n\tenterobject Node\n\tpushconst int: 2\n\tpushvar img\n"
                              "\tcallecfp Picture, 3\n\tleaveobject Node\n"},
         // Casts of a variable push it; of any other expression, its value.
-        {"Node(x).v = 1;", "\tpushvar x\n\tstorebegin Node\n\tpushconst int: 1\n\tstoremember Node, member0\n"},
+        {"Node(x).v = 1;", "\tpushvar x\n\tstorebegin Node\n\tpushconst int: 1\n\tstoremember Node, v\n"},
         {"Node(x + 1).g();", "\tpushvar x\n\taddc int: 1\n\tcallucfv Node, g, 0\n\tleaveobjectdrop Node\n"},
     });
 }
@@ -112,7 +112,7 @@ TEST_F(Members, OwnNamesOutsideTheEntry) {
               "\tpushvar o\n\tpushmember Node, member2\n\tpushvar v\n\tpopscratch2\n\tenterobject Node\n"
               "\tpushscratch2\n\tpopvar v\n\tleaveobject Node\n");
     // Names of no class, and stores at the top level, need no entry.
-    EXPECT_EQ(compileText("o.v = x;", node), "\tpushvar o\n\tstorebegin Node\n\tpushvar x\n\tstoremember Node, member0\n");
+    EXPECT_EQ(compileText("o.v = x;", node), "\tpushvar o\n\tstorebegin Node\n\tpushvar x\n\tstoremember Node, v\n");
 }
 
 TEST_F(Members, DynamicCalls) {

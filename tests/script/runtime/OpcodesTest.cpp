@@ -127,7 +127,7 @@ const DocumentedGroup DOCUMENTED[] = {
     {200, "decjgevv", "VVC"},
     {201, "decjgevc", "VKC"},
     {202, "storebegin", "U"},
-    {203, "storeread storemember", "UM"},
+    {203, "storeread storemember", "UV"},
 };
 
 std::vector<std::string> words(const char *text) {

@@ -40,6 +40,14 @@ TEST(StateCacheCodeCheck, EveryOperandAndTargetMustNameSomethingThatExists) {
     const int numExtern = interpreter.externFunctions.size();
     const int badVariable = NameSpace::makeID(5, global->id);
     const int badScopeVariable = NameSpace::makeID(0, 77);
+    // A class whose body holds one variable and two arrays: its index 1
+    // names an array only, which a member store would write as a variable.
+    const int klass = global->addClass("Holder");
+    NameSpace *body = new NameSpace(global, "Holder");
+    const int member = body->addVariable(Variable::INT, -1, "n");
+    body->addArray(Variable::INT, -1, "a");
+    body->addArray(Variable::INT, -1, "b");
+    const int arrayOnly = NameSpace::makeID(1, body->id);
     const Row rows[] = {
         {{OP_PUSHCONST, 0, OP_PUSHVAR, variable, OP_RET0}, ""},
         {{OP_NOP, OP_JMP, 3, OP_RET0}, ""},
@@ -57,6 +65,9 @@ TEST(StateCacheCodeCheck, EveryOperandAndTargetMustNameSomethingThatExists) {
         {{OP_CALLEF, numExtern, OP_RET0}, "callef at 0 has a bad operand"},
         {{OP_CALLF, NameSpace::makeID(0, global->id), OP_RET0}, "callf at 0 has a bad operand"},
         {{OP_NEWARRAY, NameSpace::makeID(0, global->id), OP_RET0}, "newarray at 0 has a bad operand"},
+        {{OP_STOREREAD, klass, member, OP_STOREMEMBER, klass, member, OP_RET0}, ""},
+        {{OP_STOREREAD, klass, arrayOnly, OP_RET0}, "storeread at 0 has a bad operand"},
+        {{OP_STOREMEMBER, klass, arrayOnly, OP_RET0}, "storemember at 0 has a bad operand"},
     };
     for (const Row &row : rows) {
         interpreter.code.clear();
