@@ -3,65 +3,47 @@ HNode.__index = HNode
 function HNode.new(w, o, s) return setmetatable({weight = w, order = o, symbol = s, left = nil, right = nil}, HNode) end
 function HNode:before(b) return self.weight < b.weight or (self.weight == b.weight and self.order < b.order) end
 
-local NodeHeap = {}
-NodeHeap.__index = NodeHeap
-function NodeHeap.new() return setmetatable({items = {}, n = 0}, NodeHeap) end
-function NodeHeap:push(node)
-  local items = self.items
-  self.n = self.n + 1
-  items[self.n] = node
-  local i = self.n
-  while i > 1 do
-    local p = i // 2
-    if not items[i]:before(items[p]) then break end
-    items[i], items[p] = items[p], items[i]
-    i = p
-  end
-end
-function NodeHeap:pop()
-  local items = self.items
-  local top = items[1]
-  local n = self.n - 1
-  items[1] = items[self.n]
-  items[self.n] = nil
-  self.n = n
-  local i = 1
-  while 2 * i <= n do
-    local m = 2 * i
-    if m + 1 <= n and items[m + 1]:before(items[m]) then m = m + 1 end
-    if not items[m]:before(items[i]) then break end
-    items[i], items[m] = items[m], items[i]
-    i = m
-  end
-  return top
-end
-function NodeHeap:size() return self.n end
-
 local Coder = {}
 Coder.__index = Coder
 function Coder.new(counts)
-  local c = setmetatable({codes = {}, longest = 0}, Coder)
-  local heap = NodeHeap.new()
+  local c = setmetatable({codes = {}, longest = 0, leaves = {}, merged = {}, nextLeaf = 1, nextMerged = 1}, Coder)
+  local leaves = c.leaves
   local order = 0
   for s = 0, #counts - 1 do
     if counts[s + 1] > 0 then
-      heap:push(HNode.new(counts[s + 1], order, s))
+      local n = HNode.new(counts[s + 1], order, s)
       order = order + 1
+      local at = #leaves + 1
+      leaves[at] = n
+      while at > 1 and n:before(leaves[at - 1]) do
+        leaves[at] = leaves[at - 1]
+        at = at - 1
+      end
+      leaves[at] = n
     end
   end
-  while heap:size() > 1 do
-    local a = heap:pop()
-    local b = heap:pop()
+  while (#leaves - c.nextLeaf + 1) + (#c.merged - c.nextMerged + 1) > 1 do
+    local a = c:take()
+    local b = c:take()
     local n = HNode.new(a.weight + b.weight, order, -1)
     order = order + 1
     n.left = a
     n.right = b
-    heap:push(n)
+    c.merged[#c.merged + 1] = n
   end
-  c.root = heap:pop()
+  c.root = c:take()
   for s = 1, #counts do c.codes[s] = "" end
   c:fill(c.root, "")
   return c
+end
+function Coder:take()
+  local leaves, merged = self.leaves, self.merged
+  if self.nextMerged > #merged or (self.nextLeaf <= #leaves and leaves[self.nextLeaf]:before(merged[self.nextMerged])) then
+    self.nextLeaf = self.nextLeaf + 1
+    return leaves[self.nextLeaf - 1]
+  end
+  self.nextMerged = self.nextMerged + 1
+  return merged[self.nextMerged - 1]
 end
 function Coder:fill(n, prefix)
   if n.symbol >= 0 then

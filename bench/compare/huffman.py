@@ -5,56 +5,42 @@ class HNode:
     def before(self, b):
         return self.weight < b.weight or (self.weight == b.weight and self.order < b.order)
 
-class NodeHeap:
-    def __init__(self): self.items = []
-    def push(self, n):
-        items = self.items
-        items.append(n)
-        i = len(items) - 1
-        while i > 0:
-            p = (i - 1) // 2
-            if not items[i].before(items[p]):
-                break
-            items[i], items[p] = items[p], items[i]
-            i = p
-    def pop(self):
-        items = self.items
-        top = items[0]
-        n = len(items) - 1
-        items[0] = items[n]
-        items.pop()
-        i = 0
-        while 2 * i + 1 < n:
-            m = 2 * i + 1
-            if m + 1 < n and items[m + 1].before(items[m]):
-                m += 1
-            if not items[m].before(items[i]):
-                break
-            items[i], items[m] = items[m], items[i]
-            i = m
-        return top
-    def size(self): return len(self.items)
-
 class Coder:
     def __init__(self, counts):
-        heap = NodeHeap()
+        self.leaves = []
+        self.merged = []
         order = 0
         for s, c in enumerate(counts):
             if c > 0:
-                heap.push(HNode(c, order, s))
+                n = HNode(c, order, s)
                 order += 1
-        while heap.size() > 1:
-            a = heap.pop()
-            b = heap.pop()
+                at = len(self.leaves)
+                self.leaves.append(n)
+                while at > 0 and n.before(self.leaves[at - 1]):
+                    self.leaves[at] = self.leaves[at - 1]
+                    at -= 1
+                self.leaves[at] = n
+        self.next_leaf = 0
+        self.next_merged = 0
+        while len(self.leaves) - self.next_leaf + len(self.merged) - self.next_merged > 1:
+            a = self.take()
+            b = self.take()
             n = HNode(a.weight + b.weight, order, -1)
             order += 1
             n.left = a
             n.right = b
-            heap.push(n)
-        self.root = heap.pop()
+            self.merged.append(n)
+        self.root = self.take()
         self.codes = [""] * len(counts)
         self.longest = 0
         self.fill(self.root, "")
+    def take(self):
+        leaves, merged = self.leaves, self.merged
+        if self.next_merged == len(merged) or (self.next_leaf < len(leaves) and leaves[self.next_leaf].before(merged[self.next_merged])):
+            self.next_leaf += 1
+            return leaves[self.next_leaf - 1]
+        self.next_merged += 1
+        return merged[self.next_merged - 1]
     def fill(self, n, prefix):
         if n.symbol >= 0:
             self.codes[n.symbol] = prefix

@@ -67,7 +67,7 @@ function Quad:depth()
   return d + 1
 end
 
-local seed = 29
+local seed = 53
 local function rand(n)
   seed = (seed * 1103515245 + 12345) & 0x7fffffff
   return (seed >> 8) % n

@@ -52,7 +52,7 @@ class Quad:
             d = max(d, k.depth())
         return d + 1
 
-seed = 29
+seed = 53
 def rand(n):
     global seed
     seed = (seed * 1103515245 + 12345) & 0x7fffffff

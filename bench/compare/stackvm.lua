@@ -34,48 +34,31 @@ function Load:exec(m) m:push(m.vars[self.slot + 1]) end
 local Store = subclass(Instr)
 function Store.new(s) return setmetatable({slot = s}, Store) end
 function Store:exec(m) m.vars[self.slot + 1] = m:pop() end
-local Add = subclass(Instr)
+local Binary = subclass(Instr)
+function Binary:apply(a, b) return 0 end
+function Binary:exec(m)
+  local b = m:pop()
+  local a = m:pop()
+  m:push(self:apply(a, b))
+end
+local Add = subclass(Binary)
 function Add.new() return setmetatable({}, Add) end
-function Add:exec(m)
-  local b = m:pop()
-  local a = m:pop()
-  m:push((a + b) % P)
-end
-local Sub = subclass(Instr)
+function Add:apply(a, b) return (a + b) % P end
+local Sub = subclass(Binary)
 function Sub.new() return setmetatable({}, Sub) end
-function Sub:exec(m)
-  local b = m:pop()
-  local a = m:pop()
-  m:push((a - b + P) % P)
-end
-local Mul = subclass(Instr)
+function Sub:apply(a, b) return (a - b + P) % P end
+local Mul = subclass(Binary)
 function Mul.new() return setmetatable({}, Mul) end
-function Mul:exec(m)
-  local b = m:pop()
-  local a = m:pop()
-  m:push(a * b % P)
-end
-local Div = subclass(Instr)
+function Mul:apply(a, b) return a * b % P end
+local Div = subclass(Binary)
 function Div.new() return setmetatable({}, Div) end
-function Div:exec(m)
-  local b = m:pop()
-  local a = m:pop()
-  m:push(b == 0 and 0 or a // b)
-end
-local Mod = subclass(Instr)
+function Div:apply(a, b) return b == 0 and 0 or a // b end
+local Mod = subclass(Binary)
 function Mod.new() return setmetatable({}, Mod) end
-function Mod:exec(m)
-  local b = m:pop()
-  local a = m:pop()
-  m:push(b == 0 and 0 or a % b)
-end
-local Less = subclass(Instr)
+function Mod:apply(a, b) return b == 0 and 0 or a % b end
+local Less = subclass(Binary)
 function Less.new() return setmetatable({}, Less) end
-function Less:exec(m)
-  local b = m:pop()
-  local a = m:pop()
-  m:push(a < b and 1 or 0)
-end
+function Less:apply(a, b) return a < b and 1 or 0 end
 local Dup = subclass(Instr)
 function Dup.new() return setmetatable({}, Dup) end
 function Dup:exec(m)
@@ -124,53 +107,64 @@ function Program:jumpIfZero()
   self:emit(j)
   return j
 end
+function Program:countFromZero(slot)
+  self:push(0)
+  self:store(slot)
+  return self:here()
+end
+function Program:whileBelow(a, b)
+  self:load(a)
+  self:load(b)
+  self:emit(Less.new())
+  return self:jumpIfZero()
+end
+function Program:endLoop(top, exit)
+  self:jump(top)
+  exit.target = self:here()
+end
+function Program:increment(slot)
+  self:load(slot)
+  self:push(1)
+  self:emit(Add.new())
+  self:store(slot)
+end
 
 local function sumOfSquares()
   local a = Program.new()
-  a:push(0); a:store(2)
-  local top = a:here()
-  a:load(2); a:load(0); a:emit(Less.new())
-  local out = a:jumpIfZero()
+  local top = a:countFromZero(2)
+  local out = a:whileBelow(2, 0)
   a:load(1); a:load(2); a:emit(Dup.new()); a:emit(Mul.new()); a:emit(Add.new()); a:store(1)
-  a:load(2); a:push(1); a:emit(Add.new()); a:store(2)
-  a:jump(top)
-  out.target = a:here()
+  a:increment(2)
+  a:endLoop(top, out)
   a:load(1)
   return a
 end
 local function euclid()
   local a = Program.new()
-  a:push(0); a:store(3)
-  local top = a:here()
+  local top = a:countFromZero(3)
   a:load(1)
   local out = a:jumpIfZero()
   a:load(0); a:load(1); a:emit(Mod.new()); a:store(2)
   a:load(1); a:store(0)
   a:load(2); a:store(1)
-  a:load(3); a:push(1); a:emit(Add.new()); a:store(3)
-  a:jump(top)
-  out.target = a:here()
+  a:increment(3)
+  a:endLoop(top, out)
   a:load(0); a:load(3); a:emit(Mul.new())
   return a
 end
 local function digitWalk()
   local a = Program.new()
-  a:push(0); a:store(2)
-  local top = a:here()
-  a:load(2); a:load(1); a:emit(Less.new())
-  local out = a:jumpIfZero()
-  a:push(0); a:store(3)
-  local digits = a:here()
+  local top = a:countFromZero(2)
+  local out = a:whileBelow(2, 1)
+  local digits = a:countFromZero(3)
   a:load(0)
   local done = a:jumpIfZero()
   a:load(3); a:load(0); a:push(10); a:emit(Mod.new()); a:emit(Add.new()); a:store(3)
   a:load(0); a:push(10); a:emit(Div.new()); a:store(0)
-  a:jump(digits)
-  done.target = a:here()
+  a:endLoop(digits, done)
   a:load(3); a:push(7); a:emit(Mul.new()); a:load(2); a:emit(Add.new()); a:push(1); a:emit(Sub.new()); a:store(0)
-  a:load(2); a:push(1); a:emit(Add.new()); a:store(2)
-  a:jump(top)
-  out.target = a:here()
+  a:increment(2)
+  a:endLoop(top, out)
   a:load(0)
   return a
 end

@@ -24,30 +24,23 @@ class Load(Instr):
 class Store(Instr):
     def __init__(self, s): self.slot = s
     def exec(self, m): m.vars[self.slot] = m.pop()
-class Add(Instr):
+class Binary(Instr):
+    def apply(self, a, b): return 0
     def exec(self, m):
         b = m.pop(); a = m.pop()
-        m.push((a + b) % P)
-class Sub(Instr):
-    def exec(self, m):
-        b = m.pop(); a = m.pop()
-        m.push((a - b + P) % P)
-class Mul(Instr):
-    def exec(self, m):
-        b = m.pop(); a = m.pop()
-        m.push(a * b % P)
-class Div(Instr):
-    def exec(self, m):
-        b = m.pop(); a = m.pop()
-        m.push(0 if b == 0 else a // b)
-class Mod(Instr):
-    def exec(self, m):
-        b = m.pop(); a = m.pop()
-        m.push(0 if b == 0 else a % b)
-class Less(Instr):
-    def exec(self, m):
-        b = m.pop(); a = m.pop()
-        m.push(1 if a < b else 0)
+        m.push(self.apply(a, b))
+class Add(Binary):
+    def apply(self, a, b): return (a + b) % P
+class Sub(Binary):
+    def apply(self, a, b): return (a - b + P) % P
+class Mul(Binary):
+    def apply(self, a, b): return a * b % P
+class Div(Binary):
+    def apply(self, a, b): return 0 if b == 0 else a // b
+class Mod(Binary):
+    def apply(self, a, b): return 0 if b == 0 else a % b
+class Less(Binary):
+    def apply(self, a, b): return 1 if a < b else 0
 class Dup(Instr):
     def exec(self, m):
         a = m.pop()
@@ -88,53 +81,60 @@ class Program:
         j = JumpIfZero(-1)
         self.emit(j)
         return j
+    def count_from_zero(self, slot):
+        self.push(0)
+        self.store(slot)
+        return self.here()
+    def while_below(self, a, b):
+        self.load(a)
+        self.load(b)
+        self.emit(Less())
+        return self.jump_if_zero()
+    def end_loop(self, top, exit):
+        self.jump(top)
+        exit.target = self.here()
+    def increment(self, slot):
+        self.load(slot)
+        self.push(1)
+        self.emit(Add())
+        self.store(slot)
 
 def sum_of_squares():
     a = Program()
-    a.push(0); a.store(2)
-    top = a.here()
-    a.load(2); a.load(0); a.emit(Less())
-    out = a.jump_if_zero()
+    top = a.count_from_zero(2)
+    out = a.while_below(2, 0)
     a.load(1); a.load(2); a.emit(Dup()); a.emit(Mul()); a.emit(Add()); a.store(1)
-    a.load(2); a.push(1); a.emit(Add()); a.store(2)
-    a.jump(top)
-    out.target = a.here()
+    a.increment(2)
+    a.end_loop(top, out)
     a.load(1)
     return a
 
 def euclid():
     a = Program()
-    a.push(0); a.store(3)
-    top = a.here()
+    top = a.count_from_zero(3)
     a.load(1)
     out = a.jump_if_zero()
     a.load(0); a.load(1); a.emit(Mod()); a.store(2)
     a.load(1); a.store(0)
     a.load(2); a.store(1)
-    a.load(3); a.push(1); a.emit(Add()); a.store(3)
-    a.jump(top)
-    out.target = a.here()
+    a.increment(3)
+    a.end_loop(top, out)
     a.load(0); a.load(3); a.emit(Mul())
     return a
 
 def digit_walk():
     a = Program()
-    a.push(0); a.store(2)
-    top = a.here()
-    a.load(2); a.load(1); a.emit(Less())
-    out = a.jump_if_zero()
-    a.push(0); a.store(3)
-    digits = a.here()
+    top = a.count_from_zero(2)
+    out = a.while_below(2, 1)
+    digits = a.count_from_zero(3)
     a.load(0)
     done = a.jump_if_zero()
     a.load(3); a.load(0); a.push(10); a.emit(Mod()); a.emit(Add()); a.store(3)
     a.load(0); a.push(10); a.emit(Div()); a.store(0)
-    a.jump(digits)
-    done.target = a.here()
+    a.end_loop(digits, done)
     a.load(3); a.push(7); a.emit(Mul()); a.load(2); a.emit(Add()); a.push(1); a.emit(Sub()); a.store(0)
-    a.load(2); a.push(1); a.emit(Add()); a.store(2)
-    a.jump(top)
-    out.target = a.here()
+    a.increment(2)
+    a.end_loop(top, out)
     a.load(0)
     return a
 
