@@ -74,12 +74,12 @@ local function nextKey(space)
   return rand(space)
 end
 
-local sizes = {64, 512, 4096}
+local sizes = {100, 700, 5000}
 local report = 0
 for round = 0, 1 do
   for s = 1, #sizes do
     local cache = LruCache.new(sizes[s])
-    for i = 0, 49999 do
+    for i = 0, 149999 do
       local k = nextKey(20000)
       local v = cache:get(k)
       if v < 0 then cache:put(k, (k * 7 + i) % 1000)

@@ -67,12 +67,12 @@ def next_key(space):
     return rand(space)
 
 def main():
-    sizes = [64, 512, 4096]
+    sizes = [100, 700, 5000]
     report = 0
     for rnd in range(2):
         for size in sizes:
             cache = LruCache(size)
-            for i in range(50000):
+            for i in range(150000):
                 k = next_key(20000)
                 v = cache.get(k)
                 if v < 0:
