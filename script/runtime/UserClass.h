@@ -21,6 +21,7 @@ namespace Orvanel {
 
 class Interpreter;
 class NameSpace;
+struct SharedBlock;
 class Stream;
 class Variable;
 struct ConstructionPlan;
@@ -444,8 +445,9 @@ private:
     // The free pass of releaseWhole, for every whole object of one shared
     // block that goes with no part entered: the parts in list, the block's
     // own, go as destructor frees them, deepest first, with the classes of
-    // the chain, and the block after its last part.
-    static void freeWhole(const PartChain &chain, Object *const *list, int index);
+    // the chain. Answers the block, for the caller to give back (the
+    // release of a structure gives its blocks back in batches).
+    static SharedBlock *freeWhole(const PartChain &chain, Object *const *list, int index);
     // The same for the one part of an object of a class without bases.
     bool releaseAlone(Object *top, int index);
     // Marks the parts of an object with bases dying when it may go without

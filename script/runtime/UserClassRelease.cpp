@@ -8,6 +8,7 @@
 #include "core/Vector.h"
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/MachineClassCache.h"
 #include "script/runtime/PartStorage.h"
 #include "script/runtime/SharedBlock.h"
 #include "script/runtime/UserClass.h"
@@ -132,6 +133,24 @@ bool ownArray(const UserClass::Object *part, int a, const Interpreter *interpret
     return !array || (array->pins <= 0 && !array->orphan);
 }
 
+// The record of a handle's class: the holder's own for the links of a list
+// or a tree, else the one the machine's cache keeps (a node of a class
+// hierarchy holds objects of its sibling classes), else the tables'.
+[[gnu::always_inline]] inline UserClass *heldClass(Interpreter *interpreter, UserClass *record, int classID) {
+    if (classID == record->classID && record->interpreter == interpreter) return record;
+    if (UserClass *kept = MachineClassCache::keptAny(interpreter, classID)) return kept;
+    return findUserClass(interpreter, classID);
+}
+
+// countOf for a part met through a handle: a handle nearly always names the
+// most derived part, first in its shared block, which no part below keeps.
+[[gnu::always_inline]] inline int heldCount(const UserClass::Object *held) {
+    if (held->groupOffset >= 0 &&
+        SharedBlock::of(const_cast<UserClass::Object *>(held))->parts()[0] != held)
+        return UserClass::countOf(held);
+    return held->references;
+}
+
 // visit(owner, held, value) for a value that names a live script object not
 // doomed already; record is the class of the part holding the value, whose
 // own objects need no class lookup (a list, a tree). False when the value
@@ -144,9 +163,7 @@ template <class Visit>
     const Variable::Handle &h = value.payload.handle;
     if (h.classID == -1 || h.object == -1) return true;
     if (type != Variable::USER_CLASS) return allowNative;
-    UserClass *owner = h.classID == record->classID && record->interpreter == interpreter
-                           ? record
-                           : findUserClass(interpreter, h.classID);
+    UserClass *owner = heldClass(interpreter, record, h.classID);
     UserClass::Object *held = owner ? owner->getObjectPointer(h.classID, h.object, h.instance) : nullptr;
     return !held || held->dying || visit(owner, held, value);
 }
@@ -244,20 +261,51 @@ bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSe
     });
 }
 
+// The claim of the parts of a shared block with the classes of the chain,
+// in the order of its list, top first (a part with bases is never claimed):
+// each is kept by its own references and those of the parts before it, and
+// entered with them, which the loop meets first. One walk both checks and
+// marks: a failing part unmarks the ones before it.
+[[gnu::always_inline]] inline bool claimFlat(const PartChain::Level *levels, UserClass::Object *const *flat,
+                                             int count) {
+    const int references = flat[0]->references;
+    int kept = 0;
+    int claimed = 0;
+    for (; claimed < count; claimed++) {
+        UserClass::Object *object = flat[claimed];
+        kept += object->references;
+        if (kept != references || object->entered || object->queued ||
+            levels[claimed].record->operators[UserClass::DESTRUCTOR] != -1)
+            break;
+        object->dying = 1;
+    }
+    if (claimed == count) return true;
+    for (int i = 0; i < count; i++) flat[i]->dying = 0;
+    return false;
+}
+
 }  // namespace
 
-// The objects of most structures have one part, which is the whole object.
+// The objects of most structures have one part, which is the whole object;
+// most others lie whole in one block, whose list the claim walks inline.
 [[gnu::always_inline]] inline bool UserClass::claimPart(Object *part) {
     if (part->stuck) return false;
-    if (baseClassID != -1) return claimForRelease(part);
+    if (baseClassID != -1) {
+        if (part->basePart) return false;
+        const PartChain &chain = currentChain();
+        if (Object *const *list = wholeBlockOf(chain, part))
+            return claimFlat(chain.levels.get(), list, chain.levels.size());
+        return claimForRelease(part);
+    }
     if (part->basePart || part->entered || part->queued || operators[DESTRUCTOR] != -1) return false;
     part->dying = 1;
     return true;
 }
 
-// freePart's steps; the block goes after its last part, as destroy would
-// give it back.
-[[gnu::always_inline]] inline void UserClass::freeWhole(const PartChain &chain, Object *const *list, int index) {
+// freePart's steps; the block is the caller's to give back after its last
+// part, as destroy would give it back.
+[[gnu::always_inline]] inline SharedBlock *UserClass::freeWhole(const PartChain &chain, Object *const *list,
+                                                                int index) {
     const PartChain::Level *levels = chain.levels.get();
     SharedBlock *shared = SharedBlock::of(list[0]);
     for (int i = chain.levels.size() - 1; i >= 0; i--) {
@@ -267,10 +315,13 @@ bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSe
         part->groupOffset = Object::FREED;
         part->destroyMembers();
     }
-    PartStorage::deallocate(shared, shared->bytes);
+    return shared;
 }
 
-// One walk both checks and marks: a failing part unmarks the ones before it.
+// The claim of a part that claimPart does not find in a whole block: its
+// parts followed flat where they lie in one block, else through the class
+// tables. One walk both checks and marks: a failing part unmarks the ones
+// before it.
 bool UserClass::claimForRelease(Object *top) {
     if (top->basePart) return false;
     // The parts of a shared block with the classes of the chain, as the
@@ -279,27 +330,7 @@ bool UserClass::claimForRelease(Object *top) {
     int count;
     Object *const *flat =
         UserClassScopes::flatParts(currentChain(), top, scratch, PartChain::MAX_LEVELS, count);
-    if (flat) {
-        // The parts lie in their block in the order of the list, top first
-        // (a part with bases is never claimed): each is kept by its own
-        // references and those of the parts before it, and entered with
-        // them, which the loop meets first.
-        const PartChain::Level *levels = chain.levels.get();
-        const int references = top->references;
-        int kept = 0;
-        int claimed = 0;
-        for (; claimed < count; claimed++) {
-            Object *object = flat[claimed];
-            kept += object->references;
-            if (kept != references || object->entered || object->queued ||
-                levels[claimed].record->operators[DESTRUCTOR] != -1)
-                break;
-            object->dying = 1;
-        }
-        if (claimed == count) return true;
-        for (int i = 0; i < count; i++) flat[i]->dying = 0;
-        return false;
-    }
+    if (flat) return claimFlat(chain.levels.get(), flat, count);
     // Each part of a shared block is kept by the parts before it too, as
     // in the flat loop; a part of a block of its own counts alone.
     UserClass *record = this;
@@ -350,7 +381,7 @@ bool UserClass::releaseNow(int index, int generation) {
     bool joins = false;
     const bool plain =
         forEachHeld(interpreter, this, top, [&handles, &fewest, &joins](UserClass *, Object *held, Variable &) {
-            const int references = countOf(held);
+            const int references = heldCount(held);
             if (references <= 1) return !(joins = true);
             if (handles++ == 0 || references < fewest) fewest = references;
             return true;
@@ -392,7 +423,7 @@ bool UserClass::releaseNow(int index, int generation) {
     auto joinsOrStays = [&work, &stays, &walked](UserClass *owner, Object *held, Variable &member)
                             __attribute__((always_inline)) {
         const Variable::Handle &h = member.payload.handle;
-        const int references = countOf(held);
+        const int references = heldCount(held);
         if (references > 1) {
             if (work.countHit(owner, h.object) < references) return stays(owner, held, member);
         }
@@ -484,9 +515,10 @@ bool UserClass::releaseNow(int index, int generation) {
         if (record->baseClassID != -1) {
             const PartChain &flat = record->currentChain();
             Object *const *list = record->objects[doomed.index] == part ? wholeBlockOf(flat, part) : nullptr;
-            if (list)
-                freeWhole(flat, list, doomed.index);
-            else
+            if (list) {
+                SharedBlock *shared = freeWhole(flat, list, doomed.index);
+                batch.give(shared, shared->bytes);
+            } else
                 record->destructor(doomed.index, part->generation);
             continue;
         }
@@ -557,7 +589,8 @@ bool UserClass::releaseWhole(Object *top, int index) {
         if (!goesAlone(levels[i].record, list[i], kept)) return false;
     }
     const Freeing alone;
-    freeWhole(flat, list, index);
+    SharedBlock *shared = freeWhole(flat, list, index);
+    PartStorage::deallocate(shared, shared->bytes);
     return true;
 }
 

@@ -368,6 +368,91 @@ TEST_F(UserClassTest, ReleasedStructuresOfDerivedObjectsGoBlockByBlockWithTheirA
     EXPECT_EQ(PartStorage::getNumBlocks(), before);
 }
 
+// A tree of derived objects of sibling classes, held through members of
+// their common base's type, goes whole with its last handle, block by
+// block; what a handle from outside keeps stays with everything below it,
+// its count lowered; a part with code running on it anywhere in the tree
+// leaves the whole tree, unmarked, to the pending pass.
+TEST_F(UserClassTest, ReleasedTreesOfSiblingClassesGoWholeUpToWhatOthersHold) {
+    const int expr = declareClass("Expr"), pair = declareClass("Pair", expr), leaf = declareClass("Leaf", expr);
+    body(pair)->addVariable(Variable::USER_CLASS, expr, "left");
+    body(pair)->addVariable(Variable::USER_CLASS, expr, "right");
+    body(leaf)->addVariable(Variable::INT, -1, "value");
+    for (int id : {expr, pair, leaf}) record(id)->finish();
+    enum Outside { NONE, LEAF, SUBTREE, RUNNING };
+    struct Case {
+        const char *name;
+        Outside outside;
+        int pairsLeft, leavesLeft;
+    };
+    const Case cases[] = {
+        {"nothing else holds any of it", NONE, 0, 0},
+        {"a leaf held from outside", LEAF, 0, 1},
+        {"a subtree held from outside", SUBTREE, 2, 3},
+        {"code running on a base part", RUNNING, 4, 5},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        const long blocks = PartStorage::getNumBlocks();
+        const int pairs = record(pair)->getNumObjects(), leaves = record(leaf)->getNumObjects();
+        const int bases = record(expr)->getNumObjects(), pending = record(pair)->getPendingReleases().size();
+        std::vector<std::pair<int, Handle>> made;  // class and handle
+        auto make = [&](int id) {
+            made.emplace_back(id, record(id)->createObject());
+            return made.back().second;
+        };
+        auto link = [&](Handle from, int member, int id, Handle to) {
+            record(pair)->getObjectPointer(pair, from.first, from.second)->members()[member].setUserClass(id, to.first,
+                                                                                                        to.second);
+        };
+        // root (p1 (l0, l1), p2 (l2, p3 (l3, l4)))
+        const Handle root = make(pair), p1 = make(pair), p2 = make(pair), p3 = make(pair);
+        const Handle l0 = make(leaf), l1 = make(leaf), l2 = make(leaf), l3 = make(leaf), l4 = make(leaf);
+        link(root, 0, pair, p1);
+        link(root, 1, pair, p2);
+        link(p1, 0, leaf, l0);
+        link(p1, 1, leaf, l1);
+        link(p2, 0, leaf, l2);
+        link(p2, 1, pair, p3);
+        link(p3, 0, leaf, l3);
+        link(p3, 1, leaf, l4);
+        Variable outside;
+        if (test.outside == LEAF) outside.setUserClass(leaf, l1.first, l1.second);
+        if (test.outside == SUBTREE) outside.setUserClass(pair, p2.first, p2.second);
+        UserClass::Object *running = record(pair)->getObjectPointer(expr, p3.first, p3.second);
+        if (test.outside == RUNNING) running->entered = 1;
+        {
+            Variable head;
+            head.setUserClass(pair, root.first, root.second);
+        }
+        EXPECT_EQ(record(pair)->getNumObjects(), pairs + test.pairsLeft);
+        EXPECT_EQ(record(leaf)->getNumObjects(), leaves + test.leavesLeft);
+        EXPECT_EQ(record(expr)->getNumObjects(), bases + test.pairsLeft + test.leavesLeft);
+        if (test.outside == RUNNING) {
+            EXPECT_EQ(record(pair)->getPendingReleases().size(), pending + 1);
+            for (const auto &[id, h] : made) {
+                UserClass::Object *top = record(id)->getObjectPointer(id, h.first, h.second);
+                ASSERT_NE(top, nullptr);
+                EXPECT_FALSE(top->dying || record(id)->getObjectPointer(expr, h.first, h.second)->dying);
+            }
+            running->entered = 0;
+            continue;
+        }
+        EXPECT_EQ(record(pair)->getPendingReleases().size(), pending);
+        EXPECT_EQ(PartStorage::getNumBlocks(), blocks + test.pairsLeft + test.leavesLeft);
+        if (test.outside == LEAF) {
+            EXPECT_EQ(record(leaf)->getObjectPointer(leaf, l1.first, l1.second)->references, 1);
+        }
+        if (test.outside == SUBTREE) {
+            EXPECT_EQ(record(pair)->getObjectPointer(pair, p2.first, p2.second)->references, 1);
+        }
+        outside.setInt(0);
+        EXPECT_EQ(record(pair)->getNumObjects() + record(leaf)->getNumObjects(), pairs + leaves);
+        EXPECT_EQ(record(expr)->getNumObjects(), bases);
+        EXPECT_EQ(PartStorage::getNumBlocks(), blocks);
+    }
+}
+
 // An object whose held objects keep references from elsewhere goes alone
 // and only lowers their counts; one held only through the object's own
 // handles, however many of them name it, goes with it.
