@@ -5,6 +5,7 @@
 // and a number without side storage needs no destructor call: the end of
 // the run tests each value inline and calls the destructor only for one
 // that may hold a reference (an object handle) or storage of its own.
+#include <cstdint>
 #include <new>
 
 #include "script/values/Variable.h"
@@ -19,8 +20,18 @@ public:
         for (int i = 0; i < COUNT; i++) new (storage + i * sizeof(Variable)) Variable();
     }
     // Also when an error leaves the run.
+    // The tags and the side pointers of all the values are looked at
+    // together first: a run that never set one finds nothing in one test.
     ~RunScratch() {
         Variable *values = get();
+        unsigned tags = 0;
+        uintptr_t side = 0;
+        for (int i = 0; i < COUNT; i++) {
+            tags |= static_cast<unsigned>(values[i].type);
+            side |= reinterpret_cast<uintptr_t>(values[i].data) | reinterpret_cast<uintptr_t>(values[i].string);
+        }
+        if (tags <= Variable::PALETTE && !side) [[likely]]
+            return;
         for (int i = 0; i < COUNT; i++)
             if (values[i].type > Variable::PALETTE || values[i].data || values[i].string) values[i].~Variable();
     }
