@@ -315,18 +315,24 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
     result.setInt(0, this);
     requireMachine(this, context, "user_class_constructor");
     UserClass *record = findUserClass(this, classID);
-    if (const ConstructionPlan *plan = record ? record->plan : nullptr;
+    if (ConstructionPlan *plan = record ? record->plan : nullptr;
         plan && plan->plain && plan->isCurrent(this) && Machine::canNestRun() && numArgs >= 0 &&
         numArgs <= context->stack->getTop() + 1) {
-        // The entry the plan was read with is the one a lookup gives while
-        // it stays current.
-        NameSpace::ClassEntry *own = plan->levels[plan->levels.size() - 1].entry;
-        int constructorID = 0;
-        NameSpace::FunctionEntry *constructor =
-            own->space ? ConstructionPlan::ownConstructor(record, own, numArgs, constructorID) : nullptr;
-        if (own->space && (constructor ? constructor->depth == 0 : numArgs == 0)) {
-            constructPlain(this, result, record, classID, *plan, constructor,
-                           constructor ? defaultAddress(own, constructorID) : -1, numArgs, context);
+        if (plan->own.numArgs != numArgs) {
+            // The entry the plan was read with is the one a lookup gives
+            // while it stays current; a class without a scope takes the
+            // full way for its message.
+            NameSpace::ClassEntry *own = plan->levels[plan->levels.size() - 1].entry;
+            int constructorID = 0;
+            NameSpace::FunctionEntry *constructor =
+                own->space ? ConstructionPlan::ownConstructor(record, own, numArgs, constructorID) : nullptr;
+            if (own->space)
+                plan->own = ConstructionPlan::OwnConstructor{
+                    numArgs, constructor ? defaultAddress(own, constructorID) : -1, constructor};
+        }
+        NameSpace::FunctionEntry *constructor = plan->own.function;
+        if (plan->own.numArgs == numArgs && (constructor ? constructor->depth == 0 : numArgs == 0)) {
+            constructPlain(this, result, record, classID, *plan, constructor, plan->own.address, numArgs, context);
             return;
         }
     }
