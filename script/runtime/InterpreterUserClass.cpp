@@ -12,6 +12,7 @@
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/MachineClassCache.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
@@ -314,7 +315,8 @@ void constructPlain(Interpreter *interpreter, Variable &result, UserClass *recor
 void Interpreter::user_class_constructor(Variable &result, int classID, int numArgs, ExecutionContext *context) {
     result.setInt(0, this);
     requireMachine(this, context, "user_class_constructor");
-    UserClass *record = findUserClass(this, classID);
+    // The machine's table answers as findUserClass does, in one probe.
+    UserClass *record = MachineClassCache::find(this, classID);
     if (ConstructionPlan *plan = record ? record->plan : nullptr;
         plan && plan->plain && plan->isCurrent(this) && Machine::canNestRun() && numArgs >= 0 &&
         numArgs <= context->stack->getTop() + 1) {
