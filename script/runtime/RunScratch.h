@@ -30,10 +30,8 @@ public:
             tags |= static_cast<unsigned>(values[i].type);
             side |= reinterpret_cast<uintptr_t>(values[i].data) | reinterpret_cast<uintptr_t>(values[i].string);
         }
-        if (tags <= Variable::PALETTE && !side) [[likely]]
-            return;
-        for (int i = 0; i < COUNT; i++)
-            if (values[i].type > Variable::PALETTE || values[i].data || values[i].string) values[i].~Variable();
+        if (tags > Variable::PALETTE || side) [[unlikely]]
+            release(values);
     }
     RunScratch(const RunScratch &) = delete;
     RunScratch &operator=(const RunScratch &) = delete;
@@ -43,6 +41,12 @@ public:
     operator Variable *() { return get(); }
 
 private:
+    // Out of line: the run's own code stays as small as the usual end.
+    [[gnu::noinline, gnu::cold]] static void release(Variable *values) {
+        for (int i = 0; i < COUNT; i++)
+            if (values[i].type > Variable::PALETTE || values[i].data || values[i].string) values[i].~Variable();
+    }
+
     alignas(Variable) unsigned char storage[COUNT * sizeof(Variable)];
 };
 
