@@ -3,8 +3,9 @@
 // nested run has them: each `new` runs its constructor body in one, and so
 // do operators, destructors and callbacks. Most such runs never touch them,
 // and a number without side storage needs no destructor call: the end of
-// the run tests each value inline and calls the destructor only for one
-// that may hold a reference (an object handle) or storage of its own.
+// the run tests all the values together inline and calls the destructor
+// only for one that may hold a reference (an object handle) or storage of
+// its own.
 #include <cstdint>
 #include <new>
 
@@ -19,9 +20,9 @@ public:
     RunScratch() {
         for (int i = 0; i < COUNT; i++) new (storage + i * sizeof(Variable)) Variable();
     }
-    // Also when an error leaves the run.
-    // The tags and the side pointers of all the values are looked at
-    // together first: a run that never set one finds nothing in one test.
+    // Also when an error leaves the run. The tags and the side pointers of
+    // all the values are looked at together: a run that never set one
+    // finds nothing in one test.
     ~RunScratch() {
         Variable *values = get();
         unsigned tags = 0;
