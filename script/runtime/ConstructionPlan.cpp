@@ -127,6 +127,7 @@ void ConstructionPlan::build(Interpreter *interpreter, UserClass *record, NameSp
     partSizings.clear();
     baseConstructors.clear();
     plain = false;
+    own = OwnConstructor{};
     // Read first: the lookups below may fill caches but change nothing.
     const uint32_t tree = NameSpace::treeVersion(), classes = UserClass::classVersion();
     for (UserClass *base = record->getBase(); base; base = base->getBase()) {

@@ -14,6 +14,24 @@
 namespace Orvanel {
 
 struct ConstructionPlan {
+    // What every `new` of a plain plan reads, together at the front: whether
+    // the plan is plain, what it was read from (see isCurrent), and the
+    // class's own constructor for the count of arguments the last `new`
+    // passed (null for none), with its start. The constructor is kept with
+    // the other answers: a function added to any scope moves classVersion,
+    // a scope tree changed moves treeVersion, and a body compiled or
+    // rewritten moves the code size or classVersion.
+    bool plain = false;
+    uint32_t treeVersion = 0;  // 0 is never current
+    uint32_t classVersion = 0;
+    int codeSize = -1;
+    struct OwnConstructor {
+        int numArgs = -1;  // -1 while none is kept
+        int address = -1;
+        NameSpace::FunctionEntry *function = nullptr;
+    };
+    OwnConstructor own;
+
     // One class of the chain with its class entry (null when its scope has
     // none).
     struct Level {
@@ -57,17 +75,13 @@ struct ConstructionPlan {
     Vector<UserClass::ArraySizing> partSizings;
     // Bases with their own parameterless constructor, deepest first.
     Vector<BaseConstructor> baseConstructors;
-    // Whether `new` runs no code of the chain before the class's own
+    // plain: whether `new` runs no code of the chain before the class's own
     // constructor: every initialiser comes down to the sizes the parts are
     // made with, and no base has a parameterless constructor of its own.
-    bool plain = false;
-
-    // What the answers were read from: the scope trees, the class records
-    // and their links (classVersion), and the code, which only grows or is
-    // rewritten by the optimiser (that moves classVersion).
-    uint32_t treeVersion = 0;  // 0 is never current
-    uint32_t classVersion = 0;
-    int codeSize = -1;
+    // treeVersion, classVersion, codeSize: what the answers were read from:
+    // the scope trees, the class records and their links (classVersion), and
+    // the code, which only grows or is rewritten by the optimiser (that
+    // moves classVersion).
     // Constructions using the plan now; one replaced (orphaned) meanwhile
     // goes with the last of them.
     int holders = 0;

@@ -12,6 +12,7 @@
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
+#include "script/runtime/MachineClassCache.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
@@ -314,19 +315,26 @@ void constructPlain(Interpreter *interpreter, Variable &result, UserClass *recor
 void Interpreter::user_class_constructor(Variable &result, int classID, int numArgs, ExecutionContext *context) {
     result.setInt(0, this);
     requireMachine(this, context, "user_class_constructor");
-    UserClass *record = findUserClass(this, classID);
-    if (const ConstructionPlan *plan = record ? record->plan : nullptr;
+    // The machine's table answers as findUserClass does, in one probe.
+    UserClass *record = MachineClassCache::find(this, classID);
+    if (ConstructionPlan *plan = record ? record->plan : nullptr;
         plan && plan->plain && plan->isCurrent(this) && Machine::canNestRun() && numArgs >= 0 &&
         numArgs <= context->stack->getTop() + 1) {
-        // The entry the plan was read with is the one a lookup gives while
-        // it stays current.
-        NameSpace::ClassEntry *own = plan->levels[plan->levels.size() - 1].entry;
-        int constructorID = 0;
-        NameSpace::FunctionEntry *constructor =
-            own->space ? ConstructionPlan::ownConstructor(record, own, numArgs, constructorID) : nullptr;
-        if (own->space && (constructor ? constructor->depth == 0 : numArgs == 0)) {
-            constructPlain(this, result, record, classID, *plan, constructor,
-                           constructor ? defaultAddress(own, constructorID) : -1, numArgs, context);
+        if (plan->own.numArgs != numArgs) {
+            // The entry the plan was read with is the one a lookup gives
+            // while it stays current; a class without a scope takes the
+            // full way for its message.
+            NameSpace::ClassEntry *own = plan->levels[plan->levels.size() - 1].entry;
+            int constructorID = 0;
+            NameSpace::FunctionEntry *constructor =
+                own->space ? ConstructionPlan::ownConstructor(record, own, numArgs, constructorID) : nullptr;
+            if (own->space)
+                plan->own = ConstructionPlan::OwnConstructor{
+                    numArgs, constructor ? defaultAddress(own, constructorID) : -1, constructor};
+        }
+        NameSpace::FunctionEntry *constructor = plan->own.function;
+        if (plan->own.numArgs == numArgs && (constructor ? constructor->depth == 0 : numArgs == 0)) {
+            constructPlain(this, result, record, classID, *plan, constructor, plan->own.address, numArgs, context);
             return;
         }
     }

@@ -997,9 +997,10 @@ op_CALLUCC : {
         Variable object;
         self->user_class_constructor(object, classID, numArgs, context);
         stack.reload();
-        // The handle moves into the slot: a copy would count the new object
-        // once more and the local's end would count it down again.
-        stack.push() = std::move(object);
+        // The handle moves into the slot by its words: a copy would count
+        // the new object once more and the local's end would count it down
+        // again, and the slot keeps its own cell and text.
+        MachineActivation::moveValue(stack.push(), object, self);
     }
     RESUME();
 }

@@ -345,10 +345,8 @@ private:
     // The image of this class with the given bases, built anew once the
     // classes changed.
     const PartImage &currentImage(UserClass *const *bases, int numBases);
-    // createObject as a copy of the current image.
-    std::pair<int, int> createFromImage(const PartImage &image);
-    // Its steps, inline in it and in createSized; SIZED with the sizings
-    // from sizings to end.
+    // The copy of an image that createObject and createSized make, inline
+    // in both; SIZED with the sizings from sizings to end.
     template <bool SIZED>
     std::pair<int, int> copyImage(const PartImage &image, const ArraySizing *sizings, const ArraySizing *end);
     // The sizings of the made part at index part applied to its arrays;

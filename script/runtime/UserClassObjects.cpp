@@ -91,7 +91,7 @@ template <bool SIZED>
 // part above it.
 std::pair<int, int> UserClass::createObject(UserClass *const *bases, int numBases) {
     if (numBases >= MAX_SHARED_PARTS) return createPart();
-    return createFromImage(currentImage(bases, numBases));
+    return copyImage<false>(currentImage(bases, numBases), nullptr, nullptr);
 }
 
 bool UserClass::createSized(UserClass *const *bases, int numBases, const ArraySizing *sizings, int count,
@@ -99,10 +99,6 @@ bool UserClass::createSized(UserClass *const *bases, int numBases, const ArraySi
     if (numBases >= MAX_SHARED_PARTS) return false;
     object = copyImage<true>(currentImage(bases, numBases), sizings, sizings + count);
     return true;
-}
-
-std::pair<int, int> UserClass::createFromImage(const PartImage &image) {
-    return copyImage<false>(image, nullptr, nullptr);
 }
 
 // The part is in the table already: an array that fails to take its size
