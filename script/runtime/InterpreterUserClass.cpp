@@ -315,7 +315,8 @@ void constructPlain(Interpreter *interpreter, Variable &result, UserClass *recor
 void Interpreter::user_class_constructor(Variable &result, int classID, int numArgs, ExecutionContext *context) {
     result.setInt(0, this);
     requireMachine(this, context, "user_class_constructor");
-    // The machine's table answers as findUserClass does, in one probe.
+    // The machine's table answers as findUserClass does: in one probe once
+    // it keeps the record, else through the tables, keeping the answer.
     UserClass *record = MachineClassCache::find(this, classID);
     if (ConstructionPlan *plan = record ? record->plan : nullptr;
         plan && plan->plain && plan->isCurrent(this) && Machine::canNestRun() && numArgs >= 0 &&
