@@ -79,6 +79,17 @@ bool readsAndComputes(int op) {
            op == OP_PUSHMEMBER || op == OP_NEG || (op >= OP_MUL && op <= OP_SUBCV);
 }
 
+// The code from start on becomes store, then whatever followed the old
+// store's leave at after (an update's value as an expression).
+template <typename Words>
+void rewrite(Vector<int> &code, int start, int after, const Words &store) {
+    Vector<int> rewritten;
+    for (int value : store) rewritten.append(value);
+    for (int i = after; i < code.size(); i++) rewritten.append(code[i]);
+    code.resize(start);
+    for (int value : rewritten) code.append(value);
+}
+
 }  // namespace
 
 bool hidesNames(Interpreter *interpreter, NameSpace *scope, int owner, const char *text) {
@@ -135,6 +146,15 @@ void skipEntry(Interpreter *interpreter, int start, int owner, int id) {
     const int size = code.size();
     if (size < start + 6 || code[start] != OP_ENTEROBJECT || code[start + 1] != owner) return;
     int word = start + 2;
+    // A step of the member, `incvar m` or `decvar m`, is the compound store
+    // `m = m + 1` (or - 1) in the member's own type: read, step, write.
+    const int step = code[word] == OP_INCVAR ? OP_INC : code[word] == OP_DECVAR ? OP_DEC : -1;
+    if (step != -1) {
+        if (code[word + 1] != id || code[word + 2] != OP_LEAVEOBJECT || code[word + 3] != owner) return;
+        const int stepped[] = {OP_STOREBEGIN, owner, OP_STOREREAD, owner, id, step, OP_STOREMEMBER, owner, id};
+        rewrite(code, start, word + 4, stepped);
+        return;
+    }
     const bool compound = code[word] == OP_PUSHVAR && code[word + 1] == id;
     if (compound) word += 2;
     // The value: its operations, the values they leave (above the member
@@ -178,10 +198,7 @@ void skipEntry(Interpreter *interpreter, int start, int owner, int id) {
     rewritten.append(OP_STOREMEMBER);
     rewritten.append(owner);
     rewritten.append(id);
-    // Whatever followed the leave (an update's value as an expression).
-    for (int i = word + 4; i < size; i++) rewritten.append(code[i]);
-    code.resize(start);
-    for (int value : rewritten) code.append(value);
+    rewrite(code, start, word + 4, rewritten);
 }
 
 }  // namespace Orvanel::EnteredStores

@@ -39,8 +39,10 @@ void compileOutside(Interpreter *interpreter, NameSpace *scope, int owner, int l
 // `storebegin owner; [storeread owner, id;] <value>; [op;] storemember
 // owner, id` where the value only reads variables, constants and members
 // through handles and computes with the arithmetic operations: the machine
-// then needs to enter the object only where something could tell. Any
-// other code stays as it is.
+// then needs to enter the object only where something could tell. A step
+// of the member, `enterobject owner; incvar id; leaveobject owner` (or
+// decvar), becomes `storebegin owner; storeread owner, id; inc; storemember
+// owner, id` (or dec). Any other code stays as it is.
 void skipEntry(Interpreter *interpreter, int start, int owner, int id);
 
 }  // namespace EnteredStores

@@ -73,6 +73,13 @@ TEST_F(Members, Statements) {
         // A compound store reads the member before its value.
         {"o.v -= x * 2;", "\tpushvar o\n\tstorebegin Node\n\tstoreread Node, v\n\tpushvar x\n"
                           "\tmulc int: 2\n\tsub\n\tstoremember Node, v\n"},
+        // A step of the member is a compound store in the member's own type.
+        {"o.v++;", "\tpushvar o\n\tstorebegin Node\n\tstoreread Node, v\n\tinc\n\tstoremember Node, v\n"},
+        {"for (x = 0; x < 2; x++, o.v--) y++;",
+         "\tpushconst int: 0\n\tpopvar x\nL0:\n\tpushvar x\n\tltc int: 2\n\tjz L1\n\tincvar y\n\tincvar x\n"
+         "\tpushvar o\n\tstorebegin Node\n\tstoreread Node, v\n\tdec\n\tstoremember Node, v\n\tjmp L0\nL1:\n"},
+        {"o.sub.v++;", "\tpushvar o\n\tenterobject Node\n\tpushvar sub\n\tstorebegin Node\n\tstoreread Node, v\n"
+                       "\tinc\n\tstoremember Node, v\n\tleaveobject Node\n"},
         {"o.p.x += 2;", "\tpushvar o\n\tenterobject Node\n\tpushvarswizzle p, .x\n\tpushconst int: 2\n\tadd\n"
                         "\tpopvarswizzle p, .x\n\tleaveobject Node\n"},
         {"o.p[0]++;", "\tpushvar o\n\tenterobject Node\n\tpushconst int: 0\n\tsetscratch0\n\tvarelement p\n\tinc\n"
