@@ -1465,34 +1465,35 @@ op_WAIT:
     LEAVE_LEVEL(0);
     suspend(calls, context);
     return;
-op_RET : {
+// Ends the current level with the result on top, `push` putting it there
+// after the level's locals are restored. The run's own level (depth 0) is
+// entered by the run, not by a call: its frame names no function, so the
+// return that ends a run (a constructor's, an operator's, a callback's)
+// ends it at once.
+#define RETURN_PUSHING(keepResult, push)                                                   \
+    do {                                                                                   \
+        if (calls.depth == 0) {                                                            \
+            push;                                                                          \
+            return;                                                                        \
+        }                                                                                  \
+        const Frame &frame = calls.frames[calls.depth];                                    \
+        if (frame.function) MachineActivation::leave(self, *frame.function, keepResult, stack); \
+        push;                                                                              \
+        calls.depth--;                                                                     \
+        CONTINUE_FRAME();                                                                  \
+    } while (0)
+op_RET:
     RELEASE_PENDING();
-    const Frame &frame = calls.frames[calls.depth];
-    if (frame.function) MachineActivation::leave(self, *frame.function, 1, stack);
-    if (calls.depth == 0) return;
-    calls.depth--;
-    CONTINUE_FRAME();
-}
-op_RET0 : {
+    RETURN_PUSHING(1, (void)0);
+op_RET0:
     MachineActivation::releaseAboveTop(self, stack);
     RELEASE_PENDING();
-    const Frame &frame = calls.frames[calls.depth];
-    if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack);
-    storeInt(stack.push(), 0, self);
-    if (calls.depth == 0) return;
-    calls.depth--;
-    CONTINUE_FRAME();
-}
-op_RETC : {
+    RETURN_PUSHING(0, storeInt(stack.push(), 0, self));
+op_RETC:
     MachineActivation::releaseAboveTop(self, stack);
     RELEASE_PENDING();
-    const Frame &frame = calls.frames[calls.depth];
-    if (frame.function) MachineActivation::leave(self, *frame.function, 0, stack);
-    stack.push().set(CONST(OPERAND(0)), self);
-    if (calls.depth == 0) return;
-    calls.depth--;
-    CONTINUE_FRAME();
-}
+    RETURN_PUSHING(0, stack.push().set(CONST(OPERAND(0)), self));
+#undef RETURN_PUSHING
 
     // Structured control flow.
 op_SWITCH : {
