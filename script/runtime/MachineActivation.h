@@ -30,14 +30,29 @@ class Interpreter;
 
 namespace MachineActivation {
 
+// Whether a value is a user-class handle that names no object: it holds no
+// reference, so a copy of it over a value without one moves its words
+// alone, as set() would leave them, without set()'s lookup of its class.
+// An object local of a recursive function most often holds one while no
+// activation has set it yet, and every nested call parks it.
+inline bool nullHandle(const Variable &value) {
+    return value.type == Variable::USER_CLASS &&
+           (value.payload.handle.classID == -1 || value.payload.handle.object == -1);
+}
+
 // Variable::set with the copy of a number forced inline: the machine's call
 // and return paths are past the size where the compiler inlines set() on
 // its own, and a call per copy is most of a small function's call. Numbers
 // over a value without a reference take set()'s own inline copy; every other
 // pair takes set(), counting through the machine's Interpreter rather than
-// looking the current one up per copy.
+// looking the current one up per copy. A handle that names no object over a
+// value without a reference moves by its words.
 [[gnu::always_inline]] inline void copy(Variable &to, const Variable &from, Interpreter *interpreter) {
     if (to.type > Variable::PALETTE || static_cast<unsigned>(from.type) > Variable::DOUBLE) {
+        if (to.type <= Variable::PALETTE && nullHandle(from)) {
+            to.copyInline(from);
+            return;
+        }
         to.set(from, interpreter);
         return;
     }
@@ -718,7 +733,7 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
         return;
     }
     for (int i = numArguments; i < numValues; i++) {
-        if (numbers(static_cast<unsigned>(values[i]->type)))
+        if (numbers(static_cast<unsigned>(values[i]->type)) || nullHandle(*values[i]))
             slots[i].copyInline(*values[i]);
         else
             bindValue(slots[i], *values[i], interpreter);
