@@ -34,7 +34,9 @@ namespace MachineActivation {
 // reference, so a copy of it over a value without one moves its words
 // alone, as set() would leave them, without set()'s lookup of its class.
 // An object local of a recursive function most often holds one while no
-// activation has set it yet, and every nested call parks it.
+// activation has set it yet, and every nested call parks it (parkLocals).
+// Not tested in copy(): the larger copy keeps enterNested out of the run
+// loop and costs the calls that park no object more than it saves.
 inline bool nullHandle(const Variable &value) {
     return value.type == Variable::USER_CLASS &&
            (value.payload.handle.classID == -1 || value.payload.handle.object == -1);
@@ -45,14 +47,9 @@ inline bool nullHandle(const Variable &value) {
 // its own, and a call per copy is most of a small function's call. Numbers
 // over a value without a reference take set()'s own inline copy; every other
 // pair takes set(), counting through the machine's Interpreter rather than
-// looking the current one up per copy. A handle that names no object over a
-// value without a reference moves by its words.
+// looking the current one up per copy.
 [[gnu::always_inline]] inline void copy(Variable &to, const Variable &from, Interpreter *interpreter) {
     if (to.type > Variable::PALETTE || static_cast<unsigned>(from.type) > Variable::DOUBLE) {
-        if (to.type <= Variable::PALETTE && nullHandle(from)) {
-            to.copyInline(from);
-            return;
-        }
         to.set(from, interpreter);
         return;
     }
@@ -720,8 +717,9 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
 
 // parkOthers for a layout without array ids over slots that hold no
 // reference: numbers alone (the commonest locals) go as their words, in a
-// loop that calls nothing; otherwise each number goes so and every other
-// value is copied as bindValue copies it (an object counted inline).
+// loop that calls nothing; otherwise each number and each handle that
+// names no object (nullHandle) goes so, and every other value is copied as
+// bindValue copies it (an object counted inline).
 [[gnu::always_inline]] inline void parkLocals(const NameSpace::CallLayout &layout, Variable *slots, int numArguments,
                                               Interpreter *interpreter) {
     Variable *const *values = layout.values;
