@@ -97,16 +97,30 @@ public:
         NameSpace *scope = level.scope;
         if (!scope) return;
         put(level, scope,
-            object ? object->storage()
+            object ? storageOf(object)
                    : UserClass::Object::Storage{scope->values.get(), scope->arrayIDs.get(),
                                                 scope->functionAddresses.get()});
     }
     // The same for a part that is there.
     [[gnu::always_inline]] void installPart(const PartChain::Level &level, const UserClass::Object *object) const {
-        if (NameSpace *scope = level.scope) put(level, scope, object->storage());
+        if (NameSpace *scope = level.scope) put(level, scope, storageOf(object));
     }
 
 private:
+    // What a walk installs for a part: Object::storage() where a count is
+    // not 0. Where one is 0 the table gets the address past the part's
+    // record instead of null: code indexes a table only with the ids of
+    // its class's members, arrays and functions, of which such a part has
+    // none, and nothing compares the addresses; every entry and leave
+    // installs, so the tests per table are left out.
+    [[gnu::always_inline]] static UserClass::Object::Storage storageOf(const UserClass::Object *object) {
+        char *after = reinterpret_cast<char *>(const_cast<UserClass::Object *>(object) + 1);
+        int *ints = reinterpret_cast<int *>(after + UserClass::Object::MEMBER_BYTES *
+                                                        static_cast<size_t>(static_cast<uint16_t>(object->numMembers)));
+        return UserClass::Object::Storage{reinterpret_cast<Variable *>(after), ints,
+                                          ints + 2 * static_cast<size_t>(static_cast<uint16_t>(object->numArrays))};
+    }
+
     [[gnu::always_inline]] void put(const PartChain::Level &level, NameSpace *scope,
                                     const UserClass::Object::Storage &storage) const {
         if (!BOUNDED || level.slot < size) {
@@ -146,9 +160,8 @@ template <bool MARK, bool BOUNDED>
     int mark = -1;
     uint64_t key = pairOf(index, generation);
     UserClassEntry::enterCount(*list);
-    // The first entry holds the count raised; the loop leaves it none.
-    InstanceStack::Entry *const counting = entry;
-    int16_t *const count = &(*list)->entered;
+    // The first entry holds the count raised, every other none.
+    int16_t *count = &(*list)->entered;
     for (; level != end; level++, entry++, list++) {
         UserClass::Object *part = *list;
         UserClass *record = level->record;
@@ -156,7 +169,8 @@ template <bool MARK, bool BOUNDED>
         entry->object = current;
         entry->generation = currentGeneration;
         entry->classID = record->mostDerivedClass;
-        entry->count = nullptr;
+        entry->count = count;
+        count = nullptr;
         if (pairOf(current, currentGeneration) == key) {
             entry->switched = 0;
         } else {
@@ -171,7 +185,6 @@ template <bool MARK, bool BOUNDED>
         }
         key = pairOf(part->baseIndex, part->baseGeneration);
     }
-    counting->count = count;
 }
 
 // The mirror of enterFlat for the parts in list, whose entries are on top
