@@ -522,9 +522,9 @@ struct alignas(16) UserClass::Object {
     static constexpr int32_t OWN_CHAIN = -3;
 
     // The members and the member array ids (the current ones, then the
-    // ones the part made and owns) follow the record in its block, so they are found from its address and counts rather than
-    // kept in it: a smaller record is a smaller object. Each is null where
-    // its count is 0.
+    // ones the part made and owns) follow the record in its block, so they
+    // are found from its address and counts rather than kept in it: a
+    // smaller record is a smaller object. Each is null where its count is 0.
     Variable *members() const {
         return numMembers ? reinterpret_cast<Variable *>(const_cast<Object *>(this) + 1) : nullptr;
     }
