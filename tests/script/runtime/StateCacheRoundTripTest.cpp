@@ -287,7 +287,7 @@ TEST(StateCacheRoundTrip, ObjectsKeepTheirOwnOrSharedFunctionTablesThroughAState
             if (!object || !object->numFunctions) continue;
             const int kept = object->functions()[0];
             object->functions()[0] = copy.code.size() + 7;
-            EXPECT_STREQ(CodeCheck::check(&copy).get(), "object function address");
+            EXPECT_STREQ(CodeCheck::check(&copy).get(), "bad object function address");
             object->functions()[0] = kept;
             tables++;
         }
