@@ -1458,7 +1458,8 @@ op_GOTOD:
     // top of the stack; otherwise the caller's level resumes.
 op_YIELD : {
     const int function = OPERAND(0);
-    self->nameSpaces[NameSpace::scopeOf(function)]->functionAddressData[NameSpace::indexOf(function)] = POSITION + 1;
+    FunctionTables::storeResume(self->nameSpaces[NameSpace::scopeOf(function)], NameSpace::indexOf(function),
+                                POSITION + 1);
     goto op_RET;
 }
 op_WAIT:

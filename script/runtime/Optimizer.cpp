@@ -160,6 +160,7 @@ void Optimizer::remove_nops(int start, Vector<int> &map) {
     for (UserClass *userClass : interpreter->userClasses) {
         if (!userClass) continue;
         for (int &address : userClass->functionAddresses) address = relocate(address);
+        userClass->functionTables.changed();
         for (int &address : userClass->operators) address = relocate(address);
     }
 }

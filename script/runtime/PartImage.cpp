@@ -34,8 +34,7 @@ void PartImage::build(UserClass *record, UserClass *const *bases, int numBases) 
     for (int i = 0; i < count; i++) {
         UserClass *level = i > 0 ? bases[i - 1] : record;
         parts.append(Part{level, static_cast<uint32_t>(total), 0, 0});
-        total += UserClass::Object::blockBytes(level->memberVariables.size(), level->memberArrays.size(),
-                                               level->functionAddresses.size());
+        total += UserClass::Object::blockBytes(level->memberVariables.size(), level->memberArrays.size());
     }
     if (total > size || !bytes) {
         if (bytes) ::operator delete(bytes, IMAGE_ALIGNMENT);
@@ -69,7 +68,7 @@ void PartImage::build(UserClass *record, UserClass *const *bases, int numBases) 
             fixes.append(static_cast<int16_t>(m));
         }
         part.numFixes = fixes.size() - part.firstFix;
-        for (int f = 0; f < object->numFunctions; f++) object->functions()[f] = level->functionAddresses[f];
+        object->table = level->functionTables.shared(level->functionAddresses);
     }
     classVersion = version;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Storage of user-class object parts: one block per part holds the part's
-// record, its members, its member array ids and its function table. A
+// record, its members and its member array ids. A
 // script that keeps many objects (every object a long call releases stays
 // until its pending destructor runs) is bound by how many pages it touches,
 // so the blocks are carved without per-block headers from large regions,

@@ -42,8 +42,8 @@ struct alignas(PartStorage::GRANULE) SharedBlock {
 };
 
 // Inline: a new object builds every part of its block with them.
-inline size_t UserClass::Object::blockBytes(int numMembers, int numArrays, int numFunctions) {
-    const size_t bytes = sizeof(Object) + sizeof(Variable) * numMembers + sizeof(int) * (2 * numArrays + numFunctions);
+inline size_t UserClass::Object::blockBytes(int numMembers, int numArrays) {
+    const size_t bytes = sizeof(Object) + sizeof(Variable) * numMembers + sizeof(int) * 2 * numArrays;
     return (bytes + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);
 }
 
@@ -86,6 +86,7 @@ inline void UserClass::Object::destroy(Object *object) {
     const int32_t offset = object->groupOffset;
     if (offset >= 0) object->groupOffset = FREED;
     object->destroyMembers();
+    object->dropTable();
     giveBack(object, offset);
 }
 
@@ -95,7 +96,7 @@ inline void UserClass::Object::giveBack(Object *object, int32_t offset) {
         if (--shared->live == 0 && shared->retained == 0) PartStorage::deallocate(shared, shared->bytes);
         return;
     }
-    const size_t bytes = blockBytes(object->numMembers, object->numArrays, object->numFunctions);
+    const size_t bytes = blockBytes(object->numMembers, object->numArrays);
     object->~Object();
     PartStorage::deallocate(object, bytes);
 }

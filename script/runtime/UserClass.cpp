@@ -49,6 +49,7 @@ UserClass::~UserClass() {
     // What the code that still had a retired part entered stored into it goes too.
     for (const Retired &part : retired) {
         part.object->destroyMembers();
+        part.object->dropTable();
         if (part.groupOffset < 0) {
             Object::giveBack(part.object, part.groupOffset);
             continue;
@@ -204,7 +205,7 @@ void UserClass::releaseParts(Object *top, int index, int generation) {
 }
 
 UserClass::Object *UserClass::Object::make(int numMembers, int numArrays, int numFunctions) {
-    void *block = PartStorage::allocate(blockBytes(numMembers, numArrays, numFunctions));
+    void *block = PartStorage::allocate(blockBytes(numMembers, numArrays));
     return block ? build(block, numMembers, numArrays, numFunctions) : nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "core/Set.h"
 #include "core/Vector.h"
 #include "script/runtime/ClassStamp.h"
+#include "script/runtime/FunctionTables.h"
 #include "script/runtime/PartChain.h"
 #include "script/runtime/StackFwd.h"
 
@@ -243,6 +244,9 @@ public:
     Vector<MemberDescriptor, int16_t> memberVariables;
     Vector<ArrayDescriptor, int16_t> memberArrays;
     Vector<int, int16_t> functionAddresses;
+    // The tables the class's parts point at (see FunctionTables): told of
+    // every change of functionAddresses.
+    FunctionTables functionTables;
     // Code address of each operator function by operator number, -1 when the
     // class has none.
     int operators[NUM_OPERATORS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
@@ -369,6 +373,8 @@ private:
         int32_t groupOffset;  // as the part had it before it went
     };
     Vector<Retired> retired;
+    // restoreState's read of a part's function table.
+    void restoreTable(Object *object, Stream *stream);
     void retire(Object *object);
     // Empties the part's entry in the table, its index reused first.
     void vacate(int index) {
@@ -461,9 +467,10 @@ private:
     void markDying(Object *top, bool dying);
 };
 
-// A part lives in one block with its members, its member array ids (the
-// current ones, then the ones the part made and owns) and its function
-// table, all sized when the part is made.
+// A part lives in one block with its members and its member array ids (the
+// current ones, then the ones the part made and owns), sized when the part
+// is made; its function table is its class's shared one (see
+// FunctionTables) until a yield gives it one of its own.
 struct alignas(16) UserClass::Object {
     // The references that name this part; see UserClass::countOf for those
     // that keep it.
@@ -491,6 +498,9 @@ struct alignas(16) UserClass::Object {
     // stopped it: it waits with that object for the pending pass, which
     // frees it, and a release of it fails without the walk (see releaseNow).
     uint8_t stuck : 1 = 0;
+    // table is the part's own, freed with it, rather than a snapshot its
+    // class keeps.
+    uint8_t ownTable : 1 = 0;
     // The parts of one new object share one block (see createObject): this
     // part's byte offset in it, OWN_BLOCK for a part with a block of its
     // own, OWN_CHAIN for one that also leads to a base part in a block of
@@ -502,21 +512,24 @@ struct alignas(16) UserClass::Object {
     // parts follow it without the class tables. Null at the root and for
     // parts of their own block.
     Object *base = nullptr;
+    // The function addresses code running on this part calls through, as
+    // many as numFunctions; null where that is 0. Held in the record's
+    // padding: no byte more per part.
+    int *table = nullptr;
 
     static constexpr int32_t OWN_BLOCK = -1;
     static constexpr int32_t FREED = -2;
     static constexpr int32_t OWN_CHAIN = -3;
 
-    // The members, the member array ids (the current ones, then the ones
-    // the part made and owns) and the function table follow the record in
-    // its block, so they are found from its address and counts rather than
-    // kept in it: a smaller record is a smaller object. Each is null where
-    // its count is 0.
+    // The members and the member array ids (the current ones, then the
+    // ones the part made and owns) follow the record in its block, so they
+    // are found from its address and counts rather than kept in it: a
+    // smaller record is a smaller object. Each is null where its count is 0.
     Variable *members() const {
         return numMembers ? reinterpret_cast<Variable *>(const_cast<Object *>(this) + 1) : nullptr;
     }
     int *arrayIDs() const { return numArrays ? firstInt() : nullptr; }
-    int *functions() const { return numFunctions ? firstInt() + 2 * numArrays : nullptr; }
+    int *functions() const { return table; }
     int *ownedArrayIDs() const { return numArrays ? firstInt() + numArrays : nullptr; }
     // members(), arrayIDs() and functions() found in one go, for an entry
     // that installs all three.
@@ -527,19 +540,19 @@ struct alignas(16) UserClass::Object {
     };
     Storage storage() const {
         int *ints = firstInt();
-        return Storage{members(), numArrays ? ints : nullptr, numFunctions ? ints + 2 * numArrays : nullptr};
+        return Storage{members(), numArrays ? ints : nullptr, table};
     }
     // The live part above a part of a shared block; null at the root, past
     // a part that is gone, and for a part of its own block.
     Object *liveBase() const { return base && base->groupOffset >= 0 ? base : nullptr; }
-    // A part with default members (int 0), array ids and function entries
+    // A part with default members (int 0), array ids and function table
     // left to the caller; null when no memory could be had. build does the
     // same in a block the caller got.
     static Object *make(int numMembers, int numArrays, int numFunctions);
     static Object *build(void *block, int numMembers, int numArrays, int numFunctions);
     // The bytes of a part's block. build and blockBytes are inline in
     // SharedBlock.h.
-    static size_t blockBytes(int numMembers, int numArrays, int numFunctions);
+    static size_t blockBytes(int numMembers, int numArrays);
     // Destroys the members (which lets go of what they hold) and gives the
     // block back; a shared block goes back with the last of its parts.
     // Inline in SharedBlock.h, with its steps. Parts freed in batches (the
@@ -551,6 +564,12 @@ struct alignas(16) UserClass::Object {
     static inline void giveBack(Object *object, int32_t groupOffset);
     // destroy's first step; inline in SharedBlock.h.
     inline void destroyMembers();
+    // A table of the part's own goes with it; every free of a part passes
+    // here, after the last code that could call through the table.
+    inline void dropTable() {
+        if (ownTable) [[unlikely]]
+            FunctionTables::freeOwn(table);
+    }
 
     // The size of a member (a Variable, incomplete here; checked where it
     // is complete), so that the ints after the members are found inline.

@@ -1,5 +1,5 @@
 // Making and freeing objects: the base parts, members, member arrays and
-// function table of each part, and the reuse of freed indices.
+// shared function table of each part, and the reuse of freed indices.
 #include <cstring>
 #include <new>
 
@@ -164,11 +164,11 @@ void UserClass::setDefault(Variable &member, const MemberDescriptor &descriptor)
 }
 
 // Members take their declared types, the function table the class's
-// addresses, and the part is entered.
+// shared one, and the part is entered.
 std::pair<int, int> UserClass::addPart(Object *object) {
     const int numMembers = memberVariables.size();
     for (int i = 0; i < numMembers; i++) setDefault(object->members()[i], memberVariables[i]);
-    for (int i = 0; i < object->numFunctions; i++) object->functions()[i] = functionAddresses[i];
+    object->table = functionTables.shared(functionAddresses);
     return tablePart(object);
 }
 

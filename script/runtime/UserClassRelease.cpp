@@ -314,6 +314,7 @@ bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSe
         levels[i].record->vacate(i > 0 ? list[i - 1]->baseIndex : index);
         part->groupOffset = Object::FREED;
         part->destroyMembers();
+        part->dropTable();
     }
     return shared;
 }
@@ -530,7 +531,8 @@ bool UserClass::releaseNow(int index, int generation) {
         if (part->numArrays) record->dropArrays(part);
         record->vacate(doomed.index);
         part->destroyMembers();
-        batch.give(part, Object::blockBytes(part->numMembers, part->numArrays, part->numFunctions));
+        part->dropTable();
+        batch.give(part, Object::blockBytes(part->numMembers, part->numArrays));
     }
     return true;
 }

@@ -100,6 +100,7 @@ void UserClass::finish() {
     memberVariables.clear();
     memberArrays.clear();
     functionAddresses.clear();
+    functionTables.changed();
     for (int &address : operators) address = -1;
     if (UserClass *base = getBase())
         for (int op = 0; op < DESTRUCTOR; op++) operators[op] = base->operators[op];

@@ -2,6 +2,8 @@
 // classes, overrides and virtual functions, the member descriptors, the
 // function address table, the operators and the object table with every
 // object's members, arrays and function table. Every number is an int32.
+#include <cstring>
+
 #include "core/Stream.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/StateBounds.h"
@@ -83,6 +85,20 @@ void UserClass::saveState(Stream *stream) {
     saveInts(stream, pendingReleases);
 }
 
+// A restored part's table is read into one of its own, held by the part
+// at once so that a damaged record frees it with the part; one equal to the
+// class's addresses becomes the shared snapshot again.
+void UserClass::restoreTable(Object *object, Stream *stream) {
+    const int count = functionAddresses.size();
+    object->table = new int[count];
+    object->ownTable = 1;
+    for (int i = 0; i < count; i++) object->table[i] = stream->readInt();
+    if (std::memcmp(object->table, functionAddresses.get(), sizeof(int) * static_cast<size_t>(count)) != 0) return;
+    FunctionTables::freeOwn(object->table);
+    object->ownTable = 0;
+    object->table = functionTables.shared(functionAddresses);
+}
+
 // Fills a record made by the plain constructor. Array ids are checked
 // against the array table restored before; free and pending indices
 // against the object table. Code addresses are checked by the cache reader
@@ -115,6 +131,7 @@ void UserClass::restoreState(Stream *stream) {
         member.type = static_cast<uint8_t>(stream->readUChar());
         member.classID = stream->readInt();
     }
+    functionTables.changed();
     functionAddresses.resize(readCount(stream, 4, MAX_TABLE));
     for (int &address : functionAddresses) address = stream->readInt();
     for (int &address : operators) address = stream->readInt();
@@ -146,7 +163,7 @@ void UserClass::restoreState(Stream *stream) {
             object->arrayIDs()[i] = StateBounds::index(stream->readInt(), -1, owner->userArrays.size(), BAD_DATA);
             owned[i] = StateBounds::index(stream->readInt(), -1, owner->userArrays.size(), BAD_DATA);
         }
-        for (int i = 0; i < numFunctions; i++) object->functions()[i] = stream->readInt();
+        if (numFunctions) restoreTable(object, stream);
     }
     // A free index must name an empty slot: a live one would be handed out twice.
     freeIndices.resize(readCount(stream, 4));

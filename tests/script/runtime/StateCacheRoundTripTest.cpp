@@ -15,10 +15,12 @@
 #include "core/Crc32.h"
 #include "script/binding/ExternClassRecord.h"
 #include "script/compiler/NameSpace.h"
+#include "script/runtime/CodeCheck.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/StandaloneLibrary.h"
+#include "script/runtime/UserClass.h"
 #include "script/runtime/UserThread.h"
 #include "script/values/UserArray.h"
 #include "tests/script/runtime/support/ScriptFiles.h"
@@ -215,6 +217,88 @@ TEST(StateCacheRoundTrip, AStateWithLiveObjectsAndAThreadRestoresAndRunsTheSame)
         const std::string out = ScriptTest::stdoutOf([&] { interpreter->runFunctionByName(result, "main"); });
         EXPECT_EQ(out, "11 4 ay 0\nthread 5\n");
         EXPECT_EQ(result.getIntSafe(), 12);
+    }
+}
+
+// Objects whose function tables the global code left in every state: a
+// derived object stopped after a yield in its base method, another of the
+// same class that never yielded, and one of a sibling class. Restored, the
+// state saves to the same bytes, and main runs the same from both: each
+// object resumes where it was, or starts from the top, and the base method
+// reaches each object's own override.
+constexpr const char *YIELDED_PROGRAM = R"(
+class Shape {
+    int id;
+    virtual int area() { return 0; }
+    int step() {
+        yield id * 100 + area();
+        yield id;
+        return -id;
+    }
+};
+class Square : Shape {
+    int side;
+    Square(int i, int s) { id = i; side = s; }
+    int area() { return side * side; }
+};
+class Circle : Shape {
+    Circle(int i) { id = i; }
+    int area() { return 3; }
+};
+Square stepped = new Square(1, 2);
+Square fresh = new Square(2, 3);
+Circle round = new Circle(3);
+int first = stepped.step();
+int main() {
+    int s = stepped.step();
+    int f = fresh.step();
+    int r = round.step();
+    int again = fresh.step();
+    Square made = new Square(4, 1);
+    log.message("%d %d %d %d %d %d\n", first, s, f, r, again, made.step());
+    return stepped.step();
+}
+)";
+
+TEST(StateCacheRoundTrip, ObjectsKeepTheirOwnOrSharedFunctionTablesThroughAState) {
+    ScriptFilesTest::ScriptFiles files;
+    const std::string script = files.write("yielded.ovs", YIELDED_PROGRAM);
+    Interpreter original;
+    registerStandaloneLibrary(&original);
+    int loaded = 0;
+    const std::string err = ScriptTest::stderrOf([&] { loaded = original.load(script.c_str()); });
+    ASSERT_EQ(loaded, 1) << err;
+    Blob saved;
+    ASSERT_EQ(original.save_state(&saved), 1);
+    Interpreter copy;
+    registerStandaloneLibrary(&copy);
+    saved.seekSet(0);
+    ASSERT_EQ(copy.restore_state(&saved), 1);
+    Blob again;
+    ASSERT_EQ(copy.save_state(&again), 1);
+    EXPECT_TRUE(StateCacheTest::bytesOf(saved) == StateCacheTest::bytesOf(again));
+    // The check of restored code reads every object's table, its own or
+    // the one its class shares: a bad entry in either is found.
+    EXPECT_STREQ(CodeCheck::check(&copy).get(), "");
+    int tables = 0;
+    for (UserClass *record : copy.userClasses) {
+        if (!record) continue;
+        for (UserClass::Object *object : record->objects) {
+            if (!object || !object->numFunctions) continue;
+            const int kept = object->functions()[0];
+            object->functions()[0] = copy.code.size() + 7;
+            EXPECT_STREQ(CodeCheck::check(&copy).get(), "bad object function address");
+            object->functions()[0] = kept;
+            tables++;
+        }
+    }
+    EXPECT_EQ(tables, 6);  // three objects, two parts each
+    EXPECT_STREQ(CodeCheck::check(&copy).get(), "");
+    for (Interpreter *interpreter : {&original, &copy}) {
+        Variable result;
+        const std::string out = ScriptTest::stdoutOf([&] { interpreter->runFunctionByName(result, "main"); });
+        EXPECT_EQ(out, "104 1 209 303 2 401\n");
+        EXPECT_EQ(result.getIntSafe(), -1);
     }
 }
 

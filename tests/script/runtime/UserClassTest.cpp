@@ -213,10 +213,22 @@ TEST_F(UserClassTest, MembersStartAsTheirDeclaredTypeAndClearingDropsTheirRefere
     EXPECT_EQ(object->members()[1].type, Variable::USER_CLASS);
     EXPECT_EQ(object->members()[1].payload.handle.classID, a);
     EXPECT_EQ(object->members()[1].payload.handle.object, -1);
-    // Each object has its own copy of the function table.
+    // The objects share their class's function table until a yield stores
+    // into the one installed for an entered object: that object alone then
+    // has a table of its own with the store, and the class scope's stays.
+    UserClass::Object *other = record(a)->getObjectPointer(a, second, g1);
     EXPECT_EQ(object->functions()[0], 40);
-    object->functions()[0] = 41;
-    EXPECT_EQ(record(a)->getObjectPointer(a, second, g1)->functions()[0], 40);
+    EXPECT_EQ(object->functions(), other->functions());
+    record(a)->currentObject = first;
+    record(a)->currentGeneration = g0;
+    body(a)->functionAddressData = object->functions();
+    FunctionTables::storeResume(body(a), 0, 41);
+    EXPECT_EQ(object->functions()[0], 41);
+    EXPECT_EQ(body(a)->functionAddressData, object->functions());
+    EXPECT_EQ(other->functions()[0], 40);
+    EXPECT_EQ(body(a)->functionAddresses[0], 40);
+    body(a)->functionAddressData = body(a)->functionAddresses.get();
+    record(a)->currentObject = record(a)->currentGeneration = -1;
 
     object->members()[1].setUserClass(a, second, g1);
     EXPECT_EQ(record(a)->getObjectPointer(a, second, g1)->references, 1);
