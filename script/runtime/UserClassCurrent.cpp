@@ -108,17 +108,17 @@ public:
 
 private:
     // What a walk installs for a part: Object::storage() where a count is
-    // not 0. Where one is 0 the table gets the address past the part's
-    // record instead of null: code indexes a table only with the ids of
-    // its class's members, arrays and functions, of which such a part has
-    // none, and nothing compares the addresses; every entry and leave
-    // installs, so the tests per table are left out.
+    // not 0. Where the members or the arrays count 0 the table gets the
+    // address past the part's record instead of null: code indexes a table
+    // only with the ids of its class's members and arrays, of which such a
+    // part has none, and nothing compares the addresses; every entry and
+    // leave installs, so the tests per table are left out. The function
+    // table is the part's own pointer (shared with its class or its own).
     [[gnu::always_inline]] static UserClass::Object::Storage storageOf(const UserClass::Object *object) {
         char *after = reinterpret_cast<char *>(const_cast<UserClass::Object *>(object) + 1);
         int *ints = reinterpret_cast<int *>(after + UserClass::Object::MEMBER_BYTES *
                                                         static_cast<size_t>(static_cast<uint16_t>(object->numMembers)));
-        return UserClass::Object::Storage{reinterpret_cast<Variable *>(after), ints,
-                                          ints + 2 * static_cast<size_t>(static_cast<uint16_t>(object->numArrays))};
+        return UserClass::Object::Storage{reinterpret_cast<Variable *>(after), ints, object->functions()};
     }
 
     [[gnu::always_inline]] void put(const PartChain::Level &level, NameSpace *scope,
