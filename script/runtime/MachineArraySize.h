@@ -24,15 +24,26 @@ namespace MachineArraySize {
     return array && array->type == UserArray::VECTOR ? array : nullptr;
 }
 
+// Whether the dead slot depth places above the top holds no object. Dead
+// slots keep what was popped until a push writes over them, so a shortcut
+// that leaves out pushes may do so only where those pushes would have
+// released nothing: an object kept there would live on past its moment.
+[[gnu::always_inline]] inline bool deadSlotFree(VariableStack &stack, int depth) {
+    return stack.hasRoom(depth) && stack.get(-depth).type <= Variable::PALETTE;
+}
+
 // `<object> enterobject c; callaf m, size; leaveobjectkeep c`, as
 // `o.items.size()` compiles: the size replaces the handle in its slot, as
 // the three operations leave it, without entering the object. The handle's
 // release must only lower a count (the object keeps other references), so
 // that no destructor runs; false, with nothing changed, for every other case
-// (a null or stale handle, a map, a last reference), which takes the three
-// operations and their messages.
-[[gnu::noinline]] inline bool sizeThrough(Interpreter *interpreter, Variable &holder, const int *pc) {
-    if (!isSizeCall(pc + 1) || opcodeOf(pc[4]) != OP_LEAVEOBJECTKEEP || pc[5] != pc[0]) return false;
+// (a null or stale handle, a map, a last reference, a dead slot above that
+// the size's push would release), which takes the three operations and
+// their messages.
+[[gnu::noinline]] inline bool sizeThrough(Interpreter *interpreter, VariableStack &stack, const int *pc) {
+    if (!isSizeCall(pc + 1) || opcodeOf(pc[4]) != OP_LEAVEOBJECTKEEP || pc[5] != pc[0] || !deadSlotFree(stack, 1))
+        return false;
+    Variable &holder = stack.top();
     UserClass *record = nullptr;
     UserArray *array = vectorArray(interpreter, MachineObjects::arrayThrough(holder, interpreter, pc[0], pc[2], record));
     if (!array || !MachineObjects::releaseShared(interpreter, holder, record)) return false;

@@ -587,9 +587,11 @@ op_PUSHVAR : {
         NEXT(words);
     }
     // `pushvar i; callaf a, size; lt; jz L`, a loop's test `i < a.size()`
-    // of an int against a vector's size, branches at once.
+    // of an int against a vector's size, branches at once where the two
+    // pushes it leaves out would have released nothing.
     if (MachineArraySize::isSizeCall(next) && opcodeOf(next[3]) == OP_LT && opcodeOf(next[4]) == OP_JZ &&
-        VAR(OPERAND(0)).type == Variable::INT) {
+        VAR(OPERAND(0)).type == Variable::INT && MachineArraySize::deadSlotFree(stack, 1) &&
+        MachineArraySize::deadSlotFree(stack, 2)) {
         if (const UserArray *array = MachineArraySize::vectorArray(self, ARRAY_ID(next[1]))) {
             pc = VAR(OPERAND(0)).scalar.i < array->vectorSize() ? next + 6 : code + next[5];
             DISPATCH();
@@ -742,7 +744,7 @@ op_PUSHARRAYSWIZZLE:
 
     // Current objects and member access.
 op_ENTEROBJECT : {
-    if (opcodeOf(pc[1]) == OP_CALLAF && MachineArraySize::sizeThrough(self, stack.top(), pc)) NEXT(6);
+    if (opcodeOf(pc[1]) == OP_CALLAF && MachineArraySize::sizeThrough(self, stack.whole(), pc)) NEXT(6);
     // A store to a member that needs no entry runs in place.
     if (declinedStores[declinedSlot(pc)] != pc) {
         MachineObjects::MemberStore store(stack.whole(), variables, constants, scratch, self);
