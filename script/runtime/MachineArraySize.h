@@ -24,12 +24,13 @@ namespace MachineArraySize {
     return array && array->type == UserArray::VECTOR ? array : nullptr;
 }
 
-// Whether the dead slot depth places above the top holds no object. Dead
-// slots keep what was popped until a push writes over them, so a shortcut
-// that leaves out pushes may do so only where those pushes would have
-// released nothing: an object kept there would live on past its moment.
-[[gnu::always_inline]] inline bool deadSlotFree(VariableStack &stack, int depth) {
-    return stack.hasRoom(depth) && stack.get(-depth).type <= Variable::PALETTE;
+// Whether the dead slot depth places above the top holds no object
+// (MachineObjects::deadSlotFree). Dead slots keep what was popped until a
+// push writes over them, so a shortcut that leaves out pushes may do so
+// only where those pushes would have released nothing more: an object kept
+// there would live on past its moment.
+[[gnu::always_inline]] inline bool deadSlotFree(Interpreter *interpreter, VariableStack &stack, int depth) {
+    return stack.hasRoom(depth) && MachineObjects::deadSlotFree(interpreter, stack.get(-depth));
 }
 
 // `<object> enterobject c; callaf m, size; leaveobjectkeep c`, as
@@ -41,7 +42,8 @@ namespace MachineArraySize {
 // the size's push would release), which takes the three operations and
 // their messages.
 [[gnu::noinline]] inline bool sizeThrough(Interpreter *interpreter, VariableStack &stack, const int *pc) {
-    if (!isSizeCall(pc + 1) || opcodeOf(pc[4]) != OP_LEAVEOBJECTKEEP || pc[5] != pc[0] || !deadSlotFree(stack, 1))
+    if (!isSizeCall(pc + 1) || opcodeOf(pc[4]) != OP_LEAVEOBJECTKEEP || pc[5] != pc[0] ||
+        !deadSlotFree(interpreter, stack, 1))
         return false;
     Variable &holder = stack.top();
     UserClass *record = nullptr;

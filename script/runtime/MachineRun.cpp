@@ -590,8 +590,8 @@ op_PUSHVAR : {
     // of an int against a vector's size, branches at once where the two
     // pushes it leaves out would have released nothing.
     if (MachineArraySize::isSizeCall(next) && opcodeOf(next[3]) == OP_LT && opcodeOf(next[4]) == OP_JZ &&
-        VAR(OPERAND(0)).type == Variable::INT && MachineArraySize::deadSlotFree(stack, 1) &&
-        MachineArraySize::deadSlotFree(stack, 2)) {
+        VAR(OPERAND(0)).type == Variable::INT && MachineArraySize::deadSlotFree(self, stack, 1) &&
+        MachineArraySize::deadSlotFree(self, stack, 2)) {
         if (const UserArray *array = MachineArraySize::vectorArray(self, ARRAY_ID(next[1]))) {
             pc = VAR(OPERAND(0)).scalar.i < array->vectorSize() ? next + 6 : code + next[5];
             DISPATCH();
