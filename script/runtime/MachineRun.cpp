@@ -21,6 +21,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
+#include "script/runtime/MachineArraySize.h"
 #include "script/runtime/MachineBudget.h"
 #include "script/runtime/MachineInPlace.h"
 #include "script/runtime/MachineMemberStore.h"
@@ -171,6 +172,20 @@ struct MemberElement {
     return true;
 }
 
+// `pusharrayvar a, i; pushmember c, m` (or pusharrayconst), as
+// `a[i].m` compiles, with the member of the element's object pushed in
+// place: the handle's copy would only be counted and released again. The
+// push goes onto a dead slot that holds no object, so that nothing is
+// released and no code runs. False, with nothing changed, for every other
+// element (no live object of a class with that part) or slot.
+[[gnu::noinline]] bool pushElementMember(Interpreter *interpreter, VariableStack &stack, const Variable &element,
+                                         int classID, int memberID) {
+    const Variable *member = MachineObjects::memberThrough(element, interpreter, classID, memberID);
+    if (!member || !releasesNothing(stack.above())) return false;
+    copyValue(stack.push(), *member, interpreter);
+    return true;
+}
+
 // Whether a copy of source onto target counts as the array's own push does:
 // the push takes the new reference before it drops the old one, a plain
 // copy drops first, and only two counts of which one may reach zero can tell
@@ -256,6 +271,7 @@ constexpr std::array<InPlaceMethod, 256> inPlaceMethods = makeInPlaceMethods();
 constexpr std::array<bool, 256> makePushFollowers() {
     std::array<bool, 256> followers{};
     followers[OP_PUSHMEMBER] = followers[OP_ENTEROBJECT] = followers[OP_PUSHVAR] = followers[OP_PUSHCONST] = true;
+    followers[OP_CALLAF] = true;
     return followers;
 }
 constexpr std::array<bool, 256> pushFollowers = makePushFollowers();
@@ -570,6 +586,17 @@ op_PUSHVAR : {
         if (words == 1 && store.declines()) declinedStores[declinedSlot(pc + 2)] = pc + 2;
         NEXT(words);
     }
+    // `pushvar i; callaf a, size; lt; jz L`, a loop's test `i < a.size()`
+    // of an int against a vector's size, branches at once where the two
+    // pushes it leaves out would have released nothing.
+    if (MachineArraySize::isSizeCall(next) && opcodeOf(next[3]) == OP_LT && opcodeOf(next[4]) == OP_JZ &&
+        VAR(OPERAND(0)).type == Variable::INT && MachineArraySize::deadSlotFree(self, stack, 1) &&
+        MachineArraySize::deadSlotFree(self, stack, 2)) {
+        if (const UserArray *array = MachineArraySize::vectorArray(self, ARRAY_ID(next[1]))) {
+            pc = VAR(OPERAND(0)).scalar.i < array->vectorSize() ? next + 6 : code + next[5];
+            DISPATCH();
+        }
+    }
     if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
         const int op = opcodeOf(next[2]);
         if (op == OP_PUSHMEMBERARRAY) {
@@ -669,6 +696,9 @@ op_ARRAYGET : {
     do {                                                                                   \
         const Variable &pushKey = key;                                                     \
         const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
+        if (element && opcodeOf(pc[2]) == OP_PUSHMEMBER &&                                 \
+            pushElementMember(self, stack.whole(), *element, pc[3], pc[4]))                \
+            NEXT(5);                                                                       \
         if (element && stack.hasRoom(1)) {                                                 \
             Variable &slot = stack.get(-1);                                                \
             if (releasesNothing(slot) && putDouble(slot, *element)) {                      \
@@ -714,6 +744,7 @@ op_PUSHARRAYSWIZZLE:
 
     // Current objects and member access.
 op_ENTEROBJECT : {
+    if (opcodeOf(pc[1]) == OP_CALLAF && MachineArraySize::sizeThrough(self, stack.whole(), pc)) NEXT(6);
     // A store to a member that needs no entry runs in place.
     if (declinedStores[declinedSlot(pc)] != pc) {
         MachineObjects::MemberStore store(stack.whole(), variables, constants, scratch, self);
@@ -977,7 +1008,14 @@ op_NEWARRAY:
     NEXT(1);
 op_CALLAF : {
     const int id = ARRAY_ID(OPERAND(0));
-    liveArray(self, id)->runFunction(id, OPERAND(1), stack.whole());
+    UserArray *const array = liveArray(self, id);
+    // A vector's size onto a dead slot that holds no object runs no code.
+    if (OPERAND(1) == UserArray::SIZE_ROW && array->type == UserArray::VECTOR && releasesNothing(stack.above())) {
+        putInt(stack.above(), array->vectorSize());
+        stack.raiseOnto();
+        NEXT(2);
+    }
+    array->runFunction(id, OPERAND(1), stack.whole());
     ORVANEL_REFRESH();
     NEXT(2);
 }

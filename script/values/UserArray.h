@@ -32,6 +32,9 @@ public:
     };
     static constexpr int NUM_FUNCTIONS = 35;
     static const Function functions[NUM_FUNCTIONS];
+    // The row of size(): the machine answers a vector's size without the
+    // table (a loop condition asks it every round).
+    static constexpr int SIZE_ROW = 1;
 
     // The largest range that the sort finishes by insertion, and the size of
     // its range stack.

@@ -53,6 +53,8 @@ TEST_F(Table, GetFunctionResolvesByNameAndExactCountInTableOrder) {
         {"sort", 1, 30},    {"lerp", 3, 31},     {"step", 1, 32},   {"typeinfo", 0, 33}, {"call", -1, 34},
     };
     for (const Case &c : cases) EXPECT_EQ(UserArray::getFunction(c.name, c.count), c.row) << c.name << " " << c.count;
+    // The machine answers this row of a vector without the table.
+    EXPECT_EQ(UserArray::getFunction("size", 0), UserArray::SIZE_ROW);
 
     struct Missing {
         const char *name;
