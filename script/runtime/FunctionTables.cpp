@@ -13,9 +13,17 @@ FunctionTables::~FunctionTables() {
     for (int *table : snapshots) delete[] table;
 }
 
+// A change that left the addresses as they were (every optimised compile
+// reports one for every class) takes the last snapshot again: a script that
+// compiles expressions in a loop must not grow a snapshot a round.
 int *FunctionTables::snapshot(const Vector<int, int16_t> &addresses) {
-    int *table = ownCopy(addresses.get(), addresses.size());
+    const int count = addresses.size();
+    if (snapshots.size() && lastCount == count &&
+        std::memcmp(snapshots[snapshots.size() - 1], addresses.get(), sizeof(int) * static_cast<size_t>(count)) == 0)
+        return snapshots[snapshots.size() - 1];
+    int *table = ownCopy(addresses.get(), count);
     snapshots.append(table);
+    lastCount = count;
     return table;
 }
 
@@ -33,6 +41,7 @@ void FunctionTables::storeResume(NameSpace *scope, int index, int address) {
         UserClass *record = scope->interpreter ? scope->interpreter->get_user_class(scope->classID) : nullptr;
         UserClass::Object *part =
             record ? UserClassScopes::restoredPart(record, record->currentObject, record->currentGeneration) : nullptr;
+        if (!part && record) part = record->retiredPart(record->currentObject, record->currentGeneration);
         if (!part || part->functions() != table) return;
         if (!part->ownTable) {
             part->table = ownCopy(table, part->numFunctions);

@@ -38,9 +38,8 @@ public:
     // A yield's store of the address its function resumes at, into the
     // table installed in the function's scope. An object's shared snapshot
     // is first replaced by a copy of its own, so that the other objects of
-    // the class keep their place. A store that finds no live part behind
-    // an object's table (the part was deleted while its code ran) is
-    // dropped: nothing can call that part again.
+    // the class keep their place. A part deleted while its code runs is
+    // found among the class's retired parts: that code may call it again.
     static void storeResume(NameSpace *scope, int index, int address);
 
 private:
@@ -48,6 +47,7 @@ private:
 
     int *current = nullptr;
     Vector<int *> snapshots;  // every one taken, for objects made from it
+    int lastCount = 0;        // the addresses in the last snapshot
 };
 
 }  // namespace Orvanel

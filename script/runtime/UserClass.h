@@ -109,6 +109,10 @@ public:
     // (false): its caller sizes the arrays through their initialisers.
     bool createSized(UserClass *const *bases, int numBases, const ArraySizing *sizings, int count,
                      std::pair<int, int> &object);
+    // A part deleted while its code ran keeps its storage for that code,
+    // which may still yield: the retired part of that slot and generation,
+    // null for none.
+    Object *retiredPart(int index, int generation) const;
     // One reference more or less on the part a handle names and every part
     // above it (see countOf); anything else is ignored. A release to 0
     // queues the object for its destructor, or frees it at once where
@@ -371,11 +375,12 @@ private:
     struct Retired {
         Object *object;
         int32_t groupOffset;  // as the part had it before it went
+        int index;            // the slot it had: with its generation, it names the part still
     };
     Vector<Retired> retired;
     // restoreState's read of a part's function table.
     void restoreTable(Object *object, Stream *stream);
-    void retire(Object *object);
+    void retire(Object *object, int index);
     // Empties the part's entry in the table, its index reused first.
     void vacate(int index) {
         freeIndices.append(index);

@@ -201,7 +201,7 @@ void UserClass::freePart(Object *object, int index, bool entered) {
     if (object->numArrays) dropArrays(object);
     vacate(index);
     if (entered) [[unlikely]] {
-        retire(object);
+        retire(object, index);
         return;
     }
     Object::destroy(object);
@@ -217,7 +217,7 @@ void UserClass::dropArrays(Object *object) {
 
 // A part of a shared block stops counting as live (the walks over its
 // object then see it gone) but holds the block until it is given back.
-void UserClass::retire(Object *object) {
+void UserClass::retire(Object *object, int index) {
     const int32_t offset = object->groupOffset;
     if (offset >= 0) {
         SharedBlock *shared = SharedBlock::of(object);
@@ -227,7 +227,13 @@ void UserClass::retire(Object *object) {
     }
     object->destroyMembers();
     for (int i = 0; i < object->numMembers; i++) new (&object->members()[i]) Variable();
-    retired.append(Retired{object, offset});
+    retired.append(Retired{object, offset, index});
+}
+
+UserClass::Object *UserClass::retiredPart(int index, int generation) const {
+    for (const Retired &gone : retired)
+        if (gone.index == index && gone.object->generation == generation) return gone.object;
+    return nullptr;
 }
 
 // The entry is emptied before the members go: a member that refers back to
