@@ -179,6 +179,22 @@ int main() {
 }
 )";
 
+// A fresh interpreter with the standalone library, restored from saved.
+void restoreInto(Interpreter &copy, Blob &saved) {
+    registerStandaloneLibrary(&copy);
+    saved.seekSet(0);
+    ASSERT_EQ(copy.restore_state(&saved), 1);
+}
+
+// main run in each interpreter prints out and returns result.
+void expectSameMain(std::initializer_list<Interpreter *> interpreters, const char *out, int result) {
+    for (Interpreter *interpreter : interpreters) {
+        Variable answer;
+        EXPECT_EQ(ScriptTest::stdoutOf([&] { interpreter->runFunctionByName(answer, "main"); }), out);
+        EXPECT_EQ(answer.getIntSafe(), result);
+    }
+}
+
 TEST(StateCacheRoundTrip, AStateWithLiveObjectsAndAThreadRestoresAndRunsTheSame) {
     ScriptFilesTest::ScriptFiles files;
     const std::string script = files.write("live.ovs", LIVE_PROGRAM);
@@ -209,15 +225,8 @@ TEST(StateCacheRoundTrip, AStateWithLiveObjectsAndAThreadRestoresAndRunsTheSame)
     Blob saved;
     ASSERT_EQ(original.save_state(&saved), 1);
     Interpreter copy;
-    registerStandaloneLibrary(&copy);
-    saved.seekSet(0);
-    ASSERT_EQ(copy.restore_state(&saved), 1);
-    for (Interpreter *interpreter : {&original, &copy}) {
-        Variable result;
-        const std::string out = ScriptTest::stdoutOf([&] { interpreter->runFunctionByName(result, "main"); });
-        EXPECT_EQ(out, "11 4 ay 0\nthread 5\n");
-        EXPECT_EQ(result.getIntSafe(), 12);
-    }
+    restoreInto(copy, saved);
+    expectSameMain({&original, &copy}, "11 4 ay 0\nthread 5\n", 12);
 }
 
 // Objects whose function tables the global code left in every state: a
@@ -271,9 +280,7 @@ TEST(StateCacheRoundTrip, ObjectsKeepTheirOwnOrSharedFunctionTablesThroughAState
     Blob saved;
     ASSERT_EQ(original.save_state(&saved), 1);
     Interpreter copy;
-    registerStandaloneLibrary(&copy);
-    saved.seekSet(0);
-    ASSERT_EQ(copy.restore_state(&saved), 1);
+    restoreInto(copy, saved);
     Blob again;
     ASSERT_EQ(copy.save_state(&again), 1);
     EXPECT_TRUE(StateCacheTest::bytesOf(saved) == StateCacheTest::bytesOf(again));
@@ -294,12 +301,7 @@ TEST(StateCacheRoundTrip, ObjectsKeepTheirOwnOrSharedFunctionTablesThroughAState
     }
     EXPECT_EQ(tables, 6);  // three objects, two parts each
     EXPECT_STREQ(CodeCheck::check(&copy).get(), "");
-    for (Interpreter *interpreter : {&original, &copy}) {
-        Variable result;
-        const std::string out = ScriptTest::stdoutOf([&] { interpreter->runFunctionByName(result, "main"); });
-        EXPECT_EQ(out, "104 1 209 303 2 401\n");
-        EXPECT_EQ(result.getIntSafe(), -1);
-    }
+    expectSameMain({&original, &copy}, "104 1 209 303 2 401\n", -1);
 }
 
 struct LoadCase {
