@@ -239,7 +239,10 @@ UserClass::Object *UserClass::retiredPart(int index, int generation) const {
 // The entry is emptied before the members go: a member that refers back to
 // the object then finds it gone instead of half freed. Base parts go first,
 // the deepest first; every part is found before any goes. The parts of a
-// shared block lead to their bases through the block's links.
+// shared block lead to their bases through the block's links. Every part is
+// marked dying before the first goes: its member arrays may hold the only
+// references to objects that refer back to it (a cycle), whose release must
+// find it spent instead of freeing it again under its own freeing.
 void UserClass::destructor(int index, int generation) {
     if (index == -1) return;
     Object *object = findObject(index, generation, "destructor");
@@ -269,6 +272,7 @@ void UserClass::destructor(int index, int generation) {
         // The block's own list goes with its last part.
         if (list != flat)
             for (int i = 0; i < flatCount; i++) flat[i] = list[i];
+        for (int i = 0; i < flatCount; i++) flat[i]->dying = 1;
         for (int i = flatCount - 1; i >= 0; i--) records[i]->freePart(flat[i], indices[i], entered[i]);
         return;
     }
@@ -298,6 +302,7 @@ void UserClass::destructor(int index, int generation) {
         record = base;
         object = next;
     }
+    for (int i = 0; i < count; i++) parts[i].object->dying = 1;
     for (int i = count - 1; i >= 0; i--) parts[i].record->freePart(parts[i].object, parts[i].index);
 }
 
