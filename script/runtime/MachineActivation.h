@@ -1063,13 +1063,20 @@ template <class S>
 template <class S>
 [[gnu::always_inline]] inline int bindEntry(Interpreter *interpreter, NameSpace::FunctionEntry &function,
                                             const int *code, int address, Variable *const *variables, S &stack) {
-    const NameSpace::CallLayout &layout = function.layout;
-    // A layout still current that found no such binding skips the call.
-    const bool none = layout.body < 0 && layout.entry == address && layout.generation == NameSpace::treeVersion();
-    if (function.arguments.size() > 1 && function.space && !none) {
-        const int target = bindAll(interpreter, function, address, stack.whole());
-        stack.reload();
-        if (target >= 0) return target;
+    const int count = function.arguments.size();
+    // Without parameters there is nothing to bind: the entry's first
+    // operation, whatever it is, runs through its own handler.
+    if (count == 0) return address;
+    if (count > 1 && function.space) {
+        const NameSpace::CallLayout &layout = function.layout;
+        // A layout still current that found no such binding skips the call.
+        const bool none =
+            layout.body < 0 && layout.entry == address && layout.generation == NameSpace::treeVersion();
+        if (!none) {
+            const int target = bindAll(interpreter, function, address, stack.whole());
+            stack.reload();
+            if (target >= 0) return target;
+        }
     }
     return bindFirst(interpreter, code, address, variables, stack);
 }
