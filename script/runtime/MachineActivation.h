@@ -554,22 +554,6 @@ inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, 
     if (!HandleCounts::copyOnto(target, argument, interpreter)) target.set(argument, interpreter);
 }
 
-// A popped argument that holds a reference (an object, a text) moves into
-// its parameter, as bindAll moves it: the parameter's old value goes as a
-// copy over it would let it go, and the dead slot is left an int, so that
-// the reference changes hands without a count step, a text is not copied,
-// and the next push over the slot finds nothing to let go. The commonest
-// pair, a parameter that still names the object passed again (a recursive
-// walk handing down its environment), only loses the parameter's own
-// count, which the slot's keeps above 0. Out of line, as bindValue.
-[[gnu::noinline]] inline void bindMoved(Variable &target, Variable &argument, Interpreter *interpreter) {
-    if (sameObject(target, argument) && HandleCounts::dropShared(interpreter, target.payload.handle)) {
-        argument.type = Variable::INT;
-        return;
-    }
-    moveValue(target, argument, interpreter);
-}
-
 // A callee whose first operation binds the argument on top to a variable
 // (`setvar v` keeps the value for the operation after it, `popvar v` takes
 // it) has that operation run by the call, exactly as its own handler runs
@@ -583,15 +567,13 @@ template <class S>
     if (op != OP_SETVAR && op != OP_POPVAR) return address;
     const uint32_t id = static_cast<uint32_t>(entry[1]);
     Variable &target = variables[id & NameSpace::SCOPE_MASK][id >> NameSpace::SCOPE_BITS];
-    Variable &argument = op == OP_SETVAR ? stack.top() : stack.pop();
+    const Variable &argument = op == OP_SETVAR ? stack.top() : stack.pop();
     // An int over a value without a reference goes as its tag and number
     // alone: the other words keep what they held, which nothing reads under
     // that tag (Variable's own int copy leaves them as well).
     if (argument.type == Variable::INT && target.type <= Variable::PALETTE) {
         target.type = Variable::INT;
         target.scalar.i = argument.scalar.i;
-    } else if (op == OP_POPVAR && !movable(argument)) {
-        bindMoved(target, argument, interpreter);
     } else {
         bindValue(target, argument, interpreter);
     }
