@@ -9,6 +9,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
+#include "script/runtime/MachineClassCache.h"
 #include "script/runtime/MachineObjects.h"
 #include "script/runtime/ThrowError.h"
 #include "script/runtime/UserClass.h"
@@ -205,17 +206,27 @@ void Machine::constructExtern(int classIndex, int constructor, VariableStack &st
 }
 
 // Code of a base class names only its own class; the most-derived links lead
-// to the class whose object is current as a whole.
+// to the class whose object is current as a whole. The links are followed
+// first and the whole object's handle is pushed once: a handle set per
+// level would count each part up and down again on the way. The records
+// come from the machine's table and the count goes through the machine's
+// Interpreter, as every other push of a handle.
 void Machine::pushThis(int classID, VariableStack &stack) {
-    UserClass *record = findUserClass(interpreter, classID);
+    UserClass *record = MachineClassCache::find(interpreter, classID);
     if (!record) throwError("Machine::run(): can't find user class %d\n", classID);
-    Variable &value = stack.push();
-    for (;;) {
-        value.setUserClass(record->classID, record->currentObject, record->currentGeneration);
-        UserClass *derived = record->mostDerivedClass == -1 ? nullptr : findUserClass(interpreter, record->mostDerivedClass);
+    while (record->mostDerivedClass != -1) {
+        UserClass *derived = MachineClassCache::find(interpreter, record->mostDerivedClass);
         if (!derived) break;
         record = derived;
     }
+    // A popped slot still holding this very handle (the same push in a loop)
+    // keeps it: its count would go down and up again.
+    Variable &value = stack.push();
+    const Variable::Handle &held = value.payload.handle;
+    if (value.type == Variable::USER_CLASS && held.classID == record->classID &&
+        held.object == record->currentObject && held.instance == record->currentGeneration)
+        return;
+    value.setUserClass(record->classID, record->currentObject, record->currentGeneration, interpreter);
 }
 
 void Machine::suspend(CallStack &calls, ExecutionContext *context) {
