@@ -467,11 +467,13 @@ private:
 
     // a op b of `<op>vv a, b` (or vc, cv) at instruction, doubles only.
     [[gnu::always_inline]] bool pairOf(const int *instruction, double &out) {
-        const BinaryPush pair(instruction);
+        // The vv, vc and cv forms follow each other, five apiece.
+        const unsigned offset = opcodeOf(instruction[0]) - OP_MULVV;
+        const unsigned form = offset >= 10 ? 2 : offset >= 5 ? 1 : 0;
         double right;
-        return doubleOf(pair.leftConstant ? &constants[instruction[1]] : variable(instruction[1]), out) &&
-               doubleOf(pair.rightConstant ? &constants[instruction[2]] : variable(instruction[2]), right) &&
-               combineDoubles(pair.family, out, right);
+        return doubleOf(form == 2 ? &constants[instruction[1]] : variable(instruction[1]), out) &&
+               doubleOf(form == 1 ? &constants[instruction[2]] : variable(instruction[2]), right) &&
+               combineDoubles(offset - 5 * form, out, right);
     }
 
     // a op o.n where a is variable a, o variable o and `pushmember c, n; <op>`
@@ -538,9 +540,11 @@ private:
                     return nullptr;
                 word += 2;
             } else if (kind == StoreStep::BINARY_PUSH) {
-                const BinaryPush pair(word);
-                if (!values.push(pair.leftConstant ? &constants[word[1]] : variable(word[1])) ||
-                    !values.combine(pair.family, pair.rightConstant ? &constants[word[2]] : variable(word[2])))
+                // The vv, vc and cv forms follow each other, five apiece.
+                const unsigned offset = op - OP_MULVV;
+                const unsigned form = offset >= 10 ? 2 : offset >= 5 ? 1 : 0;
+                if (!values.push(form == 2 ? &constants[word[1]] : variable(word[1])) ||
+                    !values.combine(offset - 5 * form, form == 1 ? &constants[word[2]] : variable(word[2])))
                     return nullptr;
                 word += 3;
             } else if (kind == StoreStep::PUSH) {

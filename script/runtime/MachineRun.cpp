@@ -23,7 +23,6 @@
 #include "script/runtime/MachineActivation.h"
 #include "script/runtime/MachineArraySize.h"
 #include "script/runtime/MachineBudget.h"
-#include "script/runtime/MachineDirectStore.h"
 #include "script/runtime/MachineInPlace.h"
 #include "script/runtime/MachineMemberStore.h"
 #include "script/runtime/MachineMethodCalls.h"
@@ -272,7 +271,6 @@ constexpr std::array<InPlaceMethod, 256> inPlaceMethods = makeInPlaceMethods();
 constexpr std::array<bool, 256> makePushFollowers() {
     std::array<bool, 256> followers{};
     followers[OP_PUSHMEMBER] = followers[OP_ENTEROBJECT] = followers[OP_PUSHVAR] = followers[OP_PUSHCONST] = true;
-    followers[OP_STOREBEGIN] = true;
     followers[OP_CALLAF] = true;
     return followers;
 }
@@ -579,14 +577,6 @@ op_PUSHVAR : {
         stack.reload();
         if (words) NEXT(words);
     }
-    // `pushvar o; storebegin`: the whole store at once where nothing in it
-    // can run script code.
-    if (second == OP_STOREBEGIN && declinedStores[declinedSlot(pc + 2)] != pc + 2) {
-        MachineObjects::DirectStore store(stack.whole(), variables, constants, self, context);
-        if (const int words = store.fromVariable(pc)) NEXT(words);
-        if (store.declines()) declinedStores[declinedSlot(pc + 2)] = pc + 2;
-        goto pushVariable;
-    }
     // `pushvar o; enterobject`: the push, then a member store without the entry.
     if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS &&
         declinedStores[declinedSlot(pc + 2)] != pc + 2) {
@@ -777,11 +767,6 @@ op_ENTEROBJECT : {
 // MachineObjects::skipsEntry), else with them. The read pushes the member
 // for a compound store, `o.m op= value`.
 op_STOREBEGIN : {
-    if (declinedStores[declinedSlot(pc)] != pc) {
-        MachineObjects::DirectStore store(stack.whole(), variables, constants, self, context);
-        if (const int words = store.fromTop(pc)) NEXT(words);
-        if (store.declines()) declinedStores[declinedSlot(pc)] = pc;
-    }
     const int words = beginStore(pc, context, waiting, variables, constants, scratch);
     stack.reload();
     NEXT(words);

@@ -28,41 +28,6 @@ constexpr int STORE_DEPTH = 8;
     return value && static_cast<uint32_t>(value->type) <= Variable::DOUBLE;
 }
 
-// The operands of `<op>vv a, b` (or vc, cv) at word: the vv, vc and cv
-// forms follow each other, five apiece; family is the operation's place in
-// its family (mul, div, mod, add, sub).
-struct BinaryPush {
-    unsigned family;
-    bool leftConstant;
-    bool rightConstant;
-    explicit BinaryPush(const int *word) {
-        const unsigned offset = opcodeOf(word[0]) - OP_MULVV;
-        const unsigned form = offset >= 10 ? 2 : offset >= 5 ? 1 : 0;
-        family = offset - 5 * form;
-        leftConstant = form == 2;
-        rightConstant = form == 1;
-    }
-};
-
-// left op= right as the machine's operation of the family runs it on two
-// numbers; false for what it hands to the value operator instead.
-[[gnu::always_inline]] inline bool combineNumbers(int family, Variable &left, const Variable &right) {
-    switch (family) {
-        case 0: return NumberArithmetic::mul(left, right);
-        case 1: return NumberArithmetic::div(left, right);
-        case 2: return NumberArithmetic::mod(left, right);
-        case 3: return NumberArithmetic::add(left, right);
-        default: return NumberArithmetic::sub(left, right);
-    }
-}
-
-// An int stepped by one as `inc` and `dec` step it; false for any other
-// value, which takes the operation.
-[[gnu::always_inline]] inline bool stepNumber(Variable &value, bool up) {
-    return up ? NumberArithmetic::stepInt<NumberArithmetic::Op::ADD>(value)
-              : NumberArithmetic::stepInt<NumberArithmetic::Op::SUB>(value);
-}
-
 // The values of the computation as the machine's operations leave them: in
 // the slots above the handle, any number combined by the machine's own
 // rules. The family of an operation is its distance from mul (mul, div,
@@ -94,7 +59,13 @@ public:
 
 private:
     static bool combine(int family, Variable &left, const Variable &right) {
-        return combineNumbers(family, left, right);
+        switch (family) {
+            case 0: return NumberArithmetic::mul(left, right);
+            case 1: return NumberArithmetic::div(left, right);
+            case 2: return NumberArithmetic::mod(left, right);
+            case 3: return NumberArithmetic::add(left, right);
+            default: return NumberArithmetic::sub(left, right);
+        }
     }
 
     Variable *base;
