@@ -35,19 +35,19 @@ namespace MachineMapEntries {
 }
 
 // A vector's element or a map's entry under key, read in place; null where
-// neither is. An int key is a vector's index first: the vector loops keep
-// their one test.
+// neither is. An int key is a vector's index alone: the vector and packed
+// loops keep their tests as they were, and int-keyed maps take the array's
+// own method.
 [[gnu::always_inline]] inline Variable *elementOrEntry(Interpreter *interpreter, int id, const Variable &key) {
-    if (key.type == Variable::INT)
-        if (Variable *element = MachineObjects::vectorElement(interpreter, id, key)) return element;
+    if (key.type == Variable::INT) return MachineObjects::vectorElement(interpreter, id, key);
     return entryOf(interpreter, id, key);
 }
 
-// The value under key that a store writes: a vector's element, else a
-// map's entry, made (int 0) where absent as the array's store makes it.
+// The value under key that a store writes: a vector's element under an int
+// key, else a map's entry, made (int 0) where absent as the array's store
+// makes it.
 [[gnu::always_inline]] inline Variable *storeSlot(Interpreter *interpreter, int id, const Variable &key) {
-    if (key.type == Variable::INT)
-        if (Variable *element = MachineObjects::vectorElement(interpreter, id, key)) return element;
+    if (key.type == Variable::INT) return MachineObjects::vectorElement(interpreter, id, key);
     UserArray *array = plainMap(interpreter, id, key);
     return array ? &array->map().append(key)->value : nullptr;
 }
