@@ -26,8 +26,9 @@ namespace MachineMapEntries {
 }
 
 // The value under key in map array `id`; null where the key is absent or
-// not searched in place.
-[[gnu::always_inline]] inline Variable *entryOf(Interpreter *interpreter, int id, const Variable &key) {
+// not searched in place. Out of line, as the map stores below: the element
+// handlers of vectors keep their code and registers as they were.
+[[gnu::noinline]] inline Variable *entryOf(Interpreter *interpreter, int id, const Variable &key) {
     const UserArray *array = plainMap(interpreter, id, key);
     if (!array) return nullptr;
     VariableMap::Node *node = array->map().findAlike(key);
@@ -46,10 +47,13 @@ namespace MachineMapEntries {
 // The value under key that a store writes: a vector's element under an int
 // key, else a map's entry, made (int 0) where absent as the array's store
 // makes it.
-[[gnu::always_inline]] inline Variable *storeSlot(Interpreter *interpreter, int id, const Variable &key) {
-    if (key.type == Variable::INT) return MachineObjects::vectorElement(interpreter, id, key);
+[[gnu::noinline]] inline Variable *entryToStore(Interpreter *interpreter, int id, const Variable &key) {
     UserArray *array = plainMap(interpreter, id, key);
     return array ? &array->map().append(key)->value : nullptr;
+}
+[[gnu::always_inline]] inline Variable *storeSlot(Interpreter *interpreter, int id, const Variable &key) {
+    if (key.type == Variable::INT) return MachineObjects::vectorElement(interpreter, id, key);
+    return entryToStore(interpreter, id, key);
 }
 
 // check(key) of map array `id`: 1 or 0, or -1 where the map does not
