@@ -24,6 +24,7 @@
 #include "script/runtime/MachineArraySize.h"
 #include "script/runtime/MachineBudget.h"
 #include "script/runtime/MachineInPlace.h"
+#include "script/runtime/MachineMapEntries.h"
 #include "script/runtime/MachineMemberStore.h"
 #include "script/runtime/MachineMethodCalls.h"
 #include "script/runtime/MachineObjects.h"
@@ -61,6 +62,8 @@ inline UserArray *liveArray(Interpreter *interpreter, int id) {
     return array;
 }
 
+using MachineMapEntries::elementOrEntry;
+using MachineMapEntries::storeSlot;
 using MachineObjects::readPacked;
 using MachineObjects::vectorElement;
 using MachineObjects::writePacked;
@@ -128,6 +131,7 @@ struct MemberElement {
         if (!element && (array = MachineObjects::arrayOfKey(interpreter, id, key)) &&
             static_cast<unsigned>(key.scalar.i) < static_cast<unsigned>(array->packedSize()))
             index = key.scalar.i;
+        if (!element && index < 0) element = MachineMapEntries::entryOf(interpreter, id, key);
     }
     explicit operator bool() const { return element || index >= 0; }
     // The copy onto slot that the array's push makes; a handle's count step
@@ -167,7 +171,9 @@ struct MemberElement {
     if (!read || !stack.hasRoom(2)) return false;
     Variable *above = &stack.get(-1);
     read.copyTo(above[0], interpreter);
-    copyNumber(above[1], key, interpreter);
+    // The key's copy (a text's allocates) matters only for what it would
+    // release; a dead slot that holds no object may keep what it holds.
+    if (!MachineObjects::deadSlotFree(interpreter, above[1])) copyNumber(above[1], key, interpreter);
     stack.drop(-1);
     return true;
 }
@@ -504,7 +510,7 @@ op_SETVAREXTERN:
 #define GET_ELEMENT(key, count)                                                                 \
     do {                                                                                        \
         const Variable &getKey = key;                                                           \
-        if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
+        if (const Variable *element = elementOrEntry(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
             Variable &target = VAR(OPERAND(0));                                                 \
             if (releasesNothing(target) && putDouble(target, *element)) NEXT(count);            \
             if (HandleCounts::copyOnto(target, *element, self)) NEXT(count);                    \
@@ -597,6 +603,15 @@ op_PUSHVAR : {
             DISPATCH();
         }
     }
+    // `pushvar k; callaf m, check`: a map answers without the key's copy.
+    if (MachineMapEntries::isCheckCall(next) && releasesNothing(stack.above())) {
+        const int answer = MachineMapEntries::checkAnswer(self, ARRAY_ID(next[1]), VAR(OPERAND(0)));
+        if (answer >= 0) {
+            putInt(stack.above(), answer);
+            stack.raiseOnto();
+            NEXT(4);
+        }
+    }
     if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
         const int op = opcodeOf(next[2]);
         if (op == OP_PUSHMEMBERARRAY) {
@@ -683,6 +698,11 @@ op_ARRAYGET : {
         NEXT(1);
     }
     if (readPacked(self, ARRAY_ID(OPERAND(0)), key, key)) NEXT(1);
+    // A map's entry replaces the key, which holds no object.
+    if (const Variable *entry = MachineMapEntries::entryOf(self, ARRAY_ID(OPERAND(0)), key)) {
+        copyValue(key, *entry, self);
+        NEXT(1);
+    }
     ARRAY(OPERAND(0))->push(stack.whole());
     ORVANEL_REFRESH();
     NEXT(1);
@@ -695,7 +715,7 @@ op_ARRAYGET : {
 #define PUSH_ELEMENT(key)                                                                  \
     do {                                                                                   \
         const Variable &pushKey = key;                                                     \
-        const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), pushKey);     \
+        const Variable *element = elementOrEntry(self, ARRAY_ID(OPERAND(0)), pushKey);     \
         if (element && opcodeOf(pc[2]) == OP_PUSHMEMBER &&                                 \
             pushElementMember(self, stack.whole(), *element, pc[3], pc[4]))                \
             NEXT(5);                                                                       \
@@ -745,6 +765,9 @@ op_PUSHARRAYSWIZZLE:
     // Current objects and member access.
 op_ENTEROBJECT : {
     if (opcodeOf(pc[1]) == OP_CALLAF && MachineArraySize::sizeThrough(self, stack.whole(), pc)) NEXT(6);
+    if ((opcodeOf(pc[1]) == OP_PUSHVAR || opcodeOf(pc[1]) == OP_PUSHCONST) && opcodeOf(pc[3]) == OP_CALLAF &&
+        MachineMapEntries::checkThrough(self, stack.whole(), pc, variables, constants))
+        NEXT(8);
     // A store to a member that needs no entry runs in place.
     if (declinedStores[declinedSlot(pc)] != pc) {
         MachineObjects::MemberStore store(stack.whole(), variables, constants, scratch, self);
@@ -906,7 +929,7 @@ op_POPARRAYID:
 // The value under a computed key is stored into a vector's element directly,
 // as the array's pop stores it.
 op_ARRAYSET : {
-    if (Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), stack.top())) {
+    if (Variable *element = storeSlot(self, ARRAY_ID(OPERAND(0)), stack.top())) {
         const bool plain = releasesNothing(*element);
         element->set(stack.get(1));
         stack.drop(2);
@@ -927,7 +950,7 @@ op_ARRAYSET : {
 #define POP_ELEMENT(key)                                                               \
     do {                                                                               \
         const Variable &popKey = key;                                                  \
-        if (Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), popKey)) {  \
+        if (Variable *element = storeSlot(self, ARRAY_ID(OPERAND(0)), popKey)) {       \
             const bool plain = releasesNothing(*element);                              \
             element->set(stack.top());                                                 \
             stack.drop(1);                                                             \
@@ -1014,6 +1037,14 @@ op_CALLAF : {
         putInt(stack.above(), array->vectorSize());
         stack.raiseOnto();
         NEXT(2);
+    }
+    // A map's check of its key replaces the key, which holds no object.
+    if (OPERAND(1) == MachineMapEntries::CHECK_ROW) {
+        const int answer = MachineMapEntries::checkAnswer(self, id, stack.top());
+        if (answer >= 0) {
+            stack.top().setInt(answer, self);
+            NEXT(2);
+        }
     }
     array->runFunction(id, OPERAND(1), stack.whole());
     ORVANEL_REFRESH();

@@ -172,8 +172,9 @@ template <class Visit>
 // of the object holds in a member or in an element of a member array, and
 // that is not doomed already. False, without visiting further, when a class
 // of the chain has a destructor, a member array stays when its part goes
-// (see ownArray) or has map entries, a value holds a native object, or visit
-// says false. Native objects are let through when allowNative is set.
+// (see ownArray) or has map entries that name objects or are too many to
+// look through, a value holds a native object, or visit says false. Native
+// objects are let through when allowNative is set.
 // Inline in the walk that frees a structure, which runs it per object.
 template <class Visit>
 [[gnu::always_inline]] inline bool walkHeld(Interpreter *interpreter, UserClass *record, UserClass::Object *object,
@@ -189,7 +190,7 @@ template <class Visit>
             UserArray *array;
             if (!ownArray(object, a, interpreter, array)) return false;
             if (!array) continue;
-            if (array->hasEntries()) return false;
+            if (!array->entriesHoldNoObject()) return false;
             for (Variable &value : array->plainValues())
                 if (!visitValue(interpreter, record, value, visit, allowNative)) return false;
         }

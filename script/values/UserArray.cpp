@@ -58,12 +58,16 @@ void UserArray::destroy(UserArray *array) {
 }
 
 bool UserArray::valuesHoldNoObject() const {
-    if (map().size()) return false;
+    if (!entriesHoldNoObject()) return false;
     for (const Variable &value : values)
-        if (value.getType() > Variable::PALETTE && value.payload.handle.classID != -1 &&
-            value.payload.handle.object != -1)
-            return false;
+        if (namesObject(value)) return false;
     return true;
+}
+
+bool UserArray::plainEntries() const {
+    if (mapStore->size() > ENTRIES_LOOKED_AT) return false;
+    return !mapStore->anyNode(
+        [](const VariableMap::Node &node) { return namesObject(node.key) || namesObject(node.value); });
 }
 
 VariableMap &UserArray::makeMap() {

@@ -35,6 +35,9 @@ public:
     // The row of size(): the machine answers a vector's size without the
     // table (a loop condition asks it every round).
     static constexpr int SIZE_ROW = 1;
+    // The row of check(key): the machine answers it for a map in place
+    // (a symbol table is asked it before most reads).
+    static constexpr int CHECK_ROW = 20;
 
     // The largest range that the sort finishes by insertion, and the size of
     // its range stack.
@@ -168,12 +171,17 @@ public:
     int packedSize() const { return ints.size() + doubles.size(); }
     // Elements of a vector, packed or not.
     int vectorSize() const { return packed ? packedSize() : values.size(); }
-    // No element names an object and the map has no entry: letting the
-    // array go then ends no object and runs no code. Inline for the empty
-    // array, the common case.
+    // No element and no map entry names an object: letting the array go
+    // then ends no object and runs no code. Inline for the empty array, the
+    // common case.
     bool holdsNoObject() const {
-        return (packed || values.size() == 0) ? !hasEntries() : valuesHoldNoObject();
+        return (packed || values.size() == 0) ? entriesHoldNoObject() : valuesHoldNoObject();
     }
+    // No key or value of the map names an object. A map of more than
+    // ENTRIES_LOOKED_AT entries is not looked through and answers false: its
+    // release takes the general way, which costs less than the walk then.
+    bool entriesHoldNoObject() const { return !hasEntries() || plainEntries(); }
+    static constexpr int ENTRIES_LOOKED_AT = 64;
     // Whether the array has map entries (which may name objects as keys or
     // values); an array that never was a map has none.
     bool hasEntries() const { return mapStore && mapStore->size() != 0; }
@@ -343,6 +351,13 @@ private:
     static const VariableMap &emptyMap();
     // holdsNoObject for an array with Variables.
     bool valuesHoldNoObject() const;
+    // entriesHoldNoObject for a map with entries.
+    bool plainEntries() const;
+    // Whether the value is a handle of an object (not null, not stale-free).
+    static bool namesObject(const Variable &value) {
+        return value.getType() > Variable::PALETTE && value.payload.handle.classID != -1 &&
+               value.payload.handle.object != -1;
+    }
     // Turns the packed numbers into their Variables and frees them.
     void unpack();
     // Makes an empty vector packed with numbers of tag type when it may be

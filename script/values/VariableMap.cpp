@@ -58,7 +58,9 @@ VariableMap::VariableMap(VariableMap &&other) noexcept
       intKeys(other.intKeys),
       longKeys(other.longKeys),
       pendingHead(other.pendingHead),
-      pendingCount(other.pendingCount) {
+      pendingCount(other.pendingCount),
+      recent(other.recent) {
+    other.recent = nullptr;
     other.indexRefused = false;
     other.textKeys = other.intKeys = other.longKeys = 0;
     other.pendingHead = nullptr;
@@ -90,6 +92,8 @@ VariableMap &VariableMap::operator=(VariableMap &&other) noexcept {
     longKeys = other.longKeys;
     pendingHead = other.pendingHead;
     pendingCount = other.pendingCount;
+    recent = other.recent;
+    other.recent = nullptr;
     other.indexRefused = false;
     other.textKeys = other.intKeys = other.longKeys = 0;
     other.pendingHead = nullptr;
@@ -201,14 +205,20 @@ void VariableMap::noteAdded(Node *node) {
 // are read before the new key is: a key of another type makes the answer the
 // tree's.
 VariableMap::Node *VariableMap::append(const Variable &key) {
-    if (index.isBuilt() && allKeysLike(key)) {
-        if (Node *node = index.find(key)) return node;
-        if (Node *node = appendPending(key)) return node;
+    const bool alike = allKeysLike(key);
+    if (alike && recent && sameKey(recent->key, key)) return recent;
+    Node *node = nullptr;
+    if (index.isBuilt() && alike) {
+        node = index.find(key);
+        if (!node) node = appendPending(key);
     }
-    settle();
-    const int before = size();
-    Node *node = Tree::append(key);
-    if (size() != before) noteAdded(node);
+    if (!node) {
+        settle();
+        const int before = size();
+        node = Tree::append(key);
+        if (size() != before) noteAdded(node);
+    }
+    recent = node;
     return node;
 }
 
@@ -220,6 +230,7 @@ bool VariableMap::remove(const Variable &key) {
 }
 
 VariableMap::Node *VariableMap::removeNode(Node *node) {
+    if (node == recent) recent = nullptr;
     countKey(node->key, -1);
     if (KeyIndex::isIndexed(node->key) && index.isBuilt()) index.erase(node);
     if (node->count == 0) {
@@ -262,7 +273,10 @@ void VariableMap::unlinkPending(Node *node) {
     forgetCursor();
 }
 
+// Only where every node goes (clear, assignment, the end), so the recent
+// node is forgotten here too.
 void VariableMap::dropPending() {
+    recent = nullptr;
     for (Node *node = pendingHead; node;) {
         Node *after = node->greater;
         delete node;

@@ -22,6 +22,8 @@
 // script code, so the deferred comparisons can neither throw nor be seen.
 // Nodes keep their addresses when settled: node pointers held by walks and
 // by the index stay good.
+#include <cstring>
+
 #include "core/Map.h"
 #include "script/values/KeyIndex.h"
 #include "script/values/Variable.h"
@@ -95,17 +97,41 @@ public:
         return Tree::previous(node);
     }
     int size() const { return Tree::size() + pendingCount; }
+    // Whether test holds for a node, pending ones included, asked in no
+    // particular order and without settling: for a map about to go.
+    template <class Test>
+    bool anyNode(Test test) const {
+        for (Node *node = Tree::first(); node; node = Tree::next(node))
+            if (test(*node)) return true;
+        for (Node *node = pendingHead; node; node = node->greater)
+            if (test(*node)) return true;
+        return false;
+    }
 
     // A text or an int is looked up in the index, made at the first such
     // search of a map that has reached INDEX_FROM keys, all of the searched
     // key's type.
     Node *find(const Variable &key) const {
-        if (allKeysLike(key) && size() >= INDEX_FROM) {
-            if (!index.isBuilt() && !indexRefused) build();
-            if (index.isBuilt()) return index.find(key);
-        }
+        if (allKeysLike(key)) return findAlike(key);
         settle();
         return Tree::find(key);
+    }
+    // Whether a search for key can neither run script code nor throw: key
+    // is a text, an int or a long and so is every key of the map, so that
+    // no operator of a script class is asked.
+    bool searchesPlainly(const Variable &key) const { return allKeysLike(key); }
+    // find() for a key that searchesPlainly.
+    Node *findAlike(const Variable &key) const {
+        if (recent && sameKey(recent->key, key)) return recent;
+        Node *node;
+        if (size() >= INDEX_FROM && (index.isBuilt() || (!indexRefused && (build(), index.isBuilt())))) {
+            node = index.find(key);
+        } else {
+            settle();
+            node = Tree::find(key);
+        }
+        if (node) recent = node;
+        return node;
     }
     // The node of key; a new one (value int 0) when key is absent.
     Node *append(const Variable &key);
@@ -144,6 +170,17 @@ private:
     void noteAdded(Node *node);
     // The count of the key's type, changed by one.
     void countKey(const Variable &key, int change);
+    // Whether nodeKey is key as the index matches keys: of one type and
+    // equal bytes or number. For keys of a map whose keys are all alike,
+    // that is the tree's own answer.
+    static bool sameKey(const Variable &nodeKey, const Variable &key) {
+        if (nodeKey.getType() != key.getType()) return false;
+        if (key.getType() == Variable::STRING)
+            return nodeKey.string->size() == key.string->size() &&
+                   std::memcmp(nodeKey.string->get(), key.string->get(), static_cast<size_t>(key.string->size())) == 0;
+        if (key.getType() == Variable::INT) return nodeKey.scalar.i == key.scalar.i;
+        return key.getType() == Variable::LONG && nodeKey.payload.l == key.payload.l;
+    }
 
     // Built by the first search that can use it (searches are const).
     mutable KeyIndex index;
@@ -158,6 +195,10 @@ private:
     // index is built has any.
     Node *pendingHead = nullptr;
     int pendingCount = 0;
+    // The node the last search by a key alike the others found or the last
+    // append gave: a map is most often asked for one key several times in a
+    // row (check, then read or store). Forgotten when its node goes.
+    mutable Node *recent = nullptr;
 };
 
 }  // namespace Orvanel

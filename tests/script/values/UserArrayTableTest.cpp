@@ -55,6 +55,7 @@ TEST_F(Table, GetFunctionResolvesByNameAndExactCountInTableOrder) {
     for (const Case &c : cases) EXPECT_EQ(UserArray::getFunction(c.name, c.count), c.row) << c.name << " " << c.count;
     // The machine answers this row of a vector without the table.
     EXPECT_EQ(UserArray::getFunction("size", 0), UserArray::SIZE_ROW);
+    EXPECT_EQ(UserArray::getFunction("check", 1), UserArray::CHECK_ROW);
 
     struct Missing {
         const char *name;

@@ -1,0 +1,109 @@
+#pragma once
+// Map arrays in the machine's handlers: the entry of a key read, stored or
+// checked in place, without the key's copy onto the stack (a text key's
+// copy allocates) and without the array's method table. Only where the
+// key is a text, an int or a long and so is every key of the map
+// (VariableMap::searchesPlainly): the search then runs no script operator
+// and throws nothing. Every other case (a missing key on a read, a map of
+// mixed keys, an array of another kind) takes the array's own method with
+// its messages.
+#include "script/compiler/NameSpace.h"
+#include "script/runtime/Interpreter.h"
+#include "script/runtime/MachineObjects.h"
+#include "script/runtime/Opcodes.h"
+#include "script/values/UserArray.h"
+
+namespace Orvanel {
+
+namespace MachineMapEntries {
+
+// The map of array `id` where key is searched in it in place; null for
+// every other array, id or key.
+[[gnu::always_inline]] inline UserArray *plainMap(Interpreter *interpreter, int id, const Variable &key) {
+    if (static_cast<unsigned>(id) >= static_cast<unsigned>(interpreter->userArrays.size())) return nullptr;
+    UserArray *array = interpreter->userArrays[id];
+    return array && array->type == UserArray::MAP && array->map().searchesPlainly(key) ? array : nullptr;
+}
+
+// The value under key in map array `id`; null where the key is absent or
+// not searched in place. Out of line, as the map stores below: the element
+// handlers of vectors keep their code and registers as they were.
+[[gnu::noinline]] inline Variable *entryOf(Interpreter *interpreter, int id, const Variable &key) {
+    const UserArray *array = plainMap(interpreter, id, key);
+    if (!array) return nullptr;
+    VariableMap::Node *node = array->map().findAlike(key);
+    return node ? &node->value : nullptr;
+}
+
+// A vector's element or a map's entry under key, read in place; null where
+// neither is. An int key is a vector's index alone: the vector and packed
+// loops keep their tests as they were, and int-keyed maps take the array's
+// own method.
+[[gnu::always_inline]] inline Variable *elementOrEntry(Interpreter *interpreter, int id, const Variable &key) {
+    if (key.type == Variable::INT) return MachineObjects::vectorElement(interpreter, id, key);
+    return entryOf(interpreter, id, key);
+}
+
+// The value under key that a store writes: a vector's element under an int
+// key, else a map's entry, made (int 0) where absent as the array's store
+// makes it.
+[[gnu::noinline]] inline Variable *entryToStore(Interpreter *interpreter, int id, const Variable &key) {
+    UserArray *array = plainMap(interpreter, id, key);
+    return array ? &array->map().append(key)->value : nullptr;
+}
+[[gnu::always_inline]] inline Variable *storeSlot(Interpreter *interpreter, int id, const Variable &key) {
+    if (key.type == Variable::INT) return MachineObjects::vectorElement(interpreter, id, key);
+    return entryToStore(interpreter, id, key);
+}
+
+// check(key) of map array `id`: 1 or 0, or -1 where the map does not
+// answer in place.
+[[gnu::always_inline]] inline int checkAnswer(Interpreter *interpreter, int id, const Variable &key) {
+    const UserArray *array = plainMap(interpreter, id, key);
+    return array ? array->map().findAlike(key) != nullptr : -1;
+}
+
+constexpr int CHECK_ROW = UserArray::CHECK_ROW;
+
+// Whether code at pc is `callaf a, check` with one argument.
+[[gnu::always_inline]] inline bool isCheckCall(const int *pc) {
+    return opcodeOf(pc[0]) == OP_CALLAF && pc[2] == CHECK_ROW;
+}
+
+// Whether variable id reads the same storage inside an entered object as
+// outside it: the entry installs the storage of class bodies alone.
+[[gnu::always_inline]] inline bool outsideClasses(Interpreter *interpreter, int id) {
+    const int scope = NameSpace::scopeOf(id);
+    return scope < interpreter->nameSpaces.size() && interpreter->nameSpaces[scope] &&
+           interpreter->nameSpaces[scope]->classID == -1;
+}
+
+// `<object> enterobject c; pushvar k (or pushconst k); callaf m, check;
+// leaveobjectkeep c` (pc at enterobject's operand), as `o.vars.check(k)` compiles: the answer replaces
+// the handle in its slot, as the four operations leave it, without entering
+// the object. The key is read where the entered code would read it (a
+// variable of a class body is left to the entry), the handle's release must
+// only lower a count, and the dead slot above must release nothing when it
+// is left as it is; false, with nothing changed, for every other case.
+[[gnu::noinline]] inline bool checkThrough(Interpreter *interpreter, VariableStack &stack, const int *pc,
+                                           Variable **variables, const Variable *constants) {
+    const int push = opcodeOf(pc[1]);
+    if ((push != OP_PUSHVAR && push != OP_PUSHCONST) || !isCheckCall(pc + 3) ||
+        opcodeOf(pc[6]) != OP_LEAVEOBJECTKEEP || pc[7] != pc[0] ||
+        (push == OP_PUSHVAR && !outsideClasses(interpreter, pc[2])) || !stack.hasRoom(1) ||
+        !MachineObjects::deadSlotFree(interpreter, stack.get(-1)))
+        return false;
+    const Variable &key =
+        push == OP_PUSHVAR ? variables[NameSpace::scopeOf(pc[2])][NameSpace::indexOf(pc[2])] : constants[pc[2]];
+    Variable &holder = stack.top();
+    UserClass *record = nullptr;
+    const UserArray *array =
+        plainMap(interpreter, MachineObjects::arrayThrough(holder, interpreter, pc[0], pc[4], record), key);
+    if (!array || !MachineObjects::releaseShared(interpreter, holder, record)) return false;
+    holder.scalar.i = array->map().findAlike(key) != nullptr;
+    return true;
+}
+
+}  // namespace MachineMapEntries
+
+}  // namespace Orvanel
