@@ -139,7 +139,7 @@ private:
 // handle (null, stale, of a class with bases, or with no scopes left).
 [[gnu::always_inline]] inline UserClass::Object *onlyPart(Interpreter *interpreter, const Variable::Handle &handle) {
     if (handle.classID == -1 || handle.object == -1 || interpreter->nameSpaces.size() == 0) return nullptr;
-    UserClass *record = findUserClass(interpreter, handle.classID);
+    UserClass *record = MachineClassCache::find(interpreter, handle.classID);
     if (!record || record->baseClassID != -1) return nullptr;
     return UserClassScopes::restoredPart(record, handle.object, handle.instance);
 }
@@ -268,11 +268,21 @@ inline bool nullTest(Interpreter *interpreter, const Variable &left, const Varia
             isNull = 1;
             return true;
         }
-        UserClass *record = findUserClass(interpreter, handle.classID);
+        UserClass *record = MachineClassCache::find(interpreter, handle.classID);
         constexpr int op = family == OP_EQ ? VariableOperators::USER_EQUAL : VariableOperators::USER_NOT_EQUAL;
         if (record && record->operators[op] != -1) return false;
-        isNull = handle.object == -1 || !record ||
-                 !record->getObjectPointer(handle.classID, handle.object, handle.instance);
+        if (handle.object == -1 || !record) {
+            isNull = 1;
+            return true;
+        }
+        // A handle of the record's own class inside its table is told
+        // inline; any other goes through getObjectPointer, whose walk and
+        // message for an index past the table stay its own.
+        const bool inTable = static_cast<uint32_t>(handle.object) < static_cast<uint32_t>(record->objects.size());
+        if (record->classID == handle.classID && inTable)
+            isNull = !HandleCounts::livePart(record, handle);
+        else
+            isNull = !record->getObjectPointer(handle.classID, handle.object, handle.instance);
         return true;
     }
 }
@@ -363,13 +373,16 @@ inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV &
     return true;
 }
 
-// Whether a dead slot above the top holds no object once a handle there
-// has given up its reference where that only lowers a count (see
-// releaseShared): a store that skips the push into that slot leaves no
-// counted copy behind, as a loop that pushed and popped there would keep
-// one for good.
+// Whether a dead slot above the top holds no object (a null handle holds
+// none) once a handle there has given up its reference where that only
+// lowers a count (see releaseShared): a store that skips the push into that
+// slot leaves no counted copy behind, as a loop that pushed and popped
+// there would keep one for good.
 [[gnu::always_inline]] inline bool deadSlotFree(Interpreter *interpreter, Variable &slot) {
-    return slot.type <= Variable::PALETTE || releaseShared(interpreter, slot);
+    if (slot.type <= Variable::PALETTE) return true;
+    const Variable::Handle &handle = slot.payload.handle;
+    if (slot.type == Variable::USER_CLASS && (handle.classID == -1 || handle.object == -1)) return true;
+    return releaseShared(interpreter, slot);
 }
 
 // The push of a member read in place onto the slot above the top.

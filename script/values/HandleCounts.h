@@ -92,30 +92,58 @@ struct CountedParts {
     return object ? partsOf(object) : CountedParts();
 }
 
-// A copy of a user-class handle over a value that holds no reference, the
-// commonest copy the machine makes (a push onto a dead slot that held a
-// number, an object put in a local that held none), or over a handle of
-// the same class whose object keeps other references (a dead slot of the
-// same push in a loop, a local walking a list), without a call: true once
-// done, where the parts are live ones that count alone (see CountedParts)
-// of a class whose record the machine has at hand; false, with nothing
-// changed, for every other pair, which takes Variable::set.
+// The part a count step on a handle moves, as far as the machine's table
+// tells it inline: true with part the live part that counts alone, or with
+// part null for a handle whose count steps do nothing (a null handle, or a
+// stale one of a class the table holds: the whole copy's steps find no
+// live part either); false for a class the table does not hold and for a
+// part of a chain of blocks of their own, which take the whole copy.
+// record, where not null, is already the record of the handle's class (a
+// copy between handles of one class looks it up once), and comes back as
+// the one found.
+[[gnu::always_inline]] inline bool steppedPart(Interpreter *interpreter, const Variable::Handle &h,
+                                               UserClass *&record, UserClass::Object *&part) {
+    part = nullptr;
+    // The table holds no record for class -1, so a null handle is told on
+    // the miss alone; object -1 is past every table (see livePart).
+    if (!record) record = recentClass(interpreter, h.classID);
+    if (!record) return h.classID == -1 || h.object == -1;
+    part = livePart(record, h);
+    return !part || UserClass::countsAlone(part);
+}
+
+// A copy of a user-class handle, the commonest copy the machine makes (a
+// push onto a dead slot, an object put in a local, a local walking a list
+// to its null end, an element of one class over a handle of another),
+// without a call: true once done, where the target holds no reference, a
+// null or stale handle or one whose object keeps other references, and
+// the source is a null or stale handle or names a part that counts alone
+// (see steppedPart); false, with nothing changed, for every other pair,
+// which takes Variable::set. A handle copied over the very same handle
+// (a dead slot of the same push in a loop) moves no count: the copy's
+// release and retain would cancel, and the source keeps the object alive.
 [[gnu::always_inline]] inline bool copyOnto(Variable &target, const Variable &source, Interpreter *interpreter) {
     if (source.type != Variable::USER_CLASS) return false;
     const Variable::Handle &next = source.payload.handle;
-    const bool plain = target.type <= Variable::PALETTE;
-    if (!plain && (target.type != Variable::USER_CLASS || target.payload.handle.classID != next.classID)) return false;
-    UserClass *record = recentClass(interpreter, next.classID);
-    UserClass::Object *part = record ? livePart(record, next) : nullptr;
-    if (!part || !UserClass::countsAlone(part)) return false;
-    if (!plain) {
-        // The release first, as the whole copy runs it: it only lowers a
-        // count that stays above 0, also where both name one object.
-        UserClass::Object *held = livePart(record, target.payload.handle);
-        if (!held || !UserClass::countsAlone(held) || held->dying || held->references <= 1) return false;
-        held->references--;
+    UserClass *record = nullptr;
+    UserClass::Object *held = nullptr;
+    if (target.type > Variable::PALETTE) {
+        if (target.type != Variable::USER_CLASS) return false;
+        const Variable::Handle &old = target.payload.handle;
+        if (old.object == next.object && old.instance == next.instance && old.classID == next.classID) {
+            target.payload.handle = next;
+            return true;
+        }
+        // The release must only lower a count that stays above 0, as the
+        // whole copy runs it first.
+        if (!steppedPart(interpreter, old, record, held) || (held && (held->dying || held->references <= 1)))
+            return false;
+        if (old.classID != next.classID) record = nullptr;
     }
-    part->references++;
+    UserClass::Object *taken;
+    if (!steppedPart(interpreter, next, record, taken)) return false;
+    if (held) held->references--;
+    if (taken) taken->references++;
     target.type = Variable::USER_CLASS;
     target.payload.handle = next;
     return true;
