@@ -531,16 +531,6 @@ inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, 
     stack.reload();
 }
 
-// Whether a parameter already holds the handle its argument holds (a method
-// called again with the object of its previous call): a copy of it then
-// lowers the object's count and raises it again, while the argument's own
-// reference keeps it above 0, so that nothing changes and nothing runs.
-[[gnu::always_inline]] inline bool sameObject(const Variable &target, const Variable &argument) {
-    if (target.type != Variable::USER_CLASS || argument.type != Variable::USER_CLASS) return false;
-    const Variable::Handle &held = target.payload.handle, &next = argument.payload.handle;
-    return held.classID == next.classID && held.object == next.object && held.instance == next.instance;
-}
-
 // Any other value than an int over a number bound by a callee's first
 // operation, copied as the handler copies it. An object argument over the
 // parameter's object of the previous call (most often one of its own class
@@ -550,7 +540,6 @@ inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, 
 // that follows to find there. Out of line: the call handlers keep only the
 // number path.
 [[gnu::noinline]] inline void bindValue(Variable &target, const Variable &argument, Interpreter *interpreter) {
-    if (sameObject(target, argument)) return;
     if (!HandleCounts::copyOnto(target, argument, interpreter)) target.set(argument, interpreter);
 }
 
