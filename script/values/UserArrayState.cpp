@@ -61,10 +61,18 @@ void UserArray::restoreState(Stream *stream) {
             key.setInt(i);
             map().append(key);
         }
-        for (VariableMap::Node *node = map().first(); node; node = map().next(node)) {
-            node->key.restoreState(stream);
-            node->value.restoreState(stream);
+        // The counts and the index are made again even when the record
+        // breaks off: the map keeps the keys restored so far.
+        try {
+            for (VariableMap::Node *node = map().first(); node; node = map().next(node)) {
+                node->key.restoreState(stream);
+                node->value.restoreState(stream);
+            }
+        } catch (...) {
+            map().keysRewritten();
+            throw;
         }
+        map().keysRewritten();
     }
     cursorIndex = stream->readInt();
     const int mapPosition = stream->readInt();

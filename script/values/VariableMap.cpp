@@ -297,4 +297,13 @@ void VariableMap::clear() {
     textKeys = intKeys = longKeys = 0;
 }
 
+void VariableMap::keysRewritten() {
+    settle();
+    recent = nullptr;
+    index.clear();
+    indexRefused = false;
+    textKeys = intKeys = longKeys = 0;
+    for (Node *node = first(); node; node = next(node)) countKey(node->key, 1);
+}
+
 }  // namespace Orvanel

@@ -140,6 +140,11 @@ public:
     // Unlinks node and gives it back with its links cleared; the caller frees it.
     Node *removeNode(Node *node);
     void clear();
+    // After the keys of linked nodes were overwritten in place (a restored
+    // state fills placeholder keys in order): the counts of key types are
+    // made again and the index and the remembered node forgotten, since they
+    // describe the keys that were there before.
+    void keysRewritten();
 
 private:
     // A map smaller than this searches its tree alone.

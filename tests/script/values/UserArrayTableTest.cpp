@@ -1,5 +1,9 @@
 // Script arrays: construction, key order, the method table and the stack
 // discipline of every method row.
+#include <functional>
+#include <string>
+
+#include "core/Blob.h"
 #include "support/ArrayFixture.h"
 
 namespace Orvanel {
@@ -297,6 +301,49 @@ TEST_F(Table, MapKeysFollowValueOrderAndEquality) {
     std::string message = error([&] { run(vecs, 7, {S("text")}); });
     EXPECT_NE(message.find("bad operands"), std::string::npos) << message;
     EXPECT_EQ(array(vecs).map().size(), 1);
+}
+
+// A restored map is searched as the saved one was: by every key in its own
+// form and in an equal number of another type, past the size from which a
+// map of alike keys is indexed.
+TEST_F(Table, RestoredMapsSearchAsTheSavedOnes) {
+    struct KeyCase {
+        const char *name;
+        std::function<Variable(int)> key;
+        std::function<Variable(int)> equalKey;
+    };
+    const std::vector<KeyCase> cases = {
+        {"floats", [](int i) { return F(static_cast<float>(i)); }, [](int i) { return I(i); }},
+        {"texts", [](int i) { return S(("k" + std::to_string(i)).c_str()); }, [](int i) { return S(("k" + std::to_string(i)).c_str()); }},
+        {"ints", [](int i) { return I(i * 7); }, [](int i) { return F(static_cast<float>(i * 7)); }},
+        {"ints and doubles", [](int i) { return i % 2 ? I(i) : D(i); }, [](int i) { return i % 2 ? L(i) : I(i); }},
+    };
+    for (const KeyCase &c : cases) {
+        const int count = 20;
+        int saved = mapOf({});
+        for (int i = 0; i < count; i++) array(saved).map().append(c.key(i))->value.setInt(i);
+        Blob blob;
+        array(saved).saveState(&blob);
+        blob.seekSet(0);
+        int restored = world.addArray();
+        array(restored).restoreState(&blob);
+        EXPECT_EQ(content(restored), content(saved)) << c.name;
+        for (int id : {saved, restored}) {
+            VariableMap &map = array(id).map();
+            for (int i = 0; i < count; i++) {
+                for (const Variable &key : {c.key(i), c.equalKey(i)}) {
+                    VariableMap::Node *node = map.find(key);
+                    ASSERT_NE(node, nullptr) << c.name << " key " << i << (id == saved ? " saved" : " restored");
+                    EXPECT_EQ(node->value.scalar.i, i) << c.name;
+                }
+            }
+            EXPECT_EQ(map.find(c.key(count + 1)), nullptr) << c.name;
+            EXPECT_EQ(map.searchesPlainly(c.key(0)), array(saved).map().searchesPlainly(c.key(0))) << c.name;
+            // A key added after the restore is found by the same search.
+            map.append(c.key(count))->value.setInt(count);
+            EXPECT_EQ(map.find(c.equalKey(count))->value.scalar.i, count) << c.name;
+        }
+    }
 }
 
 }  // namespace
