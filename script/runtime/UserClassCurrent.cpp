@@ -142,69 +142,124 @@ private:
     return static_cast<uint32_t>(index) | static_cast<uint64_t>(static_cast<uint32_t>(generation)) << 32;
 }
 
+// One level of an entry: the steps of UserClassEntry::enterPart for the
+// part of the level's class whose index and generation are key, with the
+// entry's count and the level's most-derived mark given.
+template <bool MARK, bool BOUNDED>
+[[gnu::always_inline]] inline void enterLevel(const Tables<BOUNDED> &tables, const PartChain::Level &level,
+                                              InstanceStack::Entry &entry, UserClass::Object *part, uint64_t key,
+                                              int16_t *count, int mark) {
+    UserClass *record = level.record;
+    const int current = record->currentObject, currentGeneration = record->currentGeneration;
+    entry.object = current;
+    entry.generation = currentGeneration;
+    entry.classID = record->mostDerivedClass;
+    entry.count = count;
+    if (pairOf(current, currentGeneration) == key) {
+        entry.switched = 0;
+    } else {
+        entry.switched = 1;
+        tables.installPart(level, part);
+        record->currentObject = static_cast<int>(key);
+        record->currentGeneration = static_cast<int>(key >> 32);
+    }
+    if (MARK) record->mostDerivedClass = mark;
+}
+
 // The entries of the parts in list, as many as the chain has levels, each
 // part with its level's class; the caller has checked that they fit. The
-// steps of UserClassEntry::enterPart, with each part's index and generation
-// read from the part below it as one word. The parts lie in one block: the
-// entry counts on the first alone (see UserClass::isEntered).
-template <bool MARK, bool BOUNDED>
+// parts lie in one block: the entry counts on the first alone (see
+// UserClass::isEntered), and each part's index and generation are read
+// from the part below it as one word. The class's own part is the most
+// derived, every other part is marked with the class. LEVELS is the
+// chain's length where the caller knows it (the common depths, whose
+// levels then unroll without a loop's registers), else 0.
+template <bool MARK, bool BOUNDED, int LEVELS>
 [[gnu::always_inline]] inline void enterFlat(UserClass *derived, const PartChain &chain, UserClass::Object *const *list,
                                              int index, int generation, InstanceStack *instances) {
     const PartChain::Level *level = chain.levels.get();
-    const PartChain::Level *const end = level + chain.levels.size();
+    const int levels = LEVELS ? LEVELS : chain.levels.size();
     InstanceStack::Entry *entry = instances->entries + (instances->top + 1);
-    instances->top = static_cast<short>(instances->top + chain.levels.size());
+    instances->top = static_cast<short>(instances->top + levels);
     const Tables<BOUNDED> tables(derived->interpreter);
-    // Each part's entry saves its mark before it changes: the class's own
-    // part is the most derived, every other part is marked with the class.
-    int mark = -1;
-    uint64_t key = pairOf(index, generation);
-    UserClassEntry::enterCount(*list);
-    // The first entry holds the count raised, every other none.
-    int16_t *count = &(*list)->entered;
-    for (; level != end; level++, entry++, list++) {
-        UserClass::Object *part = *list;
-        UserClass *record = level->record;
-        const int current = record->currentObject, currentGeneration = record->currentGeneration;
-        entry->object = current;
-        entry->generation = currentGeneration;
-        entry->classID = record->mostDerivedClass;
-        entry->count = count;
-        count = nullptr;
-        if (pairOf(current, currentGeneration) == key) {
-            entry->switched = 0;
-        } else {
-            entry->switched = 1;
-            tables.installPart(*level, part);
-            record->currentObject = static_cast<int>(key);
-            record->currentGeneration = static_cast<int>(key >> 32);
-        }
-        if (MARK) {
-            record->mostDerivedClass = mark;
-            mark = derived->classID;
-        }
-        key = pairOf(part->baseIndex, part->baseGeneration);
+    UserClass::Object *part = list[0];
+    UserClassEntry::enterCount(part);
+    enterLevel<MARK>(tables, level[0], entry[0], part, pairOf(index, generation), &part->entered, -1);
+    const int mark = derived->classID;
+#pragma GCC unroll 4
+    for (int i = 1; i < levels; i++) {
+        const uint64_t key = pairOf(part->baseIndex, part->baseGeneration);
+        part = list[i];
+        enterLevel<MARK>(tables, level[i], entry[i], part, key, nullptr, mark);
     }
 }
 
 // The mirror of enterFlat for the parts in list, whose entries are on top
 // of the instance stack: the entry count is lowered before the first entry
 // is popped, the base parts' entries, pushed last, first.
-template <bool BOUNDED>
+template <bool BOUNDED, int LEVELS>
 [[gnu::always_inline]] inline void leaveFlat(Interpreter *interpreter, const PartChain &chain,
                                              UserClass::Object *const *list, InstanceStack *instances) {
-    const int parts = chain.levels.size();
+    const int levels = LEVELS ? LEVELS : chain.levels.size();
+    // The top read before the count is lowered: the count's store could
+    // otherwise be taken to change it.
+    const int top = instances->top;
     leaveCount(list[0]);
-    const PartChain::Level *const first = chain.levels.get();
-    const PartChain::Level *level = first + parts;
-    const InstanceStack::Entry *entry = instances->entries + (instances->top + 1);
-    instances->top = static_cast<short>(instances->top - parts);
+    const PartChain::Level *const level = chain.levels.get();
+    const InstanceStack::Entry *entry = instances->entries + (top + 1 - levels);
+    instances->top = static_cast<short>(top - levels);
     const Tables<BOUNDED> tables(interpreter);
-    while (level != first) {
-        --level;
-        --entry;
-        UserClassEntry::restorePart(*entry, level->record,
-                                    [&tables, level](UserClass::Object *restored) { tables.install(*level, restored); });
+#pragma GCC unroll 4
+    for (int i = levels - 1; i >= 0; i--) {
+        const PartChain::Level &at = level[i];
+        UserClassEntry::restorePart(entry[i], at.record,
+                                    [&tables, &at](UserClass::Object *restored) { tables.install(at, restored); });
+    }
+}
+
+// enterFlat and leaveFlat for a chain of any length, apart: their loop's
+// registers would otherwise be saved on every entry and leave of the
+// unrolled depths too.
+template <bool MARK, bool BOUNDED>
+[[gnu::noinline]] void enterFlatLoop(UserClass *derived, const PartChain &chain, UserClass::Object *const *list,
+                                     int index, int generation, InstanceStack *instances) {
+    enterFlat<MARK, BOUNDED, 0>(derived, chain, list, index, generation, instances);
+}
+template <bool BOUNDED>
+[[gnu::noinline]] void leaveFlatLoop(Interpreter *interpreter, const PartChain &chain, UserClass::Object *const *list,
+                                     InstanceStack *instances) {
+    leaveFlat<BOUNDED, 0>(interpreter, chain, list, instances);
+}
+
+// The flat entry and leave by the chain's length: objects of a class one
+// or two levels below its root unroll.
+template <bool MARK, bool BOUNDED>
+[[gnu::always_inline]] inline void enterFlatAny(UserClass *derived, const PartChain &chain,
+                                                UserClass::Object *const *list, int index, int generation,
+                                                InstanceStack *instances) {
+    switch (chain.levels.size()) {
+        case 2:
+            enterFlat<MARK, BOUNDED, 2>(derived, chain, list, index, generation, instances);
+            return;
+        case 3:
+            enterFlat<MARK, BOUNDED, 3>(derived, chain, list, index, generation, instances);
+            return;
+        default:
+            enterFlatLoop<MARK, BOUNDED>(derived, chain, list, index, generation, instances);
+    }
+}
+template <bool BOUNDED>
+[[gnu::always_inline]] inline void leaveFlatAny(Interpreter *interpreter, const PartChain &chain,
+                                                UserClass::Object *const *list, InstanceStack *instances) {
+    switch (chain.levels.size()) {
+        case 2:
+            leaveFlat<BOUNDED, 2>(interpreter, chain, list, instances);
+            return;
+        case 3:
+            leaveFlat<BOUNDED, 3>(interpreter, chain, list, instances);
+            return;
+        default:
+            leaveFlatLoop<BOUNDED>(interpreter, chain, list, instances);
     }
 }
 
@@ -245,14 +300,16 @@ void UserClass::enterParts(int index, int generation, ExecutionContext *context)
 // stack.
 template <bool MARK>
 void UserClass::enterChain(Object *object, int index, int generation, InstanceStack *instances) {
-    const PartChain &flat = currentChain();
-    Object *const *list = UserClassScopes::wholeParts(flat, object);
+    // A chain read before the classes last changed is read anew by the
+    // walk: the rebuild's call, and the frame it needs, stay off this path.
+    const PartChain &flat = chain;
+    Object *const *list = flat.stamp == ClassStamp::current() ? UserClassScopes::wholeParts(flat, object) : nullptr;
     if (!list || instances->top + 1 + flat.levels.size() > InstanceStack::CAPACITY ||
         !Tables<false>::covers(flat, interpreter)) [[unlikely]] {
         enterWalk<MARK>(object, index, generation, instances);
         return;
     }
-    enterFlat<MARK, false>(this, flat, list, index, generation, instances);
+    enterFlatAny<MARK, false>(this, flat, list, index, generation, instances);
 }
 
 // enterChain's walk for every other object: the same entries in the same
@@ -267,7 +324,7 @@ void UserClass::enterWalk(Object *object, int index, int generation, InstanceSta
     if (list) {
         if (instances->top + 1 + parts > InstanceStack::CAPACITY)
             throwError("UserClass::set_object(): instance stack overflow\n");
-        enterFlat<MARK, true>(this, flat, list, index, generation, instances);
+        enterFlat<MARK, true, 0>(this, flat, list, index, generation, instances);
         return;
     }
     UserClass *records[MAX_ENTERED];
@@ -333,13 +390,14 @@ template void UserClass::enterChain<true>(Object *, int, int, InstanceStack *);
 
 // get_object's walk over a chain, flat or apart as enterChain's.
 void UserClass::leaveChain(Object *object, int index, int generation, InstanceStack *instances) {
-    const PartChain &flat = currentChain();
-    Object *const *list = UserClassScopes::wholeParts(flat, object);
+    // A stale chain goes to the walk, as in enterChain.
+    const PartChain &flat = chain;
+    Object *const *list = flat.stamp == ClassStamp::current() ? UserClassScopes::wholeParts(flat, object) : nullptr;
     if (!list || instances->top + 1 < flat.levels.size() || !Tables<false>::covers(flat, interpreter)) [[unlikely]] {
         leaveWalk(object, index, generation, instances);
         return;
     }
-    leaveFlat<false>(interpreter, flat, list, instances);
+    leaveFlatAny<false>(interpreter, flat, list, instances);
 }
 
 // leaveChain's walk for every other object. Every part is found before the
@@ -355,7 +413,7 @@ void UserClass::leaveWalk(Object *object, int index, int generation, InstanceSta
         flat.oneInterpreter ? UserClassScopes::flatParts(flat, object, objects, MAX_ENTERED, parts) : nullptr;
     if (list) {
         if (instances->top + 1 < parts) UserClassEntry::instanceStackUnderflow();
-        leaveFlat<true>(interpreter, flat, list, instances);
+        leaveFlat<true, 0>(interpreter, flat, list, instances);
         return;
     }
     UserClass *records[LEAVE_RING];
