@@ -9,8 +9,10 @@
 // its messages.
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/Interpreter.h"
+#include "script/runtime/MachineActivation.h"
 #include "script/runtime/MachineObjects.h"
 #include "script/runtime/Opcodes.h"
+#include "script/values/HandleCounts.h"
 #include "script/values/UserArray.h"
 
 namespace Orvanel {
@@ -68,6 +70,29 @@ constexpr int CHECK_ROW = UserArray::CHECK_ROW;
 // Whether code at pc is `callaf a, check` with one argument.
 [[gnu::always_inline]] inline bool isCheckCall(const int *pc) {
     return opcodeOf(pc[0]) == OP_CALLAF && pc[2] == CHECK_ROW;
+}
+
+constexpr int CHECK_OR_DEFAULT_ROW = UserArray::CHECK_ROW + 1;
+
+// check(k, d) of map array `id`, its default d already on top and the key
+// read in place, as `push d; pushvar k; callaf m, check` runs for
+// `m.check(k, NULL)`: the entry's value replaces the default where the key
+// is present, else the default stays, as the row leaves them, without the
+// key's copy (a text's copy costs more than the search). The dead slot
+// above, where the key would go, must release nothing when it is left as
+// it is. False, with nothing changed, where the map does not search in
+// place.
+[[gnu::noinline]] inline bool checkOrDefault(Interpreter *interpreter, VariableStack &stack, int id,
+                                             const Variable &key) {
+    const UserArray *array = plainMap(interpreter, id, key);
+    if (!array || !stack.holds(1) || !stack.hasRoom(1) || !MachineObjects::deadSlotFree(interpreter, stack.get(-1)))
+        return false;
+    if (const VariableMap::Node *node = array->map().findAlike(key)) {
+        Variable &answer = stack.top();
+        if (!HandleCounts::copyOnto(answer, node->value, interpreter))
+            MachineActivation::copyNumber(answer, node->value, interpreter);
+    }
+    return true;
 }
 
 // Whether variable id reads the same storage inside an entered object as

@@ -21,6 +21,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
+#include "script/runtime/MachineArrayCalls.h"
 #include "script/runtime/MachineArraySize.h"
 #include "script/runtime/MachineBudget.h"
 #include "script/runtime/MachineInPlace.h"
@@ -612,6 +613,12 @@ op_PUSHVAR : {
             NEXT(4);
         }
     }
+    // `pushvar k; callaf m, check` with the default on top: the same.
+    if (second == OP_CALLAF && next[2] == MachineMapEntries::CHECK_OR_DEFAULT_ROW) {
+        const bool answered = MachineMapEntries::checkOrDefault(self, stack.whole(), ARRAY_ID(next[1]), VAR(OPERAND(0)));
+        stack.reload();
+        if (answered) NEXT(4);
+    }
     if (second == OP_PUSHVAR || second == OP_PUSHCONST) {
         const int op = opcodeOf(next[2]);
         if (op == OP_PUSHMEMBERARRAY) {
@@ -768,6 +775,13 @@ op_ENTEROBJECT : {
     if ((opcodeOf(pc[1]) == OP_PUSHVAR || opcodeOf(pc[1]) == OP_PUSHCONST) && opcodeOf(pc[3]) == OP_CALLAF &&
         MachineMapEntries::checkThrough(self, stack.whole(), pc, variables, constants))
         NEXT(8);
+    // Any other plain method of a member array runs without the entry.
+    if (MachineArrayCalls::callsArray(pc)) {
+        if (const int words = MachineArrayCalls::callThrough(self, stack.whole(), pc, variables, constants)) {
+            ORVANEL_REFRESH();
+            NEXT(words);
+        }
+    }
     // A store to a member that needs no entry runs in place.
     if (declinedStores[declinedSlot(pc)] != pc) {
         MachineObjects::MemberStore store(stack.whole(), variables, constants, scratch, self);

@@ -244,10 +244,10 @@ void UserArray::getAt(int position, Variable &out) {
         if (packed)
             readPacked(position, out);
         else
-            out.set(values[position]);
+            out.set(values[position], interpreter);
     } else if (type == MAP) {
         checkIndex(position, map().size(), "get");
-        out.set(map().at(position)->value);
+        out.set(map().at(position)->value, interpreter);
     } else {
         unknownType("get");
     }
@@ -347,7 +347,7 @@ void UserArray::check_2(const Variable &key, const Variable &fallback, Variable 
         unknownType("check_2");
     }
     if (!found) found = &fallback;
-    if (found != &out) out.set(*found);
+    if (found != &out) out.set(*found, interpreter);
 }
 
 namespace {
