@@ -106,7 +106,17 @@ bool UserClass::createSized(UserClass *const *bases, int numBases, const ArraySi
 void UserClass::sizeArrays(const Object *object, int part, const ArraySizing *&next, const ArraySizing *end) {
     const int *owned = object->ownedArrayIDs();
     for (; next != end && next->part == part; next++)
-        if (next->array < object->numArrays) interpreter->userArrays[owned[next->array]]->constructor(next->size);
+        if (next->array < object->numArrays)
+            makeSized(interpreter, interpreter->userArrays[owned[next->array]], next->size, next->stores,
+                      next->numStores);
+}
+
+// The stores a plan accepts never fail: a vector's index lies within its
+// size, and every key and value is a constant that holds no object.
+void UserClass::makeSized(Interpreter *interpreter, UserArray *array, int size, const int *stores, int numStores) {
+    array->constructor(size);
+    for (int i = 0; i < numStores; i++)
+        array->set(interpreter->constants[stores[2 * i]], interpreter->constants[stores[2 * i + 1]]);
 }
 
 // The base part is made first so that a failure leaves no half-linked part
