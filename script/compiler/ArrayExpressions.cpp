@@ -1,6 +1,7 @@
 // Array expressions: where the language expects an array, code that pushes
 // one array id: an array name, an array member of a user-class object, or an
 // array literal (a vector or a map kept in a hidden array slot).
+#include "script/compiler/ArrayLiterals.h"
 #include "script/compiler/CompilerText.h"
 #include "script/compiler/ExpressionCompiler.h"
 #include "script/compiler/NativeArguments.h"
@@ -15,15 +16,6 @@
 namespace Orvanel {
 
 namespace {
-
-// The first item decides: a ':' at depth 0 (not one of a "::" pair) within
-// it, or as the last non-blank character of the body, makes a map.
-bool isMapLiteral(const char *body) {
-    const int colon = CompilerText::findTopLevel(body, ':', true);
-    if (body[colon] != ':') return false;
-    const int comma = CompilerText::findTopLevel(body, ',', false);
-    return colon < comma || CompilerText::isBlank(body + colon + 1);
-}
 
 // The body scope of a user class id.
 NameSpace *classBody(Interpreter *interpreter, int classID) {
@@ -43,37 +35,7 @@ void Interpreter::parse_expression_array(const char *text, NameSpace *scope) {
         s += CompilerText::readGroup(s, body, '(', ')');
         Parser::expectSymbol(s, 0);
         const int hidden = scope->addArray(Variable::INT, -1, nullptr);
-        const char *p = body.get();
-        StringStack<256> key, value;
-        if (isMapLiteral(p)) {
-            StatementSupport::emitInt(this, -1);
-            emit(OP_NEWARRAY, hidden);
-            for (;;) {
-                p += Parser::readBlock(p, key, 0, ':');
-                if (key.size() == 0) break;
-                p += Parser::readBlock(p, value, 0, ',');
-                if (value.size() == 0)
-                    throwError("Interpreter::parse_expression_array(): bad value for \"%s\" key\n", key.get());
-                // The value first: the store takes the key from the top.
-                parse_expression(value.get(), scope);
-                parse_expression(key.get(), scope);
-                emit(OP_ARRAYSET, hidden);
-            }
-        } else {
-            Vector<String> items;
-            for (;;) {
-                p += Parser::readBlock(p, value, 0, ',');
-                if (value.size() == 0) break;
-                items.append(String(value));
-            }
-            StatementSupport::emitInt(this, items.size());
-            emit(OP_NEWARRAY, hidden);
-            for (int i = 0; i < items.size(); i++) {
-                parse_expression(items[i].get(), scope);
-                StatementSupport::emitInt(this, i);
-                emit(OP_ARRAYSET, hidden);
-            }
-        }
+        ArrayLiterals::emit(this, body.get(), scope, hidden);
         emit(OP_PUSHARRAYID, hidden);
         return;
     }

@@ -4,6 +4,7 @@
 // the method calls of arrays.
 #include <cstring>
 
+#include "script/compiler/ArrayLiterals.h"
 #include "script/compiler/CompilerText.h"
 #include "script/compiler/NameSpace.h"
 #include "script/compiler/ObjectMembers.h"
@@ -168,8 +169,13 @@ void Interpreter::parse_variable_constructor(const char *type, const char *text,
         scope->arrays[NameSpace::indexOf(id)].attribute = static_cast<int8_t>(scope->addAttribute(attribute));
         if (*s == '=') {
             s += Parser::readBlock(s + 1, initialiser, 0, ',') + 1;
-            parse_expression_array(initialiser.get(), scope);
-            emit(OP_POPARRAYID, id);
+            // A member filled in place keeps the array its part owns: no
+            // hidden array to make at each `new`, none to bind, and the
+            // initialiser stays one the construction plan can apply.
+            if (scope->classID == -1 || !ArrayLiterals::fillInPlace(this, initialiser.get(), scope, id)) {
+                parse_expression_array(initialiser.get(), scope);
+                emit(OP_POPARRAYID, id);
+            }
             initialiser.clear();
         } else if (*s == 0 || *s == ',') {
             // With a size a vector of default elements, without one an emptied map.

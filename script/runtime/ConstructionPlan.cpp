@@ -20,6 +20,9 @@ namespace {
 constexpr int MAX_INITIALISER_JUMPS = 8;
 // Member arrays an initialiser sizes before it counts as code to run.
 constexpr int MAX_SIZED_ARRAYS = 64;
+// Stores of a member's literal taken into the plan; a longer literal's
+// code runs.
+constexpr int MAX_STORES = 64;
 
 }  // namespace
 
@@ -73,11 +76,49 @@ void ConstructionPlan::readSizes(const Interpreter *interpreter, const Level &le
             break;
         if (NameSpace::scopeOf(array) != scope->id || NameSpace::indexOf(array) >= level.record->memberArrays.size())
             break;
-        arraySizes.append(ArraySize{array, constant});
-        address += 4;
+        const int firstStore = stores.size() / 2;
+        address = readStores(interpreter, array, interpreter->constants[constant].getIntSafe(), address + 4);
+        arraySizes.append(ArraySize{array, constant, firstStore, stores.size() / 2 - firstStore});
     }
+    stores.resize(first < arraySizes.size() ? 2 * arraySizes[first].firstStore : stores.size());
     arraySizes.resize(first);
     sizings.append(Sizing{first, -1});
+}
+
+// A literal member's stores, in any form the optimiser leaves them: pushed
+// value and key, both pushed at once, the key folded into the store, or both.
+// Only stores that cannot fail are taken: a vector's int index within its
+// size, any constant key of a map; and values that hold no object.
+int ConstructionPlan::readStores(const Interpreter *interpreter, int array, int size, int address) {
+    const Vector<int> &code = interpreter->code;
+    const Vector<Variable> &constants = interpreter->constants;
+    const auto plain = [&](int constant) {
+        return constant >= 0 && constant < constants.size() && constants[constant].getType() >= Variable::INT &&
+               constants[constant].getType() <= Variable::STRING;
+    };
+    const auto word = [&](int at) { return at < code.size() ? code[at] : -1; };
+    for (int store = 0; store < MAX_STORES; store++) {
+        int value = -1, key = -1, next = -1;
+        const int op = opcodeOf(word(address));
+        if (op == OP_PUSHCONST && opcodeOf(word(address + 2)) == OP_PUSHCONST &&
+            opcodeOf(word(address + 4)) == OP_ARRAYSET && word(address + 5) == array) {
+            value = word(address + 1), key = word(address + 3), next = address + 6;
+        } else if (op == OP_PUSHCONSTCONST && opcodeOf(word(address + 3)) == OP_ARRAYSET && word(address + 4) == array) {
+            value = word(address + 1), key = word(address + 2), next = address + 5;
+        } else if (op == OP_PUSHCONST && opcodeOf(word(address + 2)) == OP_POPARRAYCONST && word(address + 3) == array) {
+            value = word(address + 1), key = word(address + 4), next = address + 5;
+        } else if (op == OP_SETARRAYCONSTCONST && word(address + 1) == array) {
+            key = word(address + 2), value = word(address + 3), next = address + 4;
+        }
+        if (next < 0 || !plain(key) || !plain(value)) return address;
+        if (size >= 0 && (constants[key].getType() != Variable::INT || constants[key].getIntSafe() < 0 ||
+                          constants[key].getIntSafe() >= size))
+            return address;
+        stores.append(key);
+        stores.append(value);
+        address = next;
+    }
+    return address;
 }
 
 // The arrays are found as the code finds them, through the tables the
@@ -90,7 +131,8 @@ bool ConstructionPlan::applySizes(Interpreter *interpreter, int k) const {
         UserArray *array = interpreter->getUserArray(
             interpreter->nameSpaceArrays[NameSpace::scopeOf(size.array)][NameSpace::indexOf(size.array)]);
         if (!array) return false;
-        array->constructor(interpreter->constants[size.constant].getIntSafe());
+        UserClass::makeSized(interpreter, array, interpreter->constants[size.constant].getIntSafe(),
+                             stores.get() + 2 * size.firstStore, size.numStores);
     }
     return true;
 }
@@ -110,7 +152,9 @@ void ConstructionPlan::readPartSizings(const Interpreter *interpreter) {
         }
         for (int i = sizing.first; i < sizing.first + sizing.count; i++)
             partSizings.append(UserClass::ArraySizing{levels.size() - 1 - level, NameSpace::indexOf(arraySizes[i].array),
-                                                      interpreter->constants[arraySizes[i].constant].getIntSafe()});
+                                                      interpreter->constants[arraySizes[i].constant].getIntSafe(),
+                                                      stores.get() + 2 * arraySizes[i].firstStore,
+                                                      arraySizes[i].numStores});
     }
     presized = true;
 }
@@ -123,6 +167,7 @@ void ConstructionPlan::build(Interpreter *interpreter, UserClass *record, NameSp
     busyInitialisers.clear();
     sizings.clear();
     arraySizes.clear();
+    stores.clear();
     presized = false;
     partSizings.clear();
     baseConstructors.clear();

@@ -52,11 +52,14 @@ struct ConstructionPlan {
     // of those the ones whose code does more than return.
     Vector<int> initialisers;
     Vector<int> busyInitialisers;
-    // A member array that an initialiser only sizes: its array operand and
-    // the constant pool index of its size.
+    // A member array that an initialiser only sizes and fills with
+    // constants: its array operand, the constant pool index of its size, and
+    // its stores (firstStore, numStores of the pairs in stores).
     struct ArraySize {
         int array;
         int constant;
+        int firstStore;
+        int numStores;
     };
     // One per busy initialiser: the range of arraySizes its code comes down
     // to (constant sizes for member arrays of its own class, then the
@@ -67,6 +70,8 @@ struct ConstructionPlan {
     };
     Vector<Sizing> sizings;
     Vector<ArraySize> arraySizes;
+    // Constant pool indices of every store's key and value, pair by pair.
+    Vector<int> stores;
     // Whether every busy initialiser only sizes arrays of the object's own
     // parts, through the storage an entry installs: its arrays can then be
     // made sized (partSizings, as createObject takes them), with no
@@ -111,6 +116,9 @@ struct ConstructionPlan {
 private:
     // The sizing of the initialiser of level at address, appended to sizings.
     void readSizes(const Interpreter *interpreter, const Level &level, int address);
+    // The stores of constants into array of size that follow its `newarray`
+    // at address, appended to stores: the address past them.
+    int readStores(const Interpreter *interpreter, int array, int size, int address);
     // presized and partSizings, from the sizings read.
     void readPartSizings(const Interpreter *interpreter);
     // The method "__" + name + "__" of numArgs parameters declared in the

@@ -21,6 +21,7 @@
 namespace Orvanel {
 
 class Interpreter;
+class UserArray;
 class NameSpace;
 struct SharedBlock;
 class Stream;
@@ -93,13 +94,20 @@ public:
     // in practice) get a block per part.
     static constexpr int MAX_SHARED_PARTS = 256;
     // A member array made sized, as an initialiser whose code only sizes
-    // arrays would size it: the part (0 the object's own, its deepest base
-    // last), the array's index in that part's class, and the size.
+    // arrays (and stores constants into them) would make it: the part (0 the
+    // object's own, its deepest base last), the array's index in that part's
+    // class, the size, and the stores as pairs of constant pool indices (key,
+    // value) in their order.
     struct ArraySizing {
         int part;
         int array;
         int size;
+        const int *stores = nullptr;
+        int numStores = 0;
     };
+    // Makes array of size and applies the stores, as the initialiser's
+    // `newarray` and stores of constants would.
+    static void makeSized(Interpreter *interpreter, UserArray *array, int size, const int *stores, int numStores);
     // The same for a caller that has the chain at hand: bases are the
     // classes getBase leads to, nearest first.
     std::pair<int, int> createObject(UserClass *const *bases, int numBases);

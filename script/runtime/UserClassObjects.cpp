@@ -43,6 +43,23 @@ inline const PartImage &UserClass::currentImage(UserClass *const *bases, int num
     return *image;
 }
 
+// The part is in the table already: an array that fails to take its size
+// leaves it there, to go with the object, as the initialiser's code would.
+// Inline in copyImage, as the sizing loop was before stores joined it.
+[[gnu::always_inline]] inline void UserClass::sizeArrays(const Object *object, int part, const ArraySizing *&next,
+                                                         const ArraySizing *end) {
+    const int *owned = object->ownedArrayIDs();
+    for (; next != end && next->part == part; next++) {
+        if (next->array >= object->numArrays) continue;
+        UserArray *array = interpreter->userArrays[owned[next->array]];
+        // Most member arrays are only sized: the stores stay out of line.
+        if (next->numStores) [[unlikely]]
+            makeSized(interpreter, array, next->size, next->stores, next->numStores);
+        else
+            array->constructor(next->size);
+    }
+}
+
 template <bool SIZED>
 [[gnu::always_inline]] inline std::pair<int, int> UserClass::copyImage(const PartImage &image,
                                                                      const ArraySizing *sizings,
@@ -101,12 +118,13 @@ bool UserClass::createSized(UserClass *const *bases, int numBases, const ArraySi
     return true;
 }
 
-// The part is in the table already: an array that fails to take its size
-// leaves it there, to go with the object, as the initialiser's code would.
-void UserClass::sizeArrays(const Object *object, int part, const ArraySizing *&next, const ArraySizing *end) {
-    const int *owned = object->ownedArrayIDs();
-    for (; next != end && next->part == part; next++)
-        if (next->array < object->numArrays) interpreter->userArrays[owned[next->array]]->constructor(next->size);
+// The stores a plan accepts never fail: a vector's index lies within its
+// size, and every key and value is a constant that holds no object.
+[[gnu::noinline]] void UserClass::makeSized(Interpreter *interpreter, UserArray *array, int size, const int *stores,
+                                           int numStores) {
+    array->constructor(size);
+    for (int i = 0; i < numStores; i++)
+        array->set(interpreter->constants[stores[2 * i]], interpreter->constants[stores[2 * i + 1]]);
 }
 
 // The base part is made first so that a failure leaves no half-linked part

@@ -71,6 +71,25 @@ TEST_F(Classes, Construction) {
     EXPECT_EQ(interpreter.userClasses[global->classes[anonymous].userClass]->baseClassID, global->getClassID("Plain"));
 }
 
+// A member literal of constants fills the member's own array; one that
+// computes an item (or reads a constant only known at run time) fills a
+// hidden array the member is bound to, as outside a class.
+TEST_F(Classes, LiteralMembers) {
+    expectListings({
+        {"class Lm { int m[] = (\"a\": 1, 2: -1); string v[] = (\"x\", 'y'); };",
+         "\tjmp L0\n\tpushconst int: -1\n\tnewarray m\n\tpushconst int: 1\n\tpushconst string: \"a\"\n"
+         "\tarrayset m\n\tpushconst int: -1\n\tpushconst int: 2\n\tarrayset m\n\tpushconst int: 2\n\tnewarray v\n"
+         "\tpushconst string: \"x\"\n\tpushconst int: 0\n\tarrayset v\n\tpushconst int: 121\n\tpushconst int: 1\n"
+         "\tarrayset v\n\tret\nL0:\n"},
+        {"int w = 3; class Lc { int m[] = (\"a\": w); };",
+         "\tjmp L0\n\tpushconst int: -1\n\tnewarray $0\n\tpushvar w\n\tpushconst string: \"a\"\n\tarrayset $0\n"
+         "\tpusharrayid $0\n\tpoparrayid m\n\tret\nL0:\n"},
+    });
+    // Only the computed literal declares a hidden array.
+    EXPECT_EQ(entryOf("Lm").space->arrays.size(), 2);
+    EXPECT_EQ(entryOf("Lc").space->arrays.size(), 2);
+}
+
 TEST_F(Classes, ClassStatements) {
     // Constructor with a base initialiser, destructor, this and super members.
     compileText("class Base { int a; Base(int v) { a = v; } void g() { } };");
