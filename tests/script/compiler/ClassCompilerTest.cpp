@@ -76,14 +76,14 @@ TEST_F(Classes, Construction) {
 // hidden array the member is bound to, as outside a class.
 TEST_F(Classes, LiteralMembers) {
     expectListings({
-        {"class Lm { int m[] = (\"a\": 1, 2: -1); string v[] = (\"x\", 'y'); };",
+        {"class Lm { int m[] = (\"a\": 1, 2: 7); string v[] = (\"x\", 'y'); };",
          "\tjmp L0\n\tpushconst int: -1\n\tnewarray m\n\tpushconst int: 1\n\tpushconst string: \"a\"\n"
-         "\tarrayset m\n\tpushconst int: -1\n\tpushconst int: 2\n\tarrayset m\n\tpushconst int: 2\n\tnewarray v\n"
+         "\tarrayset m\n\tpushconst int: 7\n\tpushconst int: 2\n\tarrayset m\n\tpushconst int: 2\n\tnewarray v\n"
          "\tpushconst string: \"x\"\n\tpushconst int: 0\n\tarrayset v\n\tpushconst int: 121\n\tpushconst int: 1\n"
          "\tarrayset v\n\tret\nL0:\n"},
         {"int w = 3; class Lc { int m[] = (\"a\": w); };",
-         "\tjmp L0\n\tpushconst int: -1\n\tnewarray $0\n\tpushvar w\n\tpushconst string: \"a\"\n\tarrayset $0\n"
-         "\tpusharrayid $0\n\tpoparrayid m\n\tret\nL0:\n"},
+         "\tpushconst int: 3\n\tpopvar w\n\tjmp L0\n\tpushconst int: -1\n\tnewarray $1\n\tpushvar w\n"
+         "\tpushconst string: \"a\"\n\tarrayset $1\n\tpusharrayid $1\n\tpoparrayid m\n\tret\nL0:\n"},
     });
     // Only the computed literal declares a hidden array.
     EXPECT_EQ(entryOf("Lm").space->arrays.size(), 2);
