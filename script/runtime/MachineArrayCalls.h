@@ -21,9 +21,10 @@ namespace Orvanel {
 
 namespace MachineArrayCalls {
 
-// Rows by their place in UserArray::functions.
+// Rows by their place in UserArray::functions; those the machine answers
+// elsewhere too are named where they are.
 enum Row : int {
-    SIZE = 1,
+    SIZE = UserArray::SIZE_ROW,
     CLEAR = 4,
     APPEND1 = 7,
     APPEND2 = 8,
@@ -35,8 +36,8 @@ enum Row : int {
     SET = 15,
     GET = 16,
     KEY = 17,
-    CHECK1 = 20,
-    CHECK2 = 21,
+    CHECK1 = UserArray::CHECK_ROW,
+    CHECK2 = MachineMapEntries::CHECK_OR_DEFAULT_ROW,
 };
 
 // Whether the row runs no script code and reads no array id from its
