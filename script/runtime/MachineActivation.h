@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "script/compiler/NameSpace.h"
+#include "script/runtime/FreshValues.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/Opcodes.h"
@@ -59,6 +60,54 @@ inline bool nullHandle(const Variable &value) {
 // Whether a value is of a kind that never holds an object reference: such
 // values move by their bytes (Variable::exchange).
 inline bool movable(const Variable &value) { return value.type <= Variable::PALETTE; }
+
+// Any other value than an int over a number bound by a callee's first
+// operation, copied as the handler copies it. An object argument over the
+// parameter's object of the previous call (most often one of its own class
+// that others still hold) or over a value without a reference takes
+// copyOnto's count steps, without the whole copy's lookups; the argument's
+// slot keeps its handle as a pop leaves it, for a push of the same object
+// that follows to find there. Out of line: the call handlers keep only the
+// number path.
+[[gnu::noinline]] inline void bindValue(Variable &target, const Variable &argument, Interpreter *interpreter) {
+    if (!HandleCounts::copyOnto(target, argument, interpreter)) target.set(argument, interpreter);
+}
+
+// Whether parked value i of a layout holds an object that the new
+// activation writes before it reads it (bit i of the layout's fresh
+// values): parkFresh moves it onto its slot, which holds no reference,
+// rather than count it once more. Its variable keeps a handle of its class
+// that names no object; the parked handle holds the one count, which the
+// restore moves back, and the callee's first write over the variable lets
+// nothing go. The object lives and goes at the same moments as when
+// counted twice.
+[[gnu::always_inline]] inline bool freshObject(const NameSpace::CallLayout &layout, int i, const Variable &value) {
+    return value.type == Variable::USER_CLASS && i < FreshValues::MAX_VALUES && (layout.fresh >> i & 1u);
+}
+[[gnu::always_inline]] inline void parkFresh(Variable &slot, Variable &value) {
+    slot.copyInline(value);
+    value.payload.handle.object = -1;
+}
+
+// A value of the running activation parked over a slot that holds no
+// reference, as copy() parks it, the numbers inline; a fresh object moves
+// (parkFresh). Out of line, so that the numbers' path stays as copy()
+// leaves it.
+[[gnu::noinline]] inline void parkOther(Variable &slot, Variable &value, const NameSpace::CallLayout &layout, int i,
+                                        Interpreter *interpreter) {
+    if (freshObject(layout, i, value) && (movable(slot) || nullHandle(slot)))
+        parkFresh(slot, value);
+    else
+        bindValue(slot, value, interpreter);
+}
+[[gnu::always_inline]] inline void parkValue(Variable &slot, Variable &value, const NameSpace::CallLayout &layout,
+                                             int i, Interpreter *interpreter) {
+    if (slot.type > Variable::PALETTE || static_cast<unsigned>(value.type) > Variable::DOUBLE) [[unlikely]] {
+        parkOther(slot, value, layout, i, interpreter);
+        return;
+    }
+    slot.copyInline(value);
+}
 
 // Whether a value lies wholly in its tag, scalar and payload words: a
 // number or an object handle (a cell or a string object is never read
@@ -190,7 +239,7 @@ template <int N, class S>
     if (numbers(tags)) {
         for (int i = 0; i < N; i++) moveNumber(slots[i], *sources[i]);
     } else {
-        for (int i = 0; i < N; i++) copy(slots[i], *sources[i], interpreter);
+        for (int i = 0; i < N; i++) parkValue(slots[i], *sources[i], layout, i, interpreter);
     }
     stack.drop(-N);
     return true;
@@ -226,7 +275,7 @@ template <class S>
             slots[count + i].exchange(slots[i]);
     }
     Variable *const *values = layout.values;
-    for (int i = 0; i < numValues; i++) copy(slots[i], *values[i], interpreter);
+    for (int i = 0; i < numValues; i++) parkValue(slots[i], *values[i], layout, i, interpreter);
     // An id over a slot without a reference goes as its tag and number alone
     // (an argument's old slot may still hold one).
     int *const *arrayIDs = layout.arrayIDs;
@@ -531,18 +580,6 @@ inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, 
     stack.reload();
 }
 
-// Any other value than an int over a number bound by a callee's first
-// operation, copied as the handler copies it. An object argument over the
-// parameter's object of the previous call (most often one of its own class
-// that others still hold) or over a value without a reference takes
-// copyOnto's count steps, without the whole copy's lookups; the argument's
-// slot keeps its handle as a pop leaves it, for a push of the same object
-// that follows to find there. Out of line: the call handlers keep only the
-// number path.
-[[gnu::noinline]] inline void bindValue(Variable &target, const Variable &argument, Interpreter *interpreter) {
-    if (!HandleCounts::copyOnto(target, argument, interpreter)) target.set(argument, interpreter);
-}
-
 // A callee whose first operation binds the argument on top to a variable
 // (`setvar v` keeps the value for the operation after it, `popvar v` takes
 // it) has that operation run by the call, exactly as its own handler runs
@@ -707,7 +744,7 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
                        Interpreter *interpreter) {
     Variable *const *values = layout.values;
     const int numValues = layout.numValues, count = numValues + layout.numArrays;
-    for (int i = numArguments; i < numValues; i++) copy(slots[i], *values[i], interpreter);
+    for (int i = numArguments; i < numValues; i++) parkValue(slots[i], *values[i], layout, i, interpreter);
     int *const *arrayIDs = layout.arrayIDs;
     for (int i = numValues; i < count; i++) {
         slots[i].type = Variable::INT;
@@ -733,6 +770,8 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
     for (int i = numArguments; i < numValues; i++) {
         if (numbers(static_cast<unsigned>(values[i]->type)) || nullHandle(*values[i]))
             slots[i].copyInline(*values[i]);
+        else if (freshObject(layout, i, *values[i]))
+            parkFresh(slots[i], *values[i]);
         else
             bindValue(slots[i], *values[i], interpreter);
     }

@@ -6,6 +6,7 @@
 #include "script/binding/ExternClass.h"
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
+#include "script/runtime/FreshValues.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
@@ -69,6 +70,7 @@ void MachineActivation::fillLayout(Interpreter *interpreter, NameSpace::Function
         layout.arrayIDs = plan.arrayIDs.get();
         layout.numArrays = plan.arrayIDs.size();
     }
+    layout.fresh = address >= 0 ? FreshValues::find(interpreter, address, layout.values, layout.numValues) : 0;
     layout.copiesBack = copiesBack(function);
     layout.parksNothing = numArguments == 0 && layout.numValues == 0 && layout.numArrays == 0;
     if (interpreter && address >= 0 && numArguments >= 1 && numArguments <= MAX_BOUND_ARGUMENTS &&
