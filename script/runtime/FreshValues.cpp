@@ -2,6 +2,7 @@
 // once per call layout (MachineActivation::fillLayout).
 #include "script/runtime/FreshValues.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "script/compiler/NameSpace.h"
@@ -149,11 +150,37 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The answers of the last walks, by plan and entry, for the tree version
+// they hold for: a layout worked out again for each call (one whose calls
+// alternate between two entries) walks the code once. Per thread, as the
+// layouts are.
+struct Remembered {
+    const Interpreter *interpreter = nullptr;
+    Variable *const *values = nullptr;
+    int address = -1;
+    int count = 0;
+    uint32_t generation = 0;
+    uint32_t fresh = 0;
+};
+constexpr int REMEMBERED = 64;
+thread_local Remembered remembered[REMEMBERED];
+
+}  // namespace
+
 uint32_t find(const Interpreter *interpreter, int address, Variable *const *values, int count) {
     if (count > MAX_VALUES) count = MAX_VALUES;
     if (!interpreter || count <= 0 || address < 0) return 0;
+    const uint32_t generation = NameSpace::treeVersion();
+    Remembered &slot = remembered[(reinterpret_cast<uintptr_t>(values) / sizeof(void *) + address) % REMEMBERED];
+    if (slot.interpreter == interpreter && slot.values == values && slot.address == address && slot.count == count &&
+        slot.generation == generation)
+        return slot.fresh;
     Walk walk(interpreter, values, count);
-    return walk.run(address);
+    const uint32_t fresh = walk.run(address);
+    slot = Remembered{interpreter, values, address, count, generation, fresh};
+    return fresh;
 }
 
 }  // namespace FreshValues

@@ -81,8 +81,8 @@ inline bool movable(const Variable &value) { return value.type <= Variable::PALE
 // restore moves back, and the callee's first write over the variable lets
 // nothing go. The object lives and goes at the same moments as when
 // counted twice.
-[[gnu::always_inline]] inline bool freshObject(const NameSpace::CallLayout &layout, int i, const Variable &value) {
-    return value.type == Variable::USER_CLASS && i < FreshValues::MAX_VALUES && (layout.fresh >> i & 1u);
+[[gnu::always_inline]] inline bool freshObject(uint32_t fresh, int i, const Variable &value) {
+    return value.type == Variable::USER_CLASS && i < FreshValues::MAX_VALUES && (fresh >> i & 1u);
 }
 [[gnu::always_inline]] inline void parkFresh(Variable &slot, Variable &value) {
     slot.copyInline(value);
@@ -93,17 +93,17 @@ inline bool movable(const Variable &value) { return value.type <= Variable::PALE
 // reference, as copy() parks it, the numbers inline; a fresh object moves
 // (parkFresh). Out of line, so that the numbers' path stays as copy()
 // leaves it.
-[[gnu::noinline]] inline void parkOther(Variable &slot, Variable &value, const NameSpace::CallLayout &layout, int i,
+[[gnu::noinline]] inline void parkOther(Variable &slot, Variable &value, uint32_t fresh, int i,
                                         Interpreter *interpreter) {
-    if (freshObject(layout, i, value) && (movable(slot) || nullHandle(slot)))
+    if (freshObject(fresh, i, value) && (movable(slot) || nullHandle(slot)))
         parkFresh(slot, value);
     else
         bindValue(slot, value, interpreter);
 }
-[[gnu::always_inline]] inline void parkValue(Variable &slot, Variable &value, const NameSpace::CallLayout &layout,
-                                             int i, Interpreter *interpreter) {
+[[gnu::always_inline]] inline void parkValue(Variable &slot, Variable &value, uint32_t fresh, int i,
+                                             Interpreter *interpreter) {
     if (slot.type > Variable::PALETTE || static_cast<unsigned>(value.type) > Variable::DOUBLE) [[unlikely]] {
-        parkOther(slot, value, layout, i, interpreter);
+        parkOther(slot, value, fresh, i, interpreter);
         return;
     }
     slot.copyInline(value);
@@ -223,8 +223,8 @@ template <class S>
 // Numbers go as their words alone; other values are copied as spillFast
 // copies them.
 template <int N, class S>
-[[gnu::always_inline]] inline bool parkShape(const NameSpace::CallLayout &layout, Interpreter *interpreter,
-                                            S &stack) {
+[[gnu::always_inline]] inline bool parkShape(const NameSpace::CallLayout &layout, uint32_t fresh,
+                                            Interpreter *interpreter, S &stack) {
     if (!stack.hasRoom(N)) return false;
     Variable *const slots = &stack.get(-1);
     Variable *sources[N];
@@ -239,21 +239,21 @@ template <int N, class S>
     if (numbers(tags)) {
         for (int i = 0; i < N; i++) moveNumber(slots[i], *sources[i]);
     } else {
-        for (int i = 0; i < N; i++) parkValue(slots[i], *sources[i], layout, i, interpreter);
+        for (int i = 0; i < N; i++) parkValue(slots[i], *sources[i], fresh, i, interpreter);
     }
     stack.drop(-N);
     return true;
 }
 
 template <class S>
-[[gnu::noinline]] bool spillFast(const NameSpace::CallLayout &layout, int numArguments, Interpreter *interpreter,
-                                 S &stack) {
+[[gnu::noinline]] bool spillFast(const NameSpace::CallLayout &layout, uint32_t fresh, int numArguments,
+                                 Interpreter *interpreter, S &stack) {
     if (numArguments == 0 && layout.numArrays == 0) {
         switch (layout.numValues) {
-            case 1: return parkShape<1>(layout, interpreter, stack);
-            case 2: return parkShape<2>(layout, interpreter, stack);
-            case 3: return parkShape<3>(layout, interpreter, stack);
-            case 4: return parkShape<4>(layout, interpreter, stack);
+            case 1: return parkShape<1>(layout, fresh, interpreter, stack);
+            case 2: return parkShape<2>(layout, fresh, interpreter, stack);
+            case 3: return parkShape<3>(layout, fresh, interpreter, stack);
+            case 4: return parkShape<4>(layout, fresh, interpreter, stack);
             default: break;
         }
     }
@@ -275,7 +275,7 @@ template <class S>
             slots[count + i].exchange(slots[i]);
     }
     Variable *const *values = layout.values;
-    for (int i = 0; i < numValues; i++) parkValue(slots[i], *values[i], layout, i, interpreter);
+    for (int i = 0; i < numValues; i++) parkValue(slots[i], *values[i], fresh, i, interpreter);
     // An id over a slot without a reference goes as its tag and number alone
     // (an argument's old slot may still hold one).
     int *const *arrayIDs = layout.arrayIDs;
@@ -520,15 +520,17 @@ void fillLayout(Interpreter *interpreter, NameSpace::FunctionEntry &function, in
 // A function that parks nothing when it recurses (no parameter and no
 // value or array id in its scopes: a method that only reads members, say)
 // moves nothing, as spillFast and its restore would find, without their
-// calls.
+// calls. fresh: the values the callee writes before it reads them
+// (CallLayout::fresh), where the layout is known to describe the entry the
+// callee starts at, else 0.
 template <class S>
 inline void enterNested(Interpreter *interpreter, NameSpace::FunctionEntry &function,
-                        const NameSpace::CallLayout &layout, int numArguments, S &stack) {
+                        const NameSpace::CallLayout &layout, uint32_t fresh, int numArguments, S &stack) {
     function.depth++;
     if (numArguments == 0 && layout.numValues == 0 && layout.numArrays == 0) return;
     if (numArguments == 1 && layout.numValues == 1 && layout.numArrays == 0) {
         if (spillOne(*layout.values[0], interpreter, stack)) return;
-    } else if (spillFast(layout, numArguments, interpreter, stack.whole())) {
+    } else if (spillFast(layout, fresh, numArguments, interpreter, stack.whole())) {
         // Out of line on the stack itself: a local copy of the top passed
         // by reference would be pinned to memory in the whole run loop.
         stack.reload();
@@ -538,6 +540,8 @@ inline void enterNested(Interpreter *interpreter, NameSpace::FunctionEntry &func
     stack.reload();
 }
 
+// Without the entry the callee starts at (a resume after `yield` starts
+// elsewhere), no value counts as fresh.
 template <class S>
 inline void enter(Interpreter *interpreter, NameSpace::FunctionEntry &function, int numArguments, S &stack) {
     if (function.depth == 0) {
@@ -546,7 +550,7 @@ inline void enter(Interpreter *interpreter, NameSpace::FunctionEntry &function, 
         return;
     }
     checkRunner(function, stack);
-    enterNested(interpreter, function, parkedLayout(function), numArguments, stack);
+    enterNested(interpreter, function, parkedLayout(function), 0, numArguments, stack);
 }
 
 // A return of a constant (`ret0`, `retc`) stands for a push of it and `ret`:
@@ -744,7 +748,7 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
                        Interpreter *interpreter) {
     Variable *const *values = layout.values;
     const int numValues = layout.numValues, count = numValues + layout.numArrays;
-    for (int i = numArguments; i < numValues; i++) parkValue(slots[i], *values[i], layout, i, interpreter);
+    for (int i = numArguments; i < numValues; i++) parkValue(slots[i], *values[i], layout.fresh, i, interpreter);
     int *const *arrayIDs = layout.arrayIDs;
     for (int i = numValues; i < count; i++) {
         slots[i].type = Variable::INT;
@@ -770,7 +774,7 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
     for (int i = numArguments; i < numValues; i++) {
         if (numbers(static_cast<unsigned>(values[i]->type)) || nullHandle(*values[i]))
             slots[i].copyInline(*values[i]);
-        else if (freshObject(layout, i, *values[i]))
+        else if (freshObject(layout.fresh, i, *values[i]))
             parkFresh(slots[i], *values[i]);
         else
             bindValue(slots[i], *values[i], interpreter);
@@ -1010,7 +1014,7 @@ template <class S>
         stack.reload();
         if (target >= 0) return target;
     }
-    enterNested(interpreter, function, layout, function.arguments.size(), stack);
+    enterNested(interpreter, function, layout, layout.fresh, function.arguments.size(), stack);
     return address;
 }
 
