@@ -99,6 +99,10 @@ public:
         uint8_t keepsLast = 0;     // the body's binding keeps the last argument on top (`setvar`)
         uint8_t copiesBack = 0;    // a by-reference parameter gets its value back on return
         uint8_t parksNothing = 0;  // no parameter, value or array id to park
+        // The values the function writes before it reads them, one bit each
+        // (FreshValues): a nested call moves their objects out rather than
+        // counting them again. 0 for a layout worked out without an entry.
+        uint32_t fresh = 0;
         Variable *const *values = nullptr;  // the spill plan's, in push order
         int *const *arrayIDs = nullptr;
         // The fast forms a nested call and its return take, picked by the

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "script/compiler/NameSpace.h"
+#include "script/runtime/FreshValues.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/Opcodes.h"
@@ -59,6 +60,54 @@ inline bool nullHandle(const Variable &value) {
 // Whether a value is of a kind that never holds an object reference: such
 // values move by their bytes (Variable::exchange).
 inline bool movable(const Variable &value) { return value.type <= Variable::PALETTE; }
+
+// Any other value than an int over a number bound by a callee's first
+// operation, copied as the handler copies it. An object argument over the
+// parameter's object of the previous call (most often one of its own class
+// that others still hold) or over a value without a reference takes
+// copyOnto's count steps, without the whole copy's lookups; the argument's
+// slot keeps its handle as a pop leaves it, for a push of the same object
+// that follows to find there. Out of line: the call handlers keep only the
+// number path.
+[[gnu::noinline]] inline void bindValue(Variable &target, const Variable &argument, Interpreter *interpreter) {
+    if (!HandleCounts::copyOnto(target, argument, interpreter)) target.set(argument, interpreter);
+}
+
+// Whether parked value i of a layout holds an object that the new
+// activation writes before it reads it (bit i of the layout's fresh
+// values): parkFresh moves it onto its slot, which holds no reference,
+// rather than count it once more. Its variable keeps a handle of its class
+// that names no object; the parked handle holds the one count, which the
+// restore moves back, and the callee's first write over the variable lets
+// nothing go. The object lives and goes at the same moments as when
+// counted twice.
+[[gnu::always_inline]] inline bool freshObject(uint32_t fresh, int i, const Variable &value) {
+    return value.type == Variable::USER_CLASS && i < FreshValues::MAX_VALUES && (fresh >> i & 1u);
+}
+[[gnu::always_inline]] inline void parkFresh(Variable &slot, Variable &value) {
+    slot.copyInline(value);
+    value.payload.handle.object = -1;
+}
+
+// A value of the running activation parked over a slot that holds no
+// reference, as copy() parks it, the numbers inline; a fresh object moves
+// (parkFresh). Out of line, so that the numbers' path stays as copy()
+// leaves it.
+[[gnu::noinline]] inline void parkOther(Variable &slot, Variable &value, uint32_t fresh, int i,
+                                        Interpreter *interpreter) {
+    if (freshObject(fresh, i, value) && (movable(slot) || nullHandle(slot)))
+        parkFresh(slot, value);
+    else
+        bindValue(slot, value, interpreter);
+}
+[[gnu::always_inline]] inline void parkValue(Variable &slot, Variable &value, uint32_t fresh, int i,
+                                             Interpreter *interpreter) {
+    if (slot.type > Variable::PALETTE || static_cast<unsigned>(value.type) > Variable::DOUBLE) [[unlikely]] {
+        parkOther(slot, value, fresh, i, interpreter);
+        return;
+    }
+    slot.copyInline(value);
+}
 
 // Whether a value lies wholly in its tag, scalar and payload words: a
 // number or an object handle (a cell or a string object is never read
@@ -174,8 +223,8 @@ template <class S>
 // Numbers go as their words alone; other values are copied as spillFast
 // copies them.
 template <int N, class S>
-[[gnu::always_inline]] inline bool parkShape(const NameSpace::CallLayout &layout, Interpreter *interpreter,
-                                            S &stack) {
+[[gnu::always_inline]] inline bool parkShape(const NameSpace::CallLayout &layout, uint32_t fresh,
+                                            Interpreter *interpreter, S &stack) {
     if (!stack.hasRoom(N)) return false;
     Variable *const slots = &stack.get(-1);
     Variable *sources[N];
@@ -190,21 +239,21 @@ template <int N, class S>
     if (numbers(tags)) {
         for (int i = 0; i < N; i++) moveNumber(slots[i], *sources[i]);
     } else {
-        for (int i = 0; i < N; i++) copy(slots[i], *sources[i], interpreter);
+        for (int i = 0; i < N; i++) parkValue(slots[i], *sources[i], fresh, i, interpreter);
     }
     stack.drop(-N);
     return true;
 }
 
 template <class S>
-[[gnu::noinline]] bool spillFast(const NameSpace::CallLayout &layout, int numArguments, Interpreter *interpreter,
-                                 S &stack) {
+[[gnu::noinline]] bool spillFast(const NameSpace::CallLayout &layout, uint32_t fresh, int numArguments,
+                                 Interpreter *interpreter, S &stack) {
     if (numArguments == 0 && layout.numArrays == 0) {
         switch (layout.numValues) {
-            case 1: return parkShape<1>(layout, interpreter, stack);
-            case 2: return parkShape<2>(layout, interpreter, stack);
-            case 3: return parkShape<3>(layout, interpreter, stack);
-            case 4: return parkShape<4>(layout, interpreter, stack);
+            case 1: return parkShape<1>(layout, fresh, interpreter, stack);
+            case 2: return parkShape<2>(layout, fresh, interpreter, stack);
+            case 3: return parkShape<3>(layout, fresh, interpreter, stack);
+            case 4: return parkShape<4>(layout, fresh, interpreter, stack);
             default: break;
         }
     }
@@ -226,7 +275,7 @@ template <class S>
             slots[count + i].exchange(slots[i]);
     }
     Variable *const *values = layout.values;
-    for (int i = 0; i < numValues; i++) copy(slots[i], *values[i], interpreter);
+    for (int i = 0; i < numValues; i++) parkValue(slots[i], *values[i], fresh, i, interpreter);
     // An id over a slot without a reference goes as its tag and number alone
     // (an argument's old slot may still hold one).
     int *const *arrayIDs = layout.arrayIDs;
@@ -471,15 +520,17 @@ void fillLayout(Interpreter *interpreter, NameSpace::FunctionEntry &function, in
 // A function that parks nothing when it recurses (no parameter and no
 // value or array id in its scopes: a method that only reads members, say)
 // moves nothing, as spillFast and its restore would find, without their
-// calls.
+// calls. fresh: the values the callee writes before it reads them
+// (CallLayout::fresh), where the layout is known to describe the entry the
+// callee starts at, else 0.
 template <class S>
 inline void enterNested(Interpreter *interpreter, NameSpace::FunctionEntry &function,
-                        const NameSpace::CallLayout &layout, int numArguments, S &stack) {
+                        const NameSpace::CallLayout &layout, uint32_t fresh, int numArguments, S &stack) {
     function.depth++;
     if (numArguments == 0 && layout.numValues == 0 && layout.numArrays == 0) return;
     if (numArguments == 1 && layout.numValues == 1 && layout.numArrays == 0) {
         if (spillOne(*layout.values[0], interpreter, stack)) return;
-    } else if (spillFast(layout, numArguments, interpreter, stack.whole())) {
+    } else if (spillFast(layout, fresh, numArguments, interpreter, stack.whole())) {
         // Out of line on the stack itself: a local copy of the top passed
         // by reference would be pinned to memory in the whole run loop.
         stack.reload();
@@ -489,6 +540,8 @@ inline void enterNested(Interpreter *interpreter, NameSpace::FunctionEntry &func
     stack.reload();
 }
 
+// Without the entry the callee starts at (a resume after `yield` starts
+// elsewhere), no value counts as fresh.
 template <class S>
 inline void enter(Interpreter *interpreter, NameSpace::FunctionEntry &function, int numArguments, S &stack) {
     if (function.depth == 0) {
@@ -497,7 +550,7 @@ inline void enter(Interpreter *interpreter, NameSpace::FunctionEntry &function, 
         return;
     }
     checkRunner(function, stack);
-    enterNested(interpreter, function, parkedLayout(function), numArguments, stack);
+    enterNested(interpreter, function, parkedLayout(function), 0, numArguments, stack);
 }
 
 // A return of a constant (`ret0`, `retc`) stands for a push of it and `ret`:
@@ -529,18 +582,6 @@ inline void leave(Interpreter *interpreter, NameSpace::FunctionEntry &function, 
     }
     restoreGeneral(interpreter, function, keepResult, stack.whole());
     stack.reload();
-}
-
-// Any other value than an int over a number bound by a callee's first
-// operation, copied as the handler copies it. An object argument over the
-// parameter's object of the previous call (most often one of its own class
-// that others still hold) or over a value without a reference takes
-// copyOnto's count steps, without the whole copy's lookups; the argument's
-// slot keeps its handle as a pop leaves it, for a push of the same object
-// that follows to find there. Out of line: the call handlers keep only the
-// number path.
-[[gnu::noinline]] inline void bindValue(Variable &target, const Variable &argument, Interpreter *interpreter) {
-    if (!HandleCounts::copyOnto(target, argument, interpreter)) target.set(argument, interpreter);
 }
 
 // A callee whose first operation binds the argument on top to a variable
@@ -707,7 +748,7 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
                        Interpreter *interpreter) {
     Variable *const *values = layout.values;
     const int numValues = layout.numValues, count = numValues + layout.numArrays;
-    for (int i = numArguments; i < numValues; i++) copy(slots[i], *values[i], interpreter);
+    for (int i = numArguments; i < numValues; i++) parkValue(slots[i], *values[i], layout.fresh, i, interpreter);
     int *const *arrayIDs = layout.arrayIDs;
     for (int i = numValues; i < count; i++) {
         slots[i].type = Variable::INT;
@@ -733,6 +774,8 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
     for (int i = numArguments; i < numValues; i++) {
         if (numbers(static_cast<unsigned>(values[i]->type)) || nullHandle(*values[i]))
             slots[i].copyInline(*values[i]);
+        else if (freshObject(layout.fresh, i, *values[i]))
+            parkFresh(slots[i], *values[i]);
         else
             bindValue(slots[i], *values[i], interpreter);
     }
@@ -971,7 +1014,7 @@ template <class S>
         stack.reload();
         if (target >= 0) return target;
     }
-    enterNested(interpreter, function, layout, function.arguments.size(), stack);
+    enterNested(interpreter, function, layout, layout.fresh, function.arguments.size(), stack);
     return address;
 }
 

@@ -6,6 +6,7 @@
 #include "script/binding/ExternClass.h"
 #include "script/runtime/ClassEntry.h"
 #include "script/runtime/ExecutionContext.h"
+#include "script/runtime/FreshValues.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
@@ -69,6 +70,11 @@ void MachineActivation::fillLayout(Interpreter *interpreter, NameSpace::Function
         layout.arrayIDs = plan.arrayIDs.get();
         layout.numArrays = plan.arrayIDs.size();
     }
+    // Fresh values only for a call at the function's start: a resume after
+    // `yield` starts elsewhere.
+    layout.fresh = address >= 0 && address == function.start
+                       ? FreshValues::find(interpreter, address, layout.values, layout.numValues)
+                       : 0;
     layout.copiesBack = copiesBack(function);
     layout.parksNothing = numArguments == 0 && layout.numValues == 0 && layout.numArrays == 0;
     if (interpreter && address >= 0 && numArguments >= 1 && numArguments <= MAX_BOUND_ARGUMENTS &&
