@@ -13,9 +13,15 @@ Needs valgrind and an interpreter built with -ffunction-sections and
 
     tools/link_order.py build/orvanel bench/compare/*.ovs > cmake/orvanel.order
 
-Write it from the tree that `tools/setup.sh` builds (over a run profile):
-the profile changes what is inlined, so a plain build's list names other
-functions. Run it again when the start-up changes much; names no longer in the binary
+The profile of the tree that `tools/setup.sh` builds changes what is
+inlined, so a build without one runs functions of other names. One list
+serves both: write it from one tree, then from the other with the first list
+kept after it,
+
+    tools/link_order.py --keep cmake/orvanel.order build/orvanel bench/compare/*.ovs > new.order
+
+which puts this binary's start-up first, then the functions the programs run
+that the kept list lacks, then the kept list (each name once). Run it again when the start-up changes much; names no longer in the binary
 are ignored by the linker, so a stale list only costs memory, never
 correctness.
 """
@@ -91,9 +97,15 @@ def executed_functions(binary, script, work):
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    kept = []
+    if args[:1] == ["--keep"] and len(args) >= 2:
+        with open(args[1]) as f:
+            kept = [line.strip() for line in f if line.strip()]
+        args = args[2:]
+    if not args:
         sys.exit(__doc__)
-    binary, programs = sys.argv[1], sys.argv[2:]
+    binary, programs = args[0], args[1:]
     table = symbols(binary)
     known = {name for _, _, name in table}
     with tempfile.TemporaryDirectory() as work:
@@ -108,10 +120,14 @@ def main():
             for name, cost in executed_functions(binary, program, work).items():
                 users[name] += 1
                 weight[name] += cost
+    listed.update(kept)
     rest = [name for name in users if name in known and name not in listed]
     rest.sort(key=lambda name: (-users[name], -weight[name], name))
-    for name in order + rest:
-        print(name)
+    printed = set()
+    for name in order + rest + kept:
+        if name not in printed:
+            printed.add(name)
+            print(name)
 
 
 if __name__ == "__main__":
