@@ -163,8 +163,14 @@ struct Remembered {
     int count = 0;
     uint32_t generation = 0;
     uint32_t fresh = 0;
+    int walks = 0;
 };
 constexpr int REMEMBERED = 64;
+// Text compiled while the script runs changes the tree version, and each
+// walk covers the whole code: a function whose calls keep meeting new code
+// (an Expression built in a recursive function) would walk it on every
+// call. After this many walks for one entry it stays without fresh values.
+constexpr int MAX_WALKS = 4;
 thread_local Remembered remembered[REMEMBERED];
 
 }  // namespace
@@ -173,13 +179,15 @@ uint32_t find(const Interpreter *interpreter, int address, Variable *const *valu
     if (count > MAX_VALUES) count = MAX_VALUES;
     if (!interpreter || count <= 0 || address < 0) return 0;
     const uint32_t generation = NameSpace::treeVersion();
-    Remembered &slot = remembered[(reinterpret_cast<uintptr_t>(values) / sizeof(void *) + address) % REMEMBERED];
-    if (slot.interpreter == interpreter && slot.values == values && slot.address == address && slot.count == count &&
-        slot.generation == generation)
+    Remembered &slot = remembered[(reinterpret_cast<uintptr_t>(interpreter) / sizeof(void *) + address) % REMEMBERED];
+    // The entry's walks are counted by its address: its plan's values may
+    // be made anew with the tree.
+    const bool sameEntry = slot.interpreter == interpreter && slot.address == address;
+    if (sameEntry && slot.values == values && slot.count == count && slot.generation == generation)
         return slot.fresh;
-    Walk walk(interpreter, values, count);
-    const uint32_t fresh = walk.run(address);
-    slot = Remembered{interpreter, values, address, count, generation, fresh};
+    const int walks = sameEntry ? slot.walks + 1 : 1;
+    const uint32_t fresh = walks > MAX_WALKS ? 0 : Walk(interpreter, values, count).run(address);
+    slot = Remembered{interpreter, values, address, count, generation, fresh, walks};
     return fresh;
 }
 

@@ -1,6 +1,7 @@
 // The values a function writes before it reads them, found on
 // hand-assembled bodies: straight code, branches, loops, code off the
 // function's paths and code the walk cannot follow.
+#include <algorithm>
 #include <functional>
 
 #include "script/runtime/FreshValues.h"
@@ -86,6 +87,36 @@ TEST_F(FreshValuesTest, ParametersPoppedAtTheEntryAreFresh) {
     const NameSpace::SpillPlan &plan = functionOf(f).space->spillPlan();
     ASSERT_EQ(plan.values.size(), 3);
     EXPECT_EQ(FreshValues::find(&interpreter, start, plan.values.get(), plan.values.size()), 0b011u);
+}
+
+// Text compiled while the script runs changes the tree each time: an entry
+// walked again for each new tree stops being walked after a few, so that a
+// recursive function meeting new code on every call does not walk the whole
+// code every call. Another entry is still walked.
+TEST_F(FreshValuesTest, AnEntryMeetingNewCodeOnEveryCallStopsBeingWalked) {
+    const int one = constant(intValue(1));
+    int starts[2];
+    Variable *const *values[2];
+    for (int k = 0; k < 2; k++) {
+        const int f = function();
+        const int a = variable(Variable(), functionOf(f).space);
+        starts[k] = body(f);
+        emit({OP_PUSHCONST, one, OP_POPVAR, a, OP_PUSHVAR, a, OP_RET});
+        values[k] = functionOf(f).space->spillPlan().values.get();
+    }
+    std::vector<uint32_t> answers;
+    for (int call = 0; call < 8; call++) {
+        NameSpace::treeChanged();
+        answers.push_back(FreshValues::find(&interpreter, starts[0], values[0], 1));
+    }
+    // The walks an earlier test made of an entry at the same address may
+    // count too: at most four answers, then none.
+    const size_t walked = std::find(answers.begin(), answers.end(), 0u) - answers.begin();
+    EXPECT_LE(walked, 4u);
+    EXPECT_EQ(std::count(answers.begin() + walked, answers.end(), 0u), answers.end() - answers.begin() - walked);
+    EXPECT_GE(answers.size() - walked, 4u);
+    NameSpace::treeChanged();
+    EXPECT_EQ(FreshValues::find(&interpreter, starts[1], values[1], 1), 1u);
 }
 
 }  // namespace
