@@ -148,10 +148,6 @@ private:
     std::vector<int> work;
 };
 
-}  // namespace
-
-namespace {
-
 // The answers of the last walks, by plan and entry, for the tree version
 // they hold for: a layout worked out again for each call (one whose calls
 // alternate between two entries) walks the code once. Per thread, as the
