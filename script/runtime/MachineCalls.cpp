@@ -220,19 +220,31 @@ void Machine::constructExtern(int classIndex, int constructor, VariableStack &st
 void Machine::pushThis(int classID, VariableStack &stack) {
     UserClass *record = MachineClassCache::find(interpreter, classID);
     if (!record) throwError("Machine::run(): can't find user class %d\n", classID);
+    int found = classID;  // the id record was found by
     while (record->mostDerivedClass != -1) {
         UserClass *derived = MachineClassCache::find(interpreter, record->mostDerivedClass);
         if (!derived) break;
+        found = record->mostDerivedClass;
         record = derived;
     }
     // A popped slot still holding this very handle (the same push in a loop)
     // keeps it: its count would go down and up again.
     Variable &value = stack.push();
     const Variable::Handle &held = value.payload.handle;
-    if (value.type == Variable::USER_CLASS && held.classID == record->classID &&
-        held.object == record->currentObject && held.instance == record->currentGeneration)
+    const Variable::Handle current{record->classID, record->currentObject, record->currentGeneration, 0};
+    if (value.type == Variable::USER_CLASS && held.classID == current.classID && held.object == current.object &&
+        held.instance == current.instance)
         return;
-    value.setUserClass(record->classID, record->currentObject, record->currentGeneration, interpreter);
+    // A slot that holds no reference takes the handle with the count step
+    // setUserClass would make, through the record at hand where the count
+    // step's own lookup of its id would find this very record.
+    if (value.type <= Variable::PALETTE && found == current.classID) {
+        value.type = Variable::USER_CLASS;
+        value.payload.handle = current;
+        if (current.object != -1) record->retainObject(current.object, current.instance);
+        return;
+    }
+    value.setUserClass(current.classID, current.object, current.instance, interpreter);
 }
 
 void Machine::suspend(CallStack &calls, ExecutionContext *context) {

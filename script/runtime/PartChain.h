@@ -31,6 +31,12 @@ struct PartChain {
     // The number of levels where oneInterpreter holds, else 0, which no
     // block of a live part counts: the flat walks' one test of both.
     int flatCount = 0;
+    // What an entry's flat walk finds at the head of a whole block of the
+    // chain's class (SharedBlock::liveAndCount): flatCount live parts of
+    // flatCount, where every level also has a body scope; 0, which no block
+    // of a live part holds, otherwise. One compare then tells the walk that
+    // every part is there and every level installs without a test.
+    uint64_t enterKey = 0;
     // One past the highest slot of the chain's scopes: a walk that finds
     // the storage tables at least that long installs without a check per
     // level.

@@ -24,6 +24,11 @@ struct alignas(PartStorage::GRANULE) SharedBlock {
     int retained;
 
     UserClass::Object **parts() { return reinterpret_cast<UserClass::Object **>(this + 1); }
+    // live and count as one word, live in the low half, for a walk that
+    // compares both with one key (see PartChain::enterKey).
+    uint64_t liveAndCount() const {
+        return static_cast<uint32_t>(live) | static_cast<uint64_t>(static_cast<uint32_t>(count)) << 32;
+    }
     static size_t headerBytes(int count) {
         const size_t bytes = sizeof(SharedBlock) + sizeof(UserClass::Object *) * static_cast<size_t>(count);
         return (bytes + PartStorage::GRANULE - 1) & ~(PartStorage::GRANULE - 1);

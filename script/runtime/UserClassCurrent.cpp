@@ -80,8 +80,9 @@ using UserClassEntry::leavePart;
 // The Interpreter's storage tables as a walk over a chain of its classes
 // installs parts into them: read once for the walk, since installing only
 // writes their entries. install's steps, with the scope and its id from
-// the chain. BOUNDED checks each slot against the tables; a walk whose
-// chain lies in them (see covers) leaves that out.
+// the chain. BOUNDED checks each slot against the tables and each level
+// for a scope; a walk whose chain lies in them (see covers) and has a
+// scope at every level (PartChain::enterKey) leaves both out.
 template <bool BOUNDED>
 class Tables {
 public:
@@ -95,7 +96,7 @@ public:
     // The part's storage, or the scope's own for a null part.
     [[gnu::always_inline]] void install(const PartChain::Level &level, const UserClass::Object *object) const {
         NameSpace *scope = level.scope;
-        if (!scope) return;
+        if (BOUNDED && !scope) return;
         put(level, scope,
             object ? storageOf(object)
                    : UserClass::Object::Storage{scope->values.get(), scope->arrayIDs.get(),
@@ -103,7 +104,8 @@ public:
     }
     // The same for a part that is there.
     [[gnu::always_inline]] void installPart(const PartChain::Level &level, const UserClass::Object *object) const {
-        if (NameSpace *scope = level.scope) put(level, scope, storageOf(object));
+        NameSpace *scope = level.scope;
+        if (!BOUNDED || scope) put(level, scope, storageOf(object));
     }
 
 private:
@@ -231,6 +233,19 @@ template <bool BOUNDED>
     leaveFlat<BOUNDED, 0>(interpreter, chain, list, instances);
 }
 
+// The parts of a whole block of the chain's class, object first, where the
+// chain is current and can be walked flat (see PartChain::enterKey); null,
+// for the walk through the lists, otherwise. A whole block of as many
+// parts as the chain has levels, led by object, is one of the chain's
+// class (see UserClassScopes::wholeBlock).
+[[gnu::always_inline]] inline UserClass::Object *const *enteredWhole(const PartChain &chain,
+                                                                     UserClass::Object *object) {
+    if (chain.stamp != ClassStamp::current() || object->groupOffset < 0) return nullptr;
+    SharedBlock *shared = SharedBlock::of(object);
+    UserClass::Object *const *list = shared->parts();
+    return shared->liveAndCount() == chain.enterKey && list[0] == object ? list : nullptr;
+}
+
 // The flat entry and leave by the chain's length: objects of a class one
 // or two levels below its root unroll.
 template <bool MARK, bool BOUNDED>
@@ -279,6 +294,10 @@ void UserClass::rebuildChain() {
         if (record->interpreter != interpreter) chain.oneInterpreter = false;
     }
     chain.flatCount = chain.oneInterpreter ? chain.levels.size() : 0;
+    bool scoped = true;
+    for (const PartChain::Level &level : chain.levels) scoped = scoped && level.scope;
+    const auto count = static_cast<uint32_t>(chain.flatCount);
+    chain.enterKey = scoped && count ? count | static_cast<uint64_t>(count) << 32 : 0;
     chain.stamp = stamp;
 }
 
@@ -303,7 +322,7 @@ void UserClass::enterChain(Object *object, int index, int generation, InstanceSt
     // A chain read before the classes last changed is read anew by the
     // walk: the rebuild's call, and the frame it needs, stay off this path.
     const PartChain &flat = chain;
-    Object *const *list = flat.stamp == ClassStamp::current() ? UserClassScopes::wholeParts(flat, object) : nullptr;
+    Object *const *list = enteredWhole(flat, object);
     if (!list || instances->top + 1 + flat.levels.size() > InstanceStack::CAPACITY ||
         !Tables<false>::covers(flat, interpreter)) [[unlikely]] {
         enterWalk<MARK>(object, index, generation, instances);
@@ -392,7 +411,7 @@ template void UserClass::enterChain<true>(Object *, int, int, InstanceStack *);
 void UserClass::leaveChain(Object *object, int index, int generation, InstanceStack *instances) {
     // A stale chain goes to the walk, as in enterChain.
     const PartChain &flat = chain;
-    Object *const *list = flat.stamp == ClassStamp::current() ? UserClassScopes::wholeParts(flat, object) : nullptr;
+    Object *const *list = enteredWhole(flat, object);
     if (!list || instances->top + 1 < flat.levels.size() || !Tables<false>::covers(flat, interpreter)) [[unlikely]] {
         leaveWalk(object, index, generation, instances);
         return;
