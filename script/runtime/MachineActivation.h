@@ -122,14 +122,35 @@ inline bool inWords(const Variable &value) {
 // A number or a handle moves by its words alone, each value keeping its
 // cell and string object, and from is left an int; anything else trades
 // places whole.
-[[gnu::always_inline]] inline void moveValue(Variable &to, Variable &from, Interpreter *interpreter) {
-    to.setInt(0, interpreter);
+// placeMoved is the move onto a value that holds no reference (any more).
+[[gnu::always_inline]] inline void placeMoved(Variable &to, Variable &from) {
     if (inWords(from)) {
         to.copyInline(from);
         from.type = Variable::INT;
     } else {
         to.exchange(from);
     }
+}
+[[gnu::always_inline]] inline void moveValue(Variable &to, Variable &from, Interpreter *interpreter) {
+    to.setInt(0, interpreter);
+    placeMoved(to, from);
+}
+
+// moveValue for the steps out of the run loop (a binding, a restore): the
+// handle that to held goes inline where only its count moves
+// (HandleCounts::releaseKept), which is what most such moves find (a
+// parameter over the previous call's object, which others still hold, or
+// over the very object passed again), and through setInt otherwise, as
+// moveValue lets it go. The run loop's own moves keep the call, whose
+// inline steps would move its registers.
+[[gnu::always_inline]] inline void moveOver(Variable &to, Variable &from, Interpreter *interpreter) {
+    if (to.type == Variable::USER_CLASS && HandleCounts::releaseKept(interpreter, to.payload.handle)) {
+        to.type = Variable::INT;
+        to.scalar.i = 0;
+    } else {
+        to.setInt(0, interpreter);
+    }
+    placeMoved(to, from);
 }
 
 // The references left in the dead slots above a call's arguments, which the
@@ -309,7 +330,7 @@ inline bool copiesBack(const NameSpace::FunctionEntry &function) {
 // lets it go. Out of line, for the return handler's inline restore
 // (restoreOne).
 [[gnu::noinline]] inline void restoreOther(Variable &value, Variable &parked, Interpreter *interpreter) {
-    moveValue(value, parked, interpreter);
+    moveOver(value, parked, interpreter);
 }
 
 // A parked value back into its variable; the slot is dead afterwards. Two
@@ -320,7 +341,7 @@ template <bool Inline = false>
     if ((static_cast<unsigned>(value.type) | static_cast<unsigned>(parked.type)) <= Variable::DOUBLE) [[likely]]
         value.copyInline(parked);
     else if constexpr (Inline)
-        moveValue(value, parked, interpreter);
+        moveOver(value, parked, interpreter);
     else
         restoreOther(value, parked, interpreter);
 }
@@ -1057,7 +1078,7 @@ template <class S>
         if (movable(argument))
             copyNumber(*values[i], argument, interpreter);
         else
-            moveValue(*values[i], argument, interpreter);
+            moveOver(*values[i], argument, interpreter);
     }
     // `setvar` keeps the last on top: a number copied inline, a handle
     // counted as bindFirst counts it.
