@@ -68,9 +68,13 @@ inline bool movable(const Variable &value) { return value.type <= Variable::PALE
 // copyOnto's count steps, without the whole copy's lookups; the argument's
 // slot keeps its handle as a pop leaves it, for a push of the same object
 // that follows to find there. Out of line: the call handlers keep only the
-// number path.
-[[gnu::noinline]] inline void bindValue(Variable &target, const Variable &argument, Interpreter *interpreter) {
+// number path; the steps that are out of line themselves (a park, a kept
+// last argument) take its copy inline (countedCopy).
+[[gnu::always_inline]] inline void countedCopy(Variable &target, const Variable &argument, Interpreter *interpreter) {
     if (!HandleCounts::copyOnto(target, argument, interpreter)) target.set(argument, interpreter);
+}
+[[gnu::noinline]] inline void bindValue(Variable &target, const Variable &argument, Interpreter *interpreter) {
+    countedCopy(target, argument, interpreter);
 }
 
 // Whether parked value i of a layout holds an object that the new
@@ -98,7 +102,7 @@ inline bool movable(const Variable &value) { return value.type <= Variable::PALE
     if (freshObject(fresh, i, value) && (movable(slot) || nullHandle(slot)))
         parkFresh(slot, value);
     else
-        bindValue(slot, value, interpreter);
+        countedCopy(slot, value, interpreter);
 }
 [[gnu::always_inline]] inline void parkValue(Variable &slot, Variable &value, uint32_t fresh, int i,
                                              Interpreter *interpreter) {
@@ -798,7 +802,7 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
         else if (freshObject(layout.fresh, i, *values[i]))
             parkFresh(slots[i], *values[i]);
         else
-            bindValue(slots[i], *values[i], interpreter);
+            countedCopy(slots[i], *values[i], interpreter);
     }
 }
 
@@ -933,13 +937,13 @@ template <int N, class S, bool Released = false, bool Locals = false>
     if constexpr (Locals) parkLocals(layout, slots, N, interpreter);
     // A kept last argument is a copy of its parameter over a slot that
     // holds no reference now: a number by its words, an object counted
-    // once more (bindValue), as the general form's `setvar` counts it.
+    // once more (countedCopy), as the general form's `setvar` counts it.
     const int keepsLast = layout.keepsLast;
     if (keepsLast) {
         if (numbers(tags))
             slots[count].copyInline(*targets[N - 1]);
         else
-            bindValue(slots[count], *targets[N - 1], interpreter);
+            countedCopy(slots[count], *targets[N - 1], interpreter);
     }
     stack.drop(N - count - keepsLast);
     return layout.body;
@@ -1087,7 +1091,7 @@ template <class S>
         if (movable(last))
             copyNumber(*values[popped], last, interpreter);
         else
-            bindValue(*values[popped], last, interpreter);
+            countedCopy(*values[popped], last, interpreter);
     }
     return layout.body;
 }
