@@ -297,6 +297,11 @@ void VariableMap::clear() {
     textKeys = intKeys = longKeys = 0;
 }
 
+void VariableMap::reset() {
+    clear();
+    index.clear();
+}
+
 void VariableMap::keysRewritten() {
     settle();
     recent = nullptr;
