@@ -5,6 +5,10 @@
 // asks every pool of the allocator whether the block is its own) that a
 // kept map skips. A kept map holds no node and no index: nothing but its
 // own block.
+//
+// Freed node blocks are kept the same way: a node's return to the node pool
+// takes its lock and a search of the pool's chunks, where a kept block is
+// one store.
 namespace Orvanel {
 
 class VariableMap;
@@ -17,6 +21,11 @@ VariableMap *take();
 // order, and keeps the emptied map for take(), or frees it where enough
 // are kept already. Null is ignored.
 void give(VariableMap *map);
+// A node block of the node pool: a kept one where there is one, else null.
+void *takeNode();
+// Keeps a freed block of the node pool; false where enough are kept
+// already, and the caller gives it back to the pool.
+bool giveNode(void *block);
 
 }  // namespace MapSpares
 
