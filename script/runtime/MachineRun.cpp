@@ -584,14 +584,6 @@ op_PUSHVAR : {
         stack.reload();
         if (words) NEXT(words);
     }
-    // `pushvar o; enterobject c; pushvar k; callaf m, check; leaveobjectkeep c`
-    // answers without the handle's push.
-    if (second == OP_ENTEROBJECT &&
-        (opcodeOf(next[2]) == OP_PUSHVAR || opcodeOf(next[2]) == OP_PUSHCONST) && opcodeOf(next[4]) == OP_CALLAF &&
-        MachineMapEntries::checkOn(self, stack.whole(), pc + 2, variables, constants, VAR(OPERAND(0)))) {
-        stack.reload();
-        NEXT(10);
-    }
     // `pushvar o; enterobject`: the push, then a member store without the entry.
     if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS &&
         declinedStores[declinedSlot(pc + 2)] != pc + 2) {
