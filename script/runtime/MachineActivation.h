@@ -68,9 +68,13 @@ inline bool movable(const Variable &value) { return value.type <= Variable::PALE
 // copyOnto's count steps, without the whole copy's lookups; the argument's
 // slot keeps its handle as a pop leaves it, for a push of the same object
 // that follows to find there. Out of line: the call handlers keep only the
-// number path.
-[[gnu::noinline]] inline void bindValue(Variable &target, const Variable &argument, Interpreter *interpreter) {
+// number path; the steps that are out of line themselves (a park, a kept
+// last argument) take its copy inline (countedCopy).
+[[gnu::always_inline]] inline void countedCopy(Variable &target, const Variable &argument, Interpreter *interpreter) {
     if (!HandleCounts::copyOnto(target, argument, interpreter)) target.set(argument, interpreter);
+}
+[[gnu::noinline]] inline void bindValue(Variable &target, const Variable &argument, Interpreter *interpreter) {
+    countedCopy(target, argument, interpreter);
 }
 
 // Whether parked value i of a layout holds an object that the new
@@ -98,7 +102,7 @@ inline bool movable(const Variable &value) { return value.type <= Variable::PALE
     if (freshObject(fresh, i, value) && (movable(slot) || nullHandle(slot)))
         parkFresh(slot, value);
     else
-        bindValue(slot, value, interpreter);
+        countedCopy(slot, value, interpreter);
 }
 [[gnu::always_inline]] inline void parkValue(Variable &slot, Variable &value, uint32_t fresh, int i,
                                              Interpreter *interpreter) {
@@ -122,14 +126,35 @@ inline bool inWords(const Variable &value) {
 // A number or a handle moves by its words alone, each value keeping its
 // cell and string object, and from is left an int; anything else trades
 // places whole.
-[[gnu::always_inline]] inline void moveValue(Variable &to, Variable &from, Interpreter *interpreter) {
-    to.setInt(0, interpreter);
+// placeMoved is the move onto a value that holds no reference (any more).
+[[gnu::always_inline]] inline void placeMoved(Variable &to, Variable &from) {
     if (inWords(from)) {
         to.copyInline(from);
         from.type = Variable::INT;
     } else {
         to.exchange(from);
     }
+}
+[[gnu::always_inline]] inline void moveValue(Variable &to, Variable &from, Interpreter *interpreter) {
+    to.setInt(0, interpreter);
+    placeMoved(to, from);
+}
+
+// moveValue for the steps out of the run loop (a binding, a restore): the
+// handle that to held goes inline where only its count moves
+// (HandleCounts::releaseKept), which is what most such moves find (a
+// parameter over the previous call's object, which others still hold, or
+// over the very object passed again), and through setInt otherwise, as
+// moveValue lets it go. The run loop's own moves keep the call, whose
+// inline steps would move its registers.
+[[gnu::always_inline]] inline void moveOver(Variable &to, Variable &from, Interpreter *interpreter) {
+    if (to.type == Variable::USER_CLASS && HandleCounts::releaseKept(interpreter, to.payload.handle)) {
+        to.type = Variable::INT;
+        to.scalar.i = 0;
+    } else {
+        to.setInt(0, interpreter);
+    }
+    placeMoved(to, from);
 }
 
 // The references left in the dead slots above a call's arguments, which the
@@ -309,7 +334,7 @@ inline bool copiesBack(const NameSpace::FunctionEntry &function) {
 // lets it go. Out of line, for the return handler's inline restore
 // (restoreOne).
 [[gnu::noinline]] inline void restoreOther(Variable &value, Variable &parked, Interpreter *interpreter) {
-    moveValue(value, parked, interpreter);
+    moveOver(value, parked, interpreter);
 }
 
 // A parked value back into its variable; the slot is dead afterwards. Two
@@ -320,7 +345,7 @@ template <bool Inline = false>
     if ((static_cast<unsigned>(value.type) | static_cast<unsigned>(parked.type)) <= Variable::DOUBLE) [[likely]]
         value.copyInline(parked);
     else if constexpr (Inline)
-        moveValue(value, parked, interpreter);
+        moveOver(value, parked, interpreter);
     else
         restoreOther(value, parked, interpreter);
 }
@@ -777,7 +802,7 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
         else if (freshObject(layout.fresh, i, *values[i]))
             parkFresh(slots[i], *values[i]);
         else
-            bindValue(slots[i], *values[i], interpreter);
+            countedCopy(slots[i], *values[i], interpreter);
     }
 }
 
@@ -912,13 +937,13 @@ template <int N, class S, bool Released = false, bool Locals = false>
     if constexpr (Locals) parkLocals(layout, slots, N, interpreter);
     // A kept last argument is a copy of its parameter over a slot that
     // holds no reference now: a number by its words, an object counted
-    // once more (bindValue), as the general form's `setvar` counts it.
+    // once more (countedCopy), as the general form's `setvar` counts it.
     const int keepsLast = layout.keepsLast;
     if (keepsLast) {
         if (numbers(tags))
             slots[count].copyInline(*targets[N - 1]);
         else
-            bindValue(slots[count], *targets[N - 1], interpreter);
+            countedCopy(slots[count], *targets[N - 1], interpreter);
     }
     stack.drop(N - count - keepsLast);
     return layout.body;
@@ -1057,7 +1082,7 @@ template <class S>
         if (movable(argument))
             copyNumber(*values[i], argument, interpreter);
         else
-            moveValue(*values[i], argument, interpreter);
+            moveOver(*values[i], argument, interpreter);
     }
     // `setvar` keeps the last on top: a number copied inline, a handle
     // counted as bindFirst counts it.
@@ -1066,7 +1091,7 @@ template <class S>
         if (movable(last))
             copyNumber(*values[popped], last, interpreter);
         else
-            bindValue(*values[popped], last, interpreter);
+            countedCopy(*values[popped], last, interpreter);
     }
     return layout.body;
 }

@@ -103,29 +103,60 @@ constexpr int CHECK_OR_DEFAULT_ROW = UserArray::CHECK_ROW + 1;
            interpreter->nameSpaces[scope]->classID == -1;
 }
 
-// `<object> enterobject c; pushvar k (or pushconst k); callaf m, check;
-// leaveobjectkeep c` (pc at enterobject's operand), as `o.vars.check(k)` compiles: the answer replaces
-// the handle in its slot, as the four operations leave it, without entering
-// the object. The key is read where the entered code would read it (a
-// variable of a class body is left to the entry), the handle's release must
-// only lower a count, and the dead slot above must release nothing when it
-// is left as it is; false, with nothing changed, for every other case.
-[[gnu::noinline]] inline bool checkThrough(Interpreter *interpreter, VariableStack &stack, const int *pc,
-                                           Variable **variables, const Variable *constants) {
+// The map that `enterobject c; pushvar k (or pushconst k); callaf m, check;
+// leaveobjectkeep c` (pc at enterobject's operand), as `o.vars.check(k)`
+// compiles, searches through holder in place, and its key; null for every
+// other case. The key is read where the entered code would read it: a
+// variable of a class body is left to the entry. record comes back as
+// arrayThrough's does.
+[[gnu::always_inline]] inline const UserArray *checkedMap(Interpreter *interpreter, const int *pc,
+                                                          Variable **variables, const Variable *constants,
+                                                          const Variable &holder, UserClass *&record,
+                                                          const Variable *&key) {
     const int push = opcodeOf(pc[1]);
     if ((push != OP_PUSHVAR && push != OP_PUSHCONST) || !isCheckCall(pc + 3) ||
         opcodeOf(pc[6]) != OP_LEAVEOBJECTKEEP || pc[7] != pc[0] ||
-        (push == OP_PUSHVAR && !outsideClasses(interpreter, pc[2])) || !stack.hasRoom(1) ||
-        !MachineObjects::deadSlotFree(interpreter, stack.get(-1)))
-        return false;
-    const Variable &key =
-        push == OP_PUSHVAR ? variables[NameSpace::scopeOf(pc[2])][NameSpace::indexOf(pc[2])] : constants[pc[2]];
+        (push == OP_PUSHVAR && !outsideClasses(interpreter, pc[2])))
+        return nullptr;
+    key = push == OP_PUSHVAR ? &variables[NameSpace::scopeOf(pc[2])][NameSpace::indexOf(pc[2])] : &constants[pc[2]];
+    return plainMap(interpreter, MachineObjects::arrayThrough(holder, interpreter, pc[0], pc[4], record), *key);
+}
+
+// The check above with the handle on top (pc at enterobject's operand):
+// the answer replaces the handle in its slot, as the four operations leave
+// it, without entering the object. The handle's release must only lower a
+// count, and the dead slot above must release nothing when it is left as
+// it is; false, with nothing changed, for every other case.
+[[gnu::noinline]] inline bool checkThrough(Interpreter *interpreter, VariableStack &stack, const int *pc,
+                                           Variable **variables, const Variable *constants) {
     Variable &holder = stack.top();
     UserClass *record = nullptr;
-    const UserArray *array =
-        plainMap(interpreter, MachineObjects::arrayThrough(holder, interpreter, pc[0], pc[4], record), key);
-    if (!array || !MachineObjects::releaseShared(interpreter, holder, record)) return false;
-    holder.scalar.i = array->map().findAlike(key) != nullptr;
+    const Variable *key = nullptr;
+    const UserArray *array = checkedMap(interpreter, pc, variables, constants, holder, record, key);
+    if (!array || !stack.hasRoom(1) || !MachineObjects::deadSlotFree(interpreter, stack.get(-1)) ||
+        !MachineObjects::releaseShared(interpreter, holder, record))
+        return false;
+    holder.scalar.i = array->map().findAlike(*key) != nullptr;
+    return true;
+}
+
+// `pushvar o` before the check (pc at enterobject's operand): the answer is
+// pushed where the handle would go, read through the variable without the
+// handle's copy, which would only be counted and released again. The two
+// slots the operations would fill (the handle's and the key's) must release
+// nothing when overwritten or left as they are; false, with nothing
+// changed, for every other case.
+[[gnu::noinline]] inline bool checkOn(Interpreter *interpreter, VariableStack &stack, const int *pc,
+                                      Variable **variables, const Variable *constants, const Variable &holder) {
+    UserClass *record = nullptr;
+    const Variable *key = nullptr;
+    const UserArray *array = checkedMap(interpreter, pc, variables, constants, holder, record, key);
+    if (!array || !stack.hasRoom(2) || !MachineObjects::deadSlotFree(interpreter, stack.get(-1)) ||
+        !MachineObjects::deadSlotFree(interpreter, stack.get(-2)))
+        return false;
+    Variable &answer = stack.push();
+    answer.type = Variable::INT;
+    answer.scalar.i = array->map().findAlike(*key) != nullptr;
     return true;
 }
 

@@ -149,6 +149,23 @@ struct CountedParts {
     return true;
 }
 
+// The release of a handle that a move overwrites, from the machine's table
+// alone (see steppedPart): true once done, where the handle names nothing
+// live of a class the table holds, or a part that counts alone and keeps
+// other references (its count alone goes down: a parameter that held the
+// very object its argument passes keeps a reference in the argument's slot
+// as well); false with nothing changed for every other handle, whose
+// release may end its object and takes the whole step.
+[[gnu::always_inline]] inline bool releaseKept(Interpreter *interpreter, const Variable::Handle &h) {
+    UserClass *record = nullptr;
+    UserClass::Object *part;
+    if (!steppedPart(interpreter, h, record, part)) return false;
+    if (!part) return true;
+    if (part->dying || part->references <= 1) return false;
+    part->references--;
+    return true;
+}
+
 // A release that only lowers the count of such a part, which keeps other
 // references: true once done, false with nothing changed otherwise.
 [[gnu::always_inline]] inline bool dropShared(Interpreter *interpreter, const Variable::Handle &h) {

@@ -8,6 +8,7 @@
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/PartStorage.h"
 #include "script/runtime/ThrowError.h"
+#include "script/values/MapSpares.h"
 
 namespace Orvanel {
 
@@ -28,8 +29,8 @@ UserArray::UserArray() : UserArray(Interpreter::current()) {}
 UserArray::UserArray(Interpreter *owner) : interpreter(owner) {}
 
 // The containers free their nodes and elements; elements holding objects
-// only drop their references.
-UserArray::~UserArray() { delete mapStore; }
+// only drop their references. The emptied map is kept for the next one.
+UserArray::~UserArray() { MapSpares::give(mapStore); }
 
 namespace {
 
@@ -71,7 +72,7 @@ bool UserArray::plainEntries() const {
 }
 
 VariableMap &UserArray::makeMap() {
-    mapStore = new VariableMap();
+    mapStore = MapSpares::take();
     return *mapStore;
 }
 

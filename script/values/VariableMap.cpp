@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/MemoryPool.h"
+#include "script/values/MapSpares.h"
 
 namespace Orvanel {
 
@@ -27,13 +28,18 @@ MemoryPool &nodePool() {
 
 }  // namespace
 
+// Every node is a pool block: a block kept by the thread (MapSpares) is one.
 void *MapNodeHeap<Variable, Variable>::allocate(size_t size) {
-    if (size <= NODE_BLOCK) return nodePool().allocate();
+    if (size <= NODE_BLOCK) {
+        if (void *block = MapSpares::takeNode()) return block;
+        return nodePool().allocate();
+    }
     return ::operator new(size);
 }
 
 void MapNodeHeap<Variable, Variable>::deallocate(void *node) {
-    if (node && nodePool().deallocate(node)) return;
+    if (!node) return;
+    if (MapSpares::giveNode(node) || nodePool().deallocate(node)) return;
     ::operator delete(node);
 }
 
@@ -295,6 +301,11 @@ void VariableMap::clear() {
     index.empty();
     indexRefused = false;
     textKeys = intKeys = longKeys = 0;
+}
+
+void VariableMap::reset() {
+    clear();
+    index.clear();
 }
 
 void VariableMap::keysRewritten() {

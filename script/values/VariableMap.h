@@ -140,6 +140,10 @@ public:
     // Unlinks node and gives it back with its links cleared; the caller frees it.
     Node *removeNode(Node *node);
     void clear();
+    // As clear(), and the index's slots freed too: the map is as a new one,
+    // holding no memory beyond itself. The values go in the order the
+    // destructor lets them go.
+    void reset();
     // After the keys of linked nodes were overwritten in place (a restored
     // state fills placeholder keys in order): the counts of key types are
     // made again and the index and the remembered node forgotten, since they
