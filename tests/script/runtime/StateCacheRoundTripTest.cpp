@@ -25,6 +25,7 @@
 #include "script/values/UserArray.h"
 #include "tests/script/runtime/support/ScriptFiles.h"
 #include "tests/script/runtime/support/StateCacheSupport.h"
+#include "tests/scripts/driver/PortLock.h"
 
 namespace Orvanel {
 namespace {
@@ -90,6 +91,7 @@ TEST(StateCacheRoundTrip, EveryScriptRunsTheSameFromItsCache) {
     const std::string cache = files.path("state.cache");
     int restored = 0;
     for (const std::string &script : scripts) {
+      const PortLock ports(script);
       for (const bool optimize : {true, false}) {
         std::remove(cache.c_str());
         Interpreter compiler;

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "tests/scripts/driver/ChildProcess.h"
+#include "tests/scripts/driver/PortLock.h"
 #include "tests/scripts/driver/RunDirectory.h"
 #include "tests/scripts/driver/ScriptCheck.h"
 #include "tests/scripts/driver/ScriptExpectations.h"
@@ -178,6 +179,7 @@ int main(int argc, char **argv) {
 
     // Both runs work on copies of the script's directory: files the script
     // writes beside itself stay out of the source tree.
+    PortLock ports(scriptPath);
     bool passed = runOnCopy(scriptPath, expectations, request, "", "");
     if (!appendedLine.empty())
         passed = runOnCopy(scriptPath, expectations, request, appendedLine,
