@@ -7,14 +7,24 @@ namespace Orvanel {
 
 namespace {
 
-// Nice values for the priorities -3 .. 3; reading maps them back the same way.
+// Nice offsets of the priorities -3 .. 3 from the nice value of the thread
+// that started the worker (which the worker inherits): a priority is a
+// thread's standing within its program, so a program started under `nice`
+// sees its workers at 0 and may set them back to 0 without privilege.
 constexpr int NICE_OF_PRIORITY[7] = {19, 10, 5, 0, -5, -10, -20};
 
 int clampPriority(int priority) { return priority > 3 ? 3 : (priority < -3 ? -3 : priority); }
 
-int priorityOfNice(int nice) {
+// The system takes nice values from -20 to 19 only.
+int niceOf(int baseNice, int priority) {
+    const int nice = baseNice + NICE_OF_PRIORITY[clampPriority(priority) + 3];
+    return nice > 19 ? 19 : (nice < -20 ? -20 : nice);
+}
+
+// A nice value that none of the priorities gives (set from outside) reads as 0.
+int priorityOfNice(int baseNice, int nice) {
     for (int i = 0; i < 7; i++) {
-        if (NICE_OF_PRIORITY[i] == nice) return i - 3;
+        if (niceOf(baseNice, i - 3) == nice) return i - 3;
     }
     return 0;
 }
@@ -46,6 +56,7 @@ int Thread::start(uint64_t stackSize) {
     running.store(1);
     finished.store(0);
     threadId.store(0);
+    if (!ThreadOs::getNice(Os::getThreadId(), &baseNice)) baseNice = 0;
     uint64_t newHandle = 0;
     if (!ThreadOs::create(stackSize, &Thread::threadProc, this, &newHandle)) {
         running.store(0);
@@ -112,7 +123,7 @@ int Thread::setPriority(int value) {
     priority = value;
     int tid = threadId.load();
     if (!hasHandle || tid == 0) return 1;
-    return ThreadOs::setNice(tid, NICE_OF_PRIORITY[clampPriority(value) + 3]) ? 1 : 0;
+    return ThreadOs::setNice(tid, niceOf(baseNice, value)) ? 1 : 0;
 }
 
 int Thread::getPriority() {
@@ -120,7 +131,9 @@ int Thread::getPriority() {
     if (!hasHandle || tid == 0) return priority;
     int nice = 0;
     if (!ThreadOs::getNice(tid, &nice)) return priority;
-    priority = priorityOfNice(nice);
+    // Priorities at the edges can share a clamped nice value: the one set
+    // last is kept when the value still matches it.
+    priority = nice == niceOf(baseNice, priority) ? clampPriority(priority) : priorityOfNice(baseNice, nice);
     return priority;
 }
 

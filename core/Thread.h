@@ -61,6 +61,8 @@ private:
     std::atomic<uint8_t> blocked{0};
     uint64_t affinityMask = 0;
     int priority = 0;
+    // The nice value of the thread that started the worker: priorities are offsets from it.
+    int baseNice = 0;
     std::atomic<int> threadId{0};
     std::mutex mutex;
     std::condition_variable condition;

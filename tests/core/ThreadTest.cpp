@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <functional>
@@ -151,47 +152,45 @@ TEST(Thread, PriorityWithoutThreadIsStored) {
     }
 }
 
-TEST(Thread, LoweringPrioritiesReadsBack) {
+// Priorities are offsets from the nice value of the thread that starts the
+// worker: lowering needs no privilege from any starting value, neither does
+// going back to 0, and the lowest ones share the clamped nice value 19.
+void lowerAndReadBack() {
     std::atomic<bool> release{false};
     FunctionThread thread([&](FunctionThread *) {
         while (!release) Thread::sleep(1);
     });
     errno = 0;
-    int baseNice = getpriority(PRIO_PROCESS, 0);
+    const int baseNice = getpriority(PRIO_PROCESS, 0);
+    const auto niceAt = [&](int offset) { return std::min(19, std::max(-20, baseNice + offset)); };
     // Applied by start itself.
     thread.setPriority(-1);
     ASSERT_EQ(thread.start(), 1);
     ASSERT_NE(thread.getID(), 0);
     struct Case {
         int priority;
-        int nice;
+        int offset;
     };
-    // From high to low: lowering needs no privilege.
-    const Case cases[] = {{-1, 5}, {-2, 10}, {-3, 19}, {-9, 19}};
+    // From high to low.
+    const Case cases[] = {{-1, 5}, {-2, 10}, {-3, 19}, {-9, 19}, {0, 0}};
     for (const Case &c : cases) {
-        if (c.nice < baseNice) continue;
         if (c.priority != -1) {
             EXPECT_EQ(thread.setPriority(c.priority), 1) << c.priority;
         }
         int nice = 0;
         ASSERT_TRUE(ThreadOs::getNice(thread.getID(), &nice));
-        EXPECT_EQ(nice, c.nice) << c.priority;
+        EXPECT_EQ(nice, niceAt(c.offset)) << c.priority;
         EXPECT_EQ(thread.getPriority(), c.priority < -3 ? -3 : c.priority);
     }
     // Raising may be refused; either way the reading is what the system holds.
     int raised = thread.setPriority(5);
     int nice = 0;
     ASSERT_TRUE(ThreadOs::getNice(thread.getID(), &nice));
-    if (raised) {
-        EXPECT_EQ(nice, -20);
-        EXPECT_EQ(thread.getPriority(), 3);
-    } else {
-        EXPECT_EQ(nice, 19);
-        EXPECT_EQ(thread.getPriority(), -3);
-    }
-    // A nice value outside the seven mapped ones reads as 0.
-    if (raised) {
-        ASSERT_TRUE(ThreadOs::setNice(thread.getID(), 7));
+    EXPECT_EQ(nice, raised ? niceAt(-20) : baseNice);
+    EXPECT_EQ(thread.getPriority(), raised ? 3 : 0);
+    // A nice value that no priority gives reads as 0.
+    if (raised && niceAt(7) < 19) {
+        ASSERT_TRUE(ThreadOs::setNice(thread.getID(), niceAt(7)));
         EXPECT_EQ(thread.getPriority(), 0);
     }
     release = true;
@@ -199,6 +198,18 @@ TEST(Thread, LoweringPrioritiesReadsBack) {
     // The caller's own nice value is untouched.
     errno = 0;
     EXPECT_EQ(getpriority(PRIO_PROCESS, 0), baseNice);
+}
+
+TEST(Thread, LoweringPrioritiesReadsBack) {
+    lowerAndReadBack();
+    // Started from a thread with a higher nice value, as in a program run under `nice`.
+    std::thread niced([] {
+        errno = 0;
+        const int own = getpriority(PRIO_PROCESS, 0);
+        ASSERT_EQ(setpriority(PRIO_PROCESS, 0, std::min(19, own + 5)), 0);
+        lowerAndReadBack();
+    });
+    niced.join();
 }
 
 TEST(Thread, AffinityMask) {

@@ -5,12 +5,16 @@
 // gate, so no case depends on timing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "core/InterpreterLock.h"
 #include "script/binding/ExternFunction.h"
@@ -192,15 +196,31 @@ TEST_F(AsyncTest, TheRunningJobKeepsItsEntryAndClearQueueDropsOnlyTheWaitingOnes
 }
 
 // Lowering is always allowed; raising needs privilege, so it may answer 0.
+// A new worker stands at 0 whatever the nice value of the thread that made
+// it (a program run under `nice` included), and can go back there.
 TEST_F(AsyncTest, PrioritiesReachTheWorkerThread) {
-    Async async;
-    EXPECT_EQ(async.getPriority(), 0);
-    EXPECT_EQ(async.setPriority(-1), 1);
-    EXPECT_EQ(async.getPriority(), -1);
-    EXPECT_EQ(async.setPriority(-9), 1);
-    EXPECT_EQ(async.getPriority(), -3);
-    const int raised = async.setPriority(2);
-    EXPECT_EQ(async.getPriority(), raised ? 2 : -3);
+    const auto check = [] {
+        Async async;
+        EXPECT_EQ(async.getPriority(), 0);
+        EXPECT_EQ(async.setPriority(-1), 1);
+        EXPECT_EQ(async.getPriority(), -1);
+        EXPECT_EQ(async.setPriority(-9), 1);
+        EXPECT_EQ(async.getPriority(), -3);
+        EXPECT_EQ(async.setPriority(0), 1);
+        EXPECT_EQ(async.getPriority(), 0);
+        const int raised = async.setPriority(2);
+        EXPECT_EQ(async.getPriority(), raised ? 2 : 0);
+    };
+    check();
+    std::thread niced([&] {
+        errno = 0;
+        const int own = getpriority(PRIO_PROCESS, 0);
+        ASSERT_EQ(setpriority(PRIO_PROCESS, 0, std::min(19, own + 5)), 0);
+        world.enterContext();
+        check();
+        world.leaveContext();
+    });
+    niced.join();
 }
 
 TEST_F(AsyncTest, TwoObjectsRunTheirJobsInParallel) {
