@@ -80,17 +80,20 @@ inline bool movable(const Variable &value) { return value.type <= Variable::PALE
 // Whether parked value i of a layout holds an object that the new
 // activation writes before it reads it (bit i of the layout's fresh
 // values): parkFresh moves it onto its slot, which holds no reference,
-// rather than count it once more. Its variable keeps a handle of its class
-// that names no object; the parked handle holds the one count, which the
-// restore moves back, and the callee's first write over the variable lets
-// nothing go. The object lives and goes at the same moments as when
-// counted twice.
+// rather than count it once more. Its variable is left an int: nothing
+// reads it before the callee's first write (no code names it on the way,
+// and text compiled meanwhile never reaches a function's locals), and an
+// int is what the callee's first write and a restore over a variable the
+// callee never wrote (an early return) let go without asking for its
+// class, where a handle that names no object would be looked up first.
+// The parked handle holds the one count, which the restore moves back:
+// the object lives and goes at the same moments as when counted twice.
 [[gnu::always_inline]] inline bool freshObject(uint32_t fresh, int i, const Variable &value) {
     return value.type == Variable::USER_CLASS && i < FreshValues::MAX_VALUES && (fresh >> i & 1u);
 }
 [[gnu::always_inline]] inline void parkFresh(Variable &slot, Variable &value) {
     slot.copyInline(value);
-    value.payload.handle.object = -1;
+    value.type = Variable::INT;
 }
 
 // A value of the running activation parked over a slot that holds no
