@@ -785,27 +785,27 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
 }
 
 // parkOthers for a layout without array ids over slots that hold no
-// reference: numbers alone (the commonest locals) go as their words, in a
-// loop that calls nothing; otherwise each number and each handle that
-// names no object (nullHandle) goes so, and every other value is copied as
-// bindValue copies it (an object counted inline).
+// reference, in one pass that calls nothing for the commonest values: a
+// number goes as its words, a fresh object moves (parkFresh), a handle that
+// names no object goes as its words too, and any other value is copied as
+// bindValue copies it (out of line). One pass rather than a test of all
+// the tags first: a layout that parks an object local most often finds one
+// there at every call, and then looked at each value twice.
 [[gnu::always_inline]] inline void parkLocals(const NameSpace::CallLayout &layout, Variable *slots, int numArguments,
                                               Interpreter *interpreter) {
     Variable *const *values = layout.values;
     const int numValues = layout.numValues;
-    unsigned tags = 0;
-    for (int i = numArguments; i < numValues; i++) tags |= static_cast<unsigned>(values[i]->type);
-    if (numbers(tags)) [[likely]] {
-        for (int i = numArguments; i < numValues; i++) slots[i].copyInline(*values[i]);
-        return;
-    }
+    const uint32_t fresh = layout.fresh;
     for (int i = numArguments; i < numValues; i++) {
-        if (numbers(static_cast<unsigned>(values[i]->type)) || nullHandle(*values[i]))
-            slots[i].copyInline(*values[i]);
-        else if (freshObject(layout.fresh, i, *values[i]))
-            parkFresh(slots[i], *values[i]);
+        Variable &value = *values[i];
+        if (numbers(static_cast<unsigned>(value.type))) [[likely]]
+            slots[i].copyInline(value);
+        else if (freshObject(fresh, i, value))
+            parkFresh(slots[i], value);
+        else if (nullHandle(value))
+            slots[i].copyInline(value);
         else
-            countedCopy(slots[i], *values[i], interpreter);
+            bindValue(slots[i], value, interpreter);
     }
 }
 
