@@ -505,9 +505,9 @@ void UserArray::swap_2(const Variable &a, const Variable &b) {
     Variable *first;
     Variable *second;
     if (type == VECTOR) {
-        int i = a.getIntSafe();
+        int i = intOf(a);
         checkIndex(i, vectorSize(), "swap_2");
-        int j = b.getIntSafe();
+        int j = intOf(b);
         checkIndex(j, vectorSize(), "swap_2");
         if (packed) {
             withPacked([i, j](auto &store) { std::swap(store[i], store[j]); });
