@@ -1,9 +1,9 @@
 #pragma once
 // The copies into and out of an array's storage, and the release of a value
-// it drops, with the array's own Interpreter: a handle copy whose counts only move (the commonest copy
-// a loop over objects or a row of handles makes) runs inline from the
-// machine's class table, with no lookup of the running thread's Interpreter;
-// every other copy takes Variable::set as before.
+// it drops, with the array's own Interpreter: a handle copy whose counts
+// only move (the commonest copy a loop over objects or a row of handles
+// makes) runs inline from the machine's class table, with no lookup of the
+// running thread's Interpreter; every other copy takes Variable::set.
 #include <utility>
 
 #include "core/Vector.h"
