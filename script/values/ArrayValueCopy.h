@@ -21,12 +21,17 @@ namespace Orvanel::ArrayValueCopy {
 // The append of a value to a vector's values: a handle whose copy only moves
 // counts is copied into a value of its own first and moved in, so the value
 // may be one of the vector's own elements, as the vector's append allows.
-inline void append(Interpreter *interpreter, Vector<Variable> &values, const Variable &value) {
-    Variable element;
-    if (interpreter && HandleCounts::copyOnto(element, value, interpreter))
-        values.append(std::move(element));
-    else
-        values.append(value);
+// Any other value is appended as before, without that value of its own,
+// whose destruction is a call.
+[[gnu::always_inline]] inline void append(Interpreter *interpreter, Vector<Variable> &values, const Variable &value) {
+    if (interpreter && value.type == Variable::USER_CLASS) {
+        Variable element;
+        if (HandleCounts::copyOnto(element, value, interpreter)) {
+            values.append(std::move(element));
+            return;
+        }
+    }
+    values.append(value);
 }
 
 // A value about to be destroyed gives up its handle here where that only
