@@ -20,7 +20,7 @@ constexpr uint64_t MAX_TEXT_SIZE = 0x7FFFFFFF;
 // Above this many arguments a repeated name is found through a hash map.
 constexpr int LINEAR_DUPLICATE_SEARCH = 16;
 
-bool isBlank(char c) {
+bool isXmlBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
@@ -29,7 +29,7 @@ bool endsList(char c) {
     return c == '<' || c == '>' || c == '/' || c == '=';
 }
 bool endsName(char c) {
-    return !c || endsList(c) || isBlank(c);
+    return !c || endsList(c) || isXmlBlank(c);
 }
 
 bool startsWith(const char *text, const char *prefix) {
@@ -130,7 +130,7 @@ void Xml::throwParseError(const char *format, ...) const {
 
 int Xml::skipBlanks(const char *text) {
     const char *s = text;
-    for (; isBlank(*s); s++)
+    for (; isXmlBlank(*s); s++)
         if (*s == '\n') line++;
     return static_cast<int>(s - text);
 }
@@ -224,13 +224,13 @@ int Xml::read_args(const char *text, ArgList &list) {
 int Xml::readArrayElement(const char *text, String &out) {
     out.clear();
     const char *s = text;
-    while (isBlank(*s)) s++;
+    while (isXmlBlank(*s)) s++;
     const char *start = s;
-    while (*s && *s != ',' && !isBlank(*s)) s++;
+    while (*s && *s != ',' && !isXmlBlank(*s)) s++;
     out.append(start, static_cast<int>(s - start));
-    while (isBlank(*s)) s++;
+    while (isXmlBlank(*s)) s++;
     if (*s == ',') s++;
-    while (isBlank(*s)) s++;
+    while (isXmlBlank(*s)) s++;
     return static_cast<int>(s - text);
 }
 

@@ -43,7 +43,7 @@ StringStack<256> joinElements(const T *values, int count, int radix) {
     return out;
 }
 
-bool isBlank(char c) {
+bool isTypedBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
@@ -52,7 +52,7 @@ bool isBlank(char c) {
 template <class T>
 int readFixed(const Xml &node, const char *text, T *values, int count, const char *function) {
     const char *s = text;
-    while (isBlank(*s)) s++;
+    while (isTypedBlank(*s)) s++;
     StringStack<256> element;
     for (int i = 0; i < count; i++) {
         if (!*s) {

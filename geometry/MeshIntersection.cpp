@@ -24,7 +24,7 @@ using Node = Mesh::IntersectionNode;
 // Lists of fewer triangles than this become leaves.
 constexpr int LEAF_TRIANGLES = 4;
 // Small trees and shallow walks stay off the heap.
-constexpr int INLINE_ENTRIES = 128;
+constexpr int INTERSECTION_INLINE_ENTRIES = 128;
 // The third of a centroid, as the float the tree's split test uses.
 constexpr float THIRD = 0.33333334f;
 // The inverse direction of an axis the segment does not move along.
@@ -59,7 +59,7 @@ public:
             int begin, end, parent;
             BoundBox box;
         };
-        VectorStack<Work, INLINE_ENTRIES> work;
+        VectorStack<Work, INTERSECTION_INLINE_ENTRIES> work;
         Work root = {0, count, -1, BoundBox()};
         for (int i = 0; i < count; i++) grow(root.box, entries[i]);
         work.push(root);
@@ -211,7 +211,7 @@ public:
         const Vector<Node> &nodes = surface.intersection_nodes;
         if (nodes.size() == 0) return;
         const Vector<int> &leaves = surface.intersection_triangles;
-        VectorStack<int, INLINE_ENTRIES> stack;
+        VectorStack<int, INTERSECTION_INLINE_ENTRIES> stack;
         int current = 0;
         while (true) {
             const Node &node = nodes[current];

@@ -20,7 +20,7 @@ constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831855f;
 constexpr float HALF_PI = 1.5707964f;
 
-vec2 makeVec2(float x, float y) { return vec2{{{x, y}}}; }
+vec2 makeTexcoord(float x, float y) { return vec2{{{x, y}}}; }
 
 // The rotation with the columns t, b, n as a quaternion, each branch
 // dividing by four times its largest component.
@@ -91,7 +91,7 @@ int addRings(Mesh &mesh, const char *name, float radius, float height, bool caps
             const vec3 n = makeVec3(cp * cl, -cp * sl, sp);
             vec3 p = makeVec3(radius * n.x, radius * n.y, radius * n.z);
             if (capsule) p.z = radius * sp + (std::signbit(sp) ? -1.0f : 1.0f) * height * 0.5f;
-            builder.vertex(p, makeVec2(1.0f - u, 1.0f - fs * static_cast<float>(i)),
+            builder.vertex(p, makeTexcoord(1.0f - u, 1.0f - fs * static_cast<float>(i)),
                            sweptTangent(n, makeVec3(cl * sp, -sl * sp, -cp)));
         }
     }
@@ -115,21 +115,21 @@ void addCaps(MeshPrimitiveBuilder &builder, float top_radius, float bottom_radiu
     const float f = 1.0f / static_cast<float>(m);
     int c = builder.count();
     for (int i = 0; i < m; i++) builder.triangle(c, c + i + 1, c + i + 2);
-    builder.vertex(makeVec3(0.0f, 0.0f, h), makeVec3(0.0f, 0.0f, 1.0f), makeVec2(0.5f, 0.5f));
+    builder.vertex(makeVec3(0.0f, 0.0f, h), makeVec3(0.0f, 0.0f, 1.0f), makeTexcoord(0.5f, 0.5f));
     for (int i = 0; i <= m; i++) {
         const float a = f * static_cast<float>(i) * TWO_PI - HALF_PI;
         const float ca = std::cos(a), sa = std::sin(a);
         builder.vertex(makeVec3(top_radius * ca, top_radius * sa, h), makeVec3(0.0f, 0.0f, 1.0f),
-                       makeVec2((ca + 1.0f) * 0.5f, 0.5f - sa * 0.5f));
+                       makeTexcoord((ca + 1.0f) * 0.5f, 0.5f - sa * 0.5f));
     }
     c = builder.count();
     for (int i = 0; i < m; i++) builder.triangle(c, c + i + 1, c + i + 2);
-    builder.vertex(makeVec3(0.0f, 0.0f, -h), makeVec3(0.0f, 0.0f, -1.0f), makeVec2(0.5f, 0.5f));
+    builder.vertex(makeVec3(0.0f, 0.0f, -h), makeVec3(0.0f, 0.0f, -1.0f), makeTexcoord(0.5f, 0.5f));
     for (int i = 0; i <= m; i++) {
         const float b = f * static_cast<float>(i) * TWO_PI - PI;
         const float sb = std::sin(b), cb = std::cos(b);
         builder.vertex(makeVec3(bottom_radius * sb, bottom_radius * cb, -h), makeVec3(0.0f, 0.0f, -1.0f),
-                       makeVec2((sb + 1.0f) * 0.5f, (cb + 1.0f) * 0.5f));
+                       makeTexcoord((sb + 1.0f) * 0.5f, (cb + 1.0f) * 0.5f));
     }
 }
 
@@ -172,7 +172,7 @@ int Mesh::addCylinderSurface(const char *name, float radius, float height, int s
             const float a = f * static_cast<float>(j) * TWO_PI - HALF_PI;
             const float ca = std::cos(a), sa = std::sin(a);
             builder.vertex(makeVec3(radius * ca, radius * sa, h - t * height), makeVec3(ca, sa, 0.0f),
-                           makeVec2(f * static_cast<float>(j) * U, t));
+                           makeTexcoord(f * static_cast<float>(j) * U, t));
         }
     }
     return finishSwept(*this, builder);
@@ -202,10 +202,10 @@ int Mesh::addPrismSurface(const char *name, float size_0, float size_1, float he
         const float c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
         const vec3 n = normalized(makeVec3(c0 + c1, s0 + s1, 0.0f));
         const float u0 = f * static_cast<float>(i) * U, u1 = f * static_cast<float>(i + 1) * U;
-        builder.vertex(makeVec3(top * c0, top * s0, h), n, makeVec2(u0, 0.0f));
-        builder.vertex(makeVec3(bottom * c0, bottom * s0, -h), n, makeVec2(u0, 1.0f));
-        builder.vertex(makeVec3(bottom * c1, bottom * s1, -h), n, makeVec2(u1, 1.0f));
-        builder.vertex(makeVec3(top * c1, top * s1, h), n, makeVec2(u1, 0.0f));
+        builder.vertex(makeVec3(top * c0, top * s0, h), n, makeTexcoord(u0, 0.0f));
+        builder.vertex(makeVec3(bottom * c0, bottom * s0, -h), n, makeTexcoord(u0, 1.0f));
+        builder.vertex(makeVec3(bottom * c1, bottom * s1, -h), n, makeTexcoord(u1, 1.0f));
+        builder.vertex(makeVec3(top * c1, top * s1, h), n, makeTexcoord(u1, 0.0f));
     }
     return finishSwept(*this, builder);
 }

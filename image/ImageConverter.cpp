@@ -6,13 +6,13 @@
 
 namespace {
 
-int clampInt(int value, int lower, int upper) {
+int clampSetting(int value, int lower, int upper) {
     return std::clamp(value, lower, upper);
 }
 
 // A NaN fails both comparisons and would pass std::clamp unchanged: it
 // stores the low end instead, so no setter leaves a NaN behind.
-float clampFloat(float value, float lower, float upper) {
+float clampFloatSetting(float value, float lower, float upper) {
     if (!(value >= lower)) return lower;
     return value > upper ? upper : value;
 }
@@ -141,59 +141,59 @@ ImageConverter *ImageConverter::clone() const {
 }
 
 void ImageConverter::setType(int value) {
-    type = clampInt(value, -1, 4);
+    type = clampSetting(value, -1, 4);
 }
 
 void ImageConverter::setFormat(int value) {
-    format = clampInt(value, -1, 25);
+    format = clampSetting(value, -1, 25);
 }
 
 void ImageConverter::setResolutionMode(int value) {
-    resolution_mode = clampInt(value, 0, 2);
+    resolution_mode = clampSetting(value, 0, 2);
 }
 
 void ImageConverter::setResizeFilter(int value) {
-    resize_filter = clampInt(value, 0, 2);
+    resize_filter = clampSetting(value, 0, 2);
 }
 
 void ImageConverter::setWidth(int value) {
-    width = clampInt(value, 1, 16384);
+    width = clampSetting(value, 1, 16384);
 }
 
 void ImageConverter::setHeight(int value) {
-    height = clampInt(value, 1, 16384);
+    height = clampSetting(value, 1, 16384);
 }
 
 void ImageConverter::setDepth(int value) {
-    depth = clampInt(value, 1, 2048);
+    depth = clampSetting(value, 1, 2048);
 }
 
 void ImageConverter::setCompressionQuality(int value) {
-    compression_quality = clampInt(value, 0, 1);
+    compression_quality = clampSetting(value, 0, 1);
 }
 
 void ImageConverter::setMipmapsMode(int value) {
-    mipmaps_mode = clampInt(value, 0, 6);
+    mipmaps_mode = clampSetting(value, 0, 6);
 }
 
 void ImageConverter::setMipmapsGamma(float value) {
-    mipmaps_gamma = clampFloat(value, 0.1f, 10.0f);
+    mipmaps_gamma = clampFloatSetting(value, 0.1f, 10.0f);
 }
 
 void ImageConverter::setMipmapsFilterIntensity(float value) {
-    mipmaps_filter_intensity = clampFloat(value, -1.0f, 1.0f);
+    mipmaps_filter_intensity = clampFloatSetting(value, -1.0f, 1.0f);
 }
 
 void ImageConverter::setMipmapsFilterRadius(float value) {
-    mipmaps_filter_radius = clampFloat(value, -1.0f, 1.0f);
+    mipmaps_filter_radius = clampFloatSetting(value, -1.0f, 1.0f);
 }
 
 void ImageConverter::setGGXMipmapsQuality(int value) {
-    ggx_mipmaps_quality = clampInt(value, 0, 3);
+    ggx_mipmaps_quality = clampSetting(value, 0, 3);
 }
 
 void ImageConverter::setRangeMode(int value) {
-    range_mode = clampInt(value, 0, 3);
+    range_mode = clampSetting(value, 0, 3);
 }
 
 const Orvanel::Math::dvec4 &ImageConverter::getRange(int index) const {

@@ -15,21 +15,21 @@ namespace DDSFormats = Orvanel::DDSFormats;
 
 namespace {
 
-constexpr uint32_t DDS_MAGIC = 0x20534444;
+constexpr uint32_t WRITTEN_MAGIC = 0x20534444;
 constexpr uint32_t HEADER_SIZE = 124;
 constexpr uint32_t PIXEL_FORMAT_SIZE = 32;
 constexpr uint32_t FLAGS = 0x1007;  // caps, height, width, pixel format
 constexpr uint32_t FLAG_PITCH = 0x8;
 constexpr uint32_t FLAG_LINEAR_SIZE = 0x80000;
-constexpr uint32_t FLAG_MIPMAPS = 0x20000;
-constexpr uint32_t FLAG_DEPTH = 0x800000;
+constexpr uint32_t WRITTEN_FLAG_MIPMAPS = 0x20000;
+constexpr uint32_t WRITTEN_FLAG_DEPTH = 0x800000;
 constexpr uint32_t CAPS_TEXTURE = 0x1000;
 constexpr uint32_t CAPS_MIPMAPS = 0x400008;
 constexpr uint32_t CAPS_COMPLEX = 0x8;
-constexpr uint32_t CAPS2_VOLUME = 0x200000;
+constexpr uint32_t WRITTEN_CAPS2_VOLUME = 0x200000;
 constexpr uint32_t CAPS2_ALL_FACES = 0xFE00;
-constexpr uint32_t DX10_TEXTURE2D = 3;
-constexpr uint32_t DX10_MISC_CUBE = 0x4;
+constexpr uint32_t WRITTEN_DX10_TEXTURE2D = 3;
+constexpr uint32_t WRITTEN_DX10_MISC_CUBE = 0x4;
 // The header stores sizes in 32 bits.
 constexpr int64_t MAX_FILE_BLOCK = 0xFFFFFFFFLL;
 
@@ -62,8 +62,8 @@ bool buildHeader(const Image &image, ImageLoaderDDS::Header &header, ImageLoader
             Log::error("ImageLoaderDDS::save(): can't save %s format\n", Image::getFormatNameOrUnknown(format));
             return false;
         }
-        dx10.dimension = DX10_TEXTURE2D;
-        dx10.misc_flag = type == Image::IMAGE_CUBE_ARRAY ? DX10_MISC_CUBE : 0;
+        dx10.dimension = WRITTEN_DX10_TEXTURE2D;
+        dx10.misc_flag = type == Image::IMAGE_CUBE_ARRAY ? WRITTEN_DX10_MISC_CUBE : 0;
         dx10.array_size = static_cast<uint32_t>(image.getNumLayers());
         header.pf_flags = 0x4;
         header.fourcc = DDSFormats::FOURCC_DX10;
@@ -74,10 +74,10 @@ bool buildHeader(const Image &image, ImageLoaderDDS::Header &header, ImageLoader
     }
     bool mipmapped = image.getNumMipmaps() > 1;
     bool blocks = image.isCompressedFormat();
-    header.magic = DDS_MAGIC;
+    header.magic = WRITTEN_MAGIC;
     header.size = HEADER_SIZE;
-    header.flags = FLAGS | (blocks ? FLAG_LINEAR_SIZE : FLAG_PITCH) | (mipmapped ? FLAG_MIPMAPS : 0) |
-                   (type == Image::IMAGE_3D ? FLAG_DEPTH : 0);
+    header.flags = FLAGS | (blocks ? FLAG_LINEAR_SIZE : FLAG_PITCH) | (mipmapped ? WRITTEN_FLAG_MIPMAPS : 0) |
+                   (type == Image::IMAGE_3D ? WRITTEN_FLAG_DEPTH : 0);
     header.height = static_cast<uint32_t>(image.getHeight(0));
     header.width = static_cast<uint32_t>(image.getWidth(0));
     header.pitch = static_cast<uint32_t>(blocks ? image.getSize() : int64_t(image.getWidth(0)) * image.getPixelSize());
@@ -86,7 +86,7 @@ bool buildHeader(const Image &image, ImageLoaderDDS::Header &header, ImageLoader
     header.pf_size = PIXEL_FORMAT_SIZE;
     header.caps = CAPS_TEXTURE | (mipmapped ? CAPS_MIPMAPS : 0) |
                   (type == Image::IMAGE_3D || type == Image::IMAGE_CUBE ? CAPS_COMPLEX : 0);
-    header.caps2 = type == Image::IMAGE_3D ? CAPS2_VOLUME : type == Image::IMAGE_CUBE ? CAPS2_ALL_FACES : 0;
+    header.caps2 = type == Image::IMAGE_3D ? WRITTEN_CAPS2_VOLUME : type == Image::IMAGE_CUBE ? CAPS2_ALL_FACES : 0;
     return true;
 }
 

@@ -21,7 +21,7 @@ using Orvanel::Log;
 
 namespace {
 
-constexpr char MAGIC[] = "#?RADIANCE";
+constexpr char HDR_MAGIC[] = "#?RADIANCE";
 constexpr char FORMAT[] = "FORMAT=32-bit_rle_rgbe";
 constexpr int LINE_SIZE = 1024;
 // Run-length scanlines exist only for widths that fit their 15-bit field
@@ -108,8 +108,8 @@ int ImageLoaderHDR::load(File &file, Image &image, const char *name) {
 
 // Everything of load between opening and closing the file.
 int ImageLoaderHDR::read_pixels(File &file, Image &image, const char *name) {
-    char magic[sizeof(MAGIC) - 1];
-    if (file.read(magic, 1, sizeof(magic)) != sizeof(magic) || memcmp(magic, MAGIC, sizeof(magic)) != 0) {
+    char magic[sizeof(HDR_MAGIC) - 1];
+    if (file.read(magic, 1, sizeof(magic)) != sizeof(magic) || memcmp(magic, HDR_MAGIC, sizeof(magic)) != 0) {
         Log::error("ImageLoaderHDR::load(): wrong header in \"%s\" file\n", name);
         return 0;
     }

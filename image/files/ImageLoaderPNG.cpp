@@ -95,7 +95,7 @@ png_bytep *makeRows(const Image &image) {
 
 // Everything a read needs across the library's longjmp, kept outside the
 // frame that calls setjmp.
-struct ReadState {
+struct PngReadState {
     Image *image;
     const char *name;
     bool pixels;
@@ -106,7 +106,7 @@ struct ReadState {
     int result = 0;
 };
 
-void readSteps(ReadState *state, const char *function) {
+void readPngSteps(PngReadState *state, const char *function) {
     unsigned width, height;
     int format;
     png_set_sig_bytes(state->png, SIGNATURE_SIZE);
@@ -129,13 +129,13 @@ void readSteps(ReadState *state, const char *function) {
 }
 
 // The setjmp frame: false when the library jumped back with an error.
-bool guardedRead(ReadState *state, const char *function) {
+bool guardedPngRead(PngReadState *state, const char *function) {
     if (setjmp(png_jmpbuf(state->png))) return false;
-    readSteps(state, function);
+    readPngSteps(state, function);
     return true;
 }
 
-struct WriteState {
+struct PngWriteState {
     const Image *image;
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -143,7 +143,7 @@ struct WriteState {
     const FormatRow *row = nullptr;
 };
 
-void writeSteps(WriteState *state) {
+void writePngSteps(PngWriteState *state) {
     const Image &image = *state->image;
     png_set_IHDR(state->png, state->info, image.getWidth(0), image.getHeight(0), state->row->bitDepth,
                  state->row->colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -155,9 +155,9 @@ void writeSteps(WriteState *state) {
     png_write_end(state->png, nullptr);
 }
 
-bool guardedWrite(WriteState *state) {
+bool guardedPngWrite(PngWriteState *state) {
     if (setjmp(png_jmpbuf(state->png))) return false;
-    writeSteps(state);
+    writePngSteps(state);
     return true;
 }
 
@@ -207,7 +207,7 @@ int ImageLoaderPNG::read(Image &image, const char *name, bool pixels) {
         Log::error("%s: wrong signature in \"%s\" file\n", function, name);
         return 0;
     }
-    ReadState state{&image, name, pixels};
+    PngReadState state{&image, name, pixels};
     state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!state.png) {
         Log::error("%s: can't create read struct for \"%s\" file\n", function, name);
@@ -229,7 +229,7 @@ int ImageLoaderPNG::read(Image &image, const char *name, bool pixels) {
     png_set_chunk_malloc_max(state.png, MAX_CHUNK_BYTES);
     png_set_chunk_cache_max(state.png, MAX_CACHED_CHUNKS);
     png_set_read_fn(state.png, &file, readData);
-    if (!guardedRead(&state, function)) Log::error("%s: can't load image\n", function);
+    if (!guardedPngRead(&state, function)) Log::error("%s: can't load image\n", function);
     if (!state.result && state.created) ImageFileCheck::dropPixels(image);
     png_destroy_read_struct(&state.png, &state.info, nullptr);
     delete[] state.rows;
@@ -250,7 +250,7 @@ int ImageLoaderPNG::save(const Image &image, const char *name) {
         return 0;
     }
     // What has no PNG form is refused before anything is created.
-    WriteState state{&image};
+    PngWriteState state{&image};
     state.row = rowOf(image.getFormat());
     if (!state.row) {
         Log::error("ImageLoaderPNG::save(): can't save %s format into the \"%s\" file\n",
@@ -274,7 +274,7 @@ int ImageLoaderPNG::save(const Image &image, const char *name) {
         return 0;
     }
     png_set_write_fn(state.png, &file, writeData, flushData);
-    bool written = guardedWrite(&state);
+    bool written = guardedPngWrite(&state);
     png_destroy_write_struct(&state.png, &state.info);
     delete[] state.rows;
     if (!written) {

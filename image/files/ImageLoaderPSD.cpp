@@ -87,7 +87,7 @@ bool unpackBits(ImageFileBytes &in, uint8_t *dst, int64_t size) {
     return true;
 }
 
-void unexpectedEnd(const char *name) {
+void psdUnexpectedEnd(const char *name) {
     Log::error("ImageLoaderPSD::load(): unexpected end of \"%s\" file\n", name);
 }
 
@@ -175,14 +175,14 @@ int ImageLoaderPSD::read_pixels(File &file, Image &image, const char *name) {
     for (int section = 0; section < 3; section++) {
         int64_t length = file.readUInt();
         if (file.isError() || length > bytesLeft(file)) {
-            unexpectedEnd(name);
+            psdUnexpectedEnd(name);
             return 0;
         }
         file.seekCur(length);
     }
     int compression = file.readUShort();
     if (file.isError()) {
-        unexpectedEnd(name);
+        psdUnexpectedEnd(name);
         return 0;
     }
     // ZIP planes (2 and 3) are not PackBits: decoding them as such would
@@ -194,7 +194,7 @@ int ImageLoaderPSD::read_pixels(File &file, Image &image, const char *name) {
     if (compression == 1) {
         int64_t counts = int64_t(2) * std::max(header.channels, 0) * std::max(header.height, 0);
         if (counts > bytesLeft(file)) {
-            unexpectedEnd(name);
+            psdUnexpectedEnd(name);
             return 0;
         }
         file.seekCur(counts);
@@ -226,7 +226,7 @@ int ImageLoaderPSD::read_pixels(File &file, Image &image, const char *name) {
         bool read = compression == 0 ? in.read(plane.get(), size_t(planeSize))
                                      : unpackBits(in, plane.get(), planeSize);
         if (!read) {
-            unexpectedEnd(name);
+            psdUnexpectedEnd(name);
             ImageFileCheck::dropPixels(image);
             return 0;
         }

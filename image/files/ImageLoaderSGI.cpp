@@ -20,7 +20,7 @@ using Orvanel::Stream;
 
 namespace {
 
-constexpr int MAGIC = 474;
+constexpr int SGI_MAGIC = 474;
 constexpr int HEADER_SIZE = 512;
 
 struct Header {
@@ -172,7 +172,7 @@ int ImageLoaderSGI::load(Image &image, const char *name) {
         return 0;
     }
     Header header = readHeader(file);
-    if (header.magic != MAGIC) {
+    if (header.magic != SGI_MAGIC) {
         Log::error("ImageLoaderSGI::load(): wrong magic %d in \"%s\" file\n", header.magic, name);
         return 0;
     }

@@ -65,7 +65,7 @@ constexpr int64_t MAX_PACKET_PIXELS = 128;
 
 int widen5(int v) { return (v << 3) | (v >> 2); }
 
-int64_t bytesLeft(File &file) { return std::max<int64_t>(0, file.getSize() - file.tell()); }
+int64_t tgaBytesLeft(File &file) { return std::max<int64_t>(0, file.getSize() - file.tell()); }
 
 // The colour map as pixels of the image's format (red, green, blue, alpha).
 void expandMap(const unsigned char *entries, unsigned char *palette, int count, int entry_bits) {
@@ -241,7 +241,7 @@ int ImageLoaderTGA::load(Image &image, const char *name) {
     // than its bytes can give gets no block.
     int64_t least = header.id_length + map +
                     (rle ? (pixels + MAX_PACKET_PIXELS - 1) / MAX_PACKET_PIXELS * (1 + bpp) : pixels * bpp);
-    if (least > bytesLeft(file)) {
+    if (least > tgaBytesLeft(file)) {
         Log::error("ImageLoaderTGA::load(): unexpected end of \"%s\" file\n", name);
         return 0;
     }

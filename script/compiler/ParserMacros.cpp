@@ -10,7 +10,7 @@ namespace {
 
 // Limits that end runaway expansions: nesting of uses, the size of one
 // expansion, and the bytes produced on the way to it.
-constexpr int MAX_DEPTH = 256;
+constexpr int MAX_MACRO_DEPTH = 256;
 constexpr int MAX_EXPANSION = 16 << 20;
 constexpr int64_t MAX_WORK = 16 << 20;
 
@@ -20,7 +20,7 @@ constexpr int64_t MAX_WORK = 16 << 20;
 // text the work spans all its uses: one budget per use would let a short
 // text of many uses multiply it.
 struct Expansion {
-    const Parser::Define *active[MAX_DEPTH + 2];
+    const Parser::Define *active[MAX_MACRO_DEPTH + 2];
     int activeCount = 0;
     int depth = 0;
     int texts = 0;
@@ -40,7 +40,7 @@ bool isActive(const Parser::Define &define) {
 struct ActiveGuard {
     bool pushed = false;
     explicit ActiveGuard(const Parser::Define *define) {
-        if (define && expansion.activeCount < MAX_DEPTH + 2) {
+        if (define && expansion.activeCount < MAX_MACRO_DEPTH + 2) {
             expansion.active[expansion.activeCount++] = define;
             pushed = true;
         }
@@ -52,7 +52,7 @@ struct ActiveGuard {
 
 struct DepthGuard {
     explicit DepthGuard(const Parser::Define &define) {
-        if (expansion.depth >= MAX_DEPTH) Parser::error("Parser::parse_define(): macro \"%s\" is too deep\n", define.name.get());
+        if (expansion.depth >= MAX_MACRO_DEPTH) Parser::error("Parser::parse_define(): macro \"%s\" is too deep\n", define.name.get());
         if (expansion.depth++ == 0 && expansion.texts == 0) expansion.work = 0;
     }
     ~DepthGuard() { expansion.depth--; }

@@ -18,11 +18,11 @@ struct DelimiterTable {
 };
 const DelimiterTable delimiters;
 
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isDecimalDigit(int c) { return c >= '0' && c <= '9'; }
 
 // Characters a numeric constant may hold besides digits and exponent signs.
 bool isConstantChar(int c) {
-    if (isDigit(c)) return true;
+    if (isDecimalDigit(c)) return true;
     switch (c) {
         case '.': case 'x': case 'X': case 'a': case 'b': case 'c': case 'd': case 'e': case 'f': case 'l':
         case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'L':

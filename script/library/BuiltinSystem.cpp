@@ -55,7 +55,7 @@ void collectEntry(void *context, const Platform::DirEntry &entry) {
 // '/' and so would walk another directory than the one named.
 int removeTree(const char *path) {
     if (Platform::isSymbolicLink(path)) return 0;
-    if (!strchr(path, '\\')) {
+    if (!std::strchr(path, '\\')) {
         TreeEntries tree;
         tree.base = String::dirPath(path);
         if (Platform::listDir(tree.base.get(), collectEntry, &tree)) {
@@ -183,7 +183,7 @@ void is_absolute(Variable &result, const char *path) { result.setInt(FileSystem:
 // is the preprocessed text without its leading blanks.
 void preprocessor(Variable &result, const char *source, const char *defines) {
     if (!source) source = "";
-    const bool inMemory = strchr(source, '\n') != nullptr;
+    const bool inMemory = std::strchr(source, '\n') != nullptr;
     const char *name = inMemory ? "memory" : source;
     StringStack<256> text;
     if (inMemory) {

@@ -80,17 +80,20 @@ inline bool movable(const Variable &value) { return value.type <= Variable::PALE
 // Whether parked value i of a layout holds an object that the new
 // activation writes before it reads it (bit i of the layout's fresh
 // values): parkFresh moves it onto its slot, which holds no reference,
-// rather than count it once more. Its variable keeps a handle of its class
-// that names no object; the parked handle holds the one count, which the
-// restore moves back, and the callee's first write over the variable lets
-// nothing go. The object lives and goes at the same moments as when
-// counted twice.
+// rather than count it once more. Its variable is left an int: nothing
+// reads it before the callee's first write (no code names it on the way,
+// and text compiled meanwhile never reaches a function's locals), and an
+// int is what the callee's first write and a restore over a variable the
+// callee never wrote (an early return) let go without asking for its
+// class, where a handle that names no object would be looked up first.
+// The parked handle holds the one count, which the restore moves back:
+// the object lives and goes at the same moments as when counted twice.
 [[gnu::always_inline]] inline bool freshObject(uint32_t fresh, int i, const Variable &value) {
     return value.type == Variable::USER_CLASS && i < FreshValues::MAX_VALUES && (fresh >> i & 1u);
 }
 [[gnu::always_inline]] inline void parkFresh(Variable &slot, Variable &value) {
     slot.copyInline(value);
-    value.payload.handle.object = -1;
+    value.type = Variable::INT;
 }
 
 // A value of the running activation parked over a slot that holds no
@@ -782,27 +785,27 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
 }
 
 // parkOthers for a layout without array ids over slots that hold no
-// reference: numbers alone (the commonest locals) go as their words, in a
-// loop that calls nothing; otherwise each number and each handle that
-// names no object (nullHandle) goes so, and every other value is copied as
-// bindValue copies it (an object counted inline).
+// reference, in one pass that calls nothing for the commonest values: a
+// number goes as its words, a fresh object moves (parkFresh), a handle that
+// names no object goes as its words too, and any other value is copied as
+// bindValue copies it (out of line). One pass rather than a test of all
+// the tags first: a layout that parks an object local most often finds one
+// there at every call, and then looked at each value twice.
 [[gnu::always_inline]] inline void parkLocals(const NameSpace::CallLayout &layout, Variable *slots, int numArguments,
                                               Interpreter *interpreter) {
     Variable *const *values = layout.values;
     const int numValues = layout.numValues;
-    unsigned tags = 0;
-    for (int i = numArguments; i < numValues; i++) tags |= static_cast<unsigned>(values[i]->type);
-    if (numbers(tags)) [[likely]] {
-        for (int i = numArguments; i < numValues; i++) slots[i].copyInline(*values[i]);
-        return;
-    }
+    const uint32_t fresh = layout.fresh;
     for (int i = numArguments; i < numValues; i++) {
-        if (numbers(static_cast<unsigned>(values[i]->type)) || nullHandle(*values[i]))
-            slots[i].copyInline(*values[i]);
-        else if (freshObject(layout.fresh, i, *values[i]))
-            parkFresh(slots[i], *values[i]);
+        Variable &value = *values[i];
+        if (numbers(static_cast<unsigned>(value.type))) [[likely]]
+            slots[i].copyInline(value);
+        else if (freshObject(fresh, i, value))
+            parkFresh(slots[i], value);
+        else if (nullHandle(value))
+            slots[i].copyInline(value);
         else
-            countedCopy(slots[i], *values[i], interpreter);
+            bindValue(slots[i], value, interpreter);
     }
 }
 

@@ -78,6 +78,18 @@ using MachineObjects::writePacked;
 // Whether overwriting the value can release nothing: it holds no object.
 inline bool releasesNothing(const Variable &value) { return value.type <= Variable::PALETTE; }
 
+// A value stored over a vector's element in place; answers whether the
+// store could run no script code, so that the tables need no new look: a
+// handle's copy that only moves counts (a row of objects rearranged, a
+// heap's elements moved up and down), or any store over a value that held
+// no object.
+[[gnu::always_inline]] inline bool storeElement(Variable &element, const Variable &value, Interpreter *interpreter) {
+    if (HandleCounts::copyOnto(element, value, interpreter)) return true;
+    const bool plain = releasesNothing(element);
+    element.set(value, interpreter);
+    return plain;
+}
+
 // A double copied onto a value that holds no object, as copyNumber copies
 // it; false, with nothing changed, for every other value. Tested first where
 // elements are read: number arrays hold doubles far more often than ints,
@@ -944,8 +956,7 @@ op_POPARRAYID:
 // as the array's pop stores it.
 op_ARRAYSET : {
     if (Variable *element = storeSlot(self, ARRAY_ID(OPERAND(0)), stack.top())) {
-        const bool plain = releasesNothing(*element);
-        element->set(stack.get(1));
+        const bool plain = storeElement(*element, stack.get(1), self);
         stack.drop(2);
         if (plain) NEXT(1);
     } else {
@@ -965,8 +976,7 @@ op_ARRAYSET : {
     do {                                                                               \
         const Variable &popKey = key;                                                  \
         if (Variable *element = storeSlot(self, ARRAY_ID(OPERAND(0)), popKey)) {       \
-            const bool plain = releasesNothing(*element);                              \
-            element->set(stack.top());                                                 \
+            const bool plain = storeElement(*element, stack.top(), self);              \
             stack.drop(1);                                                             \
             if (plain) NEXT(2);                                                        \
         } else {                                                                       \

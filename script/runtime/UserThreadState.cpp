@@ -8,7 +8,7 @@ namespace Orvanel {
 
 namespace {
 
-constexpr const char *BAD_DATA = "UserThread::restoreState(): bad data\n";
+constexpr const char *BAD_THREAD_DATA = "UserThread::restoreState(): bad data\n";
 
 void saveValues(Stream *stream, const Vector<Variable, int16_t> &values) {
     stream->writeInt(values.size());
@@ -17,7 +17,7 @@ void saveValues(Stream *stream, const Vector<Variable, int16_t> &values) {
 
 void restoreValues(Stream *stream, Vector<Variable, int16_t> &values) {
     // A value record is at least two bytes.
-    values.resize(StateBounds::count(stream, stream->readInt(), 2, Vector<Variable, int16_t>::MAX_SIZE, BAD_DATA));
+    values.resize(StateBounds::count(stream, stream->readInt(), 2, Vector<Variable, int16_t>::MAX_SIZE, BAD_THREAD_DATA));
     for (Variable &value : values) value.restoreState(stream);
 }
 

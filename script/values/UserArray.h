@@ -291,6 +291,12 @@ public:
         b.putBytes(first);
     }
 
+    // A position, count or array id as an int: they arrive as ints almost
+    // always, which are read without the call that converts the other types.
+    static int intOf(const Variable &value) {
+        return value.getType() == Variable::INT ? value.scalar.i : value.getIntSafe();
+    }
+
     // Whether both values are user-class handles of the same class, part and
     // generation: copying one over the other would release the object and
     // retain it again, which leaves every count as it was.

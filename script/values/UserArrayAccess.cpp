@@ -1,6 +1,7 @@
 // Script arrays: the machine's element access, component and swizzle access
 // on elements, the foreach loops and the clean-up of removed user classes.
 #include "script/runtime/ThrowError.h"
+#include "script/values/ArrayValueCopy.h"
 #include "script/values/UserArray.h"
 #include "script/values/UserArrayCompare.h"
 
@@ -197,7 +198,7 @@ int UserArray::forEachInit(Variable &variable) {
         if (packed)
             readPacked(0, variable);
         else
-            variable.set(values[0]);
+            ArrayValueCopy::copy(interpreter, variable, values[0]);
         return 1;
     }
     if (type == MAP) {
@@ -221,13 +222,13 @@ int UserArray::forEachStep(Variable &variable) {
             putPacked(cursorIndex, variable);
         } else {
             Variable &element = unpacked()[cursorIndex];
-            if (!sameHandle(element, variable)) element.set(variable);
+            if (!sameHandle(element, variable)) ArrayValueCopy::copy(interpreter, element, variable);
         }
         if (++cursorIndex >= vectorSize()) return 0;
         if (packed)
             readPacked(cursorIndex, variable);
         else
-            variable.set(values[cursorIndex]);
+            ArrayValueCopy::copy(interpreter, variable, values[cursorIndex]);
         return 1;
     }
     if (type == MAP) {

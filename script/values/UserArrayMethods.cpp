@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "script/runtime/ThrowError.h"
+#include "script/values/ArrayValueCopy.h"
 #include "script/values/NumberArithmetic.h"
 #include "script/values/UserArray.h"
 #include "script/values/UserArrayCompare.h"
@@ -89,7 +90,8 @@ void UserArray::clear() {
 void UserArray::append_1(const Variable &value) {
     if (type == VECTOR) {
         const auto add = [](auto &store, auto number) { store.append(number); };
-        if (!addPacked<int32_t>(value, add) && !addPacked<double>(value, add)) unpacked().append(value);
+        if (!addPacked<int32_t>(value, add) && !addPacked<double>(value, add))
+            ArrayValueCopy::append(interpreter, unpacked(), value);
     } else if (type == MAP) {
         map().append(value)->value.setInt(0);
         cursorNode = nullptr;
@@ -136,10 +138,12 @@ void UserArray::append_3(int otherID, int position, int count) {
 void UserArray::remove_0() {
     if (type != VECTOR) unknownType("remove_0");
     if (vectorSize() == 0) throwError("UserArray::remove_0(): bad array length %d\n", 0);
-    if (packed)
+    if (packed) {
         withPacked([](auto &store) { store.resize(store.size() - 1); });
-    else
+    } else {
+        ArrayValueCopy::releaseShared(interpreter, values[values.size() - 1]);
         values.resize(values.size() - 1);
+    }
 }
 
 void UserArray::remove_1(const Variable &key) {
@@ -229,7 +233,7 @@ void UserArray::setAt(int position, const Variable &value) {
         if (storesPacked(value))
             putPacked(position, value);
         else
-            unpacked()[position].set(value);
+            ArrayValueCopy::copy(interpreter, unpacked()[position], value);
     } else if (type == MAP) {
         checkIndex(position, map().size(), "set");
         map().at(position)->value.set(value);
@@ -501,9 +505,9 @@ void UserArray::swap_2(const Variable &a, const Variable &b) {
     Variable *first;
     Variable *second;
     if (type == VECTOR) {
-        int i = a.getIntSafe();
+        int i = intOf(a);
         checkIndex(i, vectorSize(), "swap_2");
-        int j = b.getIntSafe();
+        int j = intOf(b);
         checkIndex(j, vectorSize(), "swap_2");
         if (packed) {
             withPacked([i, j](auto &store) { std::swap(store[i], store[j]); });

@@ -16,11 +16,7 @@ using Stack = VariableStack;
 // its result over an argument, into a new entry, or leaves its last argument
 // as it was; rows without a result push int 0. Int results go in without a
 // call when the entry they replace holds no reference.
-// Positions, counts and array ids arrive as ints almost always: those are
-// read without the call that converts the other types.
-inline int intArgument(const Variable &value) {
-    return value.getType() == Variable::INT ? value.scalar.i : value.getIntSafe();
-}
+inline int intArgument(const Variable &value) { return UserArray::intOf(value); }
 
 void pushInt(UserArray &array, Stack &stack, int value) { stack.push().setInt(value, array.interpreter); }
 

@@ -35,13 +35,13 @@ float roundToFloat(double value) {
     return static_cast<float>(value);
 }
 
-bool isFloatVector(int type) {
+bool isFloatVectorType(int type) {
     return type == Variable::VEC2 || type == Variable::VEC3 || type == Variable::VEC4;
 }
-bool isDoubleVector(int type) {
+bool isDoubleVectorType(int type) {
     return type == Variable::DVEC2 || type == Variable::DVEC3 || type == Variable::DVEC4;
 }
-bool isIntVector(int type) {
+bool isIntVectorType(int type) {
     return type == Variable::IVEC2 || type == Variable::IVEC3 || type == Variable::IVEC4;
 }
 
@@ -91,8 +91,8 @@ double Variable::getDoubleSafe() const {
 
 // vec3 and vec4 already hold x and y in the first two words.
 const Math::vec2 &Variable::getVec2Safe() {
-    if (isFloatVector(type)) return payload.v2;
-    if (isDoubleVector(type)) {
+    if (isFloatVectorType(type)) return payload.v2;
+    if (isDoubleVectorType(type)) {
         const Math::dvec2 &source = cell<Math::dvec2>(data);
         float x = roundToFloat(source.x);
         float y = roundToFloat(source.y);
@@ -100,7 +100,7 @@ const Math::vec2 &Variable::getVec2Safe() {
         payload.v2.y = y;
         return payload.v2;
     }
-    if (isIntVector(type)) {
+    if (isIntVectorType(type)) {
         float x = static_cast<float>(payload.iv2.x);
         float y = static_cast<float>(payload.iv2.y);
         payload.v2.x = x;
@@ -141,15 +141,15 @@ const Math::vec4 &Variable::getVec4Safe() {
 const Math::dvec2 &Variable::getDVec2Safe() {
     if (data) {
         Math::dvec2 &target = cell<Math::dvec2>(data);
-        if (isDoubleVector(type)) return target;
-        if (isFloatVector(type)) {
+        if (isDoubleVectorType(type)) return target;
+        if (isFloatVectorType(type)) {
             double x = payload.v2.x;
             double y = payload.v2.y;
             target.x = x;
             target.y = y;
             return target;
         }
-        if (isIntVector(type)) {
+        if (isIntVectorType(type)) {
             double x = payload.iv2.x;
             double y = payload.iv2.y;
             target.x = x;
@@ -171,15 +171,15 @@ const Math::dvec4 &Variable::getDVec4Safe() const {
 }
 
 const Math::ivec2 &Variable::getIVec2Safe() {
-    if (isIntVector(type)) return payload.iv2;
-    if (isFloatVector(type)) {
+    if (isIntVectorType(type)) return payload.iv2;
+    if (isFloatVectorType(type)) {
         int x = truncateToInt(payload.v2.x);
         int y = truncateToInt(payload.v2.y);
         payload.iv2.x = x;
         payload.iv2.y = y;
         return payload.iv2;
     }
-    if (isDoubleVector(type)) {
+    if (isDoubleVectorType(type)) {
         const Math::dvec2 &source = cell<Math::dvec2>(data);
         int x = truncateToInt(source.x);
         int y = truncateToInt(source.y);
