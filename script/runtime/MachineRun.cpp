@@ -1114,7 +1114,7 @@ op_CALLTHISV : {
     LEAVE_LEVEL(2);
     const int target = do_callthisv(POSITION, calls, context);
     stack.reload();
-    JUMP(MachineActivation::bindFrame(self, calls.frames[calls.depth], code, target, variables, stack));
+    JUMP(target);
 }
 op_CALLECC:
     LEAVE_LEVEL(2);

@@ -31,7 +31,8 @@ int Machine::do_callucfv(int position, CallStack &calls, ExecutionContext *conte
 // call is made as every other script call is (bound): its arguments move
 // into the parameters, so that no dead slot above the top keeps a counted
 // copy of an object argument, which nothing would push over once the
-// recursion unwinds below it. Answers where the callee goes on.
+// recursion unwinds below it. Answers where the callee goes on, past
+// the binding, which runs here to keep it out of the run loop.
 int Machine::do_callthisv(int position, CallStack &calls, ExecutionContext *context) {
     const int classID = interpreter->code[position];
     UserClass *record = interpreter->get_user_class(classID);
@@ -41,9 +42,11 @@ int Machine::do_callthisv(int position, CallStack &calls, ExecutionContext *cont
         if (!derived) break;
         record = derived;
     }
-    return MachineActivation::call<true>(interpreter, calls,
-                                         MachineMethods::resolveVirtual(record, interpreter->code[position + 1]),
-                                         *context->stack);
+    VariableStack &stack = *context->stack;
+    const int target = MachineActivation::call<true>(
+        interpreter, calls, MachineMethods::resolveVirtual(record, interpreter->code[position + 1]), stack);
+    return MachineActivation::bindFrame(interpreter, calls.frames[calls.depth], interpreter->code.get(), target,
+                                        interpreter->nameSpaceVariables.get(), stack);
 }
 
 // A script object goes at once, whatever its count: its destructors run and
