@@ -118,7 +118,7 @@ public:
     // The method calls answer the callee's code address.
     int do_callucf(int position, CallStack &calls, ExecutionContext *context);
     int do_callucfv(int position, CallStack &calls, ExecutionContext *context);
-    void do_callthisv(int position, CallStack &calls, ExecutionContext *context);
+    int do_callthisv(int position, CallStack &calls, ExecutionContext *context);
     void do_callccd(int position, CallStack &calls, ExecutionContext *context);
     void do_callcfd(int position, CallStack &calls, ExecutionContext *context);
     void do_callcd(int position, CallStack &calls, ExecutionContext *context);

@@ -1120,10 +1120,12 @@ op_CALLUCFV : {
     }
     JUMP(MachineActivation::bindFrame(self, calls.frames[calls.depth], code, target, variables, stack));
 }
-op_CALLTHISV:
+op_CALLTHISV : {
     LEAVE_LEVEL(2);
-    do_callthisv(POSITION, calls, context);
-    RESUME();
+    const int target = do_callthisv(POSITION, calls, context);
+    stack.reload();
+    JUMP(target);
+}
 op_CALLECC:
     LEAVE_LEVEL(2);
     constructExtern(OPERAND(0), OPERAND(1), stack.whole());

@@ -27,8 +27,13 @@ int Machine::do_callucfv(int position, CallStack &calls, ExecutionContext *conte
 // Code compiled in a base class names only its own class; the most-derived
 // links lead to the class whose object is current as a whole, and that
 // class's override is the one that runs. The walk is bounded by the depth a
-// base chain can have, so a corrupt link cycle cannot hang the run.
-void Machine::do_callthisv(int position, CallStack &calls, ExecutionContext *context) {
+// base chain can have, so a corrupt link cycle cannot hang the run. The
+// call is made as every other script call is (bound): its arguments move
+// into the parameters, so that no dead slot above the top keeps a counted
+// copy of an object argument, which nothing would push over once the
+// recursion unwinds below it. Answers where the callee goes on, past
+// the binding, which runs here to keep it out of the run loop.
+int Machine::do_callthisv(int position, CallStack &calls, ExecutionContext *context) {
     const int classID = interpreter->code[position];
     UserClass *record = interpreter->get_user_class(classID);
     if (!record) throwError("Machine::run(): can't find user class %d\n", classID);
@@ -37,7 +42,11 @@ void Machine::do_callthisv(int position, CallStack &calls, ExecutionContext *con
         if (!derived) break;
         record = derived;
     }
-    callFunction(calls, MachineMethods::resolveVirtual(record, interpreter->code[position + 1]), *context->stack);
+    VariableStack &stack = *context->stack;
+    const int target = MachineActivation::call<true>(
+        interpreter, calls, MachineMethods::resolveVirtual(record, interpreter->code[position + 1]), stack);
+    return MachineActivation::bindFrame(interpreter, calls.frames[calls.depth], interpreter->code.get(), target,
+                                        interpreter->nameSpaceVariables.get(), stack);
 }
 
 // A script object goes at once, whatever its count: its destructors run and
