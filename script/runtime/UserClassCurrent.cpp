@@ -81,18 +81,14 @@ using UserClassEntry::leavePart;
 // installs parts into them: read once for the walk, since installing only
 // writes their entries. install's steps, with the scope and its id from
 // the chain. BOUNDED checks each slot against the tables and each level
-// for a scope; a walk whose chain lies in them (see covers) and has a
-// scope at every level (PartChain::enterKey) leaves both out.
+// for a scope; a walk whose chain has a scope at every level, each with its
+// slot in the tables (PartChain::enterKey), leaves both out.
 template <bool BOUNDED>
 class Tables {
 public:
     explicit Tables(Interpreter *interpreter)
         : variables(interpreter->nameSpaceVariables.get()), arrays(interpreter->nameSpaceArrays.get()),
           size(interpreter->nameSpaceVariables.size()) {}
-    // Whether every slot of the chain lies in the tables.
-    static bool covers(const PartChain &chain, const Interpreter *interpreter) {
-        return chain.slotEnd <= interpreter->nameSpaceVariables.size();
-    }
     // The part's storage, or the scope's own for a null part.
     [[gnu::always_inline]] void install(const PartChain::Level &level, const UserClass::Object *object) const {
         NameSpace *scope = level.scope;
@@ -237,13 +233,14 @@ template <bool BOUNDED>
 // chain is current and can be walked flat (see PartChain::enterKey); null,
 // for the walk through the lists, otherwise. A whole block of as many
 // parts as the chain has levels, led by object, is one of the chain's
-// class (see UserClassScopes::wholeBlock).
+// class (see UserClassScopes::wholeBlock). The part's offset tells that it
+// leads its block, the block's counts that the block is as long as the
+// chain (PartChain::firstOffset): the list then begins with object.
 [[gnu::always_inline]] inline UserClass::Object *const *enteredWhole(const PartChain &chain,
                                                                      UserClass::Object *object) {
-    if (chain.stamp != ClassStamp::current() || object->groupOffset < 0) return nullptr;
+    if (chain.stamp != ClassStamp::current() || object->groupOffset != chain.firstOffset) return nullptr;
     SharedBlock *shared = SharedBlock::of(object);
-    UserClass::Object *const *list = shared->parts();
-    return shared->liveAndCount() == chain.enterKey && list[0] == object ? list : nullptr;
+    return shared->liveAndCount() == chain.enterKey ? shared->parts() : nullptr;
 }
 
 // The flat entry and leave by the chain's length: objects of a class one
@@ -296,8 +293,11 @@ void UserClass::rebuildChain() {
     chain.flatCount = chain.oneInterpreter ? chain.levels.size() : 0;
     bool scoped = true;
     for (const PartChain::Level &level : chain.levels) scoped = scoped && level.scope;
+    // flatCount is 0 without an Interpreter.
     const auto count = static_cast<uint32_t>(chain.flatCount);
-    chain.enterKey = scoped && count ? count | static_cast<uint64_t>(count) << 32 : 0;
+    const bool flat = scoped && count && chain.slotEnd <= interpreter->nameSpaceVariables.size();
+    chain.enterKey = flat ? count | static_cast<uint64_t>(count) << 32 : 0;
+    chain.firstOffset = flat ? static_cast<int32_t>(SharedBlock::headerBytes(chain.flatCount)) : 0;
     chain.stamp = stamp;
 }
 
@@ -323,8 +323,7 @@ void UserClass::enterChain(Object *object, int index, int generation, InstanceSt
     // walk: the rebuild's call, and the frame it needs, stay off this path.
     const PartChain &flat = chain;
     Object *const *list = enteredWhole(flat, object);
-    if (!list || instances->top + 1 + flat.levels.size() > InstanceStack::CAPACITY ||
-        !Tables<false>::covers(flat, interpreter)) [[unlikely]] {
+    if (!list || instances->top + 1 + flat.levels.size() > InstanceStack::CAPACITY) [[unlikely]] {
         enterWalk<MARK>(object, index, generation, instances);
         return;
     }
@@ -412,7 +411,7 @@ void UserClass::leaveChain(Object *object, int index, int generation, InstanceSt
     // A stale chain goes to the walk, as in enterChain.
     const PartChain &flat = chain;
     Object *const *list = enteredWhole(flat, object);
-    if (!list || instances->top + 1 < flat.levels.size() || !Tables<false>::covers(flat, interpreter)) [[unlikely]] {
+    if (!list || instances->top + 1 < flat.levels.size()) [[unlikely]] {
         leaveWalk(object, index, generation, instances);
         return;
     }
