@@ -140,6 +140,14 @@ constexpr int CHECK_OR_DEFAULT_ROW = UserArray::CHECK_ROW + 1;
     return true;
 }
 
+// Whether the words at enterobject's operand pc may be the check's that
+// checkOn takes: the look of its caller, before the call, at the words
+// that tell a check from a member store.
+[[gnu::always_inline]] inline bool mayCheckOn(const int *pc) {
+    const int push = opcodeOf(pc[1]);
+    return (push == OP_PUSHVAR || push == OP_PUSHCONST) && opcodeOf(pc[3]) == OP_CALLAF;
+}
+
 // `pushvar o` before the check (pc at enterobject's operand): the answer is
 // pushed where the handle would go, read through the variable without the
 // handle's copy, which would only be counted and released again. The two

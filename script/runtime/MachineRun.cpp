@@ -599,6 +599,14 @@ op_PUSHVAR : {
     // `pushvar o; enterobject`: the push, then a member store without the entry.
     if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS &&
         declinedStores[declinedSlot(pc + 2)] != pc + 2) {
+        // Not a store but `o.m.check(k)`: the answer is pushed without the
+        // handle's push, up to the leave's operand. Asked before the store
+        // is set up, which a check never needs.
+        if (MachineMapEntries::mayCheckOn(pc + 2) &&
+            MachineMapEntries::checkOn(self, stack.whole(), pc + 2, variables, constants, VAR(OPERAND(0)))) {
+            stack.reload();
+            NEXT(10);
+        }
         MachineObjects::MemberStore store(stack.whole(), variables, constants, scratch, self);
         const int words = store.pushAndRun(pc, context);
         stack.reload();

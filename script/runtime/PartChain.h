@@ -33,13 +33,21 @@ struct PartChain {
     int flatCount = 0;
     // What an entry's flat walk finds at the head of a whole block of the
     // chain's class (SharedBlock::liveAndCount): flatCount live parts of
-    // flatCount, where every level also has a body scope; 0, which no block
-    // of a live part holds, otherwise. One compare then tells the walk that
+    // flatCount, where every level also has a body scope whose slot the
+    // Interpreter's storage tables hold; 0, which no block of a live part
+    // holds, otherwise. One compare then tells the walk that
     // every part is there and every level installs without a test.
     uint64_t enterKey = 0;
+    // Where the first part of such a block lies in it (the block's header
+    // before it), 0 where enterKey is 0: every other part of any block lies
+    // further on and no part lies at 0, so that one compare of a part's
+    // offset tells the first part of a block of this length.
+    int32_t firstOffset = 0;
     // One past the highest slot of the chain's scopes: a walk that finds
     // the storage tables at least that long installs without a check per
-    // level.
+    // level. The tables only shrink with a change of the scope trees, which
+    // makes the chain stale, so that a flat walk (enterKey not 0) finds them
+    // as long as the rebuild did.
     int slotEnd = 0;
 
     // Deeper chains than any instance stack holds are never walked flat.

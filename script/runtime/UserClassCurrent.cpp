@@ -81,18 +81,14 @@ using UserClassEntry::leavePart;
 // installs parts into them: read once for the walk, since installing only
 // writes their entries. install's steps, with the scope and its id from
 // the chain. BOUNDED checks each slot against the tables and each level
-// for a scope; a walk whose chain lies in them (see covers) and has a
-// scope at every level (PartChain::enterKey) leaves both out.
+// for a scope; a walk whose chain has a scope at every level, each with its
+// slot in the tables (PartChain::enterKey), leaves both out.
 template <bool BOUNDED>
 class Tables {
 public:
     explicit Tables(Interpreter *interpreter)
         : variables(interpreter->nameSpaceVariables.get()), arrays(interpreter->nameSpaceArrays.get()),
           size(interpreter->nameSpaceVariables.size()) {}
-    // Whether every slot of the chain lies in the tables.
-    static bool covers(const PartChain &chain, const Interpreter *interpreter) {
-        return chain.slotEnd <= interpreter->nameSpaceVariables.size();
-    }
     // The part's storage, or the scope's own for a null part.
     [[gnu::always_inline]] void install(const PartChain::Level &level, const UserClass::Object *object) const {
         NameSpace *scope = level.scope;
@@ -237,44 +233,61 @@ template <bool BOUNDED>
 // chain is current and can be walked flat (see PartChain::enterKey); null,
 // for the walk through the lists, otherwise. A whole block of as many
 // parts as the chain has levels, led by object, is one of the chain's
-// class (see UserClassScopes::wholeBlock).
+// class (see UserClassScopes::wholeBlock). The part's offset tells that it
+// leads its block, the block's counts that the block is as long as the
+// chain (PartChain::firstOffset): the list then begins with object.
 [[gnu::always_inline]] inline UserClass::Object *const *enteredWhole(const PartChain &chain,
                                                                      UserClass::Object *object) {
-    if (chain.stamp != ClassStamp::current() || object->groupOffset < 0) return nullptr;
+    if (chain.stamp != ClassStamp::current() || object->groupOffset != chain.firstOffset) return nullptr;
     SharedBlock *shared = SharedBlock::of(object);
-    UserClass::Object *const *list = shared->parts();
-    return shared->liveAndCount() == chain.enterKey && list[0] == object ? list : nullptr;
+    return shared->liveAndCount() == chain.enterKey ? shared->parts() : nullptr;
 }
 
-// The flat entry and leave by the chain's length: objects of a class one
-// or two levels below its root unroll.
+// The flat entry and leave by the chain's length, where the instance stack
+// has room for the entries or holds them; false, with nothing written,
+// where it does not. Objects of a class one or two levels below its root
+// unroll, and their test of the top is against a constant.
+[[gnu::always_inline]] inline bool fits(const InstanceStack *instances, int levels) {
+    return instances->top + 1 + levels <= InstanceStack::CAPACITY;
+}
+[[gnu::always_inline]] inline bool holds(const InstanceStack *instances, int levels) {
+    return instances->top + 1 >= levels;
+}
 template <bool MARK, bool BOUNDED>
-[[gnu::always_inline]] inline void enterFlatAny(UserClass *derived, const PartChain &chain,
+[[gnu::always_inline]] inline bool enterFlatAny(UserClass *derived, const PartChain &chain,
                                                 UserClass::Object *const *list, int index, int generation,
                                                 InstanceStack *instances) {
-    switch (chain.levels.size()) {
+    switch (const int levels = chain.levels.size()) {
         case 2:
+            if (!fits(instances, 2)) return false;
             enterFlat<MARK, BOUNDED, 2>(derived, chain, list, index, generation, instances);
-            return;
+            return true;
         case 3:
+            if (!fits(instances, 3)) return false;
             enterFlat<MARK, BOUNDED, 3>(derived, chain, list, index, generation, instances);
-            return;
+            return true;
         default:
+            if (!fits(instances, levels)) return false;
             enterFlatLoop<MARK, BOUNDED>(derived, chain, list, index, generation, instances);
+            return true;
     }
 }
 template <bool BOUNDED>
-[[gnu::always_inline]] inline void leaveFlatAny(Interpreter *interpreter, const PartChain &chain,
+[[gnu::always_inline]] inline bool leaveFlatAny(Interpreter *interpreter, const PartChain &chain,
                                                 UserClass::Object *const *list, InstanceStack *instances) {
-    switch (chain.levels.size()) {
+    switch (const int levels = chain.levels.size()) {
         case 2:
+            if (!holds(instances, 2)) return false;
             leaveFlat<BOUNDED, 2>(interpreter, chain, list, instances);
-            return;
+            return true;
         case 3:
+            if (!holds(instances, 3)) return false;
             leaveFlat<BOUNDED, 3>(interpreter, chain, list, instances);
-            return;
+            return true;
         default:
+            if (!holds(instances, levels)) return false;
             leaveFlatLoop<BOUNDED>(interpreter, chain, list, instances);
+            return true;
     }
 }
 
@@ -296,8 +309,11 @@ void UserClass::rebuildChain() {
     chain.flatCount = chain.oneInterpreter ? chain.levels.size() : 0;
     bool scoped = true;
     for (const PartChain::Level &level : chain.levels) scoped = scoped && level.scope;
+    // flatCount is 0 without an Interpreter.
     const auto count = static_cast<uint32_t>(chain.flatCount);
-    chain.enterKey = scoped && count ? count | static_cast<uint64_t>(count) << 32 : 0;
+    const bool flat = scoped && count && chain.slotEnd <= interpreter->nameSpaceVariables.size();
+    chain.enterKey = flat ? count | static_cast<uint64_t>(count) << 32 : 0;
+    chain.firstOffset = flat ? static_cast<int32_t>(SharedBlock::headerBytes(chain.flatCount)) : 0;
     chain.stamp = stamp;
 }
 
@@ -323,12 +339,8 @@ void UserClass::enterChain(Object *object, int index, int generation, InstanceSt
     // walk: the rebuild's call, and the frame it needs, stay off this path.
     const PartChain &flat = chain;
     Object *const *list = enteredWhole(flat, object);
-    if (!list || instances->top + 1 + flat.levels.size() > InstanceStack::CAPACITY ||
-        !Tables<false>::covers(flat, interpreter)) [[unlikely]] {
+    if (!list || !enterFlatAny<MARK, false>(this, flat, list, index, generation, instances)) [[unlikely]]
         enterWalk<MARK>(object, index, generation, instances);
-        return;
-    }
-    enterFlatAny<MARK, false>(this, flat, list, index, generation, instances);
 }
 
 // enterChain's walk for every other object: the same entries in the same
@@ -341,7 +353,7 @@ void UserClass::enterWalk(Object *object, int index, int generation, InstanceSta
     Object *const *list =
         flat.oneInterpreter ? UserClassScopes::flatParts(flat, object, objects, MAX_ENTERED, parts) : nullptr;
     if (list) {
-        if (instances->top + 1 + parts > InstanceStack::CAPACITY)
+        if (!fits(instances, parts))
             throwError("UserClass::set_object(): instance stack overflow\n");
         enterFlat<MARK, true, 0>(this, flat, list, index, generation, instances);
         return;
@@ -361,7 +373,7 @@ void UserClass::enterWalk(Object *object, int index, int generation, InstanceSta
         object = nextLivePart(record, object, index, generation, "set_object");
         if (!object) break;
     }
-    if (instances->top + 1 + count > InstanceStack::CAPACITY)
+    if (!fits(instances, count))
         throwError("UserClass::set_object(): instance stack overflow\n");
     for (int i = 0; i < count; i++)
         enterPart(instances, records[i], objects[i], indices[i], generations[i], countsEntry(objects[i], i));
@@ -412,11 +424,8 @@ void UserClass::leaveChain(Object *object, int index, int generation, InstanceSt
     // A stale chain goes to the walk, as in enterChain.
     const PartChain &flat = chain;
     Object *const *list = enteredWhole(flat, object);
-    if (!list || instances->top + 1 < flat.levels.size() || !Tables<false>::covers(flat, interpreter)) [[unlikely]] {
+    if (!list || !leaveFlatAny<false>(interpreter, flat, list, instances)) [[unlikely]]
         leaveWalk(object, index, generation, instances);
-        return;
-    }
-    leaveFlatAny<false>(interpreter, flat, list, instances);
 }
 
 // leaveChain's walk for every other object. Every part is found before the
@@ -431,7 +440,7 @@ void UserClass::leaveWalk(Object *object, int index, int generation, InstanceSta
     Object *const *list =
         flat.oneInterpreter ? UserClassScopes::flatParts(flat, object, objects, MAX_ENTERED, parts) : nullptr;
     if (list) {
-        if (instances->top + 1 < parts) UserClassEntry::instanceStackUnderflow();
+        if (!holds(instances, parts)) UserClassEntry::instanceStackUnderflow();
         leaveFlat<true, 0>(interpreter, flat, list, instances);
         return;
     }
