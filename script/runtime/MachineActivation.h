@@ -407,15 +407,38 @@ template <class S>
     return true;
 }
 
+// restoreValue's move for a layout that parks objects, with moveOver's
+// commonest steps inline: two numbers go as their number words; a parked
+// number or handle goes by its words over a variable without a reference
+// or over a handle that moveOver lets go by its count alone (a parameter's
+// object, which the caller's argument held, or a local's, which others
+// still hold); anything else takes moveOver whole, out of line (a failed
+// count step changes nothing, so it is only looked up again there).
+[[gnu::always_inline]] inline void restoreMoved(Variable &value, Variable &parked, Interpreter *interpreter) {
+    const unsigned held = static_cast<unsigned>(value.type);
+    if ((held | static_cast<unsigned>(parked.type)) <= Variable::DOUBLE) {
+        moveNumber(value, parked);
+        return;
+    }
+    if (inWords(parked) && (held <= Variable::PALETTE || (value.type == Variable::USER_CLASS &&
+                                                          HandleCounts::releaseKept(interpreter, value.payload.handle)))) {
+        value.copyInline(parked);
+        parked.type = Variable::INT;
+        return;
+    }
+    restoreOther(value, parked, interpreter);
+}
+
 // Objects or other values among the N values (and the result, Keep): each
-// moves back on its own, as restoreAny moves it, without its checks again.
-// restoreMixed is the same out of line, so that the numbers' path keeps its
-// registers; restoreEach, out of line itself, takes it inline.
+// moves back on its own (restoreMoved), straight-line, without restoreAny's
+// checks. restoreMixed is the same out of line, so that the numbers' path
+// keeps its registers; restoreEach, out of line itself, takes it inline.
 template <int N, bool Keep, class S>
 [[gnu::always_inline]] inline bool restoreMoving(Variable *const *values, Interpreter *interpreter, S &stack) {
     Variable *const slots = &stack.get(N - 1 + Keep);
-    for (int i = N - 1; i >= 0; i--) restoreValue<true>(*values[i], slots[i], interpreter);
-    if constexpr (Keep) restoreValue<true>(slots[0], slots[N], interpreter);
+#pragma GCC unroll 8
+    for (int i = N - 1; i >= 0; i--) restoreMoved(*values[i], slots[i], interpreter);
+    if constexpr (Keep) restoreMoved(slots[0], slots[N], interpreter);
     stack.drop(N);
     return true;
 }
@@ -791,21 +814,24 @@ inline void parkOthers(const NameSpace::CallLayout &layout, Variable *slots, int
 // bindValue copies it (out of line). One pass rather than a test of all
 // the tags first: a layout that parks an object local most often finds one
 // there at every call, and then looked at each value twice.
+// The walk keeps the fresh bits shifted so that bit 0 is the value at hand's
+// (freshObject's test; past MAX_VALUES they have run out, as it answers).
 [[gnu::always_inline]] inline void parkLocals(const NameSpace::CallLayout &layout, Variable *slots, int numArguments,
                                               Interpreter *interpreter) {
-    Variable *const *values = layout.values;
-    const int numValues = layout.numValues;
-    const uint32_t fresh = layout.fresh;
-    for (int i = numArguments; i < numValues; i++) {
-        Variable &value = *values[i];
+    Variable *const *next = layout.values + numArguments;
+    Variable *const *const end = layout.values + layout.numValues;
+    Variable *slot = slots + numArguments;
+    uint32_t fresh = numArguments < FreshValues::MAX_VALUES ? layout.fresh >> numArguments : 0u;
+    for (; next != end; next++, slot++, fresh >>= 1) {
+        Variable &value = **next;
         if (numbers(static_cast<unsigned>(value.type))) [[likely]]
-            slots[i].copyInline(value);
-        else if (freshObject(fresh, i, value))
-            parkFresh(slots[i], value);
+            moveNumber(*slot, value);
+        else if (value.type == Variable::USER_CLASS && (fresh & 1u))
+            parkFresh(*slot, value);
         else if (nullHandle(value))
-            slots[i].copyInline(value);
+            slot->copyInline(value);
         else
-            bindValue(slots[i], value, interpreter);
+            bindValue(*slot, value, interpreter);
     }
 }
 
