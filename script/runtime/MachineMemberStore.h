@@ -179,12 +179,6 @@ private:
         int skipped = 0;  // the push's words before the entry's operand
         if (afterPush) {
             const Variable &value = variables[NameSpace::scopeOf(pc[0])][NameSpace::indexOf(pc[0])];
-            // Not a store but `o.m.check(k)` (MachineMapEntries::checkOn): the
-            // answer is pushed without the handle's push. Its words run from
-            // the push's operand to the leave's.
-            if ((opcodeOf(pc[3]) == OP_PUSHVAR || opcodeOf(pc[3]) == OP_PUSHCONST) && opcodeOf(pc[5]) == OP_CALLAF &&
-                MachineMapEntries::checkOn(interpreter, stack, pc + 2, variables, constants, value))
-                return 10;
             pushed = !stack.hasRoom(1) || holdsObject(stack.get(-1));
             if (!pushed) {
                 handleValue = &value;
