@@ -679,21 +679,6 @@ op_PUSHVARVAR:
     // A handle, the commonest other value here, is told at once.
     if (VAR(OPERAND(0)).type == Variable::USER_CLASS || !pushNumber(stack, VAR(OPERAND(0))))
         copyValue(stack.push(), VAR(OPERAND(0)), self);
-    // `pushvarvar a, o; enterobject`, as `a < o.items.size()` compiles: a
-    // plain method of the member array runs without the second push and
-    // the entry, as after `pushvar o`.
-    if (opcodeOf(pc[2]) == OP_ENTEROBJECT && VAR(OPERAND(1)).type == Variable::USER_CLASS) {
-        if (opcodeOf(pc[4]) == OP_CALLAF &&
-            MachineArrayCalls::sizeThrough<false>(self, stack.whole(), pc + 3, VAR(OPERAND(1))))
-            NEXT(9);
-        if (MachineArrayCalls::callsArray(pc + 3)) {
-            if (const int words = MachineArrayCalls::callThrough<false>(self, stack.whole(), pc + 3, variables,
-                                                                        constants, VAR(OPERAND(1)))) {
-                ORVANEL_REFRESH();
-                NEXT(words + 3);
-            }
-        }
-    }
     // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads the
     // member in place as `pushvar o; pushmember` does: the copy of the handle
     // would only be counted and released again. Anything the read refuses
