@@ -119,6 +119,15 @@ constexpr int MOST_ARGUMENTS = 2;
     return -1;
 }
 
+// The push of an int onto a dead slot that releases nothing when written
+// over.
+[[gnu::always_inline]] inline void pushInt(VariableStack &stack, int value) {
+    Variable &slot = stack.above();
+    slot.type = Variable::INT;
+    slot.scalar.i = value;
+    stack.raiseOnto();
+}
+
 // Where the handle's push is left out (callThrough), the slot it would
 // have been pushed to takes an int 0, which holds nothing, and is made the
 // top: the row's answer replaces it as it would replace the handle. The
@@ -133,9 +142,7 @@ template <bool pushed>
         if (UserArray::sameHandle(slot, holder) ? !MachineObjects::releaseHolder(interpreter, slot, found)
                                                 : !MachineObjects::deadSlotFree(interpreter, slot))
             return false;
-        slot.type = Variable::INT;
-        slot.scalar.i = 0;
-        stack.raiseOnto();
+        pushInt(stack, 0);
     }
     return true;
 }
@@ -201,13 +208,6 @@ template <bool pushed>
     if (!array ||
         (array->type == UserArray::MAP && keyedOnMap(row) && !array->map().searchesPlainly(*arguments[count - 1])))
         return 0;
-    // An int onto a dead slot that releases nothing when written over.
-    const auto pushInt = [&](int value) {
-        Variable &slot = stack.above();
-        slot.type = Variable::INT;
-        slot.scalar.i = value;
-        stack.raiseOnto();
-    };
     if (!holderSlot<pushed>(interpreter, stack, holder, found)) return 0;
     const auto push = [&](const Variable &argument) {
         Variable &slot = stack.push();
@@ -218,7 +218,7 @@ template <bool pushed>
     bool answered = false;
     const int answer = answerInPlace(*array, row, arguments);
     if (answer >= 0 && MachineObjects::deadSlotFree(interpreter, stack.above())) {
-        pushInt(answer);
+        pushInt(stack, answer);
         answered = true;
     }
     // check(k, d): the default's push, then the key read in place.

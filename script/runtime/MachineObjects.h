@@ -32,11 +32,10 @@ inline UserArray *arrayOfKey(Interpreter *interpreter, int id, const Variable &k
     return interpreter->userArrays[id];
 }
 
-// The element of vector array `id` at an int key inside it, read and written
-// in place; null for every other array, key or index (a packed array has no
-// Variables), which take readPacked or writePacked or the array's own method
-// and its message.
-// The array may be null (no array), which has no element either.
+// The element of a vector array (below: of array `id`) at an int key inside
+// it, read and written in place; null for every other array, key or index
+// (a packed array has no Variables), which take readPacked or writePacked or
+// the array's own method and its message. A null array has no element.
 inline Variable *vectorElement(UserArray *array, const Variable &key) {
     if (key.type != Variable::INT || !array || array->type != UserArray::VECTOR) return nullptr;
     Vector<Variable> &values = array->plainValues();
