@@ -147,16 +147,31 @@ template <bool pushed>
     return true;
 }
 
+// The answer of a call through holder (see callThrough) over the handle's
+// slot, as the operations leave it: the handle's release must only lower a
+// count (the object keeps other references), so that no destructor runs,
+// and the dead slot above, where the row would push its answer, must
+// release nothing when left as it is. False, with nothing changed, where
+// either does not hold.
+template <bool pushed>
+[[gnu::always_inline]] inline bool answerOver(Interpreter *interpreter, VariableStack &stack, const Variable &holder,
+                                              const MachineObjects::MemberArray &found, int answer) {
+    if (!MachineObjects::deadSlotFree(interpreter, stack.get(pushed ? -1 : -2))) return false;
+    Variable &slot = pushed ? stack.top() : stack.above();
+    if (pushed ? !MachineObjects::releaseHolder(interpreter, slot, found)
+               : !holderSlot<pushed>(interpreter, stack, holder, found))
+        return false;
+    slot.scalar.i = answer;
+    return true;
+}
+
 // `<object> enterobject c; callaf m, size; leaveobjectkeep c`, as
 // `o.items.size()` compiles, pc at enterobject's operand, the commonest
 // call through a handle (a loop's test): the size of a vector replaces the
-// handle, as the three operations leave it, in fewer steps than
-// callThrough's. holder is as callThrough's. The handle's release must only
-// lower a count (the object keeps other references), so that no destructor
-// runs, and the dead slot above, where the row pushes its answer, must
-// release nothing when left as it is; false, with nothing changed, for
-// every other case (a null or stale handle, a map, a last reference),
-// which callThrough or the operations take.
+// handle (answerOver), in fewer steps than callThrough's. holder is as
+// callThrough's. False, with nothing changed, for every other case (a null
+// or stale handle, a map, a last reference), which callThrough or the
+// operations take.
 template <bool pushed>
 [[gnu::noinline]] bool sizeThrough(Interpreter *interpreter, VariableStack &stack, const int *pc,
                                    const Variable &holder) {
@@ -164,15 +179,30 @@ template <bool pushed>
         !stack.hasRoom(pushed ? 1 : 2))
         return false;
     const MachineObjects::MemberArray found = MachineObjects::memberArray(holder, interpreter, pc[0], pc[2]);
-    if (!found.array || found.array->type != UserArray::VECTOR ||
-        !MachineObjects::deadSlotFree(interpreter, stack.get(pushed ? -1 : -2)))
+    return found.array && found.array->type == UserArray::VECTOR &&
+           answerOver<pushed>(interpreter, stack, holder, found, found.array->vectorSize());
+}
+
+// `<object> enterobject c; pushvar k (or pushconst k); callaf m, check;
+// leaveobjectkeep c`, as `o.vars.check(k)` compiles, pc at enterobject's
+// operand: the answer of a map that searches the key in place replaces the
+// handle (answerOver), without the key's copy. The key is read where the
+// entered code would read it: a variable of a class body is left to the
+// entry. False, with nothing changed, for every other case.
+template <bool pushed>
+[[gnu::noinline]] bool checkThrough(Interpreter *interpreter, VariableStack &stack, const int *pc,
+                                    Variable **variables, const Variable *constants, const Variable &holder) {
+    const int push = opcodeOf(pc[1]);
+    if ((push != OP_PUSHVAR && push != OP_PUSHCONST) || opcodeOf(pc[3]) != OP_CALLAF || pc[5] != CHECK1 ||
+        opcodeOf(pc[6]) != OP_LEAVEOBJECTKEEP || pc[7] != pc[0] ||
+        (push == OP_PUSHVAR && !MachineMapEntries::outsideClasses(interpreter, pc[2])) ||
+        !stack.hasRoom(pushed ? 1 : 2))
         return false;
-    Variable &slot = pushed ? stack.top() : stack.above();
-    if (pushed ? !MachineObjects::releaseHolder(interpreter, slot, found)
-               : !holderSlot<pushed>(interpreter, stack, holder, found))
-        return false;
-    slot.scalar.i = found.array->vectorSize();
-    return true;
+    const Variable &key =
+        push == OP_PUSHVAR ? variables[NameSpace::scopeOf(pc[2])][NameSpace::indexOf(pc[2])] : constants[pc[2]];
+    const MachineObjects::MemberArray found = MachineObjects::memberArray(holder, interpreter, pc[0], pc[4]);
+    const UserArray *map = MachineMapEntries::plainMap(found.array, key);
+    return map && answerOver<pushed>(interpreter, stack, holder, found, map->map().findAlike(key) != nullptr);
 }
 
 // `<object> enterobject c; <arguments>; callaf m, row; leaveobjectkeep c`
