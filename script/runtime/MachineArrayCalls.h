@@ -183,6 +183,14 @@ template <bool pushed>
            answerOver<pushed>(interpreter, stack, holder, found, found.array->vectorSize());
 }
 
+// Whether the code after enterobject's operand at pc is one push of a
+// variable or a constant and an array call, as checkThrough's begins: each
+// word is read only once the one before shows that it exists.
+[[gnu::always_inline]] inline bool pushesKey(const int *pc) {
+    const int push = opcodeOf(pc[1]);
+    return (push == OP_PUSHVAR || push == OP_PUSHCONST) && opcodeOf(pc[3]) == OP_CALLAF;
+}
+
 // `<object> enterobject c; pushvar k (or pushconst k); callaf m, check;
 // leaveobjectkeep c`, as `o.vars.check(k)` compiles, pc at enterobject's
 // operand: the answer of a map that searches the key in place replaces the
@@ -193,7 +201,7 @@ template <bool pushed>
 [[gnu::noinline]] bool checkThrough(Interpreter *interpreter, VariableStack &stack, const int *pc,
                                     Variable **variables, const Variable *constants, const Variable &holder) {
     const int push = opcodeOf(pc[1]);
-    if ((push != OP_PUSHVAR && push != OP_PUSHCONST) || opcodeOf(pc[3]) != OP_CALLAF || pc[5] != CHECK1 ||
+    if (!pushesKey(pc) || pc[5] != CHECK1 ||
         opcodeOf(pc[6]) != OP_LEAVEOBJECTKEEP || pc[7] != pc[0] ||
         (push == OP_PUSHVAR && !MachineMapEntries::outsideClasses(interpreter, pc[2])) ||
         !stack.hasRoom(pushed ? 1 : 2))

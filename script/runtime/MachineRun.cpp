@@ -603,8 +603,8 @@ op_PUSHVAR : {
         if (opcodeOf(pc[3]) == OP_CALLAF &&
             MachineArrayCalls::sizeThrough<false>(self, stack.whole(), pc + 2, VAR(OPERAND(0))))
             NEXT(8);
-        if (opcodeOf(pc[5]) == OP_CALLAF && MachineArrayCalls::checkThrough<false>(self, stack.whole(), pc + 2,
-                                                                                 variables, constants, VAR(OPERAND(0))))
+        if (MachineArrayCalls::pushesKey(pc + 2) &&
+            MachineArrayCalls::checkThrough<false>(self, stack.whole(), pc + 2, variables, constants, VAR(OPERAND(0))))
             NEXT(10);
         if (MachineArrayCalls::callsArray(pc + 2)) {
             if (const int words = MachineArrayCalls::callThrough<false>(self, stack.whole(), pc + 2, variables,
@@ -803,7 +803,7 @@ op_ENTEROBJECT : {
     // A plain method of a member array runs without the entry.
     if (opcodeOf(pc[1]) == OP_CALLAF && MachineArrayCalls::sizeThrough<true>(self, stack.whole(), pc, stack.top()))
         NEXT(6);
-    if (opcodeOf(pc[3]) == OP_CALLAF &&
+    if (MachineArrayCalls::pushesKey(pc) &&
         MachineArrayCalls::checkThrough<true>(self, stack.whole(), pc, variables, constants, stack.top()))
         NEXT(8);
     if (MachineArrayCalls::callsArray(pc)) {
