@@ -109,48 +109,164 @@ constexpr int MOST_ARGUMENTS = 2;
     return second == OP_CALLAF || (single(second) && opcodeOf(pc[5]) == OP_CALLAF);
 }
 
+// The answer of size() on a vector and of check(k) on a map, the calls
+// most often made through a handle, found in place: -1 for every other row
+// or array, which runs the row. A map's key searches plainly here (see
+// callThrough).
+[[gnu::always_inline]] inline int answerInPlace(const UserArray &array, int row, const Variable *const *arguments) {
+    if (row == SIZE && array.type == UserArray::VECTOR) return array.vectorSize();
+    if (row == CHECK1 && array.type == UserArray::MAP) return array.map().findAlike(*arguments[0]) != nullptr;
+    return -1;
+}
+
+// The push of an int onto a dead slot that releases nothing when written
+// over.
+[[gnu::always_inline]] inline void pushInt(VariableStack &stack, int value) {
+    Variable &slot = stack.above();
+    slot.type = Variable::INT;
+    slot.scalar.i = value;
+    stack.raiseOnto();
+}
+
+// Where the handle's push is left out (callThrough), the slot it would
+// have been pushed to takes an int 0, which holds nothing, and is made the
+// top: the row's answer replaces it as it would replace the handle. The
+// slot must release nothing when written over; a loop finds the same handle
+// there as often as not, whose part is at hand. False, with the stack as it
+// was, where the slot holds any other object that releasing could end.
+template <bool pushed>
+[[gnu::always_inline]] inline bool holderSlot(Interpreter *interpreter, VariableStack &stack, const Variable &holder,
+                                              const MachineObjects::MemberArray &found) {
+    if constexpr (!pushed) {
+        Variable &slot = stack.above();
+        if (UserArray::sameHandle(slot, holder) ? !MachineObjects::releaseHolder(interpreter, slot, found)
+                                                : !MachineObjects::deadSlotFree(interpreter, slot))
+            return false;
+        pushInt(stack, 0);
+    }
+    return true;
+}
+
+// The answer of a call through holder (see callThrough) over the handle's
+// slot, as the operations leave it: the handle's release must only lower a
+// count (the object keeps other references), so that no destructor runs,
+// and the dead slot above, where the row would push its answer, must
+// release nothing when left as it is. False, with nothing changed, where
+// either does not hold.
+template <bool pushed>
+[[gnu::always_inline]] inline bool answerOver(Interpreter *interpreter, VariableStack &stack, const Variable &holder,
+                                              const MachineObjects::MemberArray &found, int answer) {
+    if (!MachineObjects::deadSlotFree(interpreter, stack.get(pushed ? -1 : -2))) return false;
+    Variable &slot = pushed ? stack.top() : stack.above();
+    if (pushed ? !MachineObjects::releaseHolder(interpreter, slot, found)
+               : !holderSlot<pushed>(interpreter, stack, holder, found))
+        return false;
+    slot.scalar.i = answer;
+    return true;
+}
+
+// `<object> enterobject c; callaf m, size; leaveobjectkeep c`, as
+// `o.items.size()` compiles, pc at enterobject's operand, the commonest
+// call through a handle (a loop's test): the size of a vector replaces the
+// handle (answerOver), in fewer steps than callThrough's. holder is as
+// callThrough's. False, with nothing changed, for every other case (a null
+// or stale handle, a map, a last reference), which callThrough or the
+// operations take.
+template <bool pushed>
+[[gnu::noinline]] bool sizeThrough(Interpreter *interpreter, VariableStack &stack, const int *pc,
+                                   const Variable &holder) {
+    if (pc[3] != SIZE || opcodeOf(pc[4]) != OP_LEAVEOBJECTKEEP || pc[5] != pc[0] ||
+        !stack.hasRoom(pushed ? 1 : 2))
+        return false;
+    const MachineObjects::MemberArray found = MachineObjects::memberArray(holder, interpreter, pc[0], pc[2]);
+    return found.array && found.array->type == UserArray::VECTOR &&
+           answerOver<pushed>(interpreter, stack, holder, found, found.array->vectorSize());
+}
+
+// Whether the code after enterobject's operand at pc is one push of a
+// variable or a constant and an array call, as checkThrough's begins: each
+// word is read only once the one before shows that it exists.
+[[gnu::always_inline]] inline bool pushesKey(const int *pc) {
+    const int push = opcodeOf(pc[1]);
+    return (push == OP_PUSHVAR || push == OP_PUSHCONST) && opcodeOf(pc[3]) == OP_CALLAF;
+}
+
+// `<object> enterobject c; pushvar k (or pushconst k); callaf m, check;
+// leaveobjectkeep c`, as `o.vars.check(k)` compiles, pc at enterobject's
+// operand: the answer of a map that searches the key in place replaces the
+// handle (answerOver), without the key's copy. The key is read where the
+// entered code would read it: a variable of a class body is left to the
+// entry. False, with nothing changed, for every other case.
+template <bool pushed>
+[[gnu::noinline]] bool checkThrough(Interpreter *interpreter, VariableStack &stack, const int *pc,
+                                    Variable **variables, const Variable *constants, const Variable &holder) {
+    const int push = opcodeOf(pc[1]);
+    if (!pushesKey(pc) || pc[5] != CHECK1 ||
+        opcodeOf(pc[6]) != OP_LEAVEOBJECTKEEP || pc[7] != pc[0] ||
+        (push == OP_PUSHVAR && !MachineMapEntries::outsideClasses(interpreter, pc[2])) ||
+        !stack.hasRoom(pushed ? 1 : 2))
+        return false;
+    const Variable &key =
+        push == OP_PUSHVAR ? variables[NameSpace::scopeOf(pc[2])][NameSpace::indexOf(pc[2])] : constants[pc[2]];
+    const MachineObjects::MemberArray found = MachineObjects::memberArray(holder, interpreter, pc[0], pc[4]);
+    const UserArray *map = MachineMapEntries::plainMap(found.array, key);
+    return map && answerOver<pushed>(interpreter, stack, holder, found, map->map().findAlike(key) != nullptr);
+}
+
 // `<object> enterobject c; <arguments>; callaf m, row; leaveobjectkeep c`
 // (or leaveobjectdrop), pc at enterobject's operand: runs the row on the
-// member array through the handle on top and leaves the stack as the
-// operations leave it. Answers the words run, or 0, with nothing changed,
-// for every other case (a null, stale or deleted handle, another row or
-// argument, a map key searched through script operators), which the
-// operations take with their messages.
-[[gnu::noinline]] inline int callThrough(Interpreter *interpreter, VariableStack &stack, const int *pc,
-                                         Variable **variables, const Variable *constants) {
+// member array through holder and leaves the stack as the operations leave
+// it. holder is the handle on top where pushed; else it is the variable of
+// a `pushvar o` before the entry, whose push is left out: the handle's copy
+// would only be counted and released again, and the variable keeps the
+// object through a row that runs no script code. Its slot then takes an
+// int, which holds nothing, and must release nothing when written over.
+// size() and check(k) push their answer without the row (answerInPlace),
+// where the slot it goes to releases nothing either. Answers the words run
+// from pc, or 0, with nothing changed, for every other case (a null, stale
+// or deleted handle, another row or argument, a map key searched through
+// script operators), which the operations take with their messages.
+template <bool pushed>
+[[gnu::noinline]] int callThrough(Interpreter *interpreter, VariableStack &stack, const int *pc, Variable **variables,
+                                  const Variable *constants, const Variable &holder) {
     const Variable *arguments[MOST_ARGUMENTS];
     int count;
     const int words = readArguments(interpreter, pc + 1, variables, constants, arguments, count);
     if (words < 0) return 0;
     const int *call = pc + 1 + words;
     const int leave = opcodeOf(call[3]);
-    if (opcodeOf(call[0]) != OP_CALLAF || !runsPlainly(call[2]) || call[4] != pc[0] ||
-        (leave != OP_LEAVEOBJECTKEEP && leave != OP_LEAVEOBJECTDROP) ||
-        UserArray::functions[call[2]].numArgs != count || !stack.hasRoom(count + 1))
+    const int row = call[2];
+    if (opcodeOf(call[0]) != OP_CALLAF || !runsPlainly(row) || call[4] != pc[0] ||
+        (leave != OP_LEAVEOBJECTKEEP && leave != OP_LEAVEOBJECTDROP) || UserArray::functions[row].numArgs != count ||
+        !stack.hasRoom(count + (pushed ? 1 : 2)))
         return 0;
-    Variable &holder = stack.top();
-    UserClass *record = nullptr;
-    const int id = MachineObjects::arrayThrough(holder, interpreter, pc[0], call[1], record);
-    UserArray *array = interpreter->getUserArray(id);
+    const MachineObjects::MemberArray found = MachineObjects::memberArray(holder, interpreter, pc[0], call[1]);
+    UserArray *array = found.array;
     // The first argument is pushed last: a map's key is on top.
     if (!array ||
-        (array->type == UserArray::MAP && keyedOnMap(call[2]) && !array->map().searchesPlainly(*arguments[count - 1])))
+        (array->type == UserArray::MAP && keyedOnMap(row) && !array->map().searchesPlainly(*arguments[count - 1])))
         return 0;
+    if (!holderSlot<pushed>(interpreter, stack, holder, found)) return 0;
     const auto push = [&](const Variable &argument) {
         Variable &slot = stack.push();
         if (!HandleCounts::copyOnto(slot, argument, interpreter))
             MachineActivation::copyNumber(slot, argument, interpreter);
     };
-    int pushed = 0;
+    int given = 0;
     bool answered = false;
+    const int answer = answerInPlace(*array, row, arguments);
+    if (answer >= 0 && MachineObjects::deadSlotFree(interpreter, stack.above())) {
+        pushInt(stack, answer);
+        answered = true;
+    }
     // check(k, d): the default's push, then the key read in place.
-    if (call[2] == CHECK2) {
-        push(*arguments[pushed++]);
-        answered = MachineMapEntries::checkOrDefault(interpreter, stack, id, *arguments[1]);
+    if (row == CHECK2) {
+        push(*arguments[given++]);
+        answered = MachineMapEntries::checkOrDefault(interpreter, stack, array, *arguments[1]);
     }
     if (!answered) {
-        while (pushed < count) push(*arguments[pushed++]);
-        array->runFunction(id, call[2], stack);
+        while (given < count) push(*arguments[given++]);
+        array->runFunction(found.id, row, stack);
     }
     // The leave: the result over the handle, or both gone.
     if (leave == OP_LEAVEOBJECTDROP) {
@@ -159,7 +275,7 @@ constexpr int MOST_ARGUMENTS = 2;
         const Variable &result = stack.top();
         stack.drop(1);
         Variable &slot = stack.top();
-        MachineObjects::releaseShared(interpreter, slot, record);
+        if constexpr (pushed) MachineObjects::releaseHolder(interpreter, slot, found);
         MachineActivation::copyNumber(slot, result, interpreter);
     }
     return words + 6;

@@ -1,9 +1,10 @@
 #pragma once
 // size() of an array in the machine's handlers, answered without the method
 // table where the array is a vector: `a.size()` in a loop condition runs
-// every round, for a local or global array, a method's own member array or
-// one reached through a handle (`o.items.size()`) alike. Maps and arrays of
-// no kind take the table's row, with its messages.
+// every round, for a local or global array or a method's own member array
+// alike (one reached through a handle, `o.items.size()`, is answered with
+// the other calls through one, in MachineArrayCalls). Maps and arrays of no
+// kind take the table's row, with its messages.
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/MachineObjects.h"
 #include "script/runtime/Opcodes.h"
@@ -31,26 +32,6 @@ namespace MachineArraySize {
 // there would live on past its moment.
 [[gnu::always_inline]] inline bool deadSlotFree(Interpreter *interpreter, VariableStack &stack, int depth) {
     return stack.hasRoom(depth) && MachineObjects::deadSlotFree(interpreter, stack.get(-depth));
-}
-
-// `<object> enterobject c; callaf m, size; leaveobjectkeep c`, as
-// `o.items.size()` compiles: the size replaces the handle in its slot, as
-// the three operations leave it, without entering the object. The handle's
-// release must only lower a count (the object keeps other references), so
-// that no destructor runs; false, with nothing changed, for every other case
-// (a null or stale handle, a map, a last reference, a dead slot above that
-// the size's push would release), which takes the three operations and
-// their messages.
-[[gnu::noinline]] inline bool sizeThrough(Interpreter *interpreter, VariableStack &stack, const int *pc) {
-    if (!isSizeCall(pc + 1) || opcodeOf(pc[4]) != OP_LEAVEOBJECTKEEP || pc[5] != pc[0] ||
-        !deadSlotFree(interpreter, stack, 1))
-        return false;
-    Variable &holder = stack.top();
-    UserClass *record = nullptr;
-    UserArray *array = vectorArray(interpreter, MachineObjects::arrayThrough(holder, interpreter, pc[0], pc[2], record));
-    if (!array || !MachineObjects::releaseShared(interpreter, holder, record)) return false;
-    holder.scalar.i = array->vectorSize();
-    return true;
 }
 
 }  // namespace MachineArraySize

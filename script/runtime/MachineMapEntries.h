@@ -21,17 +21,18 @@ namespace MachineMapEntries {
 
 // The map of array `id` where key is searched in it in place; null for
 // every other array, id or key.
-[[gnu::always_inline]] inline UserArray *plainMap(Interpreter *interpreter, int id, const Variable &key) {
-    if (static_cast<unsigned>(id) >= static_cast<unsigned>(interpreter->userArrays.size())) return nullptr;
-    UserArray *array = interpreter->userArrays[id];
+[[gnu::always_inline]] inline UserArray *plainMap(UserArray *array, const Variable &key) {
     return array && array->type == UserArray::MAP && array->map().searchesPlainly(key) ? array : nullptr;
 }
+[[gnu::always_inline]] inline UserArray *plainMap(Interpreter *interpreter, int id, const Variable &key) {
+    return plainMap(interpreter->getUserArray(id), key);
+}
 
-// The value under key in map array `id`; null where the key is absent or
-// not searched in place. Out of line, as the map stores below: the element
+// The value under key in map array `map` (null: none); null where the key
+// is absent or not searched in place. Out of line, as the map stores below: the element
 // handlers of vectors keep their code and registers as they were.
-[[gnu::noinline]] inline Variable *entryOf(Interpreter *interpreter, int id, const Variable &key) {
-    const UserArray *array = plainMap(interpreter, id, key);
+[[gnu::noinline]] inline Variable *entryOf(UserArray *map, const Variable &key) {
+    const UserArray *array = plainMap(map, key);
     if (!array) return nullptr;
     VariableMap::Node *node = array->map().findAlike(key);
     return node ? &node->value : nullptr;
@@ -43,7 +44,7 @@ namespace MachineMapEntries {
 // own method.
 [[gnu::always_inline]] inline Variable *elementOrEntry(Interpreter *interpreter, int id, const Variable &key) {
     if (key.type == Variable::INT) return MachineObjects::vectorElement(interpreter, id, key);
-    return entryOf(interpreter, id, key);
+    return entryOf(interpreter->getUserArray(id), key);
 }
 
 // The value under key that a store writes: a vector's element under an int
@@ -74,17 +75,17 @@ constexpr int CHECK_ROW = UserArray::CHECK_ROW;
 
 constexpr int CHECK_OR_DEFAULT_ROW = UserArray::CHECK_ROW + 1;
 
-// check(k, d) of map array `id`, its default d already on top and the key
-// read in place, as `push d; pushvar k; callaf m, check` runs for
-// `m.check(k, NULL)`: the entry's value replaces the default where the key
-// is present, else the default stays, as the row leaves them, without the
-// key's copy (a text's copy costs more than the search). The dead slot
-// above, where the key would go, must release nothing when it is left as
-// it is. False, with nothing changed, where the map does not search in
-// place.
-[[gnu::noinline]] inline bool checkOrDefault(Interpreter *interpreter, VariableStack &stack, int id,
+// check(k, d) of map array `map` (null: none), its default d already on
+// top and the key read in place, as `push d; pushvar k; callaf m, check`
+// runs for `m.check(k, NULL)`: the entry's value replaces the default where
+// the key is present, else the default stays, as the row leaves them,
+// without the key's copy (a text's copy costs more than the search). The
+// dead slot above, where the key would go, must release nothing when it is
+// left as it is. False, with nothing changed, where the map does not search
+// in place.
+[[gnu::noinline]] inline bool checkOrDefault(Interpreter *interpreter, VariableStack &stack, UserArray *map,
                                              const Variable &key) {
-    const UserArray *array = plainMap(interpreter, id, key);
+    const UserArray *array = plainMap(map, key);
     if (!array || !stack.holds(1) || !stack.hasRoom(1) || !MachineObjects::deadSlotFree(interpreter, stack.get(-1)))
         return false;
     if (const VariableMap::Node *node = array->map().findAlike(key)) {
@@ -101,71 +102,6 @@ constexpr int CHECK_OR_DEFAULT_ROW = UserArray::CHECK_ROW + 1;
     const int scope = NameSpace::scopeOf(id);
     return scope < interpreter->nameSpaces.size() && interpreter->nameSpaces[scope] &&
            interpreter->nameSpaces[scope]->classID == -1;
-}
-
-// The map that `enterobject c; pushvar k (or pushconst k); callaf m, check;
-// leaveobjectkeep c` (pc at enterobject's operand), as `o.vars.check(k)`
-// compiles, searches through holder in place, and its key; null for every
-// other case. The key is read where the entered code would read it: a
-// variable of a class body is left to the entry. record comes back as
-// arrayThrough's does.
-[[gnu::always_inline]] inline const UserArray *checkedMap(Interpreter *interpreter, const int *pc,
-                                                          Variable **variables, const Variable *constants,
-                                                          const Variable &holder, UserClass *&record,
-                                                          const Variable *&key) {
-    const int push = opcodeOf(pc[1]);
-    if ((push != OP_PUSHVAR && push != OP_PUSHCONST) || !isCheckCall(pc + 3) ||
-        opcodeOf(pc[6]) != OP_LEAVEOBJECTKEEP || pc[7] != pc[0] ||
-        (push == OP_PUSHVAR && !outsideClasses(interpreter, pc[2])))
-        return nullptr;
-    key = push == OP_PUSHVAR ? &variables[NameSpace::scopeOf(pc[2])][NameSpace::indexOf(pc[2])] : &constants[pc[2]];
-    return plainMap(interpreter, MachineObjects::arrayThrough(holder, interpreter, pc[0], pc[4], record), *key);
-}
-
-// The check above with the handle on top (pc at enterobject's operand):
-// the answer replaces the handle in its slot, as the four operations leave
-// it, without entering the object. The handle's release must only lower a
-// count, and the dead slot above must release nothing when it is left as
-// it is; false, with nothing changed, for every other case.
-[[gnu::noinline]] inline bool checkThrough(Interpreter *interpreter, VariableStack &stack, const int *pc,
-                                           Variable **variables, const Variable *constants) {
-    Variable &holder = stack.top();
-    UserClass *record = nullptr;
-    const Variable *key = nullptr;
-    const UserArray *array = checkedMap(interpreter, pc, variables, constants, holder, record, key);
-    if (!array || !stack.hasRoom(1) || !MachineObjects::deadSlotFree(interpreter, stack.get(-1)) ||
-        !MachineObjects::releaseShared(interpreter, holder, record))
-        return false;
-    holder.scalar.i = array->map().findAlike(*key) != nullptr;
-    return true;
-}
-
-// Whether the words at enterobject's operand pc may be the check's that
-// checkOn takes: the look of its caller, before the call, at the words
-// that tell a check from a member store.
-[[gnu::always_inline]] inline bool mayCheckOn(const int *pc) {
-    const int push = opcodeOf(pc[1]);
-    return (push == OP_PUSHVAR || push == OP_PUSHCONST) && opcodeOf(pc[3]) == OP_CALLAF;
-}
-
-// `pushvar o` before the check (pc at enterobject's operand): the answer is
-// pushed where the handle would go, read through the variable without the
-// handle's copy, which would only be counted and released again. The two
-// slots the operations would fill (the handle's and the key's) must release
-// nothing when overwritten or left as they are; false, with nothing
-// changed, for every other case.
-[[gnu::noinline]] inline bool checkOn(Interpreter *interpreter, VariableStack &stack, const int *pc,
-                                      Variable **variables, const Variable *constants, const Variable &holder) {
-    UserClass *record = nullptr;
-    const Variable *key = nullptr;
-    const UserArray *array = checkedMap(interpreter, pc, variables, constants, holder, record, key);
-    if (!array || !stack.hasRoom(2) || !MachineObjects::deadSlotFree(interpreter, stack.get(-1)) ||
-        !MachineObjects::deadSlotFree(interpreter, stack.get(-2)))
-        return false;
-    Variable &answer = stack.push();
-    answer.type = Variable::INT;
-    answer.scalar.i = array->map().findAlike(*key) != nullptr;
-    return true;
 }
 
 }  // namespace MachineMapEntries

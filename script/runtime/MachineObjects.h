@@ -32,13 +32,12 @@ inline UserArray *arrayOfKey(Interpreter *interpreter, int id, const Variable &k
     return interpreter->userArrays[id];
 }
 
-// The element of vector array `id` at an int key inside it, read and written
-// in place; null for every other array, key or index (a packed array has no
-// Variables), which take readPacked or writePacked or the array's own method
-// and its message.
-inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable &key) {
-    UserArray *array = arrayOfKey(interpreter, id, key);
-    if (!array || array->type != UserArray::VECTOR) return nullptr;
+// The element of a vector array (below: of array `id`) at an int key inside
+// it, read and written in place; null for every other array, key or index
+// (a packed array has no Variables), which take readPacked or writePacked or
+// the array's own method and its message. A null array has no element.
+inline Variable *vectorElement(UserArray *array, const Variable &key) {
+    if (key.type != Variable::INT || !array || array->type != UserArray::VECTOR) return nullptr;
     Vector<Variable> &values = array->plainValues();
     if (static_cast<unsigned>(key.scalar.i) >= static_cast<unsigned>(values.size())) return nullptr;
     Variable *element = &values[key.scalar.i];
@@ -46,6 +45,9 @@ inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable 
     // so spares every caller its test of the answer on the found path.
     if (!element) __builtin_unreachable();
     return element;
+}
+inline Variable *vectorElement(Interpreter *interpreter, int id, const Variable &key) {
+    return vectorElement(arrayOfKey(interpreter, id, key), key);
 }
 
 // The packed number of type T at index copied onto target, which holds no
@@ -163,7 +165,7 @@ private:
                   : nullptr;
 }
 
-// arrayThrough's counterpart of memberLookedUp: the id of the member array,
+// memberArray's counterpart of memberLookedUp: the id of the member array,
 // or -1.
 [[gnu::noinline]] inline int arrayLookedUp(const Variable::Handle &handle, Interpreter *interpreter, int classID,
                                            int memberID) {
@@ -214,22 +216,33 @@ private:
     return memberThrough(holder, interpreter, classID, memberID, record);
 }
 
-// The id of member array memberID of the part of class classID of the
-// object holder names (UserClass::liveArrayID), as `o.items[i]` reaches it;
-// -1 when the value holds no live object of a class with that part. Found
-// like memberThrough's member, without a call where the class record is
-// kept and the part is the object's own; record comes back as
-// memberThrough's does.
-[[gnu::always_inline]] inline int arrayThrough(const Variable &holder, Interpreter *interpreter, int classID,
-                                               int memberID, UserClass *&record) {
-    if (holder.type != Variable::USER_CLASS) return -1;
+// Member array memberID of the part of class classID of the object a
+// handle names, as `o.items[i]`, `o.items.size()` and `o.byName.check(k)`
+// reach it: the array (null where the value holds no live object of a class
+// with that part, or the id names no array), its id (-1 then), and the
+// part the handle names with the record of its class, where found without a
+// call (see keptOwnPart: a kept record and the object's own part, the common
+// case), else both null. The part, found once, is what the handle's release
+// lowers (releaseHolder), so that no use looks the object up twice.
+struct MemberArray {
+    UserArray *array = nullptr;
+    int id = -1;
+    UserClass::Object *part = nullptr;
+    UserClass *record = nullptr;
+};
+[[gnu::always_inline]] inline MemberArray memberArray(const Variable &holder, Interpreter *interpreter, int classID,
+                                                      int memberID) {
+    MemberArray found;
+    if (holder.type != Variable::USER_CLASS) return found;
     const Variable::Handle &handle = holder.payload.handle;
-    UserClass::Object *object = keptOwnPart(handle, interpreter, classID, record);
-    if (!record) [[unlikely]]
-        return arrayLookedUp(handle, interpreter, classID, memberID);
+    found.part = keptOwnPart(handle, interpreter, classID, found.record);
     const int member = NameSpace::indexOf(memberID);
-    return object && member < record->memberArrays.size() && member < object->numArrays ? object->arrayIDs()[member]
-                                                                                         : -1;
+    if (!found.record) [[unlikely]]
+        found.id = arrayLookedUp(handle, interpreter, classID, memberID);
+    else if (found.part && member < found.record->memberArrays.size() && member < found.part->numArrays)
+        found.id = found.part->arrayIDs()[member];
+    found.array = interpreter->getUserArray(found.id);
+    return found;
 }
 
 // The handle in slot gives up its reference where that only lowers a
@@ -240,14 +253,26 @@ private:
 // copy (HeldObject).
 //
 // record is the record of the slot's class where the caller has it at hand
-// (memberThrough's or arrayThrough's, read through the same handle just
-// before), else null.
+// (memberThrough's, read through the same handle just before), else null.
 [[gnu::always_inline]] inline bool releaseShared(Interpreter *interpreter, Variable &slot,
                                                  UserClass *record = nullptr) {
     if (slot.type != Variable::USER_CLASS) return false;
     const Variable::Handle &handle = slot.payload.handle;
     if (!record) record = MachineClassCache::keptAny(interpreter, handle.classID);
     if (!record || !record->dropReference(handle.object, handle.instance)) return false;
+    slot.type = Variable::INT;
+    return true;
+}
+
+// releaseShared for the handle in slot that found was read through, its
+// part at hand where memberArray found it: the count is lowered on that
+// part at once, without a second lookup of the object.
+[[gnu::always_inline]] inline bool releaseHolder(Interpreter *interpreter, Variable &slot, const MemberArray &found) {
+    UserClass::Object *part = found.part;
+    if (!part) [[unlikely]]
+        return releaseShared(interpreter, slot, found.record);
+    if (!UserClass::countsAlone(part) || part->references <= 1 || part->dying) return false;
+    part->references--;
     slot.type = Variable::INT;
     return true;
 }

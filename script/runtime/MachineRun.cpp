@@ -133,18 +133,18 @@ struct MemberElement {
     // The array that holds the element as a packed number at index (-1: none).
     UserArray *array = nullptr;
     int index = -1;
-    // The record of the holder's class where the array was found through
-    // it without a call (see MachineObjects::arrayThrough), else null.
-    UserClass *record = nullptr;
+    // The member array and the holder's part, for the handle's release
+    // (MachineObjects::releaseHolder).
+    MachineObjects::MemberArray found;
 
     [[gnu::always_inline]] MemberElement(Interpreter *interpreter, const Variable &holder, const Variable &key,
-                                         int classID, int memberID) {
-        const int id = MachineObjects::arrayThrough(holder, interpreter, classID, memberID, record);
-        element = vectorElement(interpreter, id, key);
-        if (!element && (array = MachineObjects::arrayOfKey(interpreter, id, key)) &&
+                                         int classID, int memberID)
+        : found(MachineObjects::memberArray(holder, interpreter, classID, memberID)) {
+        element = vectorElement(found.array, key);
+        if (!element && key.type == Variable::INT && (array = found.array) &&
             static_cast<unsigned>(key.scalar.i) < static_cast<unsigned>(array->packedSize()))
             index = key.scalar.i;
-        if (!element && index < 0) element = MachineMapEntries::entryOf(interpreter, id, key);
+        if (!element && index < 0) element = MachineMapEntries::entryOf(found.array, key);
     }
     explicit operator bool() const { return element || index >= 0; }
     // The copy onto slot that the array's push makes; a handle's count step
@@ -167,7 +167,7 @@ struct MemberElement {
 [[gnu::noinline]] bool readMemberElement(Interpreter *interpreter, VariableStack &stack, int classID, int memberID) {
     Variable &holder = stack.get(1);
     const MemberElement read(interpreter, holder, stack.top(), classID, memberID);
-    if (!read || !MachineObjects::releaseShared(interpreter, holder, read.record)) return false;
+    if (!read || !MachineObjects::releaseHolder(interpreter, holder, read.found)) return false;
     read.copyTo(holder, interpreter);
     stack.drop(1);
     return true;
@@ -596,22 +596,30 @@ op_PUSHVAR : {
         stack.reload();
         if (words) NEXT(words);
     }
-    // `pushvar o; enterobject`: the push, then a member store without the entry.
-    if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS &&
-        declinedStores[declinedSlot(pc + 2)] != pc + 2) {
-        // Not a store but `o.m.check(k)`: the answer is pushed without the
-        // handle's push, up to the leave's operand. Asked before the store
-        // is set up, which a check never needs.
-        if (MachineMapEntries::mayCheckOn(pc + 2) &&
-            MachineMapEntries::checkOn(self, stack.whole(), pc + 2, variables, constants, VAR(OPERAND(0)))) {
-            stack.reload();
+    // `pushvar o; enterobject`: a plain method of a member array runs
+    // without the handle's push and the entry; else the push, then a member
+    // store without the entry.
+    if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS) {
+        if (opcodeOf(pc[3]) == OP_CALLAF &&
+            MachineArrayCalls::sizeThrough<false>(self, stack.whole(), pc + 2, VAR(OPERAND(0))))
+            NEXT(8);
+        if (MachineArrayCalls::pushesKey(pc + 2) &&
+            MachineArrayCalls::checkThrough<false>(self, stack.whole(), pc + 2, variables, constants, VAR(OPERAND(0))))
             NEXT(10);
+        if (MachineArrayCalls::callsArray(pc + 2)) {
+            if (const int words = MachineArrayCalls::callThrough<false>(self, stack.whole(), pc + 2, variables,
+                                                                        constants, VAR(OPERAND(0)))) {
+                ORVANEL_REFRESH();
+                NEXT(words + 2);
+            }
         }
-        MachineObjects::MemberStore store(stack.whole(), variables, constants, scratch, self);
-        const int words = store.pushAndRun(pc, context);
-        stack.reload();
-        if (words == 1 && store.declines()) declinedStores[declinedSlot(pc + 2)] = pc + 2;
-        NEXT(words);
+        if (declinedStores[declinedSlot(pc + 2)] != pc + 2) {
+            MachineObjects::MemberStore store(stack.whole(), variables, constants, scratch, self);
+            const int words = store.pushAndRun(pc, context);
+            stack.reload();
+            if (words == 1 && store.declines()) declinedStores[declinedSlot(pc + 2)] = pc + 2;
+            NEXT(words);
+        }
     }
     // `pushvar i; callaf a, size; lt; jz L`, a loop's test `i < a.size()`
     // of an int against a vector's size, branches at once where the two
@@ -635,7 +643,8 @@ op_PUSHVAR : {
     }
     // `pushvar k; callaf m, check` with the default on top: the same.
     if (second == OP_CALLAF && next[2] == MachineMapEntries::CHECK_OR_DEFAULT_ROW) {
-        const bool answered = MachineMapEntries::checkOrDefault(self, stack.whole(), ARRAY_ID(next[1]), VAR(OPERAND(0)));
+        const bool answered = MachineMapEntries::checkOrDefault(self, stack.whole(), self->getUserArray(ARRAY_ID(next[1])),
+                                                                VAR(OPERAND(0)));
         stack.reload();
         if (answered) NEXT(4);
     }
@@ -726,7 +735,7 @@ op_ARRAYGET : {
     }
     if (readPacked(self, ARRAY_ID(OPERAND(0)), key, key)) NEXT(1);
     // A map's entry replaces the key, which holds no object.
-    if (const Variable *entry = MachineMapEntries::entryOf(self, ARRAY_ID(OPERAND(0)), key)) {
+    if (const Variable *entry = MachineMapEntries::entryOf(self->getUserArray(ARRAY_ID(OPERAND(0))), key)) {
         copyValue(key, *entry, self);
         NEXT(1);
     }
@@ -791,13 +800,15 @@ op_PUSHARRAYSWIZZLE:
 
     // Current objects and member access.
 op_ENTEROBJECT : {
-    if (opcodeOf(pc[1]) == OP_CALLAF && MachineArraySize::sizeThrough(self, stack.whole(), pc)) NEXT(6);
-    if ((opcodeOf(pc[1]) == OP_PUSHVAR || opcodeOf(pc[1]) == OP_PUSHCONST) && opcodeOf(pc[3]) == OP_CALLAF &&
-        MachineMapEntries::checkThrough(self, stack.whole(), pc, variables, constants))
+    // A plain method of a member array runs without the entry.
+    if (opcodeOf(pc[1]) == OP_CALLAF && MachineArrayCalls::sizeThrough<true>(self, stack.whole(), pc, stack.top()))
+        NEXT(6);
+    if (MachineArrayCalls::pushesKey(pc) &&
+        MachineArrayCalls::checkThrough<true>(self, stack.whole(), pc, variables, constants, stack.top()))
         NEXT(8);
-    // Any other plain method of a member array runs without the entry.
     if (MachineArrayCalls::callsArray(pc)) {
-        if (const int words = MachineArrayCalls::callThrough(self, stack.whole(), pc, variables, constants)) {
+        if (const int words =
+                MachineArrayCalls::callThrough<true>(self, stack.whole(), pc, variables, constants, stack.top())) {
             ORVANEL_REFRESH();
             NEXT(words);
         }
