@@ -473,9 +473,11 @@ inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV &
         if (op == OP_POPVAR && stack.hasRoom(1) && deadSlotFree(interpreter, stack.get(-1)) &&
             storeQuietly(variables[NameSpace::scopeOf(next[1])][NameSpace::indexOf(next[1])], *member, interpreter))
             return read + 2;
-        const bool quiet = stack.above().type <= Variable::PALETTE;
+        if (op != OP_PUSHVAR || opcodeOf(next[2]) != OP_PUSHMEMBER || stack.above().type > Variable::PALETTE) {
+            pushMember(stack, *member, interpreter);
+            return read;
+        }
         pushMember(stack, *member, interpreter);
-        if (!quiet || !readsThrough(next)) return read;
         const Variable *further = memberThrough(variables[NameSpace::scopeOf(next[1])][NameSpace::indexOf(next[1])],
                                                 interpreter, next[3], next[4], record);
         if (!further) return read;
