@@ -437,18 +437,11 @@ inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV &
     if (!HandleCounts::copyOnto(slot, member, interpreter)) MachineActivation::copyNumber(slot, member, interpreter);
 }
 
-// Whether the words at word read a member through a variable, `pushvar o;
-// pushmember c, m`, as the operand of a comparison or an operation often
-// does right after another member read (`o.team == e.team`, `o.p.x -
-// e.p.x`). The pushvar's operand is there, and so is the word after it: a
-// run of straight code ends in a jump or a return.
-[[gnu::always_inline]] inline bool readsThrough(const int *word) {
-    return opcodeOf(word[0]) == OP_PUSHVAR && opcodeOf(word[2]) == OP_PUSHMEMBER;
-}
-
 // readMembers past its first member, word at the operation after it, where
-// that is a further pushmember, a popvar or a further member read through a
-// variable (see readMembers): the words run past word. record is the
+// that is a further pushmember or a popvar (see readMembers): the words run
+// past word. Past its push it goes on to a member read through a further
+// variable, as the other operand of a comparison or an operation on a
+// chain's member (`a.p.x - b.p.x`) is. record is the
 // record of the class the first member was read through. Each further read
 // through a variable takes that of the read through a variable before as
 // its guess, and each step of a chain that of the step before, which a read
@@ -473,6 +466,9 @@ inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV &
         if (op == OP_POPVAR && stack.hasRoom(1) && deadSlotFree(interpreter, stack.get(-1)) &&
             storeQuietly(variables[NameSpace::scopeOf(next[1])][NameSpace::indexOf(next[1])], *member, interpreter))
             return read + 2;
+        // A further read is `pushvar o; pushmember c, m`: the pushvar's
+        // operand is there, and so is the word after it, as a run of
+        // straight code ends in a jump or a return.
         if (op != OP_PUSHVAR || opcodeOf(next[2]) != OP_PUSHMEMBER || stack.above().type > Variable::PALETTE) {
             pushMember(stack, *member, interpreter);
             return read;
@@ -489,8 +485,9 @@ inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV &
 // `pushvar o; pushmember c, m` reads the member in place: the copy of the
 // handle would only be counted and released again. So does each further
 // pushmember of a chain, `o.p.m`: the objects on the way are held by the
-// members read, and nothing runs between, and a member read through another
-// variable right after (readOn). Inline in the handler, as the
+// members read, and nothing runs between (readOn, which also takes a
+// member read through another variable right after). Inline in the
+// handler, as the
 // read of one member is most of what a method of a linked structure does;
 // a double that an operation readDoubles takes follows goes on to it, and
 // a `popvar v` after the read stores into v at once where the push's slot
@@ -508,7 +505,7 @@ inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV &
     const int op = opcodeOf(pc[4]);
     if (first->type == Variable::DOUBLE && combinesDouble(op))
         return 4 + readDoubles(pc + 4, stack, variables, interpreter, *first, record);
-    if (op == OP_PUSHMEMBER || op == OP_POPVAR || readsThrough(pc + 4))
+    if (op == OP_PUSHMEMBER || op == OP_POPVAR)
         return 4 + readOn(pc + 4, stack, variables, interpreter, first, record);
     pushMember(stack, *first, interpreter);
     return 4;
