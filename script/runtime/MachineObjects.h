@@ -190,25 +190,46 @@ private:
     return HandleCounts::livePart(record, handle);
 }
 
+// Member memberID of a live part of record's class, null where the part
+// has no such member.
+[[gnu::always_inline]] inline Variable *memberOf(UserClass *record, UserClass::Object *part, int memberID) {
+    const int member = NameSpace::indexOf(memberID);
+    return member < record->memberVariables.size() && member < part->numMembers ? &part->members()[member] : nullptr;
+}
+
+// memberThrough past its common case: a handle whose class record is not
+// kept, or whose part of class classID is a base part. A base part is
+// reached from the object's own part, through its shared block's link
+// where it has one, without a second lookup of the class or the object.
+// record is the kept record of the handle's class, or null.
+[[gnu::noinline]] inline Variable *memberAbove(const Variable::Handle &handle, Interpreter *interpreter, int classID,
+                                              int memberID, UserClass *record) {
+    if (!record) return memberLookedUp(handle, interpreter, classID, memberID);
+    UserClass::Object *part = HandleCounts::livePart(record, handle);
+    for (int steps = 0; part && steps < UserClass::MAX_PART_WALK; steps++) {
+        part = UserClass::nextPart(record, part);
+        if (part && record->classID == classID) return memberOf(record, part, memberID);
+    }
+    return nullptr;
+}
+
 // The member that `pushvar id; pushmember classID, memberID` reads in place
 // (UserClass::liveMember), null when the variable holds no live object of
 // a class with that part. An object whose class record is kept
-// (MachineClassCache::keptAny), the common case, is read without a call.
+// (MachineClassCache::keptAny), the common case, is read without a call,
+// and a base part of it with one call that looks nothing up (memberAbove).
 // record is the record of the holder's class where the caller knows it
 // already (the read before it in one handler, as `a.x - b.x` reads), else
-// null, and comes back as the record the member was read through, or null
-// for a base part.
+// null, and comes back as the kept record of the holder's class, or null.
 [[gnu::always_inline]] inline Variable *memberThrough(const Variable &holder, Interpreter *interpreter, int classID,
                                                       int memberID, UserClass *&record) {
     if (holder.type != Variable::USER_CLASS) return nullptr;
     const Variable::Handle &handle = holder.payload.handle;
-    UserClass::Object *object = keptOwnPart(handle, interpreter, classID, record);
-    if (!record) [[unlikely]]
-        return memberLookedUp(handle, interpreter, classID, memberID);
-    const int member = NameSpace::indexOf(memberID);
-    return object && member < record->memberVariables.size() && member < object->numMembers
-               ? &object->members()[member]
-               : nullptr;
+    if (!record || record->classID != handle.classID) record = MachineClassCache::keptAny(interpreter, handle.classID);
+    if (!record || record->classID != classID) [[unlikely]]
+        return memberAbove(handle, interpreter, classID, memberID, record);
+    UserClass::Object *object = HandleCounts::livePart(record, handle);
+    return object ? memberOf(record, object, memberID) : nullptr;
 }
 [[gnu::always_inline]] inline Variable *memberThrough(const Variable &holder, Interpreter *interpreter, int classID,
                                                       int memberID) {
@@ -418,31 +439,55 @@ inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV &
 
 // readMembers past its first member, word at the operation after it, where
 // that is a further pushmember or a popvar (see readMembers): the words run
-// past word.
+// past word. Past its push it goes on to a member read through a further
+// variable, as the other operand of a comparison or an operation on a
+// chain's member (`a.p.x - b.p.x`) is. record is the
+// record of the class the first member was read through. Each further read
+// through a variable takes that of the read through a variable before as
+// its guess, and each step of a chain that of the step before, which a read
+// of the same shape through another object (`o.team == e.team`, `o.p.x -
+// e.p.x`) finds at once; a further read goes on only after a push that
+// released nothing, which ran no code.
 [[gnu::noinline]] inline int readOn(const int *word, VariableStack &stack, Variable **variables,
                                     Interpreter *interpreter, const Variable *member, UserClass *record) {
     const int *next = word;
-    while (opcodeOf(next[0]) == OP_PUSHMEMBER) {
-        const Variable *further = memberThrough(*member, interpreter, next[1], next[2], record);
-        if (!further) break;
+    UserClass *step = nullptr;
+    for (;;) {
+        while (opcodeOf(next[0]) == OP_PUSHMEMBER) {
+            const Variable *further = memberThrough(*member, interpreter, next[1], next[2], step);
+            if (!further) break;
+            member = further;
+            next += 3;
+        }
+        const int read = static_cast<int>(next - word);
+        const int op = opcodeOf(next[0]);
+        if (member->type == Variable::DOUBLE && combinesDouble(op))
+            return read + readDoubles(next, stack, variables, interpreter, *member, record);
+        if (op == OP_POPVAR && stack.hasRoom(1) && deadSlotFree(interpreter, stack.get(-1)) &&
+            storeQuietly(variables[NameSpace::scopeOf(next[1])][NameSpace::indexOf(next[1])], *member, interpreter))
+            return read + 2;
+        // A further read is `pushvar o; pushmember c, m`: the pushvar's
+        // operand is there, and so is the word after it, as a run of
+        // straight code ends in a jump or a return.
+        if (op != OP_PUSHVAR || opcodeOf(next[2]) != OP_PUSHMEMBER || stack.above().type > Variable::PALETTE) {
+            pushMember(stack, *member, interpreter);
+            return read;
+        }
+        pushMember(stack, *member, interpreter);
+        const Variable *further = memberThrough(variables[NameSpace::scopeOf(next[1])][NameSpace::indexOf(next[1])],
+                                                interpreter, next[3], next[4], record);
+        if (!further) return read;
         member = further;
-        next += 3;
+        next += 5;
     }
-    const int read = static_cast<int>(next - word);
-    const int op = opcodeOf(next[0]);
-    if (member->type == Variable::DOUBLE && combinesDouble(op))
-        return read + readDoubles(next, stack, variables, interpreter, *member, record);
-    if (op == OP_POPVAR && stack.hasRoom(1) && deadSlotFree(interpreter, stack.get(-1)) &&
-        storeQuietly(variables[NameSpace::scopeOf(next[1])][NameSpace::indexOf(next[1])], *member, interpreter))
-        return read + 2;
-    pushMember(stack, *member, interpreter);
-    return read;
 }
 
 // `pushvar o; pushmember c, m` reads the member in place: the copy of the
 // handle would only be counted and released again. So does each further
 // pushmember of a chain, `o.p.m`: the objects on the way are held by the
-// members read, and nothing runs between. Inline in the handler, as the
+// members read, and nothing runs between (readOn, which also takes a
+// member read through another variable right after). Inline in the
+// handler, as the
 // read of one member is most of what a method of a linked structure does;
 // a double that an operation readDoubles takes follows goes on to it, and
 // a `popvar v` after the read stores into v at once where the push's slot
@@ -460,7 +505,8 @@ inline bool combinesDouble(int op) { return op == OP_PUSHVAR || (op >= OP_MULV &
     const int op = opcodeOf(pc[4]);
     if (first->type == Variable::DOUBLE && combinesDouble(op))
         return 4 + readDoubles(pc + 4, stack, variables, interpreter, *first, record);
-    if (op == OP_PUSHMEMBER || op == OP_POPVAR) return 4 + readOn(pc + 4, stack, variables, interpreter, first, record);
+    if (op == OP_PUSHMEMBER || op == OP_POPVAR)
+        return 4 + readOn(pc + 4, stack, variables, interpreter, first, record);
     pushMember(stack, *first, interpreter);
     return 4;
 }
