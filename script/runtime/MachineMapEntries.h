@@ -19,8 +19,8 @@ namespace Orvanel {
 
 namespace MachineMapEntries {
 
-// The map of array `id` where key is searched in it in place; null for
-// every other array, id or key.
+// The array (or that of array `id`) where it is a map that searches key in
+// place; null for every other array, id or key.
 [[gnu::always_inline]] inline UserArray *plainMap(UserArray *array, const Variable &key) {
     return array && array->type == UserArray::MAP && array->map().searchesPlainly(key) ? array : nullptr;
 }
@@ -29,8 +29,9 @@ namespace MachineMapEntries {
 }
 
 // The value under key in map array `map` (null: none); null where the key
-// is absent or not searched in place. Out of line, as the map stores below: the element
-// handlers of vectors keep their code and registers as they were.
+// is absent or not searched in place. Out of line, as the map stores below:
+// the element handlers of vectors keep their code and registers as they
+// were.
 [[gnu::noinline]] inline Variable *entryOf(UserArray *map, const Variable &key) {
     const UserArray *array = plainMap(map, key);
     if (!array) return nullptr;
