@@ -3,6 +3,7 @@
 // the object so that short lists and scratch arrays stay off the heap.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -110,16 +111,26 @@ public:
         } else if (index == size_) {
             ::new (static_cast<void *>(data_ + size_)) T(std::move(value));
         } else {
-            ::new (static_cast<void *>(data_ + size_)) T(std::move(data_[size_ - 1]));
-            for (int i = size_ - 1; i > index; i--) data_[i] = std::move(data_[i - 1]);
+            if constexpr (std::is_trivially_copyable_v<T>) {
+                std::memmove(static_cast<void *>(data_ + index + 1), static_cast<const void *>(data_ + index),
+                             static_cast<size_t>(size_ - index) * sizeof(T));
+            } else {
+                ::new (static_cast<void *>(data_ + size_)) T(std::move(data_[size_ - 1]));
+                for (int i = size_ - 1; i > index; i--) data_[i] = std::move(data_[i - 1]);
+            }
             data_[index] = std::move(value);
         }
         size_++;
     }
 
-    // Later elements move down one place.
+    // Later elements move down one place; plain bytes in one memmove, which
+    // a queue taken from its front (remove(0) of a long array) runs at every step.
     void remove(int index) {
-        for (int i = index; i + 1 < size_; i++) data_[i] = std::move(data_[i + 1]);
+        if constexpr (std::is_trivially_copyable_v<T>)
+            std::memmove(static_cast<void *>(data_ + index), static_cast<const void *>(data_ + index + 1),
+                         static_cast<size_t>(size_ - index - 1) * sizeof(T));
+        else
+            for (int i = index; i + 1 < size_; i++) data_[i] = std::move(data_[i + 1]);
         size_--;
         data_[size_].~T();
     }

@@ -326,20 +326,25 @@ TEST_F(VectorTest, InsertAndRemoveMatchReference) {
         int index;
     };
     // Inserts at the front, middle and end, with and without growth, and removals likewise.
+    // Plain ints take the byte moves, Tracked values their moves one by one.
     const Step steps[] = {{true, 0}, {true, 0}, {true, 2}, {true, 1}, {true, 4}, {true, 0}, {true, 3},
                           {false, 0}, {false, 5}, {false, 2}, {true, 4}, {true, 2}, {false, 0}, {false, 4}};
     Vector<Tracked> vector;
+    Vector<int> plain;
     std::vector<int> reference;
     int next = 0;
     for (const Step &step : steps) {
         if (step.insert) {
             vector.insert(step.index, Tracked(next));
+            plain.insert(step.index, next);
             reference.insert(reference.begin() + step.index, next++);
         } else {
             vector.remove(step.index);
+            plain.remove(step.index);
             reference.erase(reference.begin() + step.index);
         }
         ASSERT_EQ(values(vector), reference);
+        ASSERT_EQ(values(plain), reference);
         ASSERT_EQ(Tracked::live, static_cast<int>(reference.size()));
     }
 }
