@@ -22,7 +22,9 @@ public:
         Entry *entry = pool.current;
         if (!entry || !entry->freeCount) {
             entry = nullptr;
-            for (int i = 0; i < pool.count; i++) {
+            // The walk only runs where some block has a free slot: a pool
+            // that only grows would walk every block again for each new one.
+            for (int i = 0; pool.live < pool.count * N && i < pool.count; i++) {
                 if (pool.table[i].freeCount) {
                     entry = &pool.table[i];
                     break;
@@ -104,25 +106,38 @@ private:
         if (!block) return nullptr;
         // Each free slot's first byte holds the index of the next free slot.
         for (int i = 0; i + 1 < N; i++) *reinterpret_cast<unsigned char *>(block + i) = static_cast<unsigned char>(i + 1);
-        Entry *entry = &pool.table[pool.count++];
+        // The table stays in address order, so that a release finds its
+        // block by bisection: a large tree freed in another order than it
+        // was made (a document with nodes added later) otherwise searched
+        // the table for each node.
+        const int at = firstAbove(block);
+        for (int i = pool.count; i > at; i--) pool.table[i] = pool.table[i - 1];
+        pool.count++;
+        Entry *entry = &pool.table[at];
         *entry = Entry{block, block + N, 0, N};
-        // The table may have moved: the cached release entry is stale.
+        // Entries may have moved: the cached release entry is stale.
         pool.cached = nullptr;
         return entry;
     }
 
-    // Searches outward from the cached entry (or the middle): one cursor
-    // downward, one upward from the entry above it, taking turns.
-    static Entry *findEntry(T *slot) {
-        int down = pool.cached ? static_cast<int>(pool.cached - pool.table) : pool.count / 2;
-        int up = down + 1;
-        while (down >= 0 || up < pool.count) {
-            if (down >= 0 && contains(pool.table[down], slot)) return &pool.table[down];
-            if (up < pool.count && contains(pool.table[up], slot)) return &pool.table[up];
-            down--;
-            up++;
+    // The index of the first entry whose block starts above slot's address.
+    static int firstAbove(const T *slot) {
+        auto address = reinterpret_cast<uintptr_t>(slot);
+        int low = 0, high = pool.count;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (reinterpret_cast<uintptr_t>(pool.table[middle].first) <= address)
+                low = middle + 1;
+            else
+                high = middle;
         }
-        return nullptr;
+        return low;
+    }
+
+    // The entry whose block holds slot, null for a slot of no block.
+    static Entry *findEntry(const T *slot) {
+        const int above = firstAbove(slot);
+        return above > 0 && contains(pool.table[above - 1], slot) ? &pool.table[above - 1] : nullptr;
     }
 
     // Compared as addresses: slot may belong to another block.

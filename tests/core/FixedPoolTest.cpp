@@ -130,7 +130,7 @@ TEST(FixedPoolTest, ReleaseAfterTableMoved) {
 }
 
 // Random creation and deletion across many blocks, so releases miss the
-// cached entry and search the table in both directions; live objects must
+// cached entry and search the table; live objects must
 // never share a slot or lose their contents.
 TEST(FixedPoolTest, RandomChurnAcrossBlocks) {
     using Object = Pooled<4>;
