@@ -8,6 +8,7 @@
 
 #include "core/Vector.h"
 #include "script/compiler/NameSpace.h"
+#include "script/runtime/ConstructorBody.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/UserClass.h"
 
@@ -31,6 +32,9 @@ struct ConstructionPlan {
         NameSpace::FunctionEntry *function = nullptr;
     };
     OwnConstructor own;
+    // own's body as steps where it only copies into members (see
+    // ConstructorBody); read with own, not usable otherwise.
+    ConstructorBody ownBody;
 
     // One class of the chain with its class entry (null when its scope has
     // none).

@@ -256,19 +256,22 @@ public:
 // Every chain a plan holds fits one block: createSized never refuses it.
 static_assert(MAX_CHAIN < UserClass::MAX_SHARED_PARTS);
 
-// The new object entered, and its handle into result: it holds the int 0
-// set on entry unless it is a slot the spill wrote; the class record is the
-// one a lookup gives, as no code ran. The part the entry looked up (null
-// where it took the full way) also takes the handle's count.
-[[gnu::always_inline]] inline void holdNew(Interpreter *interpreter, Variable &result, UserClass *record,
-                                           int classID, std::pair<int, int> object, ExecutionContext *context) {
+// The new object entered (ENTER) or not, and its handle into result: it
+// holds the int 0 set on entry unless it is a slot the spill wrote; the
+// class record is the one a lookup gives, as no code ran. The part the
+// entry looked up (null where it took the full way, which enters it
+// whatever ENTER says) also takes the handle's count; it is answered.
+template <bool ENTER>
+[[gnu::always_inline]] inline UserClass::Object *holdNew(Interpreter *interpreter, Variable &result,
+                                                         UserClass *record, int classID, std::pair<int, int> object,
+                                                         ExecutionContext *context) {
     const Variable::Handle handle{classID, object.first, object.second, 0};
     InstanceStack *instances = context->instanceStack;
     UserClass::Object *made = instances ? HandleCounts::livePart(record, handle) : nullptr;
-    if (made) [[likely]]
-        record->enterLive(made, object.first, object.second, instances);
-    else
+    if (!made) [[unlikely]]
         record->enter(object.first, object.second, context);
+    else if (ENTER)
+        record->enterLive(made, object.first, object.second, instances);
     if (result.type <= Variable::PALETTE) {
         result.type = Variable::USER_CLASS;
         result.payload.handle = handle;
@@ -279,6 +282,20 @@ static_assert(MAX_CHAIN < UserClass::MAX_SHARED_PARTS);
     } else {
         result.setUserClass(classID, object.first, object.second, interpreter);
     }
+    return made;
+}
+
+// Whether a construction may leave its new object unentered: no script
+// code of it runs (no constructor, or one whose body the plan runs as
+// steps), no store waits for a run to enter its object, and the entry
+// could not have overflowed the instance stack, whose message it would
+// have given (a chain takes one entry per part, counted with room to spare).
+bool leavesUnentered(const ConstructionPlan &plan, NameSpace::FunctionEntry *constructor,
+                     ExecutionContext *context) {
+    if (constructor && !plan.ownBody.usable()) return false;
+    if (Machine::waitingStore && Machine::waitingStore->handle) return false;
+    const InstanceStack *instances = context->instanceStack;
+    return instances && instances->top + 2 * (plan.levels.size() + 1) <= InstanceStack::CAPACITY;
 }
 
 // The steps of a construction whose plan is plain and current, whose
@@ -297,12 +314,20 @@ void constructPlain(Interpreter *interpreter, Variable &result, UserClass *recor
     else
         record->createSized(plan.bases.get(), plan.bases.size(), plan.partSizings.get(), plan.partSizings.size(),
                             object);
-    holdNew(interpreter, result, record, classID, object, context);
+    UserClass::Object *unentered = nullptr;
+    if (leavesUnentered(plan, constructor, context))
+        unentered = holdNew<false>(interpreter, result, record, classID, object, context);
+    else
+        holdNew<true>(interpreter, result, record, classID, object, context);
     if (constructor) {
-        interpreter->machine->run(address, context);
+        if (unentered && !plan.ownBody.run(interpreter, unentered, context)) {
+            record->enterLive(unentered, object.first, object.second, context->instanceStack);
+            unentered = nullptr;
+        }
+        if (!unentered) interpreter->machine->run(address, context);
         stack.pop();
     }
-    record->leave(object.first, object.second, context);
+    if (!unentered) record->leave(object.first, object.second, context);
     if (constructor) constructor->depth--;
     // Without a constructor there are no arguments: only the result's slot.
     clearDeadSlots(interpreter, stack, stack.getTop(), numArgs + 1);
@@ -329,9 +354,14 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
             int constructorID = 0;
             NameSpace::FunctionEntry *constructor =
                 own->space ? ConstructionPlan::ownConstructor(record, own, numArgs, constructorID) : nullptr;
-            if (own->space)
+            if (own->space) {
                 plan->own = ConstructionPlan::OwnConstructor{
                     numArgs, constructor ? defaultAddress(own, constructorID) : -1, constructor};
+                if (constructor)
+                    plan->ownBody.read(this, record, *constructor, numArgs, plan->own.address);
+                else
+                    plan->ownBody.clear();
+            }
         }
         NameSpace::FunctionEntry *constructor = plan->own.function;
         if (plan->own.numArgs == numArgs && (constructor ? constructor->depth == 0 : numArgs == 0)) {
@@ -378,7 +408,7 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
         presized = false, object = record->createObject(plan.bases.get(), plan.bases.size());
     // Entered and left inline: the part was just made, so the lookups find
     // it at once; a missing one takes the full way for its message.
-    holdNew(this, result, record, classID, object, context);
+    holdNew<true>(this, result, record, classID, object, context);
 
     // Member initialisers, deepest base first, then the class's own. The
     // entries stay put while construction code runs, as the class's own does.

@@ -1092,6 +1092,13 @@ template <class S>
     target.set(source, interpreter);
 }
 
+// copyNumber, with the commonest copies of a user-class handle made
+// without a call as well (HandleCounts::copyOnto): those of pushes, loads
+// and pops of locals, elements and members.
+[[gnu::always_inline]] inline void copyValue(Variable &target, const Variable &source, Interpreter *interpreter) {
+    if (!HandleCounts::copyOnto(target, source, interpreter)) copyNumber(target, source, interpreter);
+}
+
 // The callee at its entry with its arguments on top: where the entry pops
 // every argument into a parameter (the layout's body), those pops run here,
 // each as `popvar` (and a last `setvar`) runs it, and the callee starts

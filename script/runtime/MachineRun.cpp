@@ -113,13 +113,7 @@ inline void storeInt(Variable &value, int number, Interpreter *interpreter) {
 }
 
 using MachineActivation::copyNumber;
-
-// copyNumber, with the commonest copies of a user-class handle made
-// without a call as well (HandleCounts::copyOnto): those of pushes, loads
-// and pops of locals, elements and members.
-[[gnu::always_inline]] inline void copyValue(Variable &target, const Variable &source, Interpreter *interpreter) {
-    if (!HandleCounts::copyOnto(target, source, interpreter)) copyNumber(target, source, interpreter);
-}
+using MachineActivation::copyValue;
 
 // Element [key] of member array m of the part of class c of the object a
 // value names, as `o.items[i]` reads it (`<object> <key> pushmemberarray c,

@@ -1,0 +1,66 @@
+#pragma once
+// A constructor body that only binds its parameters and copies them, or
+// constants, into members of its class and its bases, as `Node(Node l, Node r) {
+// left = l; right = r; }` compiles: read once into steps that `new` takes
+// without a nested run of the machine. A run costs more than such a body:
+// its frames, its guards and the entry and leave of the new object. Each
+// step is the copy its operation's handler makes, in the same order and
+// at the same call level, so that counts, releases and destructors come as
+// the run would bring them.
+#include <cstdint>
+
+#include "core/Vector.h"
+#include "script/compiler/NameSpace.h"
+#include "script/runtime/UserClass.h"
+
+namespace Orvanel {
+
+class Interpreter;
+struct ExecutionContext;
+
+class ConstructorBody {
+public:
+    // Reads the body at address of constructor, which takes numArgs
+    // arguments, for record's class; false, with no steps kept, for any
+    // other body.
+    bool read(const Interpreter *interpreter, UserClass *record, const NameSpace::FunctionEntry &constructor,
+              int numArgs, int address);
+    void clear() {
+        steps.clear();
+        ready = false;
+        reach = 0;
+    }
+    bool usable() const { return ready; }
+    // The steps on object, the new object's part of the class, with the
+    // arguments on top: the stack is left as the body's `ret0` leaves it,
+    // its result pushed. False, with nothing done, where a part of a base
+    // that the steps write cannot be reached from it.
+    bool run(Interpreter *interpreter, UserClass::Object *object, ExecutionContext *context) const;
+
+private:
+    // Parts of the chain, the class's own first, whose members steps write.
+    static constexpr int MAX_PARTS = 8;
+    // Where a step reads or writes: a member of the object's part k, the
+    // class's own part 0 (scope -1 - k), or a variable of the constructor's
+    // scope, read through the tables as the handlers read it.
+    struct Place {
+        int scope;
+        int index;
+    };
+    enum Kind : uint8_t { POP, TOP, COPY, CONSTANT };
+    struct Step {
+        Kind kind;
+        Place target;
+        Place source;  // COPY's; CONSTANT keeps the constant's index in source.index
+    };
+    // The place of variable id, or false for one the steps cannot reach;
+    // reach counts the parts the places written so far lie in.
+    bool placeOf(UserClass *record, const NameSpace *local, int id, Place &place);
+    static Variable &at(Interpreter *interpreter, UserClass::Object *const *parts, Place place);
+
+    Vector<Step> steps;
+    int reach = 0;
+    bool ready = false;
+};
+
+}  // namespace Orvanel
