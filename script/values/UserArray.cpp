@@ -103,9 +103,12 @@ void UserArray::constructor(int size) {
         // A vector that becomes a map keeps its elements as Variables.
         if (packed) unpack();
         type = MAP;
-        // The emptied map frees the node that a foreach may hold.
+        // The emptied map frees the node that a foreach may hold. An array
+        // that never held a map keeps none: its first entry takes one, as
+        // empty as this one, so that a member map left empty costs no map
+        // to make and give back.
         cursorNode = nullptr;
-        map().clear();
+        if (mapStore) mapStore->clear();
     } else if (size == -2) {
         if (packed) unpack();
         type = MAP;
