@@ -29,22 +29,6 @@ Word wordAt(const char *at) {
     return word;
 }
 
-// Whether count bytes at a and b are the same, without a library call for
-// the short names most text keys are: up to 16 bytes as two words per side
-// (two half words under 8 bytes), overlapping where the count is not a
-// whole number of words, so that every byte read lies inside the text.
-bool sameBytes(const char *a, const char *b, int64_t count) {
-    if (count > 16) return std::memcmp(a, b, static_cast<size_t>(count)) == 0;
-    if (count >= 8)
-        return ((wordAt<uint64_t>(a) ^ wordAt<uint64_t>(b)) |
-                (wordAt<uint64_t>(a + count - 8) ^ wordAt<uint64_t>(b + count - 8))) == 0;
-    if (count >= 4)
-        return ((wordAt<uint32_t>(a) ^ wordAt<uint32_t>(b)) |
-                (wordAt<uint32_t>(a + count - 4) ^ wordAt<uint32_t>(b + count - 4))) == 0;
-    // Up to three bytes: the first, the middle and the last are all of them.
-    return count == 0 || (a[0] == b[0] && a[count / 2] == b[count / 2] && a[count - 1] == b[count - 1]);
-}
-
 }  // namespace
 
 uint64_t KeyIndex::hashOf(const char *bytes, int64_t count) {
@@ -71,6 +55,21 @@ uint64_t KeyIndex::hashOf(const char *bytes, int64_t count) {
         hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
     }
     return mix(hash);
+}
+
+// Up to 16 bytes as two words per side (two half words under 8 bytes),
+// overlapping where the count is not a whole number of words, so that
+// every byte read lies inside the text.
+bool KeyIndex::sameBytes(const char *a, const char *b, int64_t count) {
+    if (count > 16) return std::memcmp(a, b, static_cast<size_t>(count)) == 0;
+    if (count >= 8)
+        return ((wordAt<uint64_t>(a) ^ wordAt<uint64_t>(b)) |
+                (wordAt<uint64_t>(a + count - 8) ^ wordAt<uint64_t>(b + count - 8))) == 0;
+    if (count >= 4)
+        return ((wordAt<uint32_t>(a) ^ wordAt<uint32_t>(b)) |
+                (wordAt<uint32_t>(a + count - 4) ^ wordAt<uint32_t>(b + count - 4))) == 0;
+    // Up to three bytes: the first, the middle and the last are all of them.
+    return count == 0 || (a[0] == b[0] && a[count / 2] == b[count / 2] && a[count - 1] == b[count - 1]);
 }
 
 uint64_t KeyIndex::hashOf(int32_t value) { return mix(SEED ^ static_cast<uint32_t>(value)); }

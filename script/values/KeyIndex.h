@@ -40,6 +40,9 @@ public:
     static uint64_t hashOf(const char *bytes, int64_t count);
     static uint64_t hashOf(int32_t value);
     static uint64_t hashOf(int64_t value);
+    // Whether count bytes at a and b are the same: how a probe matches a text
+    // key, without a library call for the short names most text keys are.
+    static bool sameBytes(const char *a, const char *b, int64_t count);
     // The hash of a key that isIndexed.
     static uint64_t hashOf(const Variable &key) {
         if (key.getType() == Variable::INT) return hashOf(key.scalar.i);
