@@ -130,14 +130,7 @@ KeyIndex::Node *KeyIndex::find(int64_t value, uint64_t hash) const {
     return probe(hash, [value](const Variable &key) { return key.getType() == Variable::LONG && key.payload.l == value; });
 }
 
-KeyIndex::Node *KeyIndex::find(const Variable &key) const {
-    if (key.getType() == Variable::INT) return find(key.scalar.i, hashOf(key.scalar.i));
-    if (key.getType() == Variable::LONG) {
-        const int64_t value = key.payload.l;
-        return find(value, hashOf(value));
-    }
-    const char *bytes = key.string->get();
-    const int64_t count = key.string->size();
+KeyIndex::Node *KeyIndex::find(const char *bytes, int64_t count) const {
     return find(bytes, count, hashOf(bytes, count));
 }
 

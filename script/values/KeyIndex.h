@@ -58,9 +58,18 @@ public:
     Node *find(int32_t value, uint64_t hash) const;
     // The node whose key is this long, null when none.
     Node *find(int64_t value, uint64_t hash) const;
-    // The node of a key that isIndexed: the hash and the probe in one call,
-    // as every search of a map makes it.
-    Node *find(const Variable &key) const;
+    // The node whose key is a text of these bytes: the hash and the probe in
+    // one call, as every search of a map by a text makes them.
+    Node *find(const char *bytes, int64_t count) const;
+    // The node of a key that isIndexed.
+    Node *find(const Variable &key) const {
+        if (key.getType() == Variable::INT) return find(key.scalar.i, hashOf(key.scalar.i));
+        if (key.getType() == Variable::LONG) {
+            const int64_t value = key.payload.l;
+            return find(value, hashOf(value));
+        }
+        return find(key.string->get(), key.string->size());
+    }
     // Adds a node with a key that isIndexed and is not yet indexed. False
     // when the index can't take it (no memory for growth, an address wider
     // than 48 bits): the caller then drops the index and searches the tree.
