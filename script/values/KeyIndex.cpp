@@ -21,23 +21,55 @@ uint64_t mix(uint64_t x) {
 const uint64_t SEED = mix(static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                           reinterpret_cast<uintptr_t>(&SEED));
 
+// A word of a text read from any byte on: the loads below stay inside it.
+template <class Word>
+Word wordAt(const char *at) {
+    Word word;
+    std::memcpy(&word, at, sizeof(word));
+    return word;
+}
+
 }  // namespace
 
 uint64_t KeyIndex::hashOf(const char *bytes, int64_t count) {
     uint64_t hash = SEED ^ static_cast<uint64_t>(count);
     int64_t at = 0;
     for (; at + 8 <= count; at += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + at, 8);
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+        hash = (hash ^ wordAt<uint64_t>(bytes + at)) * 0x9E3779B97F4A7C15ull;
         hash ^= hash >> 32;
     }
+    // The last bytes by fixed-size loads that stay inside the text: the last
+    // word where the text has one (it overlaps bytes hashed already), else
+    // two half words that may overlap, else the first, middle and last byte.
+    // The count, in the seed, tells texts apart that these loads mix alike.
     if (at < count) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes + at, static_cast<size_t>(count - at));
+        uint64_t word;
+        if (count >= 8) {
+            word = wordAt<uint64_t>(bytes + count - 8);
+        } else if (count >= 4) {
+            word = wordAt<uint32_t>(bytes) | static_cast<uint64_t>(wordAt<uint32_t>(bytes + count - 4)) << 32;
+        } else {
+            const auto byte = [bytes](int64_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])); };
+            word = byte(0) | byte(count / 2) << 8 | byte(count - 1) << 16;
+        }
         hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
     }
     return mix(hash);
+}
+
+// Up to 16 bytes as two words per side (two half words under 8 bytes),
+// overlapping where the count is not a whole number of words, so that
+// every byte read lies inside the text.
+bool KeyIndex::sameBytes(const char *a, const char *b, int64_t count) {
+    if (count > 16) return std::memcmp(a, b, static_cast<size_t>(count)) == 0;
+    if (count >= 8)
+        return ((wordAt<uint64_t>(a) ^ wordAt<uint64_t>(b)) |
+                (wordAt<uint64_t>(a + count - 8) ^ wordAt<uint64_t>(b + count - 8))) == 0;
+    if (count >= 4)
+        return ((wordAt<uint32_t>(a) ^ wordAt<uint32_t>(b)) |
+                (wordAt<uint32_t>(a + count - 4) ^ wordAt<uint32_t>(b + count - 4))) == 0;
+    // Up to three bytes: the first, the middle and the last are all of them.
+    return count == 0 || (a[0] == b[0] && a[count / 2] == b[count / 2] && a[count - 1] == b[count - 1]);
 }
 
 uint64_t KeyIndex::hashOf(int32_t value) { return mix(SEED ^ static_cast<uint32_t>(value)); }
@@ -86,7 +118,7 @@ KeyIndex::Node *KeyIndex::probe(uint64_t hash, Matches matches) const {
 KeyIndex::Node *KeyIndex::find(const char *bytes, int64_t count, uint64_t hash) const {
     return probe(hash, [bytes, count](const Variable &key) {
         return key.getType() == Variable::STRING && key.string->size() == count &&
-               std::memcmp(key.string->get(), bytes, static_cast<size_t>(count)) == 0;
+               sameBytes(key.string->get(), bytes, count);
     });
 }
 
@@ -96,6 +128,10 @@ KeyIndex::Node *KeyIndex::find(int32_t value, uint64_t hash) const {
 
 KeyIndex::Node *KeyIndex::find(int64_t value, uint64_t hash) const {
     return probe(hash, [value](const Variable &key) { return key.getType() == Variable::LONG && key.payload.l == value; });
+}
+
+KeyIndex::Node *KeyIndex::find(const char *bytes, int64_t count) const {
+    return find(bytes, count, hashOf(bytes, count));
 }
 
 void KeyIndex::place(uint64_t slot, uint64_t hash) {

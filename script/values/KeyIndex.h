@@ -40,6 +40,9 @@ public:
     static uint64_t hashOf(const char *bytes, int64_t count);
     static uint64_t hashOf(int32_t value);
     static uint64_t hashOf(int64_t value);
+    // Whether count bytes at a and b are the same: how a probe matches a text
+    // key, without a library call for the short names most text keys are.
+    static bool sameBytes(const char *a, const char *b, int64_t count);
     // The hash of a key that isIndexed.
     static uint64_t hashOf(const Variable &key) {
         if (key.getType() == Variable::INT) return hashOf(key.scalar.i);
@@ -55,6 +58,9 @@ public:
     Node *find(int32_t value, uint64_t hash) const;
     // The node whose key is this long, null when none.
     Node *find(int64_t value, uint64_t hash) const;
+    // The node whose key is a text of these bytes: the hash and the probe in
+    // one call, as every search of a map by a text makes them.
+    Node *find(const char *bytes, int64_t count) const;
     // The node of a key that isIndexed.
     Node *find(const Variable &key) const {
         if (key.getType() == Variable::INT) return find(key.scalar.i, hashOf(key.scalar.i));
@@ -62,7 +68,7 @@ public:
             const int64_t value = key.payload.l;
             return find(value, hashOf(value));
         }
-        return find(key.string->get(), key.string->size(), hashOf(key));
+        return find(key.string->get(), key.string->size());
     }
     // Adds a node with a key that isIndexed and is not yet indexed. False
     // when the index can't take it (no memory for growth, an address wider

@@ -221,6 +221,42 @@ TYPED_TEST(KeyKinds, KeysAddedUnorderedJoinAValidTree) {
     }
 }
 
+// The index tells text keys apart by every byte, at every length its
+// comparison and hash read differently (the words of long texts, the half
+// words and single bytes of short ones): a key one byte away from a stored
+// one, in any position, is absent until it is stored itself, and then each
+// is found with its own value.
+TEST(VariableMapTest, TextKeysOneByteApartAreToldApartAtEveryLength) {
+    constexpr int LONGEST = 40;
+    const auto base = [](int length) {
+        std::string bytes;
+        for (int i = 0; i < length; i++) bytes += static_cast<char>('a' + (i * 7 + length) % 26);
+        return bytes;
+    };
+    const auto variant = [&base](int length, int position, char byte) {
+        std::string bytes = base(length);
+        bytes[static_cast<size_t>(position)] = byte;
+        return bytes;
+    };
+    VariableMap map;
+    for (int length = 0; length <= LONGEST; length++) map.append(text(base(length)))->value.setInt(length);
+    for (const char byte : {'\0', '\xff'}) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(byte)));
+        for (int length = 1; length <= LONGEST; length++)
+            for (int position = 0; position < length; position++)
+                ASSERT_EQ(map.find(text(variant(length, position, byte))), nullptr) << length << " " << position;
+        for (int length = 1; length <= LONGEST; length++)
+            for (int position = 0; position < length; position++)
+                map.append(text(variant(length, position, byte)))->value.setInt(-(length * 100 + position));
+        for (int length = 0; length <= LONGEST; length++) {
+            ASSERT_EQ(map.find(text(base(length)))->value.getIntSafe(), length);
+            for (int position = 0; position < length; position++)
+                ASSERT_EQ(map.find(text(variant(length, position, byte)))->value.getIntSafe(),
+                          -(length * 100 + position));
+        }
+    }
+}
+
 // An int key among keys of another type is searched in the tree, and found
 // by it again once they are gone.
 TEST(VariableMapTest, IntKeysBesideOtherNumbersFollowTheTree) {
