@@ -107,13 +107,15 @@ template <bool SIZED>
 // the classes changed; then each is entered, deepest first, linked to the
 // part above it.
 std::pair<int, int> UserClass::createObject(UserClass *const *bases, int numBases) {
-    if (numBases >= MAX_SHARED_PARTS) return createPart();
+    if (numBases >= MAX_SHARED_PARTS) [[unlikely]]
+        return createPart();
     return copyImage<false>(currentImage(bases, numBases), nullptr, nullptr);
 }
 
 bool UserClass::createSized(UserClass *const *bases, int numBases, const ArraySizing *sizings, int count,
                             std::pair<int, int> &object) {
-    if (numBases >= MAX_SHARED_PARTS) return false;
+    if (numBases >= MAX_SHARED_PARTS) [[unlikely]]
+        return false;
     object = copyImage<true>(currentImage(bases, numBases), sizings, sizings + count);
     return true;
 }
@@ -130,7 +132,9 @@ bool UserClass::createSized(UserClass *const *bases, int numBases, const ArraySi
 // The base part is made first so that a failure leaves no half-linked part
 // in this table. Member arrays are entered unconstructed: the class's member
 // initialiser code constructs them.
-std::pair<int, int> UserClass::createPart() {
+// Out of line: inlined into createObject, it made every `new` save
+// registers that only this rare path uses.
+[[gnu::noinline]] std::pair<int, int> UserClass::createPart() {
     const int numMembers = memberVariables.size(), numArrays = memberArrays.size();
     Object *object = Object::make(numMembers, numArrays, functionAddresses.size());
     if (!object) throwError("UserClass::createObject(): can't allocate memory\n");
