@@ -298,37 +298,47 @@ struct MemberArray {
     return true;
 }
 
-// `o == NULL` and `o != NULL` (operations family EQ and NE): a user-class
-// handle against the int 0 is null when it names no live object, as the
-// value comparison answers; false, with isNull untouched, for every other
-// pair and for a class with its own operator function for the comparison,
-// which take the value comparison.
+// The part a handle names as the value comparison finds it: null for a
+// null handle, a gone class, a free index or a stale generation. A handle
+// of the record's own class inside its table is told inline; any other
+// goes through getObjectPointer, whose walk and message for an index past
+// the table stay its own.
+inline const UserClass::Object *comparedPart(UserClass *record, const Variable::Handle &handle) {
+    if (!record || handle.classID < 0 || handle.object == -1) return nullptr;
+    const bool inTable = static_cast<uint32_t>(handle.object) < static_cast<uint32_t>(record->objects.size());
+    if (record->classID == handle.classID && inTable) return HandleCounts::livePart(record, handle);
+    return record->getObjectPointer(handle.classID, handle.object, handle.instance);
+}
+
+// `a == b` and `a != b` (operations family EQ and NE) of a user-class
+// handle against another or against the int 0 (`o == NULL`): the same
+// answer as the value comparison, which compares the parts the two name
+// (none for NULL), without its calls. same is 1 where they name the same
+// part. False, with same untouched, for every other pair and for a left
+// class with its own operator function for the comparison, which take the
+// value comparison.
 template <int family>
-inline bool nullTest(Interpreter *interpreter, const Variable &left, const Variable &right, int &isNull) {
+inline bool identityTest(Interpreter *interpreter, const Variable &left, const Variable &right, int &same) {
     if constexpr (family != OP_EQ && family != OP_NE) {
         return false;
     } else {
-        if (left.type != Variable::USER_CLASS || right.type != Variable::INT || right.scalar.i != 0) return false;
+        if (left.type != Variable::USER_CLASS) return false;
+        const bool againstNull = right.type == Variable::INT && right.scalar.i == 0;
+        if (!againstNull && right.type != Variable::USER_CLASS) return false;
         const Variable::Handle &handle = left.payload.handle;
-        if (handle.classID < 0) {
-            isNull = 1;
-            return true;
-        }
-        UserClass *record = MachineClassCache::find(interpreter, handle.classID);
+        UserClass *record = handle.classID < 0 ? nullptr : MachineClassCache::find(interpreter, handle.classID);
         constexpr int op = family == OP_EQ ? VariableOperators::USER_EQUAL : VariableOperators::USER_NOT_EQUAL;
         if (record && record->operators[op] != -1) return false;
-        if (handle.object == -1 || !record) {
-            isNull = 1;
+        const UserClass::Object *part = comparedPart(record, handle);
+        if (againstNull) {
+            same = part == nullptr;
             return true;
         }
-        // A handle of the record's own class inside its table is told
-        // inline; any other goes through getObjectPointer, whose walk and
-        // message for an index past the table stay its own.
-        const bool inTable = static_cast<uint32_t>(handle.object) < static_cast<uint32_t>(record->objects.size());
-        if (record->classID == handle.classID && inTable)
-            isNull = !HandleCounts::livePart(record, handle);
-        else
-            isNull = !record->getObjectPointer(handle.classID, handle.object, handle.instance);
+        const Variable::Handle &other = right.payload.handle;
+        UserClass *otherRecord = other.classID == handle.classID ? record
+                                 : other.classID < 0             ? nullptr
+                                                                 : MachineClassCache::find(interpreter, other.classID);
+        same = part == comparedPart(otherRecord, other);
         return true;
     }
 }

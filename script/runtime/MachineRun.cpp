@@ -1398,11 +1398,12 @@ op_DECVAR : {
     // Comparisons leave the int the Variable relation answers; the fused
     // branches test it without leaving anything.
 // Two ints take the plain relation inline (see the forms below), and so does
-// a handle tested against NULL (MachineObjects::nullTest); the relation's
-// answers for 0 and 1 tell == and != from the others. An ordering of
-// doubles (or a double and an int) is the plain relation of the two as
-// doubles; equality of doubles has a tolerance and stays with the Variable
-// operator. RELATE_OTHER is every pair but two ints.
+// a handle tested against NULL or against another handle
+// (MachineObjects::identityTest); the relation's answers for 0 and 1 tell
+// == and != from the others. An ordering of doubles (or a double and an
+// int) is the plain relation of the two as doubles; equality of doubles
+// has a tolerance and stays with the Variable operator. RELATE_OTHER is
+// every pair but two ints.
 #define RELATE_OTHER(relation, out, left, right)                                                 \
     do {                                                                                         \
         const Variable &relateLeft = left;                                                       \
@@ -1411,13 +1412,13 @@ op_DECVAR : {
         constexpr int family = holds(0, 0) && !holds(0, 1) && !holds(1, 0)  ? OP_EQ              \
                                : !holds(0, 0) && holds(0, 1) && holds(1, 0) ? OP_NE              \
                                                                             : OP_NOP;            \
-        int isNull = 0;                                                                          \
+        int same = 0;                                                                            \
         double leftNumber, rightNumber;                                                          \
         if (family == OP_NOP &&                                                                  \
             NumberArithmetic::asDoubles(relateLeft, relateRight, leftNumber, rightNumber)) {     \
             out = leftNumber relation rightNumber;                                               \
-        } else if (MachineObjects::nullTest<family>(self, relateLeft, relateRight, isNull)) {    \
-            out = static_cast<int>(isNull == 0) relation 0;                                      \
+        } else if (MachineObjects::identityTest<family>(self, relateLeft, relateRight, same)) {  \
+            out = static_cast<int>(same == 0) relation 0;                                        \
         } else {                                                                                 \
             APPLY(relateLeft, out = (relateLeft relation relateRight));                          \
         }                                                                                        \
