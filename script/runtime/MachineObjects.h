@@ -310,35 +310,37 @@ inline const UserClass::Object *comparedPart(UserClass *record, const Variable::
     return record->getObjectPointer(handle.classID, handle.object, handle.instance);
 }
 
+// identityTest for two handles, out of line: the comparisons inline in
+// every comparison handler stay as short as the NULL test.
+bool sameObjects(Interpreter *interpreter, const Variable::Handle &left, const Variable::Handle &right, int op,
+                 int &same);
+
 // `a == b` and `a != b` (operations family EQ and NE) of a user-class
-// handle against another or against the int 0 (`o == NULL`): the same
-// answer as the value comparison, which compares the parts the two name
-// (none for NULL), without its calls. same is 1 where they name the same
-// part. False, with same untouched, for every other pair and for a left
-// class with its own operator function for the comparison, which take the
-// value comparison.
+// handle against the int 0 (`o == NULL`) or against another handle: the
+// same answer as the value comparison, which compares the parts the two
+// name (none for NULL), without its calls. same is 1 where they name the
+// same part. False, with same untouched, for every other pair and for a
+// left class with its own operator function for the comparison, which
+// take the value comparison.
 template <int family>
 inline bool identityTest(Interpreter *interpreter, const Variable &left, const Variable &right, int &same) {
     if constexpr (family != OP_EQ && family != OP_NE) {
         return false;
     } else {
         if (left.type != Variable::USER_CLASS) return false;
-        const bool againstNull = right.type == Variable::INT && right.scalar.i == 0;
-        if (!againstNull && right.type != Variable::USER_CLASS) return false;
-        const Variable::Handle &handle = left.payload.handle;
-        UserClass *record = handle.classID < 0 ? nullptr : MachineClassCache::find(interpreter, handle.classID);
         constexpr int op = family == OP_EQ ? VariableOperators::USER_EQUAL : VariableOperators::USER_NOT_EQUAL;
-        if (record && record->operators[op] != -1) return false;
-        const UserClass::Object *part = comparedPart(record, handle);
-        if (againstNull) {
-            same = part == nullptr;
+        if (right.type != Variable::INT || right.scalar.i != 0) {
+            if (right.type != Variable::USER_CLASS) return false;
+            return sameObjects(interpreter, left.payload.handle, right.payload.handle, op, same);
+        }
+        const Variable::Handle &handle = left.payload.handle;
+        if (handle.classID < 0) {
+            same = 1;
             return true;
         }
-        const Variable::Handle &other = right.payload.handle;
-        UserClass *otherRecord = other.classID == handle.classID ? record
-                                 : other.classID < 0             ? nullptr
-                                                                 : MachineClassCache::find(interpreter, other.classID);
-        same = part == comparedPart(otherRecord, other);
+        UserClass *record = MachineClassCache::find(interpreter, handle.classID);
+        if (record && record->operators[op] != -1) return false;
+        same = comparedPart(record, handle) == nullptr;
         return true;
     }
 }

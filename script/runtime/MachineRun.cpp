@@ -1400,10 +1400,10 @@ op_DECVAR : {
 // Two ints take the plain relation inline (see the forms below), and so does
 // a handle tested against NULL or against another handle
 // (MachineObjects::identityTest); the relation's answers for 0 and 1 tell
-// == and != from the others. An ordering of doubles (or a double and an
-// int) is the plain relation of the two as doubles; equality of doubles
-// has a tolerance and stays with the Variable operator. RELATE_OTHER is
-// every pair but two ints.
+// == and != from the others. A relation of doubles (or a double and an
+// int) is taken on the two as doubles: an ordering plainly, equality
+// within the value comparison's tolerance. RELATE_OTHER is every pair but
+// two ints.
 #define RELATE_OTHER(relation, out, left, right)                                                 \
     do {                                                                                         \
         const Variable &relateLeft = left;                                                       \
@@ -1414,10 +1414,15 @@ op_DECVAR : {
                                                                             : OP_NOP;            \
         int same = 0;                                                                            \
         double leftNumber, rightNumber;                                                          \
-        if (family == OP_NOP &&                                                                  \
-            NumberArithmetic::asDoubles(relateLeft, relateRight, leftNumber, rightNumber)) {     \
-            out = leftNumber relation rightNumber;                                               \
+        if constexpr (family == OP_NOP) {                                                        \
+            if (NumberArithmetic::asDoubles(relateLeft, relateRight, leftNumber, rightNumber))   \
+                out = leftNumber relation rightNumber;                                           \
+            else                                                                                 \
+                APPLY(relateLeft, out = (relateLeft relation relateRight));                      \
         } else if (MachineObjects::identityTest<family>(self, relateLeft, relateRight, same)) {  \
+            out = static_cast<int>(same == 0) relation 0;                                        \
+        } else if (NumberArithmetic::asDoubles(relateLeft, relateRight, leftNumber, rightNumber)) { \
+            same = VariableOperators::withinD(leftNumber, rightNumber);                          \
             out = static_cast<int>(same == 0) relation 0;                                        \
         } else {                                                                                 \
             APPLY(relateLeft, out = (relateLeft relation relateRight));                          \

@@ -6,7 +6,6 @@
 // difference and magnitude are computed in the tolerance's type; orderings
 // are the plain comparisons, so two numbers closer than the tolerance can be
 // both equal and less. NaN operands get what these formulas give.
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -19,19 +18,6 @@ namespace Orvanel {
 using namespace VariableOperators;
 
 namespace {
-
-constexpr float EPSILON_F = std::bit_cast<float>(0x358637BDu);
-// The float tolerance widened, not the double nearest to 1e-6.
-constexpr double EPSILON_D = EPSILON_F;
-
-// Exactly equal values are within any tolerance: an infinity equals itself,
-// which the difference alone (NaN) would deny.
-inline bool withinF(float a, float b) {
-    return a == b || std::fabs(a - b) < EPSILON_F;
-}
-inline bool withinD(double a, double b) {
-    return a == b || std::fabs(a - b) < EPSILON_D;
-}
 
 enum class Order { LESS, LESS_EQUAL, GREATER, GREATER_EQUAL };
 

@@ -3,7 +3,9 @@
 // elements, comparisons): the bad-operands message, the hand-over to the
 // operator functions of script classes, typed access to a value's cell and
 // the vector families. Used only by the values' own sources.
+#include <bit>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -27,6 +29,21 @@ enum UserOperator {
     USER_SET = 13,
     USER_GET = 14,
 };
+
+// The tolerance of floating equality: 1e-6 as a float.
+constexpr float EPSILON_F = std::bit_cast<float>(0x358637BDu);
+// The float tolerance widened, not the double nearest to 1e-6.
+constexpr double EPSILON_D = EPSILON_F;
+
+// Exactly equal values are within any tolerance: an infinity equals itself,
+// which the difference alone (NaN) would deny. Inline, since the machine
+// tests two doubles for equality without the value operator.
+inline bool withinF(float a, float b) {
+    return a == b || std::fabs(a - b) < EPSILON_F;
+}
+inline bool withinD(double a, double b) {
+    return a == b || std::fabs(a - b) < EPSILON_D;
+}
 
 // "Variable::<method>(): bad operands <left> and <right>\n".
 [[noreturn]] void badOperands(const char *method, const Variable &left, const Variable &right);
