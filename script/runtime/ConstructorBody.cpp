@@ -190,7 +190,6 @@ bool ConstructorBody::run(Interpreter *interpreter, UserClass::Object *object, E
     MachineActivation::releaseAboveTop(interpreter, stack);
     if (Machine::pendingLevel >= 0) [[unlikely]]
         Machine::releasePending(context);
-    stack.push().setInt(0, interpreter);
     return true;
 }
 

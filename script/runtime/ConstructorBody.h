@@ -33,9 +33,11 @@ public:
     }
     bool usable() const { return ready; }
     // The steps on object, the new object's part of the class, with the
-    // arguments on top: the stack is left as the body's `ret0` leaves it,
-    // its result pushed. False, with nothing done, where a part of a base
-    // that the steps write cannot be reached from it.
+    // arguments on top: the stack is left as the body's `ret0` leaves it
+    // but for its result, the int 0 that the caller would pop at once: the
+    // caller's clearing of the dead slots sets that slot as the push would.
+    // False, with nothing done, where a part of a base that the steps write
+    // cannot be reached from it.
     bool run(Interpreter *interpreter, UserClass::Object *object, ExecutionContext *context) const;
 
 private:
