@@ -44,13 +44,13 @@ private:
 
 // A member of the class or of one of its bases lies in the new object's
 // part of that class, which the entry would install for the class's scope;
-// a variable of the constructor's scope is read through the tables as the
-// handlers read it.
+// a variable of the constructor's scope lies in the scope's table, found
+// through the tables at each run as the handlers find it.
 bool ConstructorBody::placeOf(UserClass *record, const NameSpace *local, int id, Place &place) {
     if (id < 0) return false;
     const int scope = NameSpace::scopeOf(id), index = NameSpace::indexOf(id);
     if (scope == local->id && index < local->values.size()) {
-        place = Place{scope, index};
+        place = Place{0, index};
         return true;
     }
     UserClass *level = record;
@@ -60,16 +60,28 @@ bool ConstructorBody::placeOf(UserClass *record, const NameSpace *local, int id,
         if (level->interpreter != record->interpreter || !UserClassScopes::installable(levelScope, level->interpreter) ||
             index >= level->memberVariables.size())
             return false;
-        place = Place{-1 - part, index};
+        place = Place{1 + part, index};
         if (part + 1 > reach) reach = part + 1;
         return true;
     }
     return false;
 }
 
-inline Variable &ConstructorBody::at(Interpreter *interpreter, UserClass::Object *const *parts, Place place) {
-    return place.scope < 0 ? parts[-1 - place.scope]->members()[place.index]
-                           : interpreter->nameSpaceVariables[place.scope][place.index];
+// A popped argument's slot holds a reference until the construction's end
+// lets go of the dead slots (constructPlain). Where the pop's target is a
+// parameter that no later step writes, the parameter holds the same object
+// at least that long, so that release never ends it: the argument moves
+// into the parameter instead, as a call's binding moves it (bindAll), and
+// its count is stepped neither up here nor down at the end.
+void ConstructorBody::markMoves() {
+    for (int i = 0; i < steps.size(); i++) {
+        Step &step = steps[i];
+        if (step.kind != POP || step.target.base != 0) continue;
+        bool written = false;
+        for (int j = i + 1; j < steps.size() && !written; j++)
+            written = steps[j].target.base == 0 && steps[j].target.index == step.target.index;
+        if (!written) step.kind = MOVE;
+    }
 }
 
 // The parameters' binding pops exactly the arguments: a body that pops
@@ -128,35 +140,56 @@ bool ConstructorBody::read(const Interpreter *interpreter, UserClass *record, co
         if (!taken) break;
         address += instructionSize(op);
     }
-    if (!ready) steps.clear();
+    if (ready) {
+        localScope = local->id;
+        markMoves();
+    }
+    else
+        steps.clear();
     return ready;
 }
 
 bool ConstructorBody::run(Interpreter *interpreter, UserClass::Object *object, ExecutionContext *context) const {
     // The parts the steps write, found before the first step: a part of
     // its own block (none in a new object's chain) has no link to follow.
-    UserClass::Object *parts[MAX_PARTS];
-    parts[0] = object;
-    for (int part = 1; part < reach; part++)
-        if (!(parts[part] = parts[part - 1]->liveBase())) return false;
+    Variable *bases[MAX_PARTS + 1];
+    bases[0] = interpreter->nameSpaceVariables[localScope];
+    UserClass::Object *part = object;
+    for (int k = 0; k < reach; k++) {
+        if (k > 0 && !(part = part->liveBase())) return false;
+        bases[1 + k] = part->members();
+    }
     VariableStack &stack = *context->stack;
     const BodyLevel level;
     for (const Step &step : steps) {
-        Variable &target = at(interpreter, parts, step.target);
-        if (step.kind == POP)
-            MachineActivation::copyValue(target, stack.pop(), interpreter);
-        else if (step.kind == TOP)
-            MachineActivation::copyValue(target, stack.top(), interpreter);
-        else if (step.kind == COPY)
-            MachineActivation::copyValue(target, at(interpreter, parts, step.source), interpreter);
-        else
-            MachineActivation::copyNumber(target, interpreter->constants[step.source.index], interpreter);
+        Variable &target = bases[step.target.base][step.target.index];
+        switch (step.kind) {
+            case MOVE: {
+                Variable &argument = stack.pop();
+                if (MachineActivation::movable(argument))
+                    MachineActivation::copyNumber(target, argument, interpreter);
+                else
+                    MachineActivation::moveOver(target, argument, interpreter);
+                break;
+            }
+            case POP:
+                MachineActivation::copyValue(target, stack.pop(), interpreter);
+                break;
+            case TOP:
+                MachineActivation::copyValue(target, stack.top(), interpreter);
+                break;
+            case COPY:
+                MachineActivation::copyValue(target, bases[step.source.base][step.source.index], interpreter);
+                break;
+            case CONSTANT:
+                MachineActivation::copyNumber(target, interpreter->constants[step.source.index], interpreter);
+                break;
+        }
     }
     // As `ret0` ends the run's first level.
     MachineActivation::releaseAboveTop(interpreter, stack);
     if (Machine::pendingLevel >= 0) [[unlikely]]
         Machine::releasePending(context);
-    stack.push().setInt(0, interpreter);
     return true;
 }
 

@@ -27,27 +27,34 @@ public:
               int numArgs, int address);
     void clear() {
         steps.clear();
+        localScope = -1;
         ready = false;
         reach = 0;
     }
     bool usable() const { return ready; }
     // The steps on object, the new object's part of the class, with the
-    // arguments on top: the stack is left as the body's `ret0` leaves it,
-    // its result pushed. False, with nothing done, where a part of a base
-    // that the steps write cannot be reached from it.
+    // arguments on top: the stack is left as the body's `ret0` leaves it
+    // but for its result, the int 0 that the caller would pop at once: the
+    // caller's clearing of the dead slots sets that slot as the push would.
+    // False, with nothing done, where a part of a base that the steps write
+    // cannot be reached from it.
     bool run(Interpreter *interpreter, UserClass::Object *object, ExecutionContext *context) const;
 
 private:
     // Parts of the chain, the class's own first, whose members steps write.
     static constexpr int MAX_PARTS = 8;
-    // Where a step reads or writes: a member of the object's part k, the
-    // class's own part 0 (scope -1 - k), or a variable of the constructor's
-    // scope, read through the tables as the handlers read it.
+    // Where a step reads or writes: variable index of the constructor's
+    // scope (base 0), or member index of the new object's part k of the
+    // chain, the class's own part 0 (base 1 + k). Each run finds the
+    // bases once (see run): no code runs between its steps that could move
+    // them, as a release that waits for a destructor waits for the body's end.
     struct Place {
-        int scope;
+        int base;
         int index;
     };
-    enum Kind : uint8_t { POP, TOP, COPY, CONSTANT };
+    // MOVE is a POP into a variable of the constructor's scope that no
+    // later step writes (see markMoves).
+    enum Kind : uint8_t { POP, MOVE, TOP, COPY, CONSTANT };
     struct Step {
         Kind kind;
         Place target;
@@ -56,9 +63,10 @@ private:
     // The place of variable id, or false for one the steps cannot reach;
     // reach counts the parts the places written so far lie in.
     bool placeOf(UserClass *record, const NameSpace *local, int id, Place &place);
-    static Variable &at(Interpreter *interpreter, UserClass::Object *const *parts, Place place);
+    void markMoves();
 
     Vector<Step> steps;
+    int localScope = -1;  // the constructor's scope, whose variables are base 0
     int reach = 0;
     bool ready = false;
 };

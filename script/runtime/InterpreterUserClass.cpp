@@ -324,8 +324,11 @@ void constructPlain(Interpreter *interpreter, Variable &result, UserClass *recor
             record->enterLive(unentered, object.first, object.second, context->instanceStack);
             unentered = nullptr;
         }
-        if (!unentered) interpreter->machine->run(address, context);
-        stack.pop();
+        // The steps leave no result to pop (see ConstructorBody::run).
+        if (!unentered) {
+            interpreter->machine->run(address, context);
+            stack.pop();
+        }
     }
     if (!unentered) record->leave(object.first, object.second, context);
     if (constructor) constructor->depth--;
