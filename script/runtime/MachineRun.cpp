@@ -1397,10 +1397,10 @@ op_DECVAR : {
 
     // Comparisons leave the int the Variable relation answers; the fused
     // branches test it without leaving anything.
-// Two ints take the plain relation inline (see the forms below), and so does
-// a handle tested against NULL or against another handle
-// (MachineObjects::identityTest); the relation's answers for 0 and 1 tell
-// == and != from the others. A relation of doubles (or a double and an
+// Two ints take the plain relation inline (see the forms below), and so do
+// equality of two texts and a handle tested against NULL or against
+// another handle (MachineObjects::identityTest); the relation's answers for
+// 0 and 1 tell == and != from the others. A relation of doubles (or a double and an
 // int) is taken on the two as doubles: an ordering plainly, equality
 // within the value comparison's tolerance. RELATE_OTHER is every pair but
 // two ints.
@@ -1419,6 +1419,9 @@ op_DECVAR : {
                 out = leftNumber relation rightNumber;                                           \
             else                                                                                 \
                 APPLY(relateLeft, out = (relateLeft relation relateRight));                      \
+        } else if (relateLeft.type == Variable::STRING && relateRight.type == Variable::STRING) { \
+            same = VariableOperators::sameText(*relateLeft.string, *relateRight.string);         \
+            out = static_cast<int>(same == 0) relation 0;                                        \
         } else if (MachineObjects::identityTest<family>(self, relateLeft, relateRight, same)) {  \
             out = static_cast<int>(same == 0) relation 0;                                        \
         } else if (NumberArithmetic::asDoubles(relateLeft, relateRight, leftNumber, rightNumber)) { \

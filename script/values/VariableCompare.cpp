@@ -88,11 +88,6 @@ int guidOrder(const OGUID &a, const OGUID &b) {
 
 // Equality of the pairs beyond two numbers: 1 or 0, -1 for a pair without a
 // rule (including the int rows with an int other than 0).
-// Texts of different sizes differ without a look at their bytes.
-bool sameText(const String &a, const String &b) {
-    return a.size() == b.size() && memcmp(a.get(), b.get(), static_cast<size_t>(a.size())) == 0;
-}
-
 int equality(const Variable &a, const Variable &b) {
     int l = a.type;
     int r = b.type;

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "script/values/Variable.h"
@@ -43,6 +44,13 @@ inline bool withinF(float a, float b) {
 }
 inline bool withinD(double a, double b) {
     return a == b || std::fabs(a - b) < EPSILON_D;
+}
+
+// Texts of different sizes differ without a look at their bytes. Inline,
+// since the machine tests two texts for equality without the value
+// operator.
+inline bool sameText(const String &a, const String &b) {
+    return a.size() == b.size() && memcmp(a.get(), b.get(), static_cast<size_t>(a.size())) == 0;
 }
 
 // "Variable::<method>(): bad operands <left> and <right>\n".
