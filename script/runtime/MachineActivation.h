@@ -1099,20 +1099,16 @@ template <class S>
     if (!HandleCounts::copyOnto(target, source, interpreter)) copyNumber(target, source, interpreter);
 }
 
-// The callee at its entry with its arguments on top: where the entry pops
-// every argument into a parameter (the layout's body), those pops run here,
-// each as `popvar` (and a last `setvar`) runs it, and the callee starts
-// after them; answers where it goes on, or -1, having changed nothing, for
-// any other entry. A popped object argument moves into its parameter (its
-// slot is dead) rather than being counted again. Out of line: the run
-// loop's handlers keep only the call.
+// bindAll's steps one argument at a time, for arguments that are not all
+// numbers or parameters that may hold a reference: a popped object argument
+// moves into its parameter (its slot is dead) rather than being counted
+// again; `setvar` keeps the last on top, a number copied inline, a handle
+// counted as bindFirst counts it. Out of line, so that bindAll's numbers
+// save no registers.
 template <class S>
-[[gnu::noinline]] int bindAll(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address, S &stack) {
-    const int numArguments = function.arguments.size();
-    const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
-    if (layout.body < 0 || !stack.holds(numArguments)) return -1;
-    Variable *const *values = layout.values;
-    const int popped = numArguments - layout.keepsLast;
+[[gnu::noinline]] void bindEach(Interpreter *interpreter, Variable *const *values, int numArguments, bool keepsLast,
+                                S &stack) {
+    const int popped = numArguments - keepsLast;
     for (int i = 0; i < popped; i++) {
         Variable &argument = stack.pop();
         if (movable(argument))
@@ -1120,15 +1116,56 @@ template <class S>
         else
             moveOver(*values[i], argument, interpreter);
     }
-    // `setvar` keeps the last on top: a number copied inline, a handle
-    // counted as bindFirst counts it.
-    if (layout.keepsLast) {
+    if (keepsLast) {
         const Variable &last = stack.top();
         if (movable(last))
             copyNumber(*values[popped], last, interpreter);
         else
             countedCopy(*values[popped], last, interpreter);
     }
+}
+
+// The callee at its entry with its arguments on top: where the entry pops
+// every argument into a parameter (the layout's body), those pops run here,
+// each as `popvar` (and a last `setvar`) runs it, and the callee starts
+// after them; answers where it goes on, or -1, having changed nothing, for
+// any other entry. Two to four arguments that are all numbers, over
+// parameters that hold no reference (the commonest binding: a small method
+// over ints), go as their number words straight-line with one test of all
+// the tags (bindNumberShape), which is what each copy would leave (the last
+// one stays on top where `setvar` keeps it); any other binding goes one
+// argument at a time (bindEach). Out of line: the run loop's handlers keep
+// only the call.
+template <int N, class S>
+[[gnu::always_inline]] inline bool bindNumberShape(Variable *const *values, int keepsLast, S &stack) {
+    const Variable *const first = &stack.get(0);
+    Variable *targets[N];
+    unsigned sources = 0, held = 0;
+    for (int i = 0; i < N; i++) {
+        targets[i] = values[i];
+        sources |= static_cast<unsigned>(first[-i].type);
+        held |= static_cast<unsigned>(targets[i]->type);
+    }
+    if (!numbers(sources) || held > Variable::PALETTE) return false;
+    for (int i = 0; i < N; i++) moveNumber(*targets[i], first[-i]);
+    stack.drop(N - keepsLast);
+    return true;
+}
+template <class S>
+[[gnu::noinline]] int bindAll(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address, S &stack) {
+    const int numArguments = function.arguments.size();
+    const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
+    if (layout.body < 0 || !stack.holds(numArguments)) return -1;
+    Variable *const *values = layout.values;
+    const int keepsLast = layout.keepsLast;
+    bool bound = false;
+    switch (numArguments) {
+        case 2: bound = bindNumberShape<2>(values, keepsLast, stack); break;
+        case 3: bound = bindNumberShape<3>(values, keepsLast, stack); break;
+        case 4: bound = bindNumberShape<4>(values, keepsLast, stack); break;
+        default: break;
+    }
+    if (!bound) bindEach(interpreter, values, numArguments, keepsLast, stack);
     return layout.body;
 }
 
