@@ -1145,11 +1145,11 @@ template <class S>
 // numbers or parameters that may hold a reference: a popped object argument
 // moves into its parameter (its slot is dead) rather than being counted
 // again; `setvar` keeps the last on top, a number copied inline, a handle
-// counted as bindFirst counts it. Out of line, so that bindAll's numbers
-// save no registers.
+// counted as bindFirst counts it. Inline in bindAll: a call of its own
+// costs an object binding more than its registers cost the numbers.
 template <class S>
-[[gnu::noinline]] void bindEach(Interpreter *interpreter, Variable *const *values, int numArguments, bool keepsLast,
-                                S &stack) {
+[[gnu::always_inline]] inline void bindEach(Interpreter *interpreter, Variable *const *values, int numArguments,
+                                            bool keepsLast, S &stack) {
     const int popped = numArguments - keepsLast;
     for (int i = 0; i < popped; i++) {
         Variable &argument = stack.pop();
