@@ -1167,17 +1167,11 @@ template <class S>
     }
 }
 
-// The callee at its entry with its arguments on top: where the entry pops
-// every argument into a parameter (the layout's body), those pops run here,
-// each as `popvar` (and a last `setvar`) runs it, and the callee starts
-// after them; answers where it goes on, or -1, having changed nothing, for
-// any other entry. Two to four arguments that are all numbers, over
-// parameters that hold no reference (the commonest binding: a small method
-// over ints), go as their number words straight-line with one test of all
-// the tags (bindNumberShape), which is what each copy would leave (the last
-// one stays on top where `setvar` keeps it); any other binding goes one
-// argument at a time (bindEach). Out of line: the run loop's handlers keep
-// only the call.
+// Two to four arguments that are all numbers (N), over parameters that hold
+// no reference, bound as their number words straight-line after one test of
+// all the tags: what each copy would leave, the last one staying on top
+// where `setvar` keeps it. Answers false, having changed nothing, for any
+// other values.
 template <int N, class S>
 [[gnu::always_inline]] inline bool bindNumberShape(Variable *const *values, int keepsLast, S &stack) {
     const Variable *const first = &stack.get(0);
@@ -1193,6 +1187,15 @@ template <int N, class S>
     stack.drop(N - keepsLast);
     return true;
 }
+
+// The callee at its entry with its arguments on top: where the entry pops
+// every argument into a parameter (the layout's body), those pops run here,
+// each as `popvar` (and a last `setvar`) runs it, and the callee starts
+// after them; answers where it goes on, or -1, having changed nothing, for
+// any other entry. Numbers over parameters without a reference (the
+// commonest binding: a small method over ints) take bindNumberShape; any
+// other binding goes one argument at a time (bindEach). Out of line: the
+// run loop's handlers keep only the call.
 template <class S>
 [[gnu::noinline]] int bindAll(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address, S &stack) {
     const int numArguments = function.arguments.size();
