@@ -1204,7 +1204,9 @@ template <class S>
     Variable *const *values = layout.values;
     const int keepsLast = layout.keepsLast;
     bool bound = false;
-    switch (numArguments) {
+    // The last argument, on top, tells most callers whose arguments are not
+    // all numbers (an object passed last) before the shape's whole test.
+    switch (numbers(stack.top().type) ? numArguments : 0) {
         case 2: bound = bindNumberShape<2>(values, keepsLast, stack); break;
         case 3: bound = bindNumberShape<3>(values, keepsLast, stack); break;
         case 4: bound = bindNumberShape<4>(values, keepsLast, stack); break;
