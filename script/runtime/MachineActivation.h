@@ -1018,6 +1018,47 @@ template <int N, class S>
     return spillTrade<N, S>(function, layout, interpreter, stack);
 }
 
+// spillTrade for a function that parks other values after its N parameters
+// (1 to 3), while every argument, parameter and other value is a number and
+// no slot above the arguments holds a reference (a recursive function over
+// ints with a few int locals): the tags are looked at first, then the
+// parameters trade with the arguments as bindByTags trades numbers and each
+// other value goes up as its number words, as parkLocals moves a number; a
+// kept last argument lands on its slot as spillTrade copies a number. A
+// step small enough to save few registers. The first call that finds
+// another value among the arguments or values makes spillTrade the layout's
+// spill from then on (an object local would fail the test at every call).
+template <int N, class S>
+[[gnu::noinline]] int spillNumberLocals(NameSpace::FunctionEntry &function, const NameSpace::CallLayout &layout,
+                                        Interpreter *interpreter, S &stack) {
+    const int count = layout.numValues;
+    if (stack.holds(N) && stack.hasRoom(count)) [[likely]] {
+        Variable *const slots = &stack.get(N - 1);
+        Variable *const *values = layout.values;
+        Variable *targets[N];
+        for (int i = 0; i < N; i++) targets[i] = values[i];
+        auto [tags, dead] = readTrade<N, true>(targets, slots);
+        for (int i = N; i < count; i++) {
+            tags |= static_cast<unsigned>(values[i]->type);
+            dead |= static_cast<unsigned>(slots[N + i].type);
+        }
+        if (numbers(tags) && dead <= Variable::PALETTE) [[likely]] {
+            function.depth++;
+            if (tags == Variable::INT)
+                bindInts<N>(targets, slots);
+            else
+                bindNumbers<N>(targets, slots);
+            for (int i = N; i < count; i++) moveNumber(slots[i], *values[i]);
+            const int keepsLast = layout.keepsLast;
+            if (keepsLast) slots[count].copyInline(*targets[N - 1]);
+            stack.drop(N - count - keepsLast);
+            return layout.body;
+        }
+        if (!numbers(tags)) layout.spill = spillTrade<N, S, false, true>;
+    }
+    return spillTrade<N, S, false, true>(function, layout, interpreter, stack);
+}
+
 // A nested call of a function whose entry pops every argument into its
 // parameters (the layout's body) takes spillFast and those pops as one step,
 // leaving every parked slot, variable and the top as they leave them. The
@@ -1030,7 +1071,8 @@ template <int N, class S>
 // slots above keep other values than the general form leaves there, which
 // nothing reads. The step is picked once per layout by its count of
 // parameters: spillTrade where it parks them alone (the commonest; up to
-// three start with spillInts) or with other values but no array ids, else
+// three start with spillInts) or with other values but no array ids (up to
+// three start with spillNumberLocals), else
 // spillShape, and spillAny past MAX_SHAPED_VALUES (the straight-line
 // restore's limit too).
 inline auto pickSpill(int numArguments, int numValues, int numArrays) {
@@ -1042,8 +1084,8 @@ inline auto pickSpill(int numArguments, int numValues, int numArrays) {
          spillShapeOut<5, Stack>, spillShapeOut<6, Stack>, spillShapeOut<7, Stack>, spillShapeOut<8, Stack>},
         {nullptr, spillInts<1, Stack>, spillInts<2, Stack>, spillInts<3, Stack>, spillTrade<4, Stack>,
          spillTrade<5, Stack>, spillTrade<6, Stack>, spillTrade<7, Stack>, spillTrade<8, Stack>},
-        {nullptr, spillTrade<1, Stack, false, true>, spillTrade<2, Stack, false, true>,
-         spillTrade<3, Stack, false, true>, spillTrade<4, Stack, false, true>, spillTrade<5, Stack, false, true>,
+        {nullptr, spillNumberLocals<1, Stack>, spillNumberLocals<2, Stack>, spillNumberLocals<3, Stack>,
+         spillTrade<4, Stack, false, true>, spillTrade<5, Stack, false, true>,
          spillTrade<6, Stack, false, true>, spillTrade<7, Stack, false, true>, spillTrade<8, Stack, false, true>}};
     if (numArguments < 1 || numArguments > MAX_SHAPED_VALUES) return Step{spillAny<VariableStack>};
     const int form = numArrays != 0 ? SHAPED : numValues == numArguments ? PARAMETERS : LOCALS;
@@ -1099,20 +1141,16 @@ template <class S>
     if (!HandleCounts::copyOnto(target, source, interpreter)) copyNumber(target, source, interpreter);
 }
 
-// The callee at its entry with its arguments on top: where the entry pops
-// every argument into a parameter (the layout's body), those pops run here,
-// each as `popvar` (and a last `setvar`) runs it, and the callee starts
-// after them; answers where it goes on, or -1, having changed nothing, for
-// any other entry. A popped object argument moves into its parameter (its
-// slot is dead) rather than being counted again. Out of line: the run
-// loop's handlers keep only the call.
+// bindAll's steps one argument at a time, for arguments that are not all
+// numbers or parameters that may hold a reference: a popped object argument
+// moves into its parameter (its slot is dead) rather than being counted
+// again; `setvar` keeps the last on top, a number copied inline, a handle
+// counted as bindFirst counts it. Inline in bindAll: a call of its own
+// costs an object binding more than its registers cost the numbers.
 template <class S>
-[[gnu::noinline]] int bindAll(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address, S &stack) {
-    const int numArguments = function.arguments.size();
-    const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
-    if (layout.body < 0 || !stack.holds(numArguments)) return -1;
-    Variable *const *values = layout.values;
-    const int popped = numArguments - layout.keepsLast;
+[[gnu::always_inline]] inline void bindEach(Interpreter *interpreter, Variable *const *values, int numArguments,
+                                            bool keepsLast, S &stack) {
+    const int popped = numArguments - keepsLast;
     for (int i = 0; i < popped; i++) {
         Variable &argument = stack.pop();
         if (movable(argument))
@@ -1120,15 +1158,61 @@ template <class S>
         else
             moveOver(*values[i], argument, interpreter);
     }
-    // `setvar` keeps the last on top: a number copied inline, a handle
-    // counted as bindFirst counts it.
-    if (layout.keepsLast) {
+    if (keepsLast) {
         const Variable &last = stack.top();
         if (movable(last))
             copyNumber(*values[popped], last, interpreter);
         else
             countedCopy(*values[popped], last, interpreter);
     }
+}
+
+// Two to four arguments that are all numbers (N), over parameters that hold
+// no reference, bound as their number words straight-line after one test of
+// all the tags: what each copy would leave, the last one staying on top
+// where `setvar` keeps it. Answers false, having changed nothing, for any
+// other values.
+template <int N, class S>
+[[gnu::always_inline]] inline bool bindNumberShape(Variable *const *values, int keepsLast, S &stack) {
+    const Variable *const first = &stack.get(0);
+    Variable *targets[N];
+    unsigned sources = 0, held = 0;
+    for (int i = 0; i < N; i++) {
+        targets[i] = values[i];
+        sources |= static_cast<unsigned>(first[-i].type);
+        held |= static_cast<unsigned>(targets[i]->type);
+    }
+    if (!numbers(sources) || held > Variable::PALETTE) return false;
+    for (int i = 0; i < N; i++) moveNumber(*targets[i], first[-i]);
+    stack.drop(N - keepsLast);
+    return true;
+}
+
+// The callee at its entry with its arguments on top: where the entry pops
+// every argument into a parameter (the layout's body), those pops run here,
+// each as `popvar` (and a last `setvar`) runs it, and the callee starts
+// after them; answers where it goes on, or -1, having changed nothing, for
+// any other entry. Numbers over parameters without a reference (the
+// commonest binding: a small method over ints) take bindNumberShape; any
+// other binding goes one argument at a time (bindEach). Out of line: the
+// run loop's handlers keep only the call.
+template <class S>
+[[gnu::noinline]] int bindAll(Interpreter *interpreter, NameSpace::FunctionEntry &function, int address, S &stack) {
+    const int numArguments = function.arguments.size();
+    const NameSpace::CallLayout &layout = layoutAt(interpreter, function, address);
+    if (layout.body < 0 || !stack.holds(numArguments)) return -1;
+    Variable *const *values = layout.values;
+    const int keepsLast = layout.keepsLast;
+    bool bound = false;
+    // The last argument, on top, tells most callers whose arguments are not
+    // all numbers (an object passed last) before the shape's whole test.
+    switch (numbers(stack.top().type) ? numArguments : 0) {
+        case 2: bound = bindNumberShape<2>(values, keepsLast, stack); break;
+        case 3: bound = bindNumberShape<3>(values, keepsLast, stack); break;
+        case 4: bound = bindNumberShape<4>(values, keepsLast, stack); break;
+        default: break;
+    }
+    if (!bound) bindEach(interpreter, values, numArguments, keepsLast, stack);
     return layout.body;
 }
 
