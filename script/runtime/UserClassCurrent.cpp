@@ -185,7 +185,8 @@ template <bool MARK, bool BOUNDED, bool BARE = false>
 // chain's length where the caller knows it (the common depths, whose
 // levels then unroll without a loop's registers), else 0; BARE, for a
 // known length only, has a bit for each bare level (see PartChain::shape),
-// level 0 the lowest.
+// level 0 the lowest; tested only where not 0, since the loop's levels can
+// pass the width of its bits.
 template <bool MARK, bool BOUNDED, int LEVELS, unsigned BARE = 0>
 [[gnu::always_inline]] inline void enterFlat(UserClass *derived, const PartChain &chain, UserClass::Object *const *list,
                                              int index, int generation, InstanceStack *instances) {
@@ -203,7 +204,7 @@ template <bool MARK, bool BOUNDED, int LEVELS, unsigned BARE = 0>
     for (int i = 1; i < levels; i++) {
         const uint64_t key = pairOf(part->baseIndex, part->baseGeneration);
         part = list[i];
-        if ((BARE >> i) & 1)
+        if (BARE && ((BARE >> i) & 1))
             enterLevel<MARK, BOUNDED, true>(tables, level[i], entry[i], part, key, nullptr, mark);
         else
             enterLevel<MARK>(tables, level[i], entry[i], part, key, nullptr, mark);
@@ -228,7 +229,7 @@ template <bool BOUNDED, int LEVELS, unsigned BARE = 0>
 #pragma GCC unroll 4
     for (int i = levels - 1; i >= 0; i--) {
         const PartChain::Level &at = level[i];
-        if ((BARE >> i) & 1)
+        if (BARE && ((BARE >> i) & 1))
             UserClassEntry::restorePart(entry[i], at.record, [&at](UserClass::Object *restored) {
                 Tables<BOUNDED>::installBare(at, restored);
             });
