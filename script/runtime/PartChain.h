@@ -4,6 +4,7 @@
 // parts of a shared block lie, so that entering, leaving and freeing an
 // object of a deep class is one flat loop instead of a lookup per level.
 #include <cstdint>
+#include <type_traits>
 
 #include "core/Vector.h"
 
@@ -49,6 +50,22 @@ struct PartChain {
     // makes the chain stale, so that a flat walk (enterKey not 0) finds them
     // as long as the rebuild did.
     int slotEnd = 0;
+    // What the flat walks (enterKey not 0) unroll: the depths 2 and 3, each
+    // with a bit per bare level, one whose class declares no members and no
+    // member arrays, so that the walks install only its function table.
+    // One switch over these close numbers picks the depth and the levels'
+    // installs; ANY takes the loop over any depth, every level installed.
+    struct Shape {
+        static constexpr int ANY = 0;
+        // Depth 2 with the bits 0 to 3 as 1 to 4, depth 3 with 0 to 7 as 5
+        // to 12; ANY for any other depth.
+        static constexpr int of(int levels, unsigned bare) {
+            return levels == 2 ? 1 + static_cast<int>(bare & 3) : levels == 3 ? 5 + static_cast<int>(bare & 7) : ANY;
+        }
+        template <unsigned BITS>
+        using Bare = std::integral_constant<unsigned, BITS>;
+    };
+    int shape = Shape::ANY;
 
     // Deeper chains than any instance stack holds are never walked flat.
     static constexpr int MAX_LEVELS = 130;

@@ -4,6 +4,7 @@
 // the whole object.
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "script/compiler/NameSpace.h"
 #include "script/runtime/ClassEntry.h"
@@ -103,6 +104,14 @@ public:
         NameSpace *scope = level.scope;
         if (!BOUNDED || scope) put(level, scope, storageOf(object));
     }
+    // install and installPart for a level whose class declares no members
+    // and no member arrays (a bare level, see PartChain::shape): its code
+    // indexes neither table, so only the function table is installed, and
+    // the walk leaves the two entries as they are.
+    [[gnu::always_inline]] static void installBare(const PartChain::Level &level, const UserClass::Object *object) {
+        NameSpace *scope = level.scope;
+        scope->functionAddressData = object ? object->functions() : scope->functionAddresses.get();
+    }
 
 private:
     // What a walk installs for a part: Object::storage() where a count is
@@ -143,7 +152,7 @@ private:
 // One level of an entry: the steps of UserClassEntry::enterPart for the
 // part of the level's class whose index and generation are key, with the
 // entry's count and the level's most-derived mark given.
-template <bool MARK, bool BOUNDED>
+template <bool MARK, bool BOUNDED, bool BARE = false>
 [[gnu::always_inline]] inline void enterLevel(const Tables<BOUNDED> &tables, const PartChain::Level &level,
                                               InstanceStack::Entry &entry, UserClass::Object *part, uint64_t key,
                                               int16_t *count, int mark) {
@@ -157,7 +166,10 @@ template <bool MARK, bool BOUNDED>
         entry.switched = 0;
     } else {
         entry.switched = 1;
-        tables.installPart(level, part);
+        if (BARE)
+            Tables<BOUNDED>::installBare(level, part);
+        else
+            tables.installPart(level, part);
         record->currentObject = static_cast<int>(key);
         record->currentGeneration = static_cast<int>(key >> 32);
     }
@@ -171,8 +183,11 @@ template <bool MARK, bool BOUNDED>
 // from the part below it as one word. The class's own part is the most
 // derived, every other part is marked with the class. LEVELS is the
 // chain's length where the caller knows it (the common depths, whose
-// levels then unroll without a loop's registers), else 0.
-template <bool MARK, bool BOUNDED, int LEVELS>
+// levels then unroll without a loop's registers), else 0; BARE, for a
+// known length only, has a bit for each bare level (see PartChain::shape),
+// level 0 the lowest; tested only where not 0, since the loop's levels can
+// pass the width of its bits.
+template <bool MARK, bool BOUNDED, int LEVELS, unsigned BARE = 0>
 [[gnu::always_inline]] inline void enterFlat(UserClass *derived, const PartChain &chain, UserClass::Object *const *list,
                                              int index, int generation, InstanceStack *instances) {
     const PartChain::Level *level = chain.levels.get();
@@ -182,20 +197,24 @@ template <bool MARK, bool BOUNDED, int LEVELS>
     const Tables<BOUNDED> tables(derived->interpreter);
     UserClass::Object *part = list[0];
     UserClassEntry::enterCount(part);
-    enterLevel<MARK>(tables, level[0], entry[0], part, pairOf(index, generation), &part->entered, -1);
+    enterLevel<MARK, BOUNDED, (BARE & 1) != 0>(tables, level[0], entry[0], part, pairOf(index, generation),
+                                              &part->entered, -1);
     const int mark = derived->classID;
 #pragma GCC unroll 4
     for (int i = 1; i < levels; i++) {
         const uint64_t key = pairOf(part->baseIndex, part->baseGeneration);
         part = list[i];
-        enterLevel<MARK>(tables, level[i], entry[i], part, key, nullptr, mark);
+        if (BARE && ((BARE >> i) & 1))
+            enterLevel<MARK, BOUNDED, true>(tables, level[i], entry[i], part, key, nullptr, mark);
+        else
+            enterLevel<MARK>(tables, level[i], entry[i], part, key, nullptr, mark);
     }
 }
 
 // The mirror of enterFlat for the parts in list, whose entries are on top
 // of the instance stack: the entry count is lowered before the first entry
 // is popped, the base parts' entries, pushed last, first.
-template <bool BOUNDED, int LEVELS>
+template <bool BOUNDED, int LEVELS, unsigned BARE = 0>
 [[gnu::always_inline]] inline void leaveFlat(Interpreter *interpreter, const PartChain &chain,
                                              UserClass::Object *const *list, InstanceStack *instances) {
     const int levels = LEVELS ? LEVELS : chain.levels.size();
@@ -210,8 +229,13 @@ template <bool BOUNDED, int LEVELS>
 #pragma GCC unroll 4
     for (int i = levels - 1; i >= 0; i--) {
         const PartChain::Level &at = level[i];
-        UserClassEntry::restorePart(entry[i], at.record,
-                                    [&tables, &at](UserClass::Object *restored) { tables.install(at, restored); });
+        if (BARE && ((BARE >> i) & 1))
+            UserClassEntry::restorePart(entry[i], at.record, [&at](UserClass::Object *restored) {
+                Tables<BOUNDED>::installBare(at, restored);
+            });
+        else
+            UserClassEntry::restorePart(entry[i], at.record,
+                                        [&tables, &at](UserClass::Object *restored) { tables.install(at, restored); });
     }
 }
 
@@ -253,42 +277,56 @@ template <bool BOUNDED>
 [[gnu::always_inline]] inline bool holds(const InstanceStack *instances, int levels) {
     return instances->top + 1 >= levels;
 }
+// The walk for the chain's shape: go with the unrolled depth (0 for the
+// loop of any depth) and the bits of its bare levels. The shapes are close
+// numbers, so that the switch is one jump through a table.
+template <class Go>
+[[gnu::always_inline]] inline bool byShape(const PartChain &chain, Go go) {
+    using Shape = PartChain::Shape;
+    using Any = std::integral_constant<int, 0>;
+    using Two = std::integral_constant<int, 2>;
+    using Three = std::integral_constant<int, 3>;
+    switch (chain.shape) {
+        case Shape::of(2, 0): return go(Two{}, Shape::Bare<0>{});
+        case Shape::of(2, 1): return go(Two{}, Shape::Bare<1>{});
+        case Shape::of(2, 2): return go(Two{}, Shape::Bare<2>{});
+        case Shape::of(2, 3): return go(Two{}, Shape::Bare<3>{});
+        case Shape::of(3, 0): return go(Three{}, Shape::Bare<0>{});
+        case Shape::of(3, 1): return go(Three{}, Shape::Bare<1>{});
+        case Shape::of(3, 2): return go(Three{}, Shape::Bare<2>{});
+        case Shape::of(3, 3): return go(Three{}, Shape::Bare<3>{});
+        case Shape::of(3, 4): return go(Three{}, Shape::Bare<4>{});
+        case Shape::of(3, 5): return go(Three{}, Shape::Bare<5>{});
+        case Shape::of(3, 6): return go(Three{}, Shape::Bare<6>{});
+        case Shape::of(3, 7): return go(Three{}, Shape::Bare<7>{});
+        default: return go(Any{}, Shape::Bare<0>{});
+    }
+}
+
 template <bool MARK, bool BOUNDED>
 [[gnu::always_inline]] inline bool enterFlatAny(UserClass *derived, const PartChain &chain,
                                                 UserClass::Object *const *list, int index, int generation,
                                                 InstanceStack *instances) {
-    switch (const int levels = chain.levels.size()) {
-        case 2:
-            if (!fits(instances, 2)) return false;
-            enterFlat<MARK, BOUNDED, 2>(derived, chain, list, index, generation, instances);
-            return true;
-        case 3:
-            if (!fits(instances, 3)) return false;
-            enterFlat<MARK, BOUNDED, 3>(derived, chain, list, index, generation, instances);
-            return true;
-        default:
-            if (!fits(instances, levels)) return false;
+    return byShape(chain, [&](auto levels, auto bare) {
+        if (!fits(instances, levels ? levels() : chain.levels.size())) return false;
+        if constexpr (levels() == 0)
             enterFlatLoop<MARK, BOUNDED>(derived, chain, list, index, generation, instances);
-            return true;
-    }
+        else
+            enterFlat<MARK, BOUNDED, levels(), bare()>(derived, chain, list, index, generation, instances);
+        return true;
+    });
 }
 template <bool BOUNDED>
 [[gnu::always_inline]] inline bool leaveFlatAny(Interpreter *interpreter, const PartChain &chain,
                                                 UserClass::Object *const *list, InstanceStack *instances) {
-    switch (const int levels = chain.levels.size()) {
-        case 2:
-            if (!holds(instances, 2)) return false;
-            leaveFlat<BOUNDED, 2>(interpreter, chain, list, instances);
-            return true;
-        case 3:
-            if (!holds(instances, 3)) return false;
-            leaveFlat<BOUNDED, 3>(interpreter, chain, list, instances);
-            return true;
-        default:
-            if (!holds(instances, levels)) return false;
+    return byShape(chain, [&](auto levels, auto bare) {
+        if (!holds(instances, levels ? levels() : chain.levels.size())) return false;
+        if constexpr (levels() == 0)
             leaveFlatLoop<BOUNDED>(interpreter, chain, list, instances);
-            return true;
-    }
+        else
+            leaveFlat<BOUNDED, levels(), bare()>(interpreter, chain, list, instances);
+        return true;
+    });
 }
 
 }  // namespace
@@ -314,6 +352,17 @@ void UserClass::rebuildChain() {
     const bool flat = scoped && count && chain.slotEnd <= interpreter->nameSpaceVariables.size();
     chain.enterKey = flat ? count | static_cast<uint64_t>(count) << 32 : 0;
     chain.firstOffset = flat ? static_cast<int32_t>(SharedBlock::headerBytes(chain.flatCount)) : 0;
+    // A bare level: its class and its scope both without members and
+    // member arrays, so that no part of it has any and no code indexes its
+    // tables.
+    unsigned bare = 0;
+    for (int i = 0; flat && i < chain.levels.size() && i < 3; i++) {
+        const PartChain::Level &level = chain.levels[i];
+        if (level.record->memberVariables.size() == 0 && level.record->memberArrays.size() == 0 &&
+            level.scope->values.size() == 0 && level.scope->arrayIDs.size() == 0)
+            bare |= 1u << i;
+    }
+    chain.shape = flat ? PartChain::Shape::of(chain.levels.size(), bare) : PartChain::Shape::ANY;
     chain.stamp = stamp;
 }
 
