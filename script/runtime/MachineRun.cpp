@@ -1399,11 +1399,11 @@ op_DECVAR : {
     // branches test it without leaving anything.
 // Two ints take the plain relation inline (see the forms below), and so do
 // equality of two texts and a handle tested against NULL or against
-// another handle (MachineObjects::identityTest); the relation's answers for
-// 0 and 1 tell == and != from the others. A relation of doubles (or a double and an
-// int) is taken on the two as doubles: an ordering plainly, equality
-// within the value comparison's tolerance. RELATE_OTHER is every pair but
-// two ints.
+// another handle (MachineObjects::identityTest); the relation's answers
+// for 0 and 1 tell == and != from the others. A relation of doubles (or a
+// double and an int) is taken on the two as doubles: an ordering plainly,
+// equality within the value comparison's tolerance. RELATE_OTHER is every
+// pair but two ints.
 #define RELATE_OTHER(relation, out, left, right)                                                 \
     do {                                                                                         \
         const Variable &relateLeft = left;                                                       \

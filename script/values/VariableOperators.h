@@ -2,7 +2,8 @@
 // Helpers shared by the value operators (arithmetic, bitwise, products,
 // elements, comparisons): the bad-operands message, the hand-over to the
 // operator functions of script classes, typed access to a value's cell and
-// the vector families. Used only by the values' own sources.
+// the vector families. Used by the values' own sources, and by the
+// machine's comparison handlers for the equality tests they take inline.
 #include <bit>
 #include <cfloat>
 #include <cmath>
