@@ -206,27 +206,17 @@ void ConstructorBody::trimStores(const Vector<UserClass::ArraySizing> &planned) 
     if (!trimmed) cleared.clear();
 }
 
-// The id of member array place.index of part place.base - 1 of object, as
-// the entry would install it; -1 where the part is gone.
-int ConstructorBody::arrayID(UserClass::Object *object, Place place) {
-    for (int k = 1; object && k < place.base; k++) object = object->liveBase();
-    return object ? object->arrayIDs()[place.index] : -1;
-}
-
-// Whether every array a CLEAR names exists and the stack has room for its
-// result: a run would give those messages, so the steps leave them to it.
-bool ConstructorBody::clearable(Interpreter *interpreter, UserClass::Object *object, VariableStack &stack) const {
-    if (!stack.hasRoom(1)) return false;
-    for (const Step &step : steps)
-        if (step.kind == CLEAR && !interpreter->getUserArray(arrayID(object, step.target))) return false;
-    return true;
+// The id of member array place.index of part place.base - 1 of the new
+// object, as the entry would install it.
+int ConstructorBody::arrayID(UserClass::Object *const *parts, Place place) {
+    return parts[place.base - 1]->arrayIDs()[place.index];
 }
 
 // As `callafp` runs the row: the array's row pushes its result, which is
 // popped. Out of line: most bodies only copy.
-[[gnu::noinline]] void ConstructorBody::clear(Interpreter *interpreter, UserClass::Object *object, const Step &step,
-                                              VariableStack &stack) {
-    const int id = arrayID(object, step.target);
+[[gnu::noinline]] void ConstructorBody::clear(Interpreter *interpreter, UserClass::Object *const *parts,
+                                              const Step &step, VariableStack &stack) {
+    const int id = arrayID(parts, step.target);
     interpreter->getUserArray(id)->runFunction(id, step.source.index, stack);
     stack.pop();
 }
@@ -235,43 +225,48 @@ bool ConstructorBody::run(Interpreter *interpreter, UserClass::Object *object, E
     // The parts the steps write, found before the first step: a part of
     // its own block (none in a new object's chain) has no link to follow.
     Variable *bases[MAX_PARTS + 1];
+    UserClass::Object *parts[MAX_PARTS];
     bases[0] = interpreter->nameSpaceVariables[localScope];
     UserClass::Object *part = object;
     for (int k = 0; k < reach; k++) {
         if (k > 0 && !(part = part->liveBase())) return false;
+        parts[k] = part;
         bases[1 + k] = part->members();
     }
     VariableStack &stack = *context->stack;
-    if (clears && !clearable(interpreter, object, stack)) [[unlikely]]
+    // A clear's result needs a slot, whose lack a run would report. The
+    // arrays it names are the new object's own, which nothing could have
+    // let go since they were made: copies let go of other objects only.
+    if (clears && !stack.hasRoom(1)) [[unlikely]]
         return false;
     const BodyLevel level;
     for (const Step &step : steps) {
-        // Read only by the copies: a clear's place names an array of that
-        // part, not a member.
-        Variable &target = bases[step.target.base][step.target.index];
+        // Taken by the copies alone: a clear's place names an array of a
+        // part, whose members may be none.
+        const auto member = [&bases, &step]() -> Variable & { return bases[step.target.base][step.target.index]; };
         switch (step.kind) {
             case MOVE: {
                 Variable &argument = stack.pop();
                 if (MachineActivation::movable(argument))
-                    MachineActivation::copyNumber(target, argument, interpreter);
+                    MachineActivation::copyNumber(member(), argument, interpreter);
                 else
-                    MachineActivation::moveOver(target, argument, interpreter);
+                    MachineActivation::moveOver(member(), argument, interpreter);
                 break;
             }
             case POP:
-                MachineActivation::copyValue(target, stack.pop(), interpreter);
+                MachineActivation::copyValue(member(), stack.pop(), interpreter);
                 break;
             case TOP:
-                MachineActivation::copyValue(target, stack.top(), interpreter);
+                MachineActivation::copyValue(member(), stack.top(), interpreter);
                 break;
             case COPY:
-                MachineActivation::copyValue(target, bases[step.source.base][step.source.index], interpreter);
+                MachineActivation::copyValue(member(), bases[step.source.base][step.source.index], interpreter);
                 break;
             case CONSTANT:
-                MachineActivation::copyNumber(target, interpreter->constants[step.source.index], interpreter);
+                MachineActivation::copyNumber(member(), interpreter->constants[step.source.index], interpreter);
                 break;
             case CLEAR:
-                clear(interpreter, object, step, stack);
+                clear(interpreter, parts, step, stack);
                 break;
         }
     }

@@ -82,9 +82,9 @@ private:
     // placeOf for array id, a member array of the class or of a base.
     bool arrayPlaceOf(UserClass *record, int id, Place &place);
     int partOf(UserClass *record, int scope, UserClass *&level);
-    static int arrayID(UserClass::Object *object, Place place);
-    bool clearable(Interpreter *interpreter, UserClass::Object *object, VariableStack &stack) const;
-    static void clear(Interpreter *interpreter, UserClass::Object *object, const Step &step, VariableStack &stack);
+    static int arrayID(UserClass::Object *const *parts, Place place);
+    static void clear(Interpreter *interpreter, UserClass::Object *const *parts, const Step &step,
+                      VariableStack &stack);
     void markMoves();
 
     Vector<Step> steps;
