@@ -153,10 +153,12 @@ bool ConstructorBody::read(const Interpreter *interpreter, UserClass *record, co
                 break;
             case OP_CALLAFP:
                 // Only clear(): it takes no argument, leaves int 0, and
-                // of a new object's array it lets go of no object.
+                // of a new object's array it lets go of no object. Its
+                // result goes where a popped argument lay: the stack has
+                // room for it without a check.
                 step.kind = CLEAR;
                 step.source.index = operands[1];
-                taken = operands[1] >= 0 && operands[1] < UserArray::NUM_FUNCTIONS &&
+                taken = pops > 0 && operands[1] >= 0 && operands[1] < UserArray::NUM_FUNCTIONS &&
                         UserArray::functions[operands[1]].numArgs == 0 &&
                         !strcmp(UserArray::functions[operands[1]].name, "clear") &&
                         arrayPlaceOf(record, operands[0], step.target);
@@ -213,7 +215,9 @@ int ConstructorBody::arrayID(UserClass::Object *const *parts, Place place) {
 }
 
 // As `callafp` runs the row: the array's row pushes its result, which is
-// popped. Out of line: most bodies only copy.
+// popped. The arrays are the new object's own, which nothing could have let
+// go since they were made: copies let go of other objects only. Out of
+// line: most bodies only copy.
 [[gnu::noinline]] void ConstructorBody::clear(Interpreter *interpreter, UserClass::Object *const *parts,
                                               const Step &step, VariableStack &stack) {
     const int id = arrayID(parts, step.target);
@@ -234,11 +238,6 @@ bool ConstructorBody::run(Interpreter *interpreter, UserClass::Object *object, E
         bases[1 + k] = part->members();
     }
     VariableStack &stack = *context->stack;
-    // A clear's result needs a slot, whose lack a run would report. The
-    // arrays it names are the new object's own, which nothing could have
-    // let go since they were made: copies let go of other objects only.
-    if (clears && !stack.hasRoom(1)) [[unlikely]]
-        return false;
     const BodyLevel level;
     for (const Step &step : steps) {
         // Taken by the copies alone: a clear's place names an array of a
