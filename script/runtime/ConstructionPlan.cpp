@@ -174,6 +174,7 @@ void ConstructionPlan::build(Interpreter *interpreter, UserClass *record, NameSp
     plain = false;
     own = OwnConstructor{};
     ownBody.clear();
+    ownSizings = &partSizings;
     // Read first: the lookups below may fill caches but change nothing.
     const uint32_t tree = NameSpace::treeVersion(), classes = UserClass::classVersion();
     for (UserClass *base = record->getBase(); base; base = base->getBase()) {

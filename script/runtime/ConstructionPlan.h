@@ -35,6 +35,10 @@ struct ConstructionPlan {
     // own's body as steps where it only copies into members (see
     // ConstructorBody); read with own, not usable otherwise.
     ConstructorBody ownBody;
+    // The sizings a `new` with own makes the arrays with: partSizings, or
+    // ownBody's trimmed copy of them. Set by build and with own; the plan
+    // is never copied.
+    const Vector<UserClass::ArraySizing> *ownSizings = &partSizings;
 
     // One class of the chain with its class entry (null when its scope has
     // none).
@@ -95,6 +99,10 @@ struct ConstructionPlan {
     // goes with the last of them.
     int holders = 0;
     bool orphaned = false;
+
+    ConstructionPlan() = default;
+    ConstructionPlan(const ConstructionPlan &) = delete;
+    ConstructionPlan &operator=(const ConstructionPlan &) = delete;
 
     // Inline, with ownConstructor: every `new` asks them.
     bool isCurrent(const Interpreter *interpreter) const {

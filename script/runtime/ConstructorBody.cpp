@@ -2,12 +2,15 @@
 // from the code and run as their operations' handlers run them.
 #include "script/runtime/ConstructorBody.h"
 
+#include <cstring>
+
 #include "script/runtime/ExecutionContext.h"
 #include "script/runtime/Interpreter.h"
 #include "script/runtime/Machine.h"
 #include "script/runtime/MachineActivation.h"
 #include "script/runtime/Opcodes.h"
 #include "script/runtime/UserClassInline.h"
+#include "script/values/UserArray.h"
 
 namespace Orvanel {
 
@@ -42,6 +45,21 @@ private:
 
 }  // namespace
 
+// The part of the chain (the class's own 0) whose class scope is scope, with
+// its class in level; -1 where no part's is, or where the steps cannot
+// reach the storage of the part whose is.
+int ConstructorBody::partOf(UserClass *record, int scope, UserClass *&level) {
+    level = record;
+    for (int part = 0; level && part < MAX_PARTS; part++, level = level->getBase()) {
+        const NameSpace *levelScope = UserClassScopes::bodyScope(level);
+        if (!levelScope || levelScope->id != scope) continue;
+        if (level->interpreter != record->interpreter || !UserClassScopes::installable(levelScope, level->interpreter))
+            return -1;
+        return part;
+    }
+    return -1;
+}
+
 // A member of the class or of one of its bases lies in the new object's
 // part of that class, which the entry would install for the class's scope;
 // a variable of the constructor's scope lies in the scope's table, found
@@ -53,18 +71,24 @@ bool ConstructorBody::placeOf(UserClass *record, const NameSpace *local, int id,
         place = Place{0, index};
         return true;
     }
-    UserClass *level = record;
-    for (int part = 0; level && part < MAX_PARTS; part++, level = level->getBase()) {
-        const NameSpace *levelScope = UserClassScopes::bodyScope(level);
-        if (!levelScope || levelScope->id != scope) continue;
-        if (level->interpreter != record->interpreter || !UserClassScopes::installable(levelScope, level->interpreter) ||
-            index >= level->memberVariables.size())
-            return false;
-        place = Place{1 + part, index};
-        if (part + 1 > reach) reach = part + 1;
-        return true;
-    }
-    return false;
+    UserClass *level;
+    const int part = partOf(record, scope, level);
+    if (part < 0 || index >= level->memberVariables.size()) return false;
+    place = Place{1 + part, index};
+    if (part + 1 > reach) reach = part + 1;
+    return true;
+}
+
+// A member array is one of the part's own arrays, found as the entry would
+// install them; arrays of the constructor's scope are left to a run.
+bool ConstructorBody::arrayPlaceOf(UserClass *record, int id, Place &place) {
+    if (id < 0) return false;
+    UserClass *level;
+    const int part = partOf(record, NameSpace::scopeOf(id), level);
+    if (part < 0 || NameSpace::indexOf(id) >= level->memberArrays.size()) return false;
+    place = Place{1 + part, NameSpace::indexOf(id)};
+    if (part + 1 > reach) reach = part + 1;
+    return true;
 }
 
 // A popped argument's slot holds a reference until the construction's end
@@ -127,6 +151,19 @@ bool ConstructorBody::read(const Interpreter *interpreter, UserClass *record, co
                         placeOf(record, local, operands[1], step.source);
                 if (taken) steps.append(step);
                 break;
+            case OP_CALLAFP:
+                // Only clear(): it takes no argument, leaves int 0, and
+                // of a new object's array it lets go of no object. Its
+                // result goes where a popped argument lay: the stack has
+                // room for it without a check.
+                step.kind = CLEAR;
+                step.source.index = operands[1];
+                taken = pops > 0 && operands[1] >= 0 && operands[1] < UserArray::NUM_FUNCTIONS &&
+                        UserArray::functions[operands[1]].numArgs == 0 &&
+                        !strcmp(UserArray::functions[operands[1]].name, "clear") &&
+                        arrayPlaceOf(record, operands[0], step.target);
+                if (taken) steps.append(step);
+                break;
             case OP_SETVARCONST:
                 step.kind = CONSTANT;
                 step.source.index = operands[1];
@@ -143,46 +180,92 @@ bool ConstructorBody::read(const Interpreter *interpreter, UserClass *record, co
     if (ready) {
         localScope = local->id;
         markMoves();
+        for (const Step &step : steps) clears |= step.kind == CLEAR;
     }
     else
         steps.clear();
     return ready;
 }
 
+// Every step writes variables and members but reads no array, and a body
+// that is not all steps is not read: a cleared map is cleared before
+// anything could see its entries, in the steps and in a run of the body
+// alike. Vectors keep their stores, whose elements shape their storage.
+void ConstructorBody::trimStores(const Vector<UserClass::ArraySizing> &planned) {
+    trimmed = false;
+    cleared.clear();
+    if (!ready || !clears) return;
+    for (const UserClass::ArraySizing &sizing : planned) {
+        UserClass::ArraySizing kept = sizing;
+        for (const Step &step : steps)
+            if (step.kind == CLEAR && step.target.base == 1 + sizing.part && step.target.index == sizing.array &&
+                sizing.size == -1 && sizing.numStores > 0) {
+                kept.numStores = 0;
+                trimmed = true;
+            }
+        cleared.append(kept);
+    }
+    if (!trimmed) cleared.clear();
+}
+
+// The id of member array place.index of part place.base - 1 of the new
+// object, as the entry would install it.
+int ConstructorBody::arrayID(UserClass::Object *const *parts, Place place) {
+    return parts[place.base - 1]->arrayIDs()[place.index];
+}
+
+// As `callafp` runs the row: the array's row pushes its result, which is
+// popped. The arrays are the new object's own, which nothing could have let
+// go since they were made: copies let go of other objects only. Out of
+// line: most bodies only copy.
+[[gnu::noinline]] void ConstructorBody::clear(Interpreter *interpreter, UserClass::Object *const *parts,
+                                              const Step &step, VariableStack &stack) {
+    const int id = arrayID(parts, step.target);
+    interpreter->getUserArray(id)->runFunction(id, step.source.index, stack);
+    stack.pop();
+}
+
 bool ConstructorBody::run(Interpreter *interpreter, UserClass::Object *object, ExecutionContext *context) const {
     // The parts the steps write, found before the first step: a part of
     // its own block (none in a new object's chain) has no link to follow.
     Variable *bases[MAX_PARTS + 1];
+    UserClass::Object *parts[MAX_PARTS];
     bases[0] = interpreter->nameSpaceVariables[localScope];
     UserClass::Object *part = object;
     for (int k = 0; k < reach; k++) {
         if (k > 0 && !(part = part->liveBase())) return false;
+        parts[k] = part;
         bases[1 + k] = part->members();
     }
     VariableStack &stack = *context->stack;
     const BodyLevel level;
     for (const Step &step : steps) {
-        Variable &target = bases[step.target.base][step.target.index];
+        // Taken by the copies alone: a clear's place names an array of a
+        // part, whose members may be none.
+        const auto member = [&bases, &step]() -> Variable & { return bases[step.target.base][step.target.index]; };
         switch (step.kind) {
             case MOVE: {
                 Variable &argument = stack.pop();
                 if (MachineActivation::movable(argument))
-                    MachineActivation::copyNumber(target, argument, interpreter);
+                    MachineActivation::copyNumber(member(), argument, interpreter);
                 else
-                    MachineActivation::moveOver(target, argument, interpreter);
+                    MachineActivation::moveOver(member(), argument, interpreter);
                 break;
             }
             case POP:
-                MachineActivation::copyValue(target, stack.pop(), interpreter);
+                MachineActivation::copyValue(member(), stack.pop(), interpreter);
                 break;
             case TOP:
-                MachineActivation::copyValue(target, stack.top(), interpreter);
+                MachineActivation::copyValue(member(), stack.top(), interpreter);
                 break;
             case COPY:
-                MachineActivation::copyValue(target, bases[step.source.base][step.source.index], interpreter);
+                MachineActivation::copyValue(member(), bases[step.source.base][step.source.index], interpreter);
                 break;
             case CONSTANT:
-                MachineActivation::copyNumber(target, interpreter->constants[step.source.index], interpreter);
+                MachineActivation::copyNumber(member(), interpreter->constants[step.source.index], interpreter);
+                break;
+            case CLEAR:
+                clear(interpreter, parts, step, stack);
                 break;
         }
     }

@@ -309,11 +309,11 @@ void constructPlain(Interpreter *interpreter, Variable &result, UserClass *recor
     VariableStack &stack = *context->stack;
     if (constructor) constructor->depth++;
     std::pair<int, int> object;
-    if (!plan.partSizings.size())
+    const Vector<UserClass::ArraySizing> &sizings = *plan.ownSizings;
+    if (!sizings.size())
         object = record->createObject(plan.bases.get(), plan.bases.size());
     else
-        record->createSized(plan.bases.get(), plan.bases.size(), plan.partSizings.get(), plan.partSizings.size(),
-                            object);
+        record->createSized(plan.bases.get(), plan.bases.size(), sizings.get(), sizings.size(), object);
     UserClass::Object *unentered = nullptr;
     if (leavesUnentered(plan, constructor, context))
         unentered = holdNew<false>(interpreter, result, record, classID, object, context);
@@ -360,10 +360,13 @@ void Interpreter::user_class_constructor(Variable &result, int classID, int numA
             if (own->space) {
                 plan->own = ConstructionPlan::OwnConstructor{
                     numArgs, constructor ? defaultAddress(own, constructorID) : -1, constructor};
-                if (constructor)
+                if (constructor) {
                     plan->ownBody.read(this, record, *constructor, numArgs, plan->own.address);
-                else
+                    plan->ownBody.trimStores(plan->partSizings);
+                } else {
                     plan->ownBody.clear();
+                }
+                plan->ownSizings = &plan->ownBody.sizings(plan->partSizings);
             }
         }
         NameSpace::FunctionEntry *constructor = plan->own.function;

@@ -262,6 +262,41 @@ bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSe
     });
 }
 
+// The values lowerHeld would change, kept by the walk that counts them while
+// they are few: each visited value of an object of one part, with the part
+// it names. Nothing runs between that walk and the freeing, so the values
+// and parts stay as the walk met them.
+class Lowered {
+public:
+    // Values past the first KEPT are left to lowerHeld's walk.
+    static constexpr int KEPT = 8;
+
+    [[gnu::always_inline]] void keep(UserClass *owner, UserClass::Object *held, Variable &value) {
+        if (owner->baseClassID != -1) return;
+        if (count < KEPT) values[count] = Value{held, &value};
+        count++;
+    }
+    // lowerHeld's steps on the kept values; false, with nothing done, where
+    // the walk met more than it kept.
+    bool lowerAll() {
+        if (count > KEPT) return false;
+        for (int i = 0; i < count; i++) {
+            values[i].held->references--;
+            values[i].value->type = Variable::INT;
+            values[i].value->scalar.i = 0;
+        }
+        return true;
+    }
+
+private:
+    struct Value {
+        UserClass::Object *held;
+        Variable *value;
+    };
+    Value values[KEPT];
+    int count = 0;
+};
+
 // The claim of the parts of a shared block with the classes of the chain,
 // in the order of its list, top first (a part with bases is never claimed):
 // each is kept by its own references and those of the parts before it, and
@@ -379,22 +414,26 @@ bool UserClass::releaseNow(int index, int generation) {
     // their counts.
     // A held object with no other reference joins the set: the walk stops
     // there and leaves it to the work lists.
+    // The walk keeps the first values whose count only lowers, so that the
+    // freeing below need not walk the object again for them.
     int handles = 0, fewest = 0;
     bool joins = false;
-    const bool plain =
-        forEachHeld(interpreter, this, top, [&handles, &fewest, &joins](UserClass *, Object *held, Variable &) {
-            const int references = heldCount(held);
-            if (references <= 1) return !(joins = true);
-            if (handles++ == 0 || references < fewest) fewest = references;
-            return true;
-        });
+    Lowered lowered;
+    const bool plain = forEachHeld(interpreter, this, top,
+                                   [&handles, &fewest, &joins, &lowered](UserClass *owner, Object *held, Variable &value) {
+                                       const int references = heldCount(held);
+                                       if (references <= 1) return !(joins = true);
+                                       if (handles++ == 0 || references < fewest) fewest = references;
+                                       lowered.keep(owner, held, value);
+                                       return true;
+                                   });
     // A rule broken by the object itself fails the walk below too.
     if (!plain && !joins) {
         markDying(top, false);
         return false;
     }
     if (plain && (handles == 0 || (fewest > handles && !anyDestructor(interpreter)))) {
-        if (handles) lowerHeld(interpreter, this, top);
+        if (handles && !lowered.lowerAll()) lowerHeld(interpreter, this, top);
         const Freeing alone;
         if (baseClassID == -1)
             freePart(top, index, false);  // claimed: not entered

@@ -80,8 +80,11 @@ void UserArray::clear() {
         values.clear();
         cursorIndex = 0;
     } else if (type == MAP) {
+        // A map that never took a store stays without one, as the array's
+        // constructor leaves it: a member map cleared as its object is made
+        // costs no map to take and give back.
         cursorNode = nullptr;
-        map().clear();
+        if (mapStore) mapStore->clear();
     } else {
         unknownType("clear");
     }
