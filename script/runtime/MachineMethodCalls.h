@@ -107,13 +107,13 @@ constexpr int NOT_DIRECT = INT_MIN;
 template <class S>
 [[gnu::always_inline]] inline int callDirect(Interpreter *interpreter, const int *operands, Machine::CallStack &calls,
                                              ExecutionContext *context, bool isVirtual, S &stack) {
-    const int numArgs = operands[2];
-    if (numArgs < 0 || numArgs >= VariableStack::CAPACITY || !stack.holds(numArgs + 1)) return NOT_DIRECT;
-    const Variable &object = stack.get(numArgs);
-    if (object.type != Variable::USER_CLASS) return NOT_DIRECT;
+    const Variable *below = stack.reach(operands[2]);
+    if (!below || below->type != Variable::USER_CLASS) return NOT_DIRECT;
+    const Variable &object = *below;
     const Variable::Handle &handle = object.payload.handle;
     UserClass *record = MachineClassCache::find(interpreter, handle.classID);
-    if (!record || handle.classID != record->classID || handle.object < 0 || handle.object >= record->objects.size() ||
+    if (!record || handle.classID != record->classID ||
+        static_cast<unsigned>(handle.object) >= static_cast<unsigned>(record->objects.size()) ||
         !record->derivesFrom(operands[0]))
         return NOT_DIRECT;
     UserClass::Object *part = record->objects[handle.object];

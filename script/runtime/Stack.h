@@ -110,6 +110,10 @@ public:
     bool hasRoom(int count) const { return count >= 0 && count <= N && next + count <= end; }
     // True when the stack holds at least count values.
     bool holds(int count) const { return count >= 0 && count <= N && slots + count <= next; }
+    // The slot depth places below the top where the stack holds it, else
+    // null: a depth the code gives is tested once, as a byte offset, which
+    // a negative depth passes as too large.
+    T *reach(int depth) { return reachFrom(slots, next, depth); }
 
     // The stack itself, for code written for both the stack and a Local.
     Stack &whole() { return *this; }
@@ -144,6 +148,7 @@ public:
         int size() const { return static_cast<int>(next - stack.slots); }
         bool hasRoom(int count) const { return count >= 0 && count <= N && next + count <= end; }
         bool holds(int count) const { return count >= 0 && count <= N && bottom + count <= next; }
+        T *reach(int depth) { return reachFrom(bottom, next, depth); }
 
         Stack &whole() { return stack; }
         // Takes up the top that called code left.
@@ -168,6 +173,12 @@ public:
     };
 
 private:
+    [[gnu::always_inline]] static T *reachFrom(T *bottom, T *next, int depth) {
+        const size_t offset = static_cast<size_t>(static_cast<unsigned>(depth)) * sizeof(T);
+        const size_t held = static_cast<size_t>(reinterpret_cast<char *>(next) - reinterpret_cast<char *>(bottom));
+        return offset < held ? next - 1 - depth : nullptr;
+    }
+
     // The top is raised before the slot is written (the write may release
     // an object that the dead slot still held).
     T *raise() {
