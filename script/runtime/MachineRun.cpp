@@ -618,11 +618,10 @@ op_PUSHVAR : {
     // `pushvar i; callaf a, size; lt; jz L`, a loop's test `i < a.size()`
     // of an int against a vector's size, branches at once where the two
     // pushes it leaves out would have released nothing.
-    if (MachineArraySize::isSizeCall(next) && opcodeOf(next[3]) == OP_LT && opcodeOf(next[4]) == OP_JZ &&
-        VAR(OPERAND(0)).type == Variable::INT && MachineArraySize::deadSlotFree(self, stack, 1) &&
-        MachineArraySize::deadSlotFree(self, stack, 2)) {
-        if (const UserArray *array = MachineArraySize::vectorArray(self, ARRAY_ID(next[1]))) {
-            pc = VAR(OPERAND(0)).scalar.i < array->vectorSize() ? next + 6 : code + next[5];
+    if (MachineArraySize::isSizeTest(next)) {
+        if (const int *target = MachineArraySize::sizeTestTarget(self, stack, code, next, VAR(OPERAND(0)),
+                                                                 ARRAY_ID(next[1]))) {
+            pc = target;
             DISPATCH();
         }
     }
@@ -668,6 +667,13 @@ op_PUSHCONST:
     if (!pushNumber(stack, CONST(OPERAND(0)))) copyNumber(stack.push(), CONST(OPERAND(0)), self);
     NEXT(1);
 op_PUSHVARVAR:
+    if (opcodeOf(pc[2]) == OP_ENTEROBJECT) {
+        if (const int *target =
+                MachineArraySize::memberSizeTestTarget(self, stack, code, pc, VAR(OPERAND(0)), VAR(OPERAND(1)))) {
+            pc = target;
+            DISPATCH();
+        }
+    }
     if (opcodeOf(pc[2]) == OP_PUSHMEMBERARRAY) {
         const bool read = pushMemberElement(self, stack.whole(), VAR(OPERAND(0)), VAR(OPERAND(1)), pc[3], pc[4]);
         stack.reload();
@@ -676,6 +682,20 @@ op_PUSHVARVAR:
     // A handle, the commonest other value here, is told at once.
     if (VAR(OPERAND(0)).type == Variable::USER_CLASS || !pushNumber(stack, VAR(OPERAND(0))))
         copyValue(stack.push(), VAR(OPERAND(0)), self);
+    // `pushvarvar i, o; enterobject c; callaf m, size; leaveobjectkeep c`,
+    // as a loop's test `i < o.items.size()` begins: the size goes where the
+    // handle would, as after `pushvar o`.
+    if (opcodeOf(pc[2]) == OP_ENTEROBJECT && opcodeOf(pc[4]) == OP_CALLAF &&
+        VAR(OPERAND(1)).type == Variable::USER_CLASS &&
+        MachineArrayCalls::sizeThrough<false>(self, stack.whole(), pc + 3, VAR(OPERAND(1))))
+        NEXT(9);
+    // `pushvarvar x, o; pushvar i; pushmemberarray c, m`, as `x op o.items[i]`
+    // compiles, reads the element as `pushvar o; pushvar i` does.
+    if (opcodeOf(pc[2]) == OP_PUSHVAR && opcodeOf(pc[4]) == OP_PUSHMEMBERARRAY) {
+        const bool read = pushMemberElement(self, stack.whole(), VAR(OPERAND(1)), VAR(pc[3]), pc[5], pc[6]);
+        stack.reload();
+        if (read) NEXT(7);
+    }
     // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads the
     // member in place as `pushvar o; pushmember` does: the copy of the handle
     // would only be counted and released again. Anything the read refuses
@@ -1209,6 +1229,21 @@ op_INCVAR : {
                     }
                 }
                 pc = body;
+                DISPATCH();
+            }
+        } else if (testOp == OP_PUSHVAR && test[1] == OPERAND(0) && MachineArraySize::isSizeTest(test + 2)) {
+            // `i < a.size()`, the commonest test over an array, as the
+            // push's handler runs it.
+            if (const int *target =
+                    MachineArraySize::sizeTestTarget(self, stack, code, test + 2, value, ARRAY_ID(test[3]))) {
+                pc = target;
+                DISPATCH();
+            }
+        } else if (testOp == OP_PUSHVARVAR && test[1] == OPERAND(0)) {
+            // `i < o.items.size()` likewise.
+            if (const int *target =
+                    MachineArraySize::memberSizeTestTarget(self, stack, code, test + 1, value, VAR(test[2]))) {
+                pc = target;
                 DISPATCH();
             }
         }
