@@ -597,9 +597,11 @@ op_PUSHVAR : {
         if (opcodeOf(pc[3]) == OP_CALLAF &&
             MachineArrayCalls::sizeThrough<false>(self, stack.whole(), pc + 2, VAR(OPERAND(0))))
             NEXT(8);
-        if (MachineArrayCalls::pushesKey(pc + 2) &&
-            MachineArrayCalls::checkThrough<false>(self, stack.whole(), pc + 2, variables, constants, VAR(OPERAND(0))))
-            NEXT(10);
+        if (MachineArrayCalls::pushesKey(pc + 2)) {
+            if (const int words = MachineArrayCalls::checkThrough<false>(self, stack.whole(), pc + 2, variables,
+                                                                         constants, VAR(OPERAND(0))))
+                NEXT(words + 2);
+        }
         if (MachineArrayCalls::callsArray(pc + 2)) {
             if (const int words = MachineArrayCalls::callThrough<false>(self, stack.whole(), pc + 2, variables,
                                                                         constants, VAR(OPERAND(0)))) {
@@ -817,9 +819,11 @@ op_ENTEROBJECT : {
     // A plain method of a member array runs without the entry.
     if (opcodeOf(pc[1]) == OP_CALLAF && MachineArrayCalls::sizeThrough<true>(self, stack.whole(), pc, stack.top()))
         NEXT(6);
-    if (MachineArrayCalls::pushesKey(pc) &&
-        MachineArrayCalls::checkThrough<true>(self, stack.whole(), pc, variables, constants, stack.top()))
-        NEXT(8);
+    if (MachineArrayCalls::pushesKey(pc)) {
+        if (const int words =
+                MachineArrayCalls::checkThrough<true>(self, stack.whole(), pc, variables, constants, stack.top()))
+            NEXT(words);
+    }
     if (MachineArrayCalls::callsArray(pc)) {
         if (const int words =
                 MachineArrayCalls::callThrough<true>(self, stack.whole(), pc, variables, constants, stack.top())) {
