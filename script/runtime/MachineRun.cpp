@@ -1695,10 +1695,14 @@ op_FORLOOPC : {
 op_FOREACH:
     if (!ARRAY(OPERAND(0))->forEachInit(VAR(OPERAND(1)))) JUMP(OPERAND(2));
     NEXT(3);
-op_FOREACHNEXT:
+op_FOREACHNEXT : {
     RELEASE_PENDING();
-    if (ARRAY(OPERAND(0))->forEachStep(VAR(OPERAND(1)))) JUMP(OPERAND(2));
+    UserArray *array = ARRAY(OPERAND(0));
+    int more = array->forEachStepPacked(VAR(OPERAND(1)));
+    if (more < 0) more = array->forEachStep(VAR(OPERAND(1)));
+    if (more) JUMP(OPERAND(2));
     NEXT(3);
+}
 op_FOREACHKEY:
     if (!ARRAY(OPERAND(0))->forEachKeyInit(VAR(OPERAND(1)))) JUMP(OPERAND(2));
     NEXT(3);
