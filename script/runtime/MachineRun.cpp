@@ -289,6 +289,16 @@ constexpr std::array<bool, 256> makePushFollowers() {
 }
 constexpr std::array<bool, 256> pushFollowers = makePushFollowers();
 
+// The operations that `pushvarvar` runs together with itself when they
+// follow it: reads through a variable's object (a member, an element of a
+// member array, a size in a loop's test).
+constexpr std::array<bool, 256> makePairFollowers() {
+    std::array<bool, 256> followers{};
+    followers[OP_PUSHMEMBER] = followers[OP_PUSHMEMBERARRAY] = followers[OP_ENTEROBJECT] = true;
+    return followers;
+}
+constexpr std::array<bool, 256> pairFollowers = makePairFollowers();
+
 // Names the machine's member store as the calling thread's innermost for the
 // life of one run, after entering the object of a store that waits
 // unentered in the run this one nests in: the script code that starts here
@@ -668,49 +678,53 @@ pushVariable:
 op_PUSHCONST:
     if (!pushNumber(stack, CONST(OPERAND(0)))) copyNumber(stack.push(), CONST(OPERAND(0)), self);
     NEXT(1);
-op_PUSHVARVAR:
-    if (opcodeOf(pc[2]) == OP_ENTEROBJECT) {
+// A handle, the commonest other value here, is told at once.
+#define PUSH_OF_PAIR(value)                                                          \
+    do {                                                                             \
+        if ((value).type == Variable::USER_CLASS || !pushNumber(stack, value))       \
+            copyValue(stack.push(), value, self);                                    \
+    } while (0)
+op_PUSHVARVAR : {
+    // Every other operation after the pair takes one test of the table.
+    const int follower = opcodeOf(pc[2]);
+    if (!pairFollowers[follower]) [[likely]] {
+        PUSH_OF_PAIR(VAR(OPERAND(0)));
+        PUSH_OF_PAIR(VAR(OPERAND(1)));
+        NEXT(2);
+    }
+    if (follower == OP_ENTEROBJECT) {
         if (const int *target =
                 MachineArraySize::memberSizeTestTarget(self, stack, code, pc, VAR(OPERAND(0)), VAR(OPERAND(1)))) {
             pc = target;
             DISPATCH();
         }
-    }
-    if (opcodeOf(pc[2]) == OP_PUSHMEMBERARRAY) {
+    } else if (follower == OP_PUSHMEMBERARRAY) {
         const bool read = pushMemberElement(self, stack.whole(), VAR(OPERAND(0)), VAR(OPERAND(1)), pc[3], pc[4]);
         stack.reload();
         if (read) NEXT(5);
     }
-    // A handle, the commonest other value here, is told at once.
-    if (VAR(OPERAND(0)).type == Variable::USER_CLASS || !pushNumber(stack, VAR(OPERAND(0))))
-        copyValue(stack.push(), VAR(OPERAND(0)), self);
-    // `pushvarvar i, o; enterobject c; callaf m, size; leaveobjectkeep c`,
-    // as a loop's test `i < o.items.size()` begins: the size goes where the
-    // handle would, as after `pushvar o`.
-    if (opcodeOf(pc[2]) == OP_ENTEROBJECT && opcodeOf(pc[4]) == OP_CALLAF &&
-        VAR(OPERAND(1)).type == Variable::USER_CLASS &&
-        MachineArrayCalls::sizeThrough<false>(self, stack.whole(), pc + 3, VAR(OPERAND(1))))
-        NEXT(9);
-    // `pushvarvar x, o; pushvar i; pushmemberarray c, m`, as `x op o.items[i]`
-    // compiles, reads the element as `pushvar o; pushvar i` does.
-    if (opcodeOf(pc[2]) == OP_PUSHVAR && opcodeOf(pc[4]) == OP_PUSHMEMBERARRAY) {
-        const bool read = pushMemberElement(self, stack.whole(), VAR(OPERAND(1)), VAR(pc[3]), pc[5], pc[6]);
-        stack.reload();
-        if (read) NEXT(7);
-    }
-    // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads the
-    // member in place as `pushvar o; pushmember` does: the copy of the handle
-    // would only be counted and released again. Anything the read refuses
-    // takes the push and the pushmember with its message.
-    if (opcodeOf(pc[2]) == OP_PUSHMEMBER) {
+    PUSH_OF_PAIR(VAR(OPERAND(0)));
+    if (follower == OP_ENTEROBJECT) {
+        // `pushvarvar i, o; enterobject c; callaf m, size; leaveobjectkeep
+        // c`, as a test `i < o.items.size()` begins: the size goes where the
+        // handle would, as after `pushvar o`.
+        if (opcodeOf(pc[4]) == OP_CALLAF && VAR(OPERAND(1)).type == Variable::USER_CLASS &&
+            MachineArrayCalls::sizeThrough<false>(self, stack.whole(), pc + 3, VAR(OPERAND(1))))
+            NEXT(9);
+    } else if (follower == OP_PUSHMEMBER) {
+        // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads
+        // the member in place as `pushvar o; pushmember` does: the copy of
+        // the handle would only be counted and released again. Anything the
+        // read refuses takes the push and the pushmember with its message.
         if (const Variable *member = MachineObjects::memberThrough(VAR(OPERAND(1)), self, pc[3], pc[4])) {
             copyNumber(stack.push(), *member, self);
             NEXT(5);
         }
     }
-    if (VAR(OPERAND(1)).type == Variable::USER_CLASS || !pushNumber(stack, VAR(OPERAND(1))))
-        copyValue(stack.push(), VAR(OPERAND(1)), self);
+    PUSH_OF_PAIR(VAR(OPERAND(1)));
     NEXT(2);
+}
+#undef PUSH_OF_PAIR
 op_PUSHCONSTCONST:
     if (!pushNumber(stack, CONST(OPERAND(0)))) copyNumber(stack.push(), CONST(OPERAND(0)), self);
     if (!pushNumber(stack, CONST(OPERAND(1)))) copyNumber(stack.push(), CONST(OPERAND(1)), self);
