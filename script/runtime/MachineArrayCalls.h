@@ -191,26 +191,54 @@ template <bool pushed>
     return (push == OP_PUSHVAR || push == OP_PUSHCONST) && opcodeOf(pc[3]) == OP_CALLAF;
 }
 
+// Whether the code after a check at pc (as checkThrough's, from `pushvar o`)
+// is `jz L; pushvarvar o, k; pushmemberarray c, m` of the same holder
+// variable, key variable, class and member array, as `if (o.vars.check(k))
+// return o.vars[k];` compiles: the read of the key just found. Each word is
+// read only once the one before shows that it exists.
+[[gnu::always_inline]] inline bool readsChecked(const int *pc) {
+    return opcodeOf(pc[1]) == OP_PUSHVAR && opcodeOf(pc[8]) == OP_JZ && opcodeOf(pc[10]) == OP_PUSHVARVAR &&
+           pc[11] == pc[-2] && pc[12] == pc[2] && opcodeOf(pc[13]) == OP_PUSHMEMBERARRAY && pc[14] == pc[0] &&
+           NameSpace::indexOf(pc[15]) == NameSpace::indexOf(pc[4]);
+}
+
 // `<object> enterobject c; pushvar k (or pushconst k); callaf m, check;
 // leaveobjectkeep c`, as `o.vars.check(k)` compiles, pc at enterobject's
 // operand: the answer of a map that searches the key in place replaces the
 // handle (answerOver), without the key's copy. The key is read where the
 // entered code would read it: a variable of a class body is left to the
-// entry. False, with nothing changed, for every other case.
+// entry. Answers the words run from pc, or 0, with nothing changed, for
+// every other case. After `pushvar o`, a found key that the code then reads
+// (readsChecked) is read from the entry the search found, as the read
+// leaves it: its value over the answer (the jz would not jump), and the
+// key's copy in the dead slot above where that slot would release anything.
 template <bool pushed>
-[[gnu::noinline]] bool checkThrough(Interpreter *interpreter, VariableStack &stack, const int *pc,
-                                    Variable **variables, const Variable *constants, const Variable &holder) {
+[[gnu::noinline]] int checkThrough(Interpreter *interpreter, VariableStack &stack, const int *pc,
+                                   Variable **variables, const Variable *constants, const Variable &holder) {
+    constexpr int CHECK_WORDS = 8;
+    constexpr int READ_WORDS = 16;
     const int push = opcodeOf(pc[1]);
     if (!pushesKey(pc) || pc[5] != CHECK1 ||
         opcodeOf(pc[6]) != OP_LEAVEOBJECTKEEP || pc[7] != pc[0] ||
         (push == OP_PUSHVAR && !MachineMapEntries::outsideClasses(interpreter, pc[2])) ||
         !stack.hasRoom(pushed ? 1 : 2))
-        return false;
+        return 0;
     const Variable &key =
         push == OP_PUSHVAR ? variables[NameSpace::scopeOf(pc[2])][NameSpace::indexOf(pc[2])] : constants[pc[2]];
     const MachineObjects::MemberArray found = MachineObjects::memberArray(holder, interpreter, pc[0], pc[4]);
     const UserArray *map = MachineMapEntries::plainMap(found.array, key);
-    return map && answerOver<pushed>(interpreter, stack, holder, found, map->map().findAlike(key) != nullptr);
+    if (!map) return 0;
+    const VariableMap::Node *node = map->map().findAlike(key);
+    if (!answerOver<pushed>(interpreter, stack, holder, found, node != nullptr)) return 0;
+    if constexpr (!pushed) {
+        if (node && readsChecked(pc)) {
+            MachineActivation::copyValue(stack.top(), node->value, interpreter);
+            if (!MachineObjects::deadSlotFree(interpreter, stack.above()))
+                MachineActivation::copyNumber(stack.above(), key, interpreter);
+            return READ_WORDS;
+        }
+    }
+    return CHECK_WORDS;
 }
 
 // `<object> enterobject c; <arguments>; callaf m, row; leaveobjectkeep c`

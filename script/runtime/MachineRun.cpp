@@ -289,6 +289,16 @@ constexpr std::array<bool, 256> makePushFollowers() {
 }
 constexpr std::array<bool, 256> pushFollowers = makePushFollowers();
 
+// The operations that `pushvarvar` runs together with itself when they
+// follow it: reads through a variable's object (a member, an element of a
+// member array, a size in a loop's test).
+constexpr std::array<bool, 256> makePairFollowers() {
+    std::array<bool, 256> followers{};
+    followers[OP_PUSHMEMBER] = followers[OP_PUSHMEMBERARRAY] = followers[OP_ENTEROBJECT] = true;
+    return followers;
+}
+constexpr std::array<bool, 256> pairFollowers = makePairFollowers();
+
 // Names the machine's member store as the calling thread's innermost for the
 // life of one run, after entering the object of a store that waits
 // unentered in the run this one nests in: the script code that starts here
@@ -597,9 +607,11 @@ op_PUSHVAR : {
         if (opcodeOf(pc[3]) == OP_CALLAF &&
             MachineArrayCalls::sizeThrough<false>(self, stack.whole(), pc + 2, VAR(OPERAND(0))))
             NEXT(8);
-        if (MachineArrayCalls::pushesKey(pc + 2) &&
-            MachineArrayCalls::checkThrough<false>(self, stack.whole(), pc + 2, variables, constants, VAR(OPERAND(0))))
-            NEXT(10);
+        if (MachineArrayCalls::pushesKey(pc + 2)) {
+            if (const int words = MachineArrayCalls::checkThrough<false>(self, stack.whole(), pc + 2, variables,
+                                                                         constants, VAR(OPERAND(0))))
+                NEXT(words + 2);
+        }
         if (MachineArrayCalls::callsArray(pc + 2)) {
             if (const int words = MachineArrayCalls::callThrough<false>(self, stack.whole(), pc + 2, variables,
                                                                         constants, VAR(OPERAND(0)))) {
@@ -618,11 +630,10 @@ op_PUSHVAR : {
     // `pushvar i; callaf a, size; lt; jz L`, a loop's test `i < a.size()`
     // of an int against a vector's size, branches at once where the two
     // pushes it leaves out would have released nothing.
-    if (MachineArraySize::isSizeCall(next) && opcodeOf(next[3]) == OP_LT && opcodeOf(next[4]) == OP_JZ &&
-        VAR(OPERAND(0)).type == Variable::INT && MachineArraySize::deadSlotFree(self, stack, 1) &&
-        MachineArraySize::deadSlotFree(self, stack, 2)) {
-        if (const UserArray *array = MachineArraySize::vectorArray(self, ARRAY_ID(next[1]))) {
-            pc = VAR(OPERAND(0)).scalar.i < array->vectorSize() ? next + 6 : code + next[5];
+    if (MachineArraySize::isSizeTest(next)) {
+        if (const int *target = MachineArraySize::sizeTestTarget(self, stack, code, next, VAR(OPERAND(0)),
+                                                                 ARRAY_ID(next[1]))) {
+            pc = target;
             DISPATCH();
         }
     }
@@ -667,28 +678,53 @@ pushVariable:
 op_PUSHCONST:
     if (!pushNumber(stack, CONST(OPERAND(0)))) copyNumber(stack.push(), CONST(OPERAND(0)), self);
     NEXT(1);
-op_PUSHVARVAR:
-    if (opcodeOf(pc[2]) == OP_PUSHMEMBERARRAY) {
+// A handle, the commonest other value here, is told at once.
+#define PUSH_OF_PAIR(value)                                                          \
+    do {                                                                             \
+        if ((value).type == Variable::USER_CLASS || !pushNumber(stack, value))       \
+            copyValue(stack.push(), value, self);                                    \
+    } while (0)
+op_PUSHVARVAR : {
+    // Every other operation after the pair takes one test of the table.
+    const int follower = opcodeOf(pc[2]);
+    if (!pairFollowers[follower]) [[likely]] {
+        PUSH_OF_PAIR(VAR(OPERAND(0)));
+        PUSH_OF_PAIR(VAR(OPERAND(1)));
+        NEXT(2);
+    }
+    if (follower == OP_ENTEROBJECT) {
+        if (const int *target =
+                MachineArraySize::memberSizeTestTarget(self, stack, code, pc, VAR(OPERAND(0)), VAR(OPERAND(1)))) {
+            pc = target;
+            DISPATCH();
+        }
+    } else if (follower == OP_PUSHMEMBERARRAY) {
         const bool read = pushMemberElement(self, stack.whole(), VAR(OPERAND(0)), VAR(OPERAND(1)), pc[3], pc[4]);
         stack.reload();
         if (read) NEXT(5);
     }
-    // A handle, the commonest other value here, is told at once.
-    if (VAR(OPERAND(0)).type == Variable::USER_CLASS || !pushNumber(stack, VAR(OPERAND(0))))
-        copyValue(stack.push(), VAR(OPERAND(0)), self);
-    // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads the
-    // member in place as `pushvar o; pushmember` does: the copy of the handle
-    // would only be counted and released again. Anything the read refuses
-    // takes the push and the pushmember with its message.
-    if (opcodeOf(pc[2]) == OP_PUSHMEMBER) {
+    PUSH_OF_PAIR(VAR(OPERAND(0)));
+    if (follower == OP_ENTEROBJECT) {
+        // `pushvarvar i, o; enterobject c; callaf m, size; leaveobjectkeep
+        // c`, as a test `i < o.items.size()` begins: the size goes where the
+        // handle would, as after `pushvar o`.
+        if (opcodeOf(pc[4]) == OP_CALLAF && VAR(OPERAND(1)).type == Variable::USER_CLASS &&
+            MachineArrayCalls::sizeThrough<false>(self, stack.whole(), pc + 3, VAR(OPERAND(1))))
+            NEXT(9);
+    } else if (follower == OP_PUSHMEMBER) {
+        // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads
+        // the member in place as `pushvar o; pushmember` does: the copy of
+        // the handle would only be counted and released again. Anything the
+        // read refuses takes the push and the pushmember with its message.
         if (const Variable *member = MachineObjects::memberThrough(VAR(OPERAND(1)), self, pc[3], pc[4])) {
             copyNumber(stack.push(), *member, self);
             NEXT(5);
         }
     }
-    if (VAR(OPERAND(1)).type == Variable::USER_CLASS || !pushNumber(stack, VAR(OPERAND(1))))
-        copyValue(stack.push(), VAR(OPERAND(1)), self);
+    PUSH_OF_PAIR(VAR(OPERAND(1)));
     NEXT(2);
+}
+#undef PUSH_OF_PAIR
 op_PUSHCONSTCONST:
     if (!pushNumber(stack, CONST(OPERAND(0)))) copyNumber(stack.push(), CONST(OPERAND(0)), self);
     if (!pushNumber(stack, CONST(OPERAND(1)))) copyNumber(stack.push(), CONST(OPERAND(1)), self);
@@ -797,9 +833,11 @@ op_ENTEROBJECT : {
     // A plain method of a member array runs without the entry.
     if (opcodeOf(pc[1]) == OP_CALLAF && MachineArrayCalls::sizeThrough<true>(self, stack.whole(), pc, stack.top()))
         NEXT(6);
-    if (MachineArrayCalls::pushesKey(pc) &&
-        MachineArrayCalls::checkThrough<true>(self, stack.whole(), pc, variables, constants, stack.top()))
-        NEXT(8);
+    if (MachineArrayCalls::pushesKey(pc)) {
+        if (const int words =
+                MachineArrayCalls::checkThrough<true>(self, stack.whole(), pc, variables, constants, stack.top()))
+            NEXT(words);
+    }
     if (MachineArrayCalls::callsArray(pc)) {
         if (const int words =
                 MachineArrayCalls::callThrough<true>(self, stack.whole(), pc, variables, constants, stack.top())) {
@@ -1209,6 +1247,21 @@ op_INCVAR : {
                     }
                 }
                 pc = body;
+                DISPATCH();
+            }
+        } else if (testOp == OP_PUSHVAR && test[1] == OPERAND(0) && MachineArraySize::isSizeTest(test + 2)) {
+            // `i < a.size()`, the commonest test over an array, as the
+            // push's handler runs it.
+            if (const int *target =
+                    MachineArraySize::sizeTestTarget(self, stack, code, test + 2, value, ARRAY_ID(test[3]))) {
+                pc = target;
+                DISPATCH();
+            }
+        } else if (testOp == OP_PUSHVARVAR && test[1] == OPERAND(0)) {
+            // `i < o.items.size()` likewise.
+            if (const int *target =
+                    MachineArraySize::memberSizeTestTarget(self, stack, code, test + 1, value, VAR(test[2]))) {
+                pc = target;
                 DISPATCH();
             }
         }
@@ -1656,10 +1709,14 @@ op_FORLOOPC : {
 op_FOREACH:
     if (!ARRAY(OPERAND(0))->forEachInit(VAR(OPERAND(1)))) JUMP(OPERAND(2));
     NEXT(3);
-op_FOREACHNEXT:
+op_FOREACHNEXT : {
     RELEASE_PENDING();
-    if (ARRAY(OPERAND(0))->forEachStep(VAR(OPERAND(1)))) JUMP(OPERAND(2));
+    UserArray *array = ARRAY(OPERAND(0));
+    int more = array->forEachStepPacked(VAR(OPERAND(1)));
+    if (more < 0) more = array->forEachStep(VAR(OPERAND(1)));
+    if (more) JUMP(OPERAND(2));
     NEXT(3);
+}
 op_FOREACHKEY:
     if (!ARRAY(OPERAND(0))->forEachKeyInit(VAR(OPERAND(1)))) JUMP(OPERAND(2));
     NEXT(3);

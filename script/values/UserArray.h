@@ -269,6 +269,21 @@ public:
     // answers 1 when the variable holds a next item for the loop body.
     int forEachInit(Variable &variable);
     int forEachStep(Variable &variable);
+    // forEachStep of a packed vector whose loop variable holds a number of
+    // the packed type, inline for the machine's step: the number written
+    // back, the next one read. -1, with nothing changed, for every other
+    // array or variable, which take forEachStep.
+    int forEachStepPacked(Variable &variable) {
+        if (type != VECTOR || !storesPacked(variable)) return -1;
+        return withPacked([&](auto &store) {
+            const int size = store.size();
+            if (static_cast<unsigned>(cursorIndex) >= static_cast<unsigned>(size)) return 0;
+            store[cursorIndex] = numberOf<NumberOf<decltype(store)>>(variable);
+            if (++cursorIndex >= size) return 0;
+            putNumber(variable, store[cursorIndex]);
+            return 1;
+        });
+    }
     int forEachKeyInit(Variable &variable);
     int forEachKeyStep(Variable &variable);
 
