@@ -247,17 +247,21 @@ UserClass::Object *const *wholeBlockOf(const PartChain &chain, UserClass::Object
 // that a release does not walk every class to ask.
 bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSeen; }
 
+// One value's release where it only lowers the count of an object of one
+// part: the count lowered and the value emptied, without a release.
+[[gnu::always_inline]] inline void lowerOne(UserClass::Object *held, Variable &value) {
+    held->references--;
+    value.type = Variable::INT;
+    value.scalar.i = 0;
+}
+
 // The releases the values of a part that goes make where each only lowers a
 // count: an object of one part has its count lowered here and the value
 // emptied, without a release. Apart from the walk that frees a structure,
 // whose code it would crowd.
 [[gnu::noinline]] void lowerHeld(Interpreter *interpreter, UserClass *record, UserClass::Object *top) {
     forEachHeld(interpreter, record, top, [](UserClass *owner, UserClass::Object *held, Variable &value) {
-        if (owner->baseClassID == -1) {
-            held->references--;
-            value.type = Variable::INT;
-            value.scalar.i = 0;
-        }
+        if (owner->baseClassID == -1) lowerOne(held, value);
         return true;
     });
 }
@@ -280,11 +284,7 @@ public:
     // the walk met more than it kept.
     bool lowerAll() {
         if (count > KEPT) return false;
-        for (int i = 0; i < count; i++) {
-            values[i].held->references--;
-            values[i].value->type = Variable::INT;
-            values[i].value->scalar.i = 0;
-        }
+        for (int i = 0; i < count; i++) lowerOne(values[i].held, *values[i].value);
         return true;
     }
 
