@@ -151,6 +151,16 @@ struct MemberElement {
         } else if (!releasesNothing(slot) || !putDouble(slot, *element))
             copyValue(slot, *element, interpreter);
     }
+    // The copy onto a variable that popping the pushed element makes, where
+    // it runs no destructor: a handle's copy that only moves counts, or a
+    // value without a reference over one without (storeQuietly). False,
+    // with nothing changed, for every other pair.
+    [[gnu::always_inline]] bool storeElement(Variable &target, Interpreter *interpreter) const {
+        if (element) return MachineObjects::storeQuietly(target, *element, interpreter);
+        if (!releasesNothing(target)) return false;
+        array->withPacked([this, &target](const auto &store) { UserArray::putNumber(target, store[index]); });
+        return true;
+    }
 };
 
 // `<object> <key> pushmemberarray c, m` with the element read in place: the
@@ -169,20 +179,30 @@ struct MemberElement {
 
 // `pushvarvar o, i; pushmemberarray c, m` (or pushvar o; pushvar i or
 // pushconst k) with the element read in place: the handle's copy would only
-// be counted and released again. The two slots are left as the operations
-// leave them, the element on top and the key above it. False, with nothing
-// changed, when the element is not read in place.
-[[gnu::noinline]] bool pushMemberElement(Interpreter *interpreter, VariableStack &stack, const Variable &holder,
-                                         const Variable &key, int classID, int memberID) {
-    const MemberElement read(interpreter, holder, key, classID, memberID);
-    if (!read || !stack.hasRoom(2)) return false;
+// be counted and released again. word is the pushmemberarray's operation
+// word. The two slots are left as the operations leave them, the element on
+// top and the key above it; a `popvar v` after the read, as `T v =
+// o.items[i];` compiles, stores into v at once where both slots hold no
+// object (deadSlotFree) and the store runs no destructor (storeElement):
+// the element's copy left in the dead slot would only be counted there and
+// make the next push over it a release. The words run from word (3, or 5
+// with the popvar), or 0, with nothing changed but a shared handle's
+// release in a dead slot, when the element is not read in place.
+[[gnu::noinline]] int pushMemberElement(Interpreter *interpreter, VariableStack &stack, Variable **variables,
+                                        const Variable &holder, const Variable &key, const int *word) {
+    const MemberElement read(interpreter, holder, key, word[1], word[2]);
+    if (!read || !stack.hasRoom(2)) return 0;
     Variable *above = &stack.get(-1);
-    read.copyTo(above[0], interpreter);
     // The key's copy (a text's allocates) matters only for what it would
     // release; a dead slot that holds no object may keep what it holds.
-    if (!MachineObjects::deadSlotFree(interpreter, above[1])) copyNumber(above[1], key, interpreter);
+    const bool keyFree = MachineObjects::deadSlotFree(interpreter, above[1]);
+    if (opcodeOf(word[3]) == OP_POPVAR && keyFree && MachineObjects::deadSlotFree(interpreter, above[0]) &&
+        read.storeElement(variables[NameSpace::scopeOf(word[4])][NameSpace::indexOf(word[4])], interpreter))
+        return 5;
+    read.copyTo(above[0], interpreter);
+    if (!keyFree) copyNumber(above[1], key, interpreter);
     stack.drop(-1);
-    return true;
+    return 3;
 }
 
 // `pusharrayvar a, i; pushmember c, m` (or pusharrayconst), as
@@ -657,9 +677,9 @@ op_PUSHVAR : {
         const int op = opcodeOf(next[2]);
         if (op == OP_PUSHMEMBERARRAY) {
             const Variable &key = second == OP_PUSHVAR ? VAR(next[1]) : CONST(next[1]);
-            const bool read = pushMemberElement(self, stack.whole(), VAR(OPERAND(0)), key, next[3], next[4]);
+            const int words = pushMemberElement(self, stack.whole(), variables, VAR(OPERAND(0)), key, next + 2);
             stack.reload();
-            if (read) NEXT(6);
+            if (words) NEXT(3 + words);
         }
         const auto method = inPlaceMethods[op];
         if (method && MachineInPlace::storesBack(next + 3, OPERAND(0))) {
@@ -699,9 +719,9 @@ op_PUSHVARVAR : {
             DISPATCH();
         }
     } else if (follower == OP_PUSHMEMBERARRAY) {
-        const bool read = pushMemberElement(self, stack.whole(), VAR(OPERAND(0)), VAR(OPERAND(1)), pc[3], pc[4]);
+        const int words = pushMemberElement(self, stack.whole(), variables, VAR(OPERAND(0)), VAR(OPERAND(1)), pc + 2);
         stack.reload();
-        if (read) NEXT(5);
+        if (words) NEXT(2 + words);
     }
     PUSH_OF_PAIR(VAR(OPERAND(0)));
     if (follower == OP_ENTEROBJECT) {
