@@ -43,8 +43,14 @@ namespace MachineMapEntries {
 // neither is. An int key is a vector's index alone: the vector and packed
 // loops keep their tests as they were, and int-keyed maps take the array's
 // own method.
-[[gnu::always_inline]] inline Variable *elementOrEntry(Interpreter *interpreter, int id, const Variable &key) {
-    if (key.type == Variable::INT) return MachineObjects::vectorElement(interpreter, id, key);
+// keyed comes back as the array an int key found (null for any other key),
+// for the packed read that follows a miss (MachineObjects::readPacked): a
+// packed vector has no Variables, and a second lookup of the array would
+// cost the number read as much again.
+[[gnu::always_inline]] inline Variable *elementOrEntry(Interpreter *interpreter, int id, const Variable &key,
+                                                       UserArray *&keyed) {
+    keyed = MachineObjects::arrayOfKey(interpreter, id, key);
+    if (key.type == Variable::INT) return MachineObjects::vectorElement(keyed, key);
     return entryOf(interpreter->getUserArray(id), key);
 }
 

@@ -69,14 +69,15 @@ template <class T>
     return true;
 }
 
-// readNumber and writeNumber for array `id` at a key, of either packed type;
-// false, with nothing changed, for every other array, key or index. Doubles
-// are looked for first where elements are read: number arrays that are read
-// in long loops hold doubles far more often than ints. A store tests the
-// value's type first, which leaves one store to look at.
-[[gnu::always_inline]] inline bool readPacked(Interpreter *interpreter, int id, const Variable &key,
-                                              Variable &target) {
-    UserArray *array = arrayOfKey(interpreter, id, key);
+// readNumber and writeNumber at a key, of either packed type: the read for
+// the array an int key found (arrayOfKey, null: none), which a read that
+// has just missed a vector's element passes on rather than look it up
+// again, the store for array `id`; false, with nothing changed, for every
+// other array, key or index. Doubles are looked for first where elements
+// are read: number arrays that are read in long loops hold doubles far
+// more often than ints. A store tests the value's type first, which leaves
+// one store to look at.
+[[gnu::always_inline]] inline bool readPacked(UserArray *array, const Variable &key, Variable &target) {
     const unsigned index = static_cast<unsigned>(key.scalar.i);
     return array && (readNumber<double>(*array, index, target) || readNumber<int32_t>(*array, index, target));
 }

@@ -311,10 +311,11 @@ constexpr std::array<bool, 256> pushFollowers = makePushFollowers();
 
 // The operations that `pushvarvar` runs together with itself when they
 // follow it: reads through a variable's object (a member, an element of a
-// member array, a size in a loop's test).
+// member array, a size in a loop's test; the pushed key of such an element).
 constexpr std::array<bool, 256> makePairFollowers() {
     std::array<bool, 256> followers{};
     followers[OP_PUSHMEMBER] = followers[OP_PUSHMEMBERARRAY] = followers[OP_ENTEROBJECT] = true;
+    followers[OP_PUSHVAR] = followers[OP_PUSHCONST] = true;
     return followers;
 }
 constexpr std::array<bool, 256> pairFollowers = makePairFollowers();
@@ -547,7 +548,8 @@ op_SETVAREXTERN:
 #define GET_ELEMENT(key, count)                                                                 \
     do {                                                                                        \
         const Variable &getKey = key;                                                           \
-        if (const Variable *element = elementOrEntry(self, ARRAY_ID(OPERAND(1)), getKey)) {     \
+        UserArray *keyed;                                                                       \
+        if (const Variable *element = elementOrEntry(self, ARRAY_ID(OPERAND(1)), getKey, keyed)) { \
             Variable &target = VAR(OPERAND(0));                                                 \
             if (releasesNothing(target) && putDouble(target, *element)) NEXT(count);            \
             if (HandleCounts::copyOnto(target, *element, self)) NEXT(count);                    \
@@ -556,7 +558,7 @@ op_SETVAREXTERN:
             if (plain) NEXT(count);                                                             \
         } else {                                                                                \
             if (releasesNothing(VAR(OPERAND(0))) &&                                             \
-                readPacked(self, ARRAY_ID(OPERAND(1)), getKey, VAR(OPERAND(0))))                \
+                readPacked(keyed, getKey, VAR(OPERAND(0))))                                     \
                 NEXT(count);                                                                    \
             ARRAY(OPERAND(1))->get(getKey, VAR(OPERAND(0)));                                    \
         }                                                                                       \
@@ -731,6 +733,14 @@ op_PUSHVARVAR : {
         if (opcodeOf(pc[4]) == OP_CALLAF && VAR(OPERAND(1)).type == Variable::USER_CLASS &&
             MachineArrayCalls::sizeThrough<false>(self, stack.whole(), pc + 3, VAR(OPERAND(1))))
             NEXT(9);
+    } else if ((follower == OP_PUSHVAR || follower == OP_PUSHCONST) && opcodeOf(pc[4]) == OP_PUSHMEMBERARRAY) {
+        // `pushvarvar a, o; pushvar i; pushmemberarray c, m`, as
+        // `a.all[o.users[i]]` compiles, reads o's element in place as
+        // `pushvar o; pushvar i; pushmemberarray` does.
+        const Variable &key = follower == OP_PUSHVAR ? VAR(pc[3]) : CONST(pc[3]);
+        const int words = pushMemberElement(self, stack.whole(), variables, VAR(OPERAND(1)), key, pc + 4);
+        stack.reload();
+        if (words) NEXT(4 + words);
     } else if (follower == OP_PUSHMEMBER) {
         // `pushvarvar a, o; pushmember c, m`, as `a op o.m` compiles, reads
         // the member in place as `pushvar o; pushmember` does: the copy of
@@ -779,11 +789,12 @@ op_PUSHARRAYID:
 // nothing and no script code runs.
 op_ARRAYGET : {
     Variable &key = stack.top();
-    if (const Variable *element = vectorElement(self, ARRAY_ID(OPERAND(0)), key)) {
+    UserArray *const keyed = MachineObjects::arrayOfKey(self, ARRAY_ID(OPERAND(0)), key);
+    if (const Variable *element = vectorElement(keyed, key)) {
         if (!putDouble(key, *element)) copyValue(key, *element, self);
         NEXT(1);
     }
-    if (readPacked(self, ARRAY_ID(OPERAND(0)), key, key)) NEXT(1);
+    if (readPacked(keyed, key, key)) NEXT(1);
     // A map's entry replaces the key, which holds no object.
     if (const Variable *entry = MachineMapEntries::entryOf(self->getUserArray(ARRAY_ID(OPERAND(0))), key)) {
         copyValue(key, *entry, self);
@@ -801,7 +812,8 @@ op_ARRAYGET : {
 #define PUSH_ELEMENT(key)                                                                  \
     do {                                                                                   \
         const Variable &pushKey = key;                                                     \
-        const Variable *element = elementOrEntry(self, ARRAY_ID(OPERAND(0)), pushKey);     \
+        UserArray *keyed;                                                                  \
+        const Variable *element = elementOrEntry(self, ARRAY_ID(OPERAND(0)), pushKey, keyed); \
         if (element && opcodeOf(pc[2]) == OP_PUSHMEMBER &&                                 \
             pushElementMember(self, stack.whole(), *element, pc[3], pc[4]))                \
             NEXT(5);                                                                       \
@@ -825,7 +837,7 @@ op_ARRAYGET : {
                 NEXT(2);                                                                   \
             }                                                                              \
         } else if (!element && stack.hasRoom(1) && releasesNothing(stack.get(-1))) {       \
-            if (readPacked(self, ARRAY_ID(OPERAND(0)), pushKey, stack.get(-1))) {          \
+            if (readPacked(keyed, pushKey, stack.get(-1))) {                               \
                 stack.drop(-1);                                                            \
                 NEXT(2);                                                                   \
             }                                                                              \
