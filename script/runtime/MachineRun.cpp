@@ -205,6 +205,41 @@ struct MemberElement {
     return 3;
 }
 
+// `pushvar o; enterobject c; pusharrayvar a, i; pushmember d, n;
+// leaveobjectkeep c` (or pusharrayconst a, k), as `o.items[i].n` compiles,
+// pc at enterobject: the member of the element's object replaces the
+// handle at once, without the entry, the handle's push and the element's.
+// Only where the entered code reads nothing of the object but the array:
+// a an array of class c's own body and i a variable outside class bodies
+// (or a constant). The member goes onto a dead slot that holds no object,
+// and the slot above, where the element would have gone, must hold none
+// either (deadSlotFree). Answers the words run from pc, or 0, with nothing
+// changed but a shared handle's release in a dead slot, for every other
+// case, which takes the entry with its messages.
+[[gnu::noinline]] int readElementMember(Interpreter *interpreter, VariableStack &stack, Variable **variables,
+                                        const Variable *constants, const Variable &holder, const int *pc) {
+    constexpr int WORDS = 10;
+    const int push = opcodeOf(pc[2]);
+    if ((push != OP_PUSHARRAYVAR && push != OP_PUSHARRAYCONST) || opcodeOf(pc[5]) != OP_PUSHMEMBER ||
+        opcodeOf(pc[8]) != OP_LEAVEOBJECTKEEP || pc[9] != pc[1] || !stack.hasRoom(2))
+        return 0;
+    const int scope = NameSpace::scopeOf(pc[3]);
+    if (scope >= interpreter->nameSpaces.size() || !interpreter->nameSpaces[scope] ||
+        interpreter->nameSpaces[scope]->classID != pc[1])
+        return 0;
+    if (push == OP_PUSHARRAYVAR && !MachineMapEntries::outsideClasses(interpreter, pc[4])) return 0;
+    const Variable &key = push == OP_PUSHARRAYVAR ? variables[NameSpace::scopeOf(pc[4])][NameSpace::indexOf(pc[4])]
+                                                  : constants[pc[4]];
+    const MemberElement read(interpreter, holder, key, pc[1], pc[3]);
+    if (!read.element) return 0;
+    const Variable *member = MachineObjects::memberThrough(*read.element, interpreter, pc[6], pc[7]);
+    Variable *above = &stack.get(-1);
+    if (!member || !releasesNothing(above[0]) || !MachineObjects::deadSlotFree(interpreter, above[1])) return 0;
+    copyValue(above[0], *member, interpreter);
+    stack.drop(-1);
+    return WORDS;
+}
+
 // `pusharrayvar a, i; pushmember c, m` (or pusharrayconst), as
 // `a[i].m` compiles, with the member of the element's object pushed in
 // place: the handle's copy would only be counted and released again. The
@@ -626,6 +661,10 @@ op_PUSHVAR : {
     // without the handle's push and the entry; else the push, then a member
     // store without the entry.
     if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS) {
+        if (const int words = readElementMember(self, stack.whole(), variables, constants, VAR(OPERAND(0)), pc + 1)) {
+            stack.reload();
+            NEXT(1 + words);
+        }
         if (opcodeOf(pc[3]) == OP_CALLAF &&
             MachineArrayCalls::sizeThrough<false>(self, stack.whole(), pc + 2, VAR(OPERAND(0))))
             NEXT(8);
