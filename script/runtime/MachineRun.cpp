@@ -661,9 +661,14 @@ op_PUSHVAR : {
     // without the handle's push and the entry; else the push, then a member
     // store without the entry.
     if (second == OP_ENTEROBJECT && VAR(OPERAND(0)).type == Variable::USER_CLASS) {
-        if (const int words = readElementMember(self, stack.whole(), variables, constants, VAR(OPERAND(0)), pc + 1)) {
-            stack.reload();
-            NEXT(1 + words);
+        // The element read is told by its opcode here, so that the other
+        // entries after a push pay no call.
+        const int third = opcodeOf(pc[3]);
+        if (third == OP_PUSHARRAYVAR || third == OP_PUSHARRAYCONST) {
+            if (const int words = readElementMember(self, stack.whole(), variables, constants, VAR(OPERAND(0)), pc + 1)) {
+                stack.reload();
+                NEXT(1 + words);
+            }
         }
         if (opcodeOf(pc[3]) == OP_CALLAF &&
             MachineArrayCalls::sizeThrough<false>(self, stack.whole(), pc + 2, VAR(OPERAND(0))))
