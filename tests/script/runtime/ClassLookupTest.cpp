@@ -139,5 +139,30 @@ TEST_F(ClassLookup, TheMachineTableFollowsReportedChanges) {
     EXPECT_EQ(MachineClassCache::find(&interpreter, a), recordA);
 }
 
+// The machine's table answers from its last two answers before its slots:
+// three classes asked for by turns each get their own record whichever of
+// those holds it, and none of them answers once a change is reported.
+TEST_F(ClassLookup, TheLastAnswersHoldForClassesByTurns) {
+    const int ids[3] = {declareClass("A"), declareClass("B"), declareClass("C")};
+    UserClass *records[3];
+    for (int i = 0; i < 3; i++) {
+        records[i] = MachineClassCache::find(&interpreter, ids[i]);
+        ASSERT_NE(records[i], nullptr);
+    }
+    ASSERT_NE(records[0], records[1]);
+    ASSERT_NE(records[1], records[2]);
+    // Two by turns, then all three by turns in both orders.
+    const int order[] = {0, 1, 0, 1, 0, 1, 2, 0, 1, 2, 2, 1, 0, 2, 1, 0};
+    for (int i : order) {
+        EXPECT_EQ(MachineClassCache::recent(&interpreter, ids[i]), records[i]) << "class " << i;
+        EXPECT_EQ(MachineClassCache::find(&interpreter, ids[i]), records[i]) << "class " << i;
+    }
+    UserClass::classesChanged();
+    for (int i : order) EXPECT_EQ(MachineClassCache::recent(&interpreter, ids[i]), nullptr) << "class " << i;
+    // Found again, then kept again.
+    for (int i = 0; i < 3; i++) EXPECT_EQ(MachineClassCache::find(&interpreter, ids[i]), records[i]);
+    for (int i : order) EXPECT_EQ(MachineClassCache::recent(&interpreter, ids[i]), records[i]) << "class " << i;
+}
+
 }  // namespace
 }  // namespace Orvanel::RuntimeTest
