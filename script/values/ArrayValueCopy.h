@@ -8,7 +8,7 @@
 
 #include "core/Vector.h"
 #include "script/values/HandleCounts.h"
-#include "script/values/ValueSpares.h"
+#include "script/values/MapSpares.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel::ArrayValueCopy {
@@ -25,9 +25,9 @@ namespace Orvanel::ArrayValueCopy {
 // else into a value of its own first and moved in, as the vector's append
 // allows. Any other value is appended as before, without that value of its
 // own, whose destruction is a call. An empty vector without a buffer takes
-// a kept one first (see ValueSpares).
+// a kept one first (see MapSpares).
 [[gnu::always_inline]] inline void append(Interpreter *interpreter, Vector<Variable> &values, const Variable &value) {
-    if (!values.getCapacity()) ValueSpares::take(values);
+    if (!values.getCapacity()) MapSpares::takeBuffer(values);
     if (interpreter && value.type == Variable::USER_CLASS) {
         if (Variable *added = values.appendInRoom()) {
             if (HandleCounts::copyOnto(*added, value, interpreter)) return;

@@ -9,7 +9,6 @@
 #include "script/runtime/PartStorage.h"
 #include "script/runtime/ThrowError.h"
 #include "script/values/MapSpares.h"
-#include "script/values/ValueSpares.h"
 
 namespace Orvanel {
 
@@ -34,7 +33,7 @@ UserArray::UserArray(Interpreter *owner) : interpreter(owner) {}
 // kept for the next ones, the map's entries ended first as before.
 UserArray::~UserArray() {
     MapSpares::give(mapStore);
-    ValueSpares::give(values);
+    MapSpares::giveBuffer(values);
 }
 
 namespace {
