@@ -82,6 +82,17 @@ public:
     void append(const T &value) { emplace("Vector::append(): vector is full\n", value); }
     void append(T &&value) { emplace("Vector::append(): vector is full\n", std::move(value)); }
 
+    // One default element more, built in place where the buffer has room
+    // and answered for the caller to fill; null, with nothing changed, where
+    // it is full. Nothing moves, so a value of this vector that the caller
+    // then copies in stays valid.
+    T *appendInRoom() {
+        if (size_ >= getCapacity()) return nullptr;
+        T *element = ::new (static_cast<void *>(data_ + size_)) T;
+        size_++;
+        return element;
+    }
+
     // Appends copies of other's elements; appending a vector to itself doubles it.
     void appendVector(const Vector &other) {
         const int count = other.size_;

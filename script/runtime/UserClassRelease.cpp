@@ -33,6 +33,13 @@ struct Reached {
     int from;  // the entry of the doomed object that holds it
 };
 
+// A value whose release lowersStaying made ahead of the freeing: the part
+// whose count went down, for the undo where the attempt fails.
+struct LoweredValue {
+    UserClass::Object *held;
+    Variable *value;
+};
+
 // Objects referenced more than once, with how many of those references
 // come from objects already doomed.
 struct SharedHit {
@@ -61,6 +68,7 @@ struct WorkLists {
     Vector<Reached> staying;
     Vector<SharedHit> hits;
     Vector<int> slots;  // per hash slot, 1 + the index of its hit; 0 when free
+    Vector<LoweredValue> lowered;
 
     // Empties the lists for an attempt; the slots of the last attempt's
     // hits are the only ones taken.
@@ -266,6 +274,34 @@ bool anyDestructor(Interpreter *interpreter) { return interpreter->destructorsSe
     });
 }
 
+// Without a destructor in the program, an object whose held objects all
+// keep references after its own are gone ends as the counting walk and
+// the work lists would end it: every held count lowered, nothing else
+// freed. Instead of counting first and walking again to lower, one walk
+// lowers each count as it meets it (so a second handle to the same object
+// sees the count the first left) and empties the value, for the freeing
+// to pass over. True once every held value is done so; false, with every
+// count and value as before, where a held object would reach count 0 (it
+// joins the doomed set), belongs to a chain of blocks of its own, or the
+// walk breaks a rule: the release then runs the whole way.
+bool lowersStaying(Interpreter *interpreter, UserClass *record, UserClass::Object *top) {
+    Vector<LoweredValue> &steps = workLists.lowered;
+    steps.clear();
+    const bool all = forEachHeld(interpreter, record, top, [&steps](UserClass *, UserClass::Object *held, Variable &value) {
+        if (!UserClass::countsAlone(held) || held->references <= 1) return false;
+        held->references--;
+        value.type = Variable::INT;
+        steps.append(LoweredValue{held, &value});
+        return true;
+    });
+    if (all) return true;
+    for (const LoweredValue &step : steps) {
+        step.held->references++;
+        step.value->type = Variable::USER_CLASS;
+    }
+    return false;
+}
+
 // The values lowerHeld would change, kept by the walk that counts them while
 // they are few: each visited value of an object of one part, with the part
 // it names. Nothing runs between that walk and the freeing, so the values
@@ -404,6 +440,18 @@ void UserClass::markDying(Object *top, bool dying) {
 bool UserClass::releaseNow(int index, int generation) {
     Object *top = findObject(index, generation, nullptr);
     if (freeing || !interpreter || !top || !claimPart(top)) return false;
+    // The claimed object goes at once, without the work lists.
+    const auto goAlone = [this, top, index, generation] {
+        const Freeing alone;
+        if (baseClassID == -1)
+            freePart(top, index, false);  // claimed: not entered
+        else
+            destructor(index, generation);
+    };
+    if (!anyDestructor(interpreter) && lowersStaying(interpreter, this, top)) {
+        goAlone();
+        return true;
+    }
     // An object that holds no live script object (most temporaries and the
     // leaves of a structure) is the whole doomed set, with nothing spent and
     // nothing staying: it goes at once, without the work lists. So does one
@@ -434,11 +482,7 @@ bool UserClass::releaseNow(int index, int generation) {
     }
     if (plain && (handles == 0 || (fewest > handles && !anyDestructor(interpreter)))) {
         if (handles && !lowered.lowerAll()) lowerHeld(interpreter, this, top);
-        const Freeing alone;
-        if (baseClassID == -1)
-            freePart(top, index, false);  // claimed: not entered
-        else
-            destructor(index, generation);
+        goAlone();
         return true;
     }
     WorkLists &work = workLists;

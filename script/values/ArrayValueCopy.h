@@ -8,6 +8,7 @@
 
 #include "core/Vector.h"
 #include "script/values/HandleCounts.h"
+#include "script/values/MapSpares.h"
 #include "script/values/Variable.h"
 
 namespace Orvanel::ArrayValueCopy {
@@ -19,12 +20,20 @@ namespace Orvanel::ArrayValueCopy {
 }
 
 // The append of a value to a vector's values: a handle whose copy only moves
-// counts is copied into a value of its own first and moved in, so the value
-// may be one of the vector's own elements, as the vector's append allows.
-// Any other value is appended as before, without that value of its own,
-// whose destruction is a call.
+// counts is copied straight into a new element where the buffer has room
+// (nothing moves, so the value may be one of the vector's own elements),
+// else into a value of its own first and moved in, as the vector's append
+// allows. Any other value is appended as before, without that value of its
+// own, whose destruction is a call. An empty vector without a buffer takes
+// a kept one first (see MapSpares).
 [[gnu::always_inline]] inline void append(Interpreter *interpreter, Vector<Variable> &values, const Variable &value) {
+    if (!values.getCapacity()) MapSpares::takeBuffer(values);
     if (interpreter && value.type == Variable::USER_CLASS) {
+        if (Variable *added = values.appendInRoom()) {
+            if (HandleCounts::copyOnto(*added, value, interpreter)) return;
+            // A copy that takes the whole way: the plain element goes again.
+            values.resize(values.size() - 1);
+        }
         Variable element;
         if (HandleCounts::copyOnto(element, value, interpreter)) {
             values.append(std::move(element));

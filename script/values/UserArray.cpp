@@ -29,8 +29,12 @@ UserArray::UserArray() : UserArray(Interpreter::current()) {}
 UserArray::UserArray(Interpreter *owner) : interpreter(owner) {}
 
 // The containers free their nodes and elements; elements holding objects
-// only drop their references. The emptied map is kept for the next one.
-UserArray::~UserArray() { MapSpares::give(mapStore); }
+// only drop their references. The emptied map and the elements' buffer are
+// kept for the next ones, the map's entries ended first as before.
+UserArray::~UserArray() {
+    MapSpares::give(mapStore);
+    MapSpares::giveBuffer(values);
+}
 
 namespace {
 
